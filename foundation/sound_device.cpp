@@ -1,0 +1,3 @@
+#include "foundation/sound_device.h"
+
+bool SoundDevice::Init(HWND) { return true; }

@@ -1,0 +1,3 @@
+#include "foundation/sprite_renderer.h"
+
+bool SpriteRenderer::InitRenderState(IDirect3DDevice9*) { return true; }

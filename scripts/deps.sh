@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the game need, when
+# any is missing.  Sourced by play.sh and test.sh.
+hm_packages=(build-essential cmake pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
+             fonts-ipafont-gothic libgtest-dev libgmock-dev googletest libbenchmark-dev)
+
+hm_install_deps() {
+  local missing=()
+  for p in "${hm_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq || true
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the address/undefined-behaviour sanitised build
+# of all tests, then the threaded tests again under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+hm_install_deps
+
+jobs=$(nproc)
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DHM_SANITIZE=ON -DHM_BENCH=OFF >/dev/null
+cmake --build build/test -j"$jobs"
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build/test -j"$jobs" --output-on-failure --timeout 300
+
+# Tests whose name contains "Threaded" run once more under ThreadSanitizer.
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHM_TSAN=ON -DHM_BENCH=OFF >/dev/null
+cmake --build build/tsan -j"$jobs"
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+ctest --test-dir build/tsan -j"$jobs" --output-on-failure --timeout 300 -R Threaded --no-tests=ignore
