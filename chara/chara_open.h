@@ -1,0 +1,24 @@
+// The stateless opener of everything per character: its fixed profile and
+// its pictures.  Callers make a local CharaOpen and call it.
+#pragma once
+
+#include "chara/chara_profile.h"
+
+class SpriteSheet;
+
+class CharaOpen {
+public:
+    // Fills the whole record with the character's fixed values; for an
+    // index outside 0..29 rosterIndex is -1, all ratings 5.
+    void GetProfile(CharaProfile* out, int roster);
+
+    // The two 99-cell sprite sheets facing left and right, recoloured with
+    // colour table `palette` when paletteSwitch is set.
+    bool GetTex(int roster, int palette, SpriteSheet* left, SpriteSheet* right, bool paletteSwitch);
+    // The character card (small face and four card frames).
+    bool GetTex(int roster, int palette, SpriteSheet* card, bool paletteSwitch);
+    // The portrait (roster 0..30, 30 the camouflage picture): mode 0 one
+    // 640 x 408 cell, mode 1 one 640 x 480 cell.  Keeps no state; runs on
+    // the picture loader thread too.
+    bool GetTex(int roster, int mode, SpriteSheet* picture);
+};
