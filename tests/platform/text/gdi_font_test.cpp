@@ -1,0 +1,232 @@
+// The GDI stand-in: which face a name gets, metrics and glyph bitmaps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/core/backend.h"
+#include "platform/text/font_face.h"
+#include "platform/text/wingdi.h"
+
+namespace {
+
+constexpr MAT2 kIdentity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+
+LOGFONTA GameFont(LONG height, const char* face) {
+    LOGFONTA lf{};
+    lf.lfHeight = height;
+    lf.lfCharSet = SHIFTJIS_CHARSET;
+    lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+    lf.lfQuality = PROOF_QUALITY;
+    lf.lfPitchAndFamily = FF_MODERN | VARIABLE_PITCH;
+    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    return lf;
+}
+
+// A screen context with a font of the given height selected.
+class GdiFontTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::SelectBackend(platform::BackendKind::Headless);
+        dc = GetDC(nullptr);
+        ASSERT_NE(dc, nullptr);
+        LOGFONTA lf = GameFont(36, "MS ゴシック");
+        font = CreateFontIndirectA(&lf);
+        ASSERT_NE(font, nullptr);
+        previous = SelectObject(dc, font);
+        ASSERT_NE(previous, nullptr);
+    }
+    void TearDown() override {
+        SelectObject(dc, previous);
+        DeleteObject(font);
+        ReleaseDC(nullptr, dc);
+    }
+    HDC dc = nullptr;
+    HFONT font = nullptr;
+    HGDIOBJ previous = nullptr;
+};
+
+TEST(GdiFaceTest, JapaneseGothicNamesAreIpaGothic) {
+    const char* names[] = {
+        "MS ゴシック", "ＭＳ ゴシック", "ＭＳゴシック", "MS Gothic",
+        "MS \x83\x53\x83\x56\x83\x62\x83\x4E",                  // "MS ゴシック" in Shift-JIS
+        "\x82\x6C\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4E",    // "ＭＳ ゴシック" in Shift-JIS
+    };
+    for (const char* name : names) EXPECT_EQ(platform::text::FamilyForFaceName(name), "IPAGothic") << name;
+}
+
+TEST(GdiFaceTest, AMissingFamilyIsNotReplacedByAnother) {
+    // fontconfig's own matching would answer some installed face here.
+    EXPECT_FALSE(platform::text::FindFamilyFile("Harumonaria No Such Family").has_value());
+    auto gothic = platform::text::FindFamilyFile("IPAGothic");
+    ASSERT_TRUE(gothic.has_value()) << "fonts-ipafont-gothic is not installed";
+}
+
+TEST(GdiFaceTest, FontCreationFailsWithoutTheGothicFamily) {
+    platform::text::SetGothicFamily("Harumonaria Missing Gothic");
+    LOGFONTA lf = GameFont(36, "ＭＳ ゴシック");
+    HFONT font = CreateFontIndirectA(&lf);
+    platform::text::SetGothicFamily("IPAGothic");
+    EXPECT_EQ(font, nullptr);
+    if (font) DeleteObject(font);
+}
+
+TEST_F(GdiFontTest, TextMetricsFollowThePositiveCellHeight) {
+    TEXTMETRICA tm{};
+    ASSERT_TRUE(GetTextMetricsA(dc, &tm));
+    EXPECT_EQ(tm.tmHeight, 36);
+    EXPECT_EQ(tm.tmAscent + tm.tmDescent, 36);
+    EXPECT_GT(tm.tmAscent, tm.tmDescent);
+    EXPECT_EQ(tm.tmCharSet, SHIFTJIS_CHARSET);
+}
+
+struct FormatCase {
+    UINT format;
+    int maxLevel;  // 0: one bit a pixel
+};
+
+TEST_F(GdiFontTest, GlyphBitmapsHaveTheFormatsLevelsAndPadding) {
+    const FormatCase cases[] = {{GGO_BITMAP, 0}, {GGO_GRAY2_BITMAP, 4}, {GGO_GRAY4_BITMAP, 16}, {GGO_GRAY8_BITMAP, 64}};
+    const UINT square = 0x81A1;  // ■, solid ink
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.format);
+        GLYPHMETRICS gm{};
+        const DWORD size = GetGlyphOutlineA(dc, square, c.format, &gm, 0, nullptr, &kIdentity);
+        ASSERT_NE(size, GDI_ERROR);
+        ASSERT_GT(gm.gmBlackBoxX, 0u);
+        const std::size_t pitch = c.maxLevel ? (gm.gmBlackBoxX + 3) / 4 * 4 : (gm.gmBlackBoxX + 31) / 32 * 4;
+        EXPECT_EQ(size, pitch * gm.gmBlackBoxY);
+        EXPECT_GT(gm.gmCellIncX, 0);
+        EXPECT_GT(gm.gmptGlyphOrigin.y, 0);
+
+        std::vector<std::uint8_t> bits(size + 8, 0xEE);  // guard bytes after the bitmap
+        ASSERT_EQ(GetGlyphOutlineA(dc, square, c.format, &gm, size, bits.data(), &kIdentity), size);
+        for (std::size_t i = size; i < bits.size(); ++i) EXPECT_EQ(bits[i], 0xEE) << "wrote past the buffer";
+        int top = 0;
+        for (UINT y = 0; y < gm.gmBlackBoxY; ++y) {
+            for (std::size_t x = 0; x < pitch; ++x) {
+                const std::uint8_t v = bits[y * pitch + x];
+                if (c.maxLevel) {
+                    EXPECT_LE(v, c.maxLevel);
+                    if (x >= gm.gmBlackBoxX) {
+                        EXPECT_EQ(v, 0) << "padding";
+                    }
+                    top = std::max<int>(top, v);
+                } else {
+                    const std::size_t used = gm.gmBlackBoxX;
+                    for (int b = 0; b < 8; ++b)
+                        if (x * 8 + b >= used) {
+                            EXPECT_FALSE(v & (0x80 >> b)) << "padding bit";
+                        }
+                    if (v) top = 1;
+                }
+            }
+        }
+        EXPECT_EQ(top, c.maxLevel ? c.maxLevel : 1) << "a solid square reaches full ink";
+    }
+}
+
+TEST_F(GdiFontTest, InklessGlyphsAnswerNoBytesAndTheirAdvance) {
+    // A space, the full-width space and a control character the face lacks.
+    for (UINT code : {0x20u, 0x8140u, 0x01u, 0x80u}) {
+        SCOPED_TRACE(code);
+        GLYPHMETRICS gm{};
+        EXPECT_EQ(GetGlyphOutlineA(dc, code, GGO_GRAY4_BITMAP, &gm, 0, nullptr, &kIdentity), 0u);
+        EXPECT_EQ(gm.gmBlackBoxX, 1u);
+        EXPECT_EQ(gm.gmBlackBoxY, 1u);
+        EXPECT_GT(gm.gmCellIncX, 0);
+    }
+    GLYPHMETRICS half{}, full{};
+    GetGlyphOutlineA(dc, 0x20, GGO_GRAY4_BITMAP, &half, 0, nullptr, &kIdentity);
+    GetGlyphOutlineA(dc, 0x8140, GGO_GRAY4_BITMAP, &full, 0, nullptr, &kIdentity);
+    EXPECT_GT(full.gmCellIncX, half.gmCellIncX + half.gmCellIncX / 2);
+}
+
+TEST_F(GdiFontTest, BadRequestsAnswerGdiError) {
+    GLYPHMETRICS gm{};
+    const MAT2 twice{{0, 2}, {0, 0}, {0, 0}, {0, 2}};
+    EXPECT_EQ(GetGlyphOutlineA(dc, 'A', 2, &gm, 0, nullptr, &kIdentity), GDI_ERROR);
+    EXPECT_EQ(GetGlyphOutlineA(dc, 'A', GGO_GRAY4_BITMAP, &gm, 0, nullptr, &twice), GDI_ERROR);
+    EXPECT_EQ(GetGlyphOutlineA(dc, 'A', GGO_GRAY4_BITMAP, &gm, 0, nullptr, nullptr), GDI_ERROR);
+    EXPECT_EQ(GetGlyphOutlineA(dc, 'A', GGO_GRAY4_BITMAP, nullptr, 0, nullptr, &kIdentity), GDI_ERROR);
+    const DWORD size = GetGlyphOutlineA(dc, 'A', GGO_GRAY4_BITMAP, &gm, 0, nullptr, &kIdentity);
+    ASSERT_GT(size, 4u);
+    std::vector<std::uint8_t> small(size - 4);
+    EXPECT_EQ(GetGlyphOutlineA(dc, 'A', GGO_GRAY4_BITMAP, &gm, size - 4, small.data(), &kIdentity), GDI_ERROR);
+}
+
+TEST(GdiHandleTest, StaleAndForeignHandlesAreRefused) {
+    platform::SelectBackend(platform::BackendKind::Headless);
+    HDC dc = GetDC(nullptr);
+    LOGFONTA lf = GameFont(-20, "ＭＳゴシック");
+    HFONT font = CreateFontIndirectA(&lf);
+    ASSERT_NE(font, nullptr);
+    HGDIOBJ stock = SelectObject(dc, font);
+    ASSERT_NE(stock, nullptr);
+
+    // Deleted while selected: the context keeps drawing with it.
+    EXPECT_TRUE(DeleteObject(font));
+    EXPECT_FALSE(DeleteObject(font));
+    TEXTMETRICA tm{};
+    EXPECT_TRUE(GetTextMetricsA(dc, &tm));
+    EXPECT_GE(tm.tmHeight, 20);
+    EXPECT_EQ(SelectObject(dc, font), nullptr);
+
+    EXPECT_EQ(ReleaseDC(nullptr, dc), 1);
+    EXPECT_EQ(ReleaseDC(nullptr, dc), 0);
+    EXPECT_EQ(SelectObject(dc, stock), nullptr);
+    EXPECT_FALSE(GetTextMetricsA(dc, &tm));
+    GLYPHMETRICS gm{};
+    EXPECT_EQ(GetGlyphOutlineA(dc, 'A', GGO_GRAY4_BITMAP, &gm, 0, nullptr, &kIdentity), GDI_ERROR);
+}
+
+TEST(GdiCodePageTest, LeadBytesOfCodePage932) {
+    struct Case {
+        BYTE byte;
+        bool lead;
+    };
+    const Case cases[] = {{0x00, false}, {0x41, false}, {0x80, false}, {0x81, true}, {0x9F, true}, {0xA0, false},
+                          {0xB1, false}, {0xDF, false}, {0xE0, true},  {0xFC, true}, {0xFD, false}};
+    for (const Case& c : cases) EXPECT_EQ(IsDBCSLeadByte(c.byte) != 0, c.lead) << int(c.byte);
+}
+
+TEST(GdiCodePageTest, ConvertsBetweenShiftJisAndUtf8) {
+    struct Case {
+        std::string sjis;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"\x83\x4C\x81\x5B\x83\x7B\x81\x5B\x83\x68", "キーボード"},
+        {"A\x81\x40" "B", "A　B"},
+        {"\xB1\xB2", "ｱｲ"},  // half-width katakana, one byte each
+        {"Harumonaria 1.00", "Harumonaria 1.00"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_TRUE(platform::text::ConvertCodePage(CP_SHIFT_JIS, CP_UTF8, c.sjis, out));
+        EXPECT_EQ(out, c.utf8);
+        EXPECT_TRUE(platform::text::ConvertCodePage(CP_UTF8, CP_SHIFT_JIS, c.utf8, out));
+        EXPECT_EQ(out, c.sjis);
+    }
+}
+
+TEST(GdiCodePageTest, BrokenTextBecomesQuestionMarks) {
+    struct Case {
+        UINT from, to;
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {CP_SHIFT_JIS, CP_UTF8, "A\x83", "A?"},            // lead byte cut off at the end
+        {CP_SHIFT_JIS, CP_UTF8, "\xFD" "B", "?B"},          // no such byte
+        {CP_UTF8, CP_SHIFT_JIS, "a\xE3\x82" "b", "a?b"},    // broken UTF-8
+        {CP_UTF8, CP_SHIFT_JIS, "x😀y", "x?y"},             // no Shift-JIS for it
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_FALSE(platform::text::ConvertCodePage(c.from, c.to, c.in, out));
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+}  // namespace
