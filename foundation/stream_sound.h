@@ -1,13 +1,60 @@
-// Streamed music with its refill thread.  (Least body for now.)
+// Streamed music: a one-second buffer in two halves, refilled from the WAVE
+// entry by a thread of its own while the other half plays.  At the end of
+// the data reading goes on from the loop point, so the music loops without
+// a gap.
 #pragma once
 
 #include <atomic>
 
-class StreamSoundData {
+#include "foundation/sound_data.h"
+
+class StreamSoundData : public SoundData {
 public:
-    virtual ~StreamSoundData() = default;
-    virtual void StopRewind() {}
+    StreamSoundData();
+    // Stops the buffer, ends the refill thread (waiting for a refill under
+    // way) and releases everything.
+    ~StreamSoundData() override;
+
+    // Starts the buffer when it is not playing and holds playable data;
+    // false otherwise (callers retry; see Failed).
+    bool Play(DWORD flags, DWORD priority) override;
+    // Stops and rewinds when playing; starts no refill thread.
+    void StopRewind() override;
+    // When playing: stops (mode 1 also rewinds to the start of the music),
+    // ends the refill thread and starts a new one that refills half 0.
+    bool Stop(int mode = 0) override;
+    bool SetSoundData() override;
+
+    // Where reading goes on after the end of the data, in milliseconds of
+    // music; false before the format is known.
+    bool SetLoopStart(double milliseconds);
+    bool StartThread();
+    // Fills half `half` of the buffer; runs on the refill thread.
+    bool Refill(int half, bool initial);
+    static DWORD ThreadProc(LPVOID stream);
+
+    // The stream can never play: it has no buffer or its refill failed.
+    bool Failed() const;
 
     // Set while the refill thread fills a buffer half.
     std::atomic<bool> busy{false};
+    float bufferSeconds = 1.0f;
+    DWORD halfSize = 0;
+    std::atomic<DWORD> readPos{0};
+    std::atomic<DWORD> loopStart{0};
+    bool formatChecked = false;  // refill thread only
+    InterfacePtr<IDirectSoundNotify8> notify;
+    HANDLE events[3] = {};  // half 0 reached, half 1 reached, stopped
+    HANDLE thread = nullptr;
+    DWORD threadId = 0;
+
+private:
+    // The byte of the data where reading resumes after its end.
+    DWORD LoopPoint() const;
+    bool FillRegion(BYTE* region, DWORD bytes);
+    // Ends the current refill thread; false when it did not end in time.
+    bool EndThread();
+
+    std::atomic<bool> quit_{false};
+    std::atomic<bool> failed_{false};
 };

@@ -1,0 +1,101 @@
+#include "foundation/pack_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/core/files.h"
+
+namespace {
+
+constexpr UINT kErrorBox = MB_OK | MB_ICONERROR;
+
+void PackError(const char* text) { MessageBoxA(nullptr, text, "ERROR!", kErrorBox); }
+
+// An entry's name is compared byte for byte, case included, within its 64
+// bytes.
+bool NameMatches(const PackEntry& entry, const char* name) {
+    const std::size_t length = strnlen(entry.name, sizeof entry.name);
+    return std::strlen(name) == length && std::memcmp(entry.name, name, length) == 0;
+}
+
+struct OpenPack {
+    std::FILE* file = nullptr;
+    long long fileSize = 0;
+    PackEntry entry{};
+    ~OpenPack() {
+        if (file) std::fclose(file);
+    }
+};
+
+// Opens the pack and reads its directory up to the first entry named `name`.
+bool FindEntry(const char* packPath, const char* name, OpenPack& pack) {
+    pack.file = platform::OpenFile(packPath, "rb");
+    if (!pack.file) {
+        PackError("パックファイルオープン失敗。");
+        return false;
+    }
+    if (std::fseek(pack.file, 0, SEEK_END) == 0) pack.fileSize = std::ftell(pack.file);
+    std::rewind(pack.file);
+
+    BYTE countBytes[2];
+    if (std::fread(countBytes, 1, 2, pack.file) != 2) {
+        PackError("パックファイル数が不正です。");
+        return false;
+    }
+    const int count = static_cast<std::int16_t>(static_cast<std::uint16_t>(countBytes[0] | (countBytes[1] << 8)));
+    // The whole directory must lie inside the file.
+    if (count > 0 && 2 + count * static_cast<long long>(sizeof(PackEntry)) > pack.fileSize) {
+        PackError("パックファイルが壊れています。");
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (std::fread(&pack.entry, sizeof pack.entry, 1, pack.file) != 1) {
+            PackError("パックファイルが壊れています。");
+            return false;
+        }
+        if (name && NameMatches(pack.entry, name)) return true;
+    }
+    PackError("ファイルが異常です。");
+    return false;
+}
+
+}  // namespace
+
+DWORD PackFile::Find(const char* packPath, const char* entryName, DWORD& offset) {
+    OpenPack pack;
+    if (!FindEntry(packPath, entryName, pack)) return 0;
+    offset = pack.entry.offset;
+    return pack.entry.size;
+}
+
+DWORD PackFile::Load(const char* packPath, const char* entryName, std::unique_ptr<BYTE[]>& out) {
+    OpenPack pack;
+    if (!FindEntry(packPath, entryName, pack)) return 0;
+    const long long offset = pack.entry.offset;
+    const long long size = pack.entry.size;
+    // An entry larger than the whole pack cannot be genuine; it would only
+    // cost a huge buffer of zeros.
+    if (size > pack.fileSize) {
+        PackError("パックファイルが壊れています(1)。");
+        return 0;
+    }
+    out.reset(new (std::nothrow) BYTE[static_cast<std::size_t>(size)]());
+    if (!out) {
+        PackError("パックファイルが壊れています(1)。");
+        return 0;
+    }
+    // Read what the file holds; the rest stays zero.
+    const long long inFile = offset < pack.fileSize ? std::min(size, pack.fileSize - offset) : 0;
+    if (inFile > 0) {
+        if (std::fseek(pack.file, static_cast<long>(offset), SEEK_SET) != 0 ||
+            std::fread(out.get(), 1, static_cast<std::size_t>(inFile), pack.file) != static_cast<std::size_t>(inFile)) {
+            if (std::ferror(pack.file)) {
+                PackError("パックファイルが壊れています(1)。");
+                return 0;
+            }
+        }
+    }
+    return static_cast<DWORD>(size);
+}

@@ -1,0 +1,231 @@
+#include "foundation/stream_sound.h"
+
+#include <cstring>
+
+#include "foundation/numeric.h"
+
+namespace {
+constexpr DWORD kThreadEndWaitMs = 5000;
+enum : DWORD { kHalf0Reached, kHalf1Reached, kStopped };
+}  // namespace
+
+StreamSoundData::StreamSoundData() {
+    bufferFlags |= DSBCAPS_CTRLPOSITIONNOTIFY;
+}
+
+StreamSoundData::~StreamSoundData() {
+    playing = false;
+    if (buffer) buffer->Stop();
+    EndThread();
+    // The buffer goes before the events it signals.
+    notify.reset();
+    buffer.reset();
+    for (HANDLE& e : events) {
+        if (e) CloseHandle(e);
+        e = nullptr;
+    }
+}
+
+bool StreamSoundData::Failed() const { return !buffer || failed_.load(); }
+
+bool StreamSoundData::Play(DWORD flags, DWORD priority) {
+    if (playing || !ready || !buffer) return false;
+    if (FAILED(buffer->Play(0, priority, flags))) return false;
+    playing = true;
+    return true;
+}
+
+void StreamSoundData::StopRewind() {
+    if (!playing.exchange(false) || !buffer) return;
+    buffer->Stop();
+    buffer->SetCurrentPosition(0);
+}
+
+bool StreamSoundData::Stop(int mode) {
+    if (!playing || !buffer) return false;
+    buffer->Stop();
+    playing = false;
+    // The old thread ends on the stop event before a new one starts.
+    if (!EndThread()) return false;
+    if (mode == 1) {
+        readPos = 0;
+        buffer->SetCurrentPosition(0);
+    }
+    for (HANDLE e : events) ResetEvent(e);
+    ready = false;
+    return StartThread();
+}
+
+bool StreamSoundData::EndThread() {
+    if (!thread) return true;
+    quit_ = true;
+    if (events[kStopped]) SetEvent(events[kStopped]);
+    if (WaitForSingleObject(thread, kThreadEndWaitMs) != WAIT_OBJECT_0) return false;
+    CloseHandle(thread);
+    thread = nullptr;
+    quit_ = false;
+    return true;
+}
+
+bool StreamSoundData::SetLoopStart(double milliseconds) {
+    if (!format) return false;
+    loopStart = hm::TruncTo<DWORD>(milliseconds * 0.001 * format->nAvgBytesPerSec);
+    return true;
+}
+
+bool StreamSoundData::SetSoundData() {
+    if (buffer) {
+        SoundError("取得エラー。::SetSoundData(0)");
+        return false;
+    }
+    format = std::make_unique<WAVEFORMATEX>();
+    if (!reader->ReadFormat(path, *format, dataChunk, entrySize, packOffset)) {
+        SoundError("WAVEFORMATEX設定失敗。::SetSoundData(4)");
+        return false;
+    }
+    if (!CreateBuffer(hm::TruncTo<DWORD>(format->nAvgBytesPerSec * bufferSeconds), format.get())) {
+        SoundError("取得エラー。::SetSoundData(1)");
+        return false;
+    }
+    void* notifyInterface = nullptr;
+    if (FAILED(buffer->QueryInterface(IID_IDirectSoundNotify8, &notifyInterface))) {
+        SoundError("IDirectSoundNotify8取得失敗。::SetSoundData(2)");
+        buffer.reset();
+        return false;
+    }
+    notify.reset(static_cast<IDirectSoundNotify8*>(notifyInterface));
+    for (HANDLE& e : events)
+        if (!e) e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    halfSize = hm::TruncTo<DWORD>(format->nAvgBytesPerSec * bufferSeconds * 0.5);
+    const DSBPOSITIONNOTIFY positions[3] = {
+        {0, events[kHalf0Reached]}, {halfSize, events[kHalf1Reached]}, {DSBPN_OFFSETSTOP, events[kStopped]}};
+    if (FAILED(notify->SetNotificationPositions(3, positions))) {
+        SoundError("イベント通知位置設定失敗。::SetSoundData(3)");
+        notify.reset();
+        buffer.reset();
+        return false;
+    }
+    return StartThread();
+}
+
+bool StreamSoundData::StartThread() {
+    failed_ = false;
+    thread = CreateThread(nullptr, 0, ThreadProc, this, 0, &threadId);
+    if (!thread) {
+        SoundError("スレッド作成失敗。");
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+DWORD StreamSoundData::ThreadProc(LPVOID param) {
+    auto* stream = static_cast<StreamSoundData*>(param);
+    if (!stream->Refill(0, true)) {
+        if (!stream->quit_) SoundError("ストリーム再生失敗");
+        return 0;
+    }
+    for (;;) {
+        const DWORD woken = WaitForMultipleObjects(3, stream->events, FALSE, INFINITE);
+        if (stream->quit_) return 0;
+        switch (woken) {
+        case WAIT_OBJECT_0 + kHalf0Reached:  // half 1 has been played
+            if (!stream->Refill(1, false) && !stream->quit_) {
+                SoundError("WAIT_OBJECT_0(1)");
+                stream->StopRewind();
+            }
+            break;
+        case WAIT_OBJECT_0 + kHalf1Reached:  // half 0 has been played
+            if (!stream->Refill(0, false) && !stream->quit_) {
+                SoundError("WAIT_OBJECT_0(0)");
+                stream->StopRewind();
+            }
+            break;
+        case WAIT_OBJECT_0 + kStopped:
+            return 0;
+        default:  // the wait itself failed: waiting again would only spin
+            return 0;
+        }
+    }
+}
+
+DWORD StreamSoundData::LoopPoint() const {
+    const std::uint64_t start = loopStart;
+    const std::uint64_t point = start + start % 10;
+    // A loop point beyond the data would read nothing for ever: the music
+    // then loops to its beginning.
+    return point < reader->dataSize ? static_cast<DWORD>(point) : 0;
+}
+
+bool StreamSoundData::Refill(int half, bool initial) {
+    DWORD playCursor = 0;
+    DWORD writeCursor = 0;
+    if (FAILED(buffer->GetCurrentPosition(&playCursor, &writeCursor))) {
+        SoundError("再生カーソル取得失敗");
+        failed_ = true;
+        return false;
+    }
+    if (initial && !formatChecked) {
+        // Read into a copy: the main thread reads `format` meanwhile.
+        WAVEFORMATEX check{};
+        WaveChunk chunk;
+        if (!reader->ReadFormat(path, check, chunk, entrySize, packOffset)) {
+            SoundError("ストリームデータ取得失敗（初回）");
+            failed_ = true;
+            return false;
+        }
+        formatChecked = true;
+    }
+    ready = false;
+    busy = true;
+    void* regions[2] = {};
+    DWORD sizes[2] = {};
+    if (FAILED(buffer->Lock(static_cast<DWORD>(half) * halfSize, halfSize, &regions[0], &sizes[0], &regions[1],
+                            &sizes[1], 0))) {
+        SoundError("サウンドバッファロック失敗。");
+        failed_ = true;
+        busy = false;
+        return false;
+    }
+    for (int r = 0; r < 2; ++r) {
+        if (!FillRegion(static_cast<BYTE*>(regions[r]), sizes[r])) {
+            buffer->Unlock(regions[0], sizes[0], regions[1], sizes[1]);
+            failed_ = true;
+            busy = false;
+            return false;
+        }
+    }
+    buffer->Unlock(regions[0], sizes[0], regions[1], sizes[1]);
+    failed_ = false;
+    ready = true;
+    busy = false;
+    return true;
+}
+
+// Fills the region completely from readPos on, wrapping to the loop point at
+// the end of the data.  Two reads in a row that give nothing mean there is
+// nothing to loop: a failure.
+bool StreamSoundData::FillRegion(BYTE* region, DWORD bytes) {
+    DWORD filled = 0;
+    bool lastReadEmpty = false;
+    while (filled < bytes) {
+        if (quit_) return false;
+        const DWORD wanted = bytes - filled;
+        std::unique_ptr<BYTE[]> piece;
+        WAVEFORMATEX pieceFormat{};
+        const DWORD got =
+            reader->ReadData(path, piece, pieceFormat, wanted, packOffset, readPos, dataChunk, entrySize);
+        if (!piece || (got == 0 && lastReadEmpty)) {
+            if (!quit_) SoundError("BGMデータ読み込み失敗。");
+            return false;
+        }
+        std::memcpy(region + filled, piece.get(), got);
+        filled += got;
+        if (got == wanted)
+            readPos += got;
+        else
+            readPos = LoopPoint();
+        lastReadEmpty = got == 0;
+    }
+    return true;
+}

@@ -1,0 +1,29 @@
+// The headless backend's audio output, for tests.  While a DirectSound
+// device exists, every advance of the virtual clock (Sleep on the main
+// thread) mixes the playing buffers for that long, in steps of 10 ms, and
+// keeps the mixed output for the test to read.
+//
+// Refill lockstep (on by default): when the play cursor of a buffer reaches
+// one of its notification offsets, the mixer mixes no further until that
+// buffer has been unlocked once more (waiting at most a second of real time).
+// A streaming thread woken by the notification thus always keeps pace with
+// the virtual clock, as it does with real time on the machine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform::headless {
+
+// The mixed output since the last take or clear: interleaved left and right
+// 16-bit samples at 44.1 kHz, oldest first.  At most about three minutes are
+// kept; older output is dropped.
+std::vector<std::int16_t> TakeMixedAudio();
+void ClearMixedAudio();
+// Stereo frames mixed since the device was created (dropped ones included).
+std::uint64_t MixedFrameCount();
+
+void SetAudioLockstep(bool on);
+
+}  // namespace platform::headless

@@ -1,0 +1,83 @@
+// Inside the sound layer: the state of every secondary buffer and the mixer
+// that plays them into the output (44.1 kHz, 16-bit, stereo).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/sound/dsound.h"
+
+namespace platform::sound {
+
+constexpr DWORD kOutputRate = 44100;
+constexpr int kOutputChannels = 2;
+
+// Gain in 1/65536 for a volume in hundredths of a decibel (DSBVOLUME_MIN is
+// silence, DSBVOLUME_MAX unity).
+std::int32_t GainForVolume(LONG volume);
+
+// One secondary buffer.  Every field is guarded by Mixer::mutex.
+struct Voice {
+    WAVEFORMATEX format{};
+    std::vector<BYTE> data;
+    DWORD frames = 0;  // whole sample frames in data
+    bool playing = false;
+    bool looping = false;
+    std::uint64_t position = 0;  // in source frames, 32 fractional bits
+    LONG volume = DSBVOLUME_MAX;
+    std::int32_t gain = 65536;
+    std::vector<DSBPOSITIONNOTIFY> notifications;
+
+    // The region handed out by Lock, stored back by Unlock.
+    bool locked = false;
+    DWORD lockOffset = 0;
+    DWORD lockBytes = 0;
+    std::vector<BYTE> lockCopy;
+    std::uint64_t unlocks = 0;
+
+    // A cursor notification asked for a refill: the headless mixer waits for
+    // an Unlock up to this count before it mixes on (see headless_audio.h).
+    std::uint64_t refillWanted = 0;
+    bool released = false;
+
+    DWORD PlayCursor() const;
+    DWORD LoopBytes() const { return frames * format.nBlockAlign; }
+    // Start, stop and reach offsets; each signals its notification events.
+    void Start(bool loop);
+    void Halt();
+    void SignalCrossed(std::uint64_t from, std::uint64_t to, bool ended);
+};
+
+class Mixer {
+public:
+    static Mixer& Instance();
+
+    std::mutex mutex;
+    std::condition_variable changed;  // an Unlock or a release happened
+
+    // Caller holds mutex.
+    void Add(const std::shared_ptr<Voice>& voice);
+    void Remove(const Voice* voice);
+    // Mixes `frames` output frames of every playing voice into out
+    // (interleaved, saturated), advancing the cursors; out may be null to
+    // only advance.  Caller holds mutex.
+    void MixLocked(std::int16_t* out, std::size_t frames);
+    // Voices whose refill is still awaited.  Caller holds mutex.
+    bool RefillPending() const;
+    void DropPendingRefills();
+
+private:
+    void MixVoice(Voice& voice, std::size_t frames);
+
+    std::vector<std::shared_ptr<Voice>> voices_;
+    std::vector<std::int32_t> accumulator_;
+};
+
+// The output runs while at least one device exists.
+void AcquireOutput();
+void ReleaseOutput();
+
+}  // namespace platform::sound
