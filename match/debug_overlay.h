@@ -6,9 +6,11 @@
 
 class DebugOverlay {
 public:
+    // Makes the debug font (DebugFont::Create).
     bool CreateFont(IDirect3DDevice9* device, int width, int height);
 
     DebugFont font;
 };
 
+// The single instance, made on first use and never destroyed.
 DebugOverlay* GetDebugOverlay();

@@ -245,28 +245,32 @@ bool Font::Render(char32_t character, GlyphStyle style, GlyphImage& out) const {
     return true;
 }
 
-std::vector<PlacedChar> LayoutText(const Font& font, std::u32string_view text, int wrapWidth, int maxLines) {
+TextLayout LayoutText(const Font& font, std::u32string_view text, const LayoutOptions& options) {
     constexpr int kFarRight = 1 << 24;  // beyond any picture; keeps x from overflowing
-    std::vector<PlacedChar> placed;
+    TextLayout layout;
+    std::vector<PlacedChar>& placed = layout.chars;
     const int tabStop = 8 * std::max(1, font.Metrics().aveCharWidth);
+    const int maxLines = std::max(1, options.maxLines);
     int x = 0;
     int line = 0;
-    std::size_t lineStart = 0;  // index into placed of the line's first character
+    std::size_t lineStart = 0;  // the line's first character in `placed`
     for (char32_t c : text) {
-        if (line >= maxLines) break;
         if (c == U'\r') continue;
-        if (c == U'\n') {
+        if (c == U'\n' && !options.singleLine) {
+            if (line + 1 >= maxLines) break;
             ++line;
             x = 0;
             lineStart = placed.size();
             continue;
         }
-        if (c == U'\t') {
+        if (c == U'\t' && options.expandTabs) {
             x = std::min((x / tabStop + 1) * tabStop, kFarRight);
             continue;
         }
         const int advance = font.Advance(c);
-        if (wrapWidth > 0 && x > 0 && x + advance > wrapWidth) {
+        if (options.wrapWidth > 0 && x > 0 && x + advance > options.wrapWidth) {
+            if (line + 1 >= maxLines) break;
+            ++line;
             // Break after the line's last space when there is one, else here.
             std::size_t breakAt = placed.size();
             for (std::size_t i = placed.size(); i > lineStart + 1; --i)
@@ -274,7 +278,6 @@ std::vector<PlacedChar> LayoutText(const Font& font, std::u32string_view text, i
                     breakAt = i;
                     break;
                 }
-            if (++line >= maxLines) break;
             const int shift = breakAt < placed.size() ? placed[breakAt].x : x;
             for (std::size_t i = breakAt; i < placed.size(); ++i) {
                 placed[i].x -= shift;
@@ -284,10 +287,12 @@ std::vector<PlacedChar> LayoutText(const Font& font, std::u32string_view text, i
             lineStart = breakAt;
             if (c == U' ' && x == 0) continue;  // no space at the start of a wrapped line
         }
-        placed.push_back({c, x, line});
+        placed.push_back({c, x, line, advance});
         x = std::min(x + advance, kFarRight);
     }
-    return placed;
+    layout.lines = line + 1;
+    for (const PlacedChar& p : placed) layout.width = std::max(layout.width, p.x + p.advance);
+    return layout;
 }
 
 namespace {

@@ -84,15 +84,28 @@ private:
 };
 
 // Where each character of a text stands: lines break at "\n" ("\r" is
-// dropped), tabs move to the next stop of 8 average widths, and with
+// dropped) unless singleLine, tabs move to the next stop of 8 average widths
+// when expandTabs (else they are characters like any other), and with
 // wrapWidth > 0 a character that would cross it starts a new line (at the
 // last space of the line when there is one).  At most maxLines lines.
 struct PlacedChar {
     char32_t character;
     int x;
     int line;
+    int advance;
 };
-std::vector<PlacedChar> LayoutText(const Font& font, std::u32string_view text, int wrapWidth, int maxLines);
+struct LayoutOptions {
+    int wrapWidth = 0;
+    int maxLines = 1 << 20;
+    bool expandTabs = true;
+    bool singleLine = false;
+};
+struct TextLayout {
+    std::vector<PlacedChar> chars;
+    int lines = 1;  // an empty text is one line
+    int width = 0;  // the right end of the widest line
+};
+TextLayout LayoutText(const Font& font, std::u32string_view text, const LayoutOptions& options);
 
 // UTF-8 to code points; a broken sequence gives U+FFFD and moves one byte.
 std::u32string DecodeUtf8(std::string_view text);

@@ -61,9 +61,9 @@ struct Canvas {
                 Blend(penX + glyph.left + x, baseline - glyph.top + y, colour,
                       glyph.coverage[static_cast<std::size_t>(y) * glyph.width + x]);
     }
-    void Text(const Font& font, const std::vector<PlacedChar>& placed, int left, int top, std::uint32_t colour) {
+    void Text(const Font& font, const TextLayout& layout, int left, int top, std::uint32_t colour) {
         const int lineHeight = font.Metrics().height;
-        for (const PlacedChar& p : placed)
+        for (const PlacedChar& p : layout.chars)
             Glyph(font, p.character, left + p.x, top + p.line * lineHeight + font.Metrics().ascent, colour);
     }
     void Disc(int cx, int cy, int radius, std::uint32_t colour) {
@@ -72,14 +72,6 @@ struct Canvas {
                 if (x * x + y * y <= radius * radius) Blend(cx + x, cy + y, colour, 255);
     }
 };
-
-int LineCount(const std::vector<PlacedChar>& placed) { return placed.empty() ? 1 : placed.back().line + 1; }
-
-int TextWidth(const Font& font, const std::vector<PlacedChar>& placed) {
-    int width = 0;
-    for (const PlacedChar& p : placed) width = std::max(width, p.x + font.Advance(p.character));
-    return width;
-}
 
 // The icon's colour and sign, or no icon.
 struct Icon {
@@ -103,16 +95,16 @@ bool PaintMessageBox(const char* captionUtf8, const char* textUtf8, UINT type, M
     out = MessageBoxPicture{};
     auto font = Font::Open("ＭＳ ゴシック", kFontHeight, 0);
     if (!font) return false;
-    const auto caption = LayoutText(*font, DecodeUtf8(captionUtf8 ? captionUtf8 : ""), kWrapWidth, 1);
-    const auto text = LayoutText(*font, DecodeUtf8(textUtf8 ? textUtf8 : ""), kWrapWidth, kMaxLines);
+    const auto caption = LayoutText(*font, DecodeUtf8(captionUtf8 ? captionUtf8 : ""), {kWrapWidth, 1});
+    const auto text = LayoutText(*font, DecodeUtf8(textUtf8 ? textUtf8 : ""), {kWrapWidth, kMaxLines});
     const Icon icon = IconFor(type);
     const int lineHeight = font->Metrics().height;
 
     const int iconSpace = icon.shown ? kIconSize + 12 : 0;
-    const int textHeight = LineCount(text) * lineHeight;
+    const int textHeight = text.lines * lineHeight;
     const int bodyHeight = std::max(textHeight, icon.shown ? kIconSize : 0);
-    out.width = std::max({kMinWidth, 2 * kPadding + iconSpace + TextWidth(*font, text),
-                          2 * kPadding + TextWidth(*font, caption)});
+    out.width = std::max({kMinWidth, 2 * kPadding + iconSpace + text.width,
+                          2 * kPadding + caption.width});
     out.height = kCaptionHeight + kPadding + bodyHeight + kPadding + kButtonHeight + kPadding;
     out.pixels.assign(static_cast<std::size_t>(out.width) * out.height, kBackground);
     Canvas canvas{out};
@@ -135,8 +127,8 @@ bool PaintMessageBox(const char* captionUtf8, const char* textUtf8, UINT type, M
     out.button = RECT{bx, by, bx + kButtonWidth, by + kButtonHeight};
     canvas.Fill(bx, by, bx + kButtonWidth, by + kButtonHeight, kButtonEdge);
     canvas.Fill(bx + 1, by + 1, bx + kButtonWidth - 1, by + kButtonHeight - 1, kButtonFace);
-    const auto ok = LayoutText(*font, U"OK", 0, 1);
-    canvas.Text(*font, ok, bx + (kButtonWidth - TextWidth(*font, ok)) / 2, by + (kButtonHeight - lineHeight) / 2,
+    const auto ok = LayoutText(*font, U"OK", {0, 1});
+    canvas.Text(*font, ok, bx + (kButtonWidth - ok.width) / 2, by + (kButtonHeight - lineHeight) / 2,
                 kInk);
     return true;
 }
