@@ -1,0 +1,419 @@
+#include "tools/lib/manifest.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <numeric>
+
+namespace hm::tools {
+
+namespace {
+
+// Cells (x0 + k dx, y0 + k dy, w, h) for k = 0..n-1.
+void AddRun(std::vector<CellRect>& cells, int n, int x0, int y0, int dx, int dy, int w, int h) {
+    for (int k = 0; k < n; ++k) cells.push_back({x0 + k * dx, y0 + k * dy, w, h});
+}
+
+const char* const kRosterNames[30] = {
+    "bofla",  "tolven", "pemdo", "triml",  "varolk",  "ulbrosk",  "quistel",  "mobrin", "lorvanthe", "sotlag",
+    "zanibe", "dosmel", "krafi", "pim",    "vask",    "bimeso",   "sovek",    "falmir", "omdu",      "hovastri",
+    "wonpaler", "belastu", "gavi", "hempo", "gorbal", "pelutu", "ximora", "lufti", "uvo", "kesabo",
+};
+
+// ---- The manifest, by area of the game ---------------------------------------
+
+// The sound-effect bank: 55 effects and the title's 22 voices.
+void AddSoundBank(std::vector<Asset>& m) {
+    static const char* const kEffects[55] = {
+        "sys00.wav",     "sys01.wav",      "sys02.wav",       "swing00.wav",     "swing01.wav",
+        "swing02.wav",   "hit00.wav",      "hit01.wav",       "hit02.wav",       "end00.wav",
+        "gong00.wav",    "gun00.wav",      "down00.wav",      "jamp00.wav",      "counter.wav",
+        "stateup.wav",   "wall00.wav",     "step00.wav",      "step01.wav",      "icebreak.wav",
+        "courseout.wav", "coursegoal.wav", "waterdash.wav",   "waterland.wav",   "thunder.wav",
+        "bofla00.wav",   "tolven00.wav",   "tolven01.wav",    "tolven02.wav",    "tolven03.wav",
+        "pemdo00.wav",   "varolk00.wav",   "varolk01.wav",    "quistel00.wav",   "quistel01.wav",
+        "quistel02.wav", "mobrin00.wav",   "lorvanthe00.wav", "zanibe00.wav",    "zanibe01.wav",
+        "dosmel00.wav",  "krafi00.wav",    "sovek00.wav",     "sovek01.wav",     "falmir00.wav",
+        "falmir01.wav",  "nulp00.wav",     "belastu00.wav",   "gavi00.wav",      "gavi01.wav",
+        "hempo00.wav",   "lufti00.wav",    "lufti01.wav",     "lufti02.wav",     "kesabo00.wav",
+    };
+    for (const char* name : kEffects) m.push_back(SoundAsset("se.vuk", name, 200));
+    for (int i = 1; i <= 22; ++i)
+        m.push_back(SoundAsset("rimbesk.vuk", "rimbesko_plan_" + std::to_string(i) + ".wav", 500, 11025, 8, 2));
+}
+
+// The title scene: its three pictures and its music.
+void AddTitle(std::vector<Asset>& m) {
+    m.push_back(PictureAsset("image.vuk", "title.bmp", 640, 480, 0xFF000000, {{0, 0, 640, 480}}));
+    m.push_back(PictureAsset("image.vuk", "titlelogo.bmp", 640, 480, 0, {{0, 0, 640, 480}}));
+
+    std::vector<CellRect> c;
+    c.push_back({0, 481, 640, 20});                 // 0
+    c.push_back({0, 502, 640, 20});                 // 1
+    c.push_back({0, 543, 640, 60});                 // 2
+    c.push_back({312, 321, 310, 26});               // 3
+    AddRun(c, 4, 1, 1, 0, 20, 310, 18);             // 4..7
+    c.push_back({1, 81, 310, 18});                  // 8
+    c.push_back({312, 376, 31, 31});                // 9
+    AddRun(c, 5, 1, 321, 0, 20, 310, 18);           // 10..14
+    c.push_back({1, 101, 310, 18});                 // 15
+    c.push_back({1, 141, 310, 18});                 // 16
+    c.push_back({1, 161, 310, 18});                 // 17
+    c.push_back({1, 301, 310, 18});                 // 18
+    c.push_back({1, 201, 310, 18});                 // 19
+    c.push_back({1, 181, 310, 18});                 // 20
+    c.push_back({1, 241, 310, 18});                 // 21
+    c.push_back({1, 221, 310, 18});                 // 22
+    c.push_back({1, 281, 310, 18});                 // 23
+    c.push_back({1, 261, 310, 18});                 // 24
+    AddRun(c, 3, 1, 421, 0, 20, 310, 18);           // 25..27
+    c.push_back({312, 349, 310, 26});               // 28
+    c.push_back({312, 21, 310, 18});                // 29
+    c.push_back({312, 1, 310, 18});                 // 30
+    c.push_back({312, 61, 310, 18});                // 31
+    c.push_back({312, 41, 310, 18});                // 32
+    c.push_back({312, 81, 310, 18});                // 33
+    c.push_back({312, 261, 310, 18});               // 34
+    c.push_back({312, 281, 327, 18});               // 35
+    c.push_back({312, 301, 310, 18});               // 36
+    c.push_back({312, 421, 310, 18});               // 37
+    c.push_back({312, 461, 310, 18});               // 38
+    c.push_back({312, 441, 70, 18});                // 39
+    c.push_back({1, 604, 310, 18});                 // 40
+    c.push_back({312, 604, 310, 26});               // 41
+    c.push_back({1, 624, 310, 18});                 // 42
+    c.push_back({1, 744, 638, 18});                 // 43
+    c.push_back({0, 1796, 208, 49});                // 44
+    c.push_back({0, 1844, 208, 21});                // 45
+    c.push_back({0, 1864, 208, 16});                // 46
+    c.push_back({0, 1700, 640, 32});                // 47
+    c.push_back({0, 1734, 640, 60});                // 48
+    c.push_back({312, 688, 327, 26});               // 49
+    c.push_back({312, 1120, 327, 23});              // 50
+    c.push_back({312, 764, 327, 37});               // 51
+    c.push_back({1, 1164, 57, 29});                 // 52
+    c.push_back({312, 820, 328, 18});               // 53
+    c.push_back({312, 840, 83, 18});                // 54
+    c.push_back({312, 920, 38, 18});                // 55
+    c.push_back({396, 840, 13, 18});                // 56
+    c.push_back({617, 840, 22, 13});                // 57
+    c.push_back({617, 855, 22, 13});                // 58
+    c.push_back({622, 870, 11, 13});                // 59
+    c.push_back({629, 1020, 4, 13});                // 60
+    // The pages also read rectangles next to these cells (the second row of
+    // choices, event 2's caption, digits 1..9, counts 2..9, the fight kind);
+    // the picture is tall enough for all of them.
+    m.push_back(PictureAsset("image.vuk", "titleparts.bmp", 640, 1880, 0, std::move(c)));
+
+    m.push_back(MusicAsset("Sound.vuk", "title.wav", 6206, 2000));
+}
+
+// The large character portraits of the picture cache, result and staff roll:
+// read as 640 x 408 (cell 0) or 640 x 480 (cell 1).
+void AddPortraits(std::vector<Asset>& m) {
+    for (int roster = 0; roster <= 30; ++roster) {
+        std::string name = roster < 30 ? std::string(kRosterNames[roster]) + ".bmp" : "camouflage.bmp";
+        Asset a = PictureAsset("cgraphic.vuk", name, 640, 480, 0xFFFF00FF, {{0, 0, 640, 408}, {0, 0, 640, 480}});
+        a.colourBase = 2 * roster;
+        a.label = roster;
+        m.push_back(std::move(a));
+    }
+}
+
+std::vector<Asset> BuildManifest() {
+    std::vector<Asset> m;
+    AddSoundBank(m);
+    AddTitle(m);
+    AddPortraits(m);
+
+    // Every sound its own pitch: quarter tones upwards from 220 Hz.
+    int k = 0;
+    for (Asset& a : m)
+        if ((a.kind == AssetKind::Sound || a.kind == AssetKind::Music) && a.hz == 0)
+            a.hz = 220.0 * std::pow(2.0, k++ / 24.0);
+    return m;
+}
+
+// ---- Pictures ----------------------------------------------------------------
+
+// Digits 0-9, 3 x 5 pixels, one row of three bits per line (bit 2 leftmost).
+constexpr std::uint8_t kDigits[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 2, 2}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+};
+
+constexpr std::uint32_t kInkDark = 0xFF181818;
+constexpr std::uint32_t kInkLight = 0xFFF8F8F8;
+
+// Draws n at (x, y), each font pixel s x s.
+void DrawNumber(Bmp& bmp, int x, int y, int n, int s, std::uint32_t ink) {
+    const std::string text = std::to_string(n);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto& glyph = kDigits[text[i] - '0'];
+        for (int row = 0; row < 5; ++row)
+            for (int col = 0; col < 3; ++col)
+                if (glyph[row] & (4 >> col))
+                    bmp.FillRect(x + (static_cast<int>(i) * 4 + col) * s, y + row * s, s, s, ink);
+    }
+}
+
+int NumberWidth(int n, int s) { return (4 * static_cast<int>(std::to_string(n).size()) - 1) * s; }
+
+// The largest font scale up to limit at which n fits into w x h (0: none).
+int FitScale(int n, int w, int h, int limit) {
+    for (int s = limit; s >= 1; --s)
+        if (NumberWidth(n, s) <= w && 5 * s <= h) return s;
+    return 0;
+}
+
+bool IsDark(std::uint32_t rgb) {
+    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return r * 3 + g * 6 + b < 1400;
+}
+
+// Cells drawn largest first, so that a small cell lying on a large one stays
+// visible.
+std::vector<int> DrawOrder(const std::vector<CellRect>& cells) {
+    std::vector<int> order(cells.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return static_cast<long>(cells[a].w) * cells[a].h > static_cast<long>(cells[b].w) * cells[b].h;
+    });
+    return order;
+}
+
+// One cell filled and outlined.  fill and ink are pixel values of the
+// picture (colours, or palette indices).
+void DrawCell(Bmp& bmp, const CellRect& c, std::uint32_t fill, std::uint32_t ink) {
+    bmp.FillRect(c.x, c.y, c.w, c.h, fill);
+    bmp.FillRect(c.x, c.y, c.w, 1, ink);
+    bmp.FillRect(c.x, c.y + c.h - 1, c.w, 1, ink);
+    bmp.FillRect(c.x, c.y, 1, c.h, ink);
+    bmp.FillRect(c.x + c.w - 1, c.y, 1, c.h, ink);
+}
+
+// The cell's number at its bottom left corner (cells that share a top left
+// corner mostly differ in height).
+void DrawCellNumber(Bmp& bmp, const CellRect& c, int number, std::uint32_t ink) {
+    const int s = FitScale(number, c.w - 4, c.h - 4, std::clamp(std::min(c.w, c.h) / 16, 1, 6));
+    if (s > 0) DrawNumber(bmp, c.x + 2, c.y + c.h - 2 - 5 * s, number, s, ink);
+}
+
+void DrawLabel(Bmp& bmp, int label, std::uint32_t ink) {
+    const int s = FitScale(label, bmp.width / 2, bmp.height / 2, 24);
+    if (s > 0) DrawNumber(bmp, (bmp.width - NumberWidth(label, s)) / 2, (bmp.height - 5 * s) / 2, label, s, ink);
+}
+
+Bytes MakeTrueColourPicture(const Asset& a) {
+    Bmp bmp(a.width, a.height, 24, BackgroundColour(a.colourKey));
+    const std::vector<int> order = DrawOrder(a.cells);
+    auto ink = [&](int i) { return IsDark(CellColour(a.colourBase + i)) ? kInkLight : kInkDark; };
+    for (int i : order) DrawCell(bmp, a.cells[i], CellColour(a.colourBase + i), ink(i));
+    for (int i : order) DrawCellNumber(bmp, a.cells[i], i, ink(i));
+    if (a.label >= 0) DrawLabel(bmp, a.label, kInkDark);
+    return MakeBmp(bmp);
+}
+
+// Character pictures: every cell in its own palette index, its lower part in
+// the team range, so that a colour table recolours the team parts only.
+Bytes MakePalettedPicture(const Asset& a) {
+    Bmp bmp(a.width, a.height, 8, 0);
+    for (int i = 0; i < 256; ++i) bmp.palette.push_back(CharacterPaletteEntry(i, -1));
+    const int teamShades = 256 - kTeamFirst;
+    const std::vector<int> order = DrawOrder(a.cells);
+    for (int i : order) {
+        const CellRect& c = a.cells[i];
+        DrawCell(bmp, c, static_cast<std::uint32_t>(kPaletteCellFirst + i % (kTeamFirst - kPaletteCellFirst)), 1);
+        const int band = std::max(1, (c.h - 2) / 4);
+        bmp.FillRect(c.x + 1, c.y + 1, c.w - 2, band, static_cast<std::uint32_t>(kTeamFirst + i % teamShades));
+    }
+    for (int i : order) DrawCellNumber(bmp, a.cells[i], i, 1);
+    if (a.label >= 0) DrawLabel(bmp, a.label, 2);
+    return MakeBmp(bmp);
+}
+
+Bytes MakeColourTableAsset(const Asset& a) {
+    std::array<std::uint32_t, 256> colours{};
+    for (int i = 0; i < 256; ++i) colours[i] = CharacterPaletteEntry(i, a.team);
+    return MakeColourTable(colours);
+}
+
+// ---- Sounds ------------------------------------------------------------------
+
+std::uint32_t FramesOf(const Asset& a, int ms) {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(a.rate) * ms / 1000);
+}
+
+Bytes MakeSound(const Asset& a) {
+    Wave wave = WaveFormatOf(a);
+    const std::uint32_t frames = FramesOf(a, a.lengthMs);
+    const std::uint32_t fade = a.rate / 200;  // 5 ms, no clicks
+    wave.data = SynthTone(wave, a.hz, frames, 0.5, fade, fade);
+    return MakeWave(wave);
+}
+
+// Music: the tone runs with phase 0 at the loop point and the part from the
+// loop point to the end holds a whole number of its periods (the pitch is
+// moved slightly to make it so), so the end joins the loop point seamlessly.
+Bytes MakeMusic(const Asset& a) {
+    Wave wave = WaveFormatOf(a);
+    const std::uint32_t block = wave.BlockAlign();
+    const std::uint32_t loopFrame = LoopByte(a) / block;
+    const std::uint32_t frames = FramesOf(a, a.lengthMs);
+    const std::uint32_t loopFrames = frames - loopFrame;
+    const double seconds = static_cast<double>(loopFrames) / a.rate;
+    const double hz = std::max(1.0, std::round(a.hz * seconds)) / seconds;
+    wave.data = SynthTone(wave, hz, frames, 0.5, a.rate / 50, 0, -static_cast<std::int64_t>(loopFrame));
+    return MakeWave(wave);
+}
+
+}  // namespace
+
+// ---- Public ------------------------------------------------------------------
+
+Asset PictureAsset(const std::string& pack, const std::string& name, int width, int height,
+                   std::uint32_t colourKey, std::vector<CellRect> cells) {
+    Asset a;
+    a.pack = pack;
+    a.name = name;
+    a.kind = AssetKind::Picture;
+    a.width = width;
+    a.height = height;
+    a.colourKey = colourKey;
+    a.cells = std::move(cells);
+    return a;
+}
+
+Asset PalettedAsset(const std::string& pack, const std::string& name, int width, int height,
+                    std::vector<CellRect> cells) {
+    Asset a = PictureAsset(pack, name, width, height, 0xFFFF00FF, std::move(cells));
+    a.kind = AssetKind::PalettedPicture;
+    return a;
+}
+
+Asset ColourTableAsset(const std::string& pack, const std::string& name, int team) {
+    Asset a;
+    a.pack = pack;
+    a.name = name;
+    a.kind = AssetKind::ColourTable;
+    a.team = team;
+    return a;
+}
+
+Asset SoundAsset(const std::string& pack, const std::string& name, int lengthMs, std::uint32_t rate,
+                 std::uint16_t bits, std::uint16_t channels) {
+    Asset a;
+    a.pack = pack;
+    a.name = name;
+    a.kind = AssetKind::Sound;
+    a.lengthMs = lengthMs;
+    a.rate = rate;
+    a.bits = bits;
+    a.channels = channels;
+    return a;
+}
+
+Asset MusicAsset(const std::string& pack, const std::string& name, int loopStartMs, int loopLengthMs) {
+    Asset a = SoundAsset(pack, name, loopStartMs + loopLengthMs);
+    a.kind = AssetKind::Music;
+    a.loopStartMs = loopStartMs;
+    return a;
+}
+
+Asset RecordAsset(const std::string& pack, const std::string& name, AssetKind kind, std::vector<Record> records) {
+    Asset a;
+    a.pack = pack;
+    a.name = name;
+    a.kind = kind;
+    a.records = std::move(records);
+    return a;
+}
+
+const std::vector<Asset>& Manifest() {
+    static const std::vector<Asset> manifest = BuildManifest();
+    return manifest;
+}
+
+std::uint32_t CellColour(int n) {
+    // A permutation of 0..511 spreads neighbouring cells over the colours;
+    // each component takes one of eight levels from 0x30 to 0xF4.
+    const int code = (n * 157) & 511;
+    auto level = [](int v) { return static_cast<std::uint32_t>(0x30 + (v & 7) * 0x1C); };
+    return 0xFF000000u | level(code) << 16 | level(code >> 3) << 8 | level(code >> 6);
+}
+
+std::uint32_t BackgroundColour(std::uint32_t colourKey) {
+    return colourKey != 0 ? (colourKey | 0xFF000000u) : 0xFF303030u;
+}
+
+std::uint32_t CharacterPaletteEntry(int index, int team) {
+    if (index == 0) return 0xFFFF00FFu;
+    if (index == 1) return kInkDark;
+    if (index == 2) return kInkLight;
+    if (index >= kTeamFirst) {
+        static const std::uint32_t kTeams[] = {0xE03030, 0x3050E0, 0x30B040, 0xE0C020, 0xA040C0, 0x30C0C0};
+        const std::uint32_t base = team < 0 ? 0xC0C0C0 : kTeams[team % 6];
+        const double shade = 0.4 + 0.6 * (index - kTeamFirst) / (255 - kTeamFirst);
+        std::uint32_t c = 0xFF000000u;
+        for (int shift = 0; shift <= 16; shift += 8)
+            c |= static_cast<std::uint32_t>(std::lround(((base >> shift) & 0xFF) * shade)) << shift;
+        return c;
+    }
+    if (index >= kPaletteCellFirst) return CellColour(index - kPaletteCellFirst);
+    return 0xFF000000u | static_cast<std::uint32_t>(index) * 0x101010u;  // unused
+}
+
+Wave WaveFormatOf(const Asset& a) {
+    Wave wave;
+    wave.channels = a.channels;
+    wave.sampleRate = a.rate;
+    wave.bitsPerSample = a.bits;
+    return wave;
+}
+
+std::uint32_t LoopByte(const Asset& a) {
+    const std::uint32_t start =
+        static_cast<std::uint32_t>(a.loopStartMs * 0.001 * WaveFormatOf(a).AvgBytesPerSec());
+    return start + start % 10;
+}
+
+Bytes MakeAsset(const Asset& a) {
+    switch (a.kind) {
+    case AssetKind::Picture: return MakeTrueColourPicture(a);
+    case AssetKind::PalettedPicture: return MakePalettedPicture(a);
+    case AssetKind::ColourTable: return MakeColourTableAsset(a);
+    case AssetKind::Sound: return MakeSound(a);
+    case AssetKind::Music: return MakeMusic(a);
+    case AssetKind::Stage:
+    case AssetKind::Course: return MakeRecordFile(a.records);
+    }
+    return {};
+}
+
+bool GenerateDataSet(const std::string& folder, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        error = "cannot create " + folder + ": " + ec.message();
+        return false;
+    }
+    std::map<std::string, std::vector<PackItem>> packs;
+    for (const Asset& a : Manifest()) {
+        if (a.kind == AssetKind::Music && LoopByte(a) % WaveFormatOf(a).BlockAlign() != 0) {
+            error = a.name + ": the loop point falls inside a sample frame; choose another format";
+            return false;
+        }
+        packs[a.pack].push_back({a.name, MakeAsset(a)});
+    }
+    for (const auto& [pack, items] : packs) {
+        const std::string path = (std::filesystem::path(folder) / pack).string();
+        if (!WriteFile(path, MakePack(items))) {
+            error = "cannot write " + path;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace hm::tools

@@ -1,0 +1,114 @@
+// The placeholder data set: one manifest of every asset the game loads, and
+// the generator that makes each of them.
+//
+// Adding an asset: find the Add... function of its area in manifest.cpp (or
+// write one and call it from BuildManifest()) and push one entry made with
+// the helpers below: PictureAsset (pack, name, size, colour key, cells),
+// PalettedAsset and ColourTableAsset for recoloured character pictures,
+// SoundAsset and MusicAsset, RecordAsset for stage and course files.
+// Everything else (colours, numbers, pitches, packing) follows from the entry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/lib/assets.h"
+
+namespace hm::tools {
+
+enum class AssetKind {
+    Picture,          // a BMP, 24 bits
+    PalettedPicture,  // an 8-bit BMP of the character palette, recoloured by colour tables
+    ColourTable,      // 256 colours replacing the character palette
+    Sound,            // a whole sound (effect, voice)
+    Music,            // a streamed sound with a loop point
+    Stage,            // a .stg file
+    Course,           // a .rcd file
+};
+
+// A rectangle the game reads from a picture, in pixels.
+struct CellRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+struct Asset {
+    std::string pack;  // file name in the data folder, case as the game spells it ("Sound.vuk")
+    std::string name;  // entry name
+    AssetKind kind = AssetKind::Picture;
+
+    // Pictures.
+    int width = 0, height = 0;
+    std::uint32_t colourKey = 0;  // 0xFF000000 black, 0xFFFF00FF magenta, 0 none
+    std::vector<CellRect> cells;
+    int colourBase = 0;  // cell i is filled with CellColour(colourBase + i)
+    int label = -1;      // a large number drawn in the middle of the picture (-1: none)
+
+    // Colour tables: the team colours they put into the palette's team range.
+    int team = 0;
+
+    // Sounds.
+    std::uint32_t rate = 22050;
+    std::uint16_t bits = 16;
+    std::uint16_t channels = 1;
+    int lengthMs = 0;
+    int loopStartMs = 0;  // music only
+    double hz = 0;        // 0: given by the manifest, a different pitch for every sound
+
+    // Stage and course files.
+    std::vector<Record> records;
+};
+
+// Every asset; the entries of each pack in manifest order.
+const std::vector<Asset>& Manifest();
+
+// ---- Making entries -----------------------------------------------------------
+
+Asset PictureAsset(const std::string& pack, const std::string& name, int width, int height,
+                   std::uint32_t colourKey, std::vector<CellRect> cells);
+// An 8-bit picture of the character palette, colour key magenta.
+Asset PalettedAsset(const std::string& pack, const std::string& name, int width, int height,
+                    std::vector<CellRect> cells);
+Asset ColourTableAsset(const std::string& pack, const std::string& name, int team);
+Asset SoundAsset(const std::string& pack, const std::string& name, int lengthMs, std::uint32_t rate = 22050,
+                 std::uint16_t bits = 16, std::uint16_t channels = 1);
+// Music of 22050 Hz, 16-bit mono that plays loopLengthMs on from its loop point.
+Asset MusicAsset(const std::string& pack, const std::string& name, int loopStartMs, int loopLengthMs);
+// A .stg or .rcd file (kind Stage or Course).
+Asset RecordAsset(const std::string& pack, const std::string& name, AssetKind kind, std::vector<Record> records);
+
+// The asset's file bytes; the same bytes on every call.
+Bytes MakeAsset(const Asset& asset);
+
+// Writes every pack of the manifest into the folder (created when missing).
+// False, with the reason in error, when something cannot be written.
+bool GenerateDataSet(const std::string& folder, std::string& error);
+
+// ---- What the generated files hold, for checks -------------------------------
+
+// The fill colour (opaque 0xFFRRGGBB) of cell colour number n of a 24-bit
+// picture: never black, white, magenta or an outline colour; different for
+// n = 0..511.
+std::uint32_t CellColour(int n);
+
+// Colour of the area outside every cell: the key's colour, or dark grey
+// without a key.
+std::uint32_t BackgroundColour(std::uint32_t colourKey);
+
+// The 8-bit character palette.  Index 0 is magenta (the key), 1 and 2 the
+// outline and number colours, 16 + i the fill of cell i, and the team range
+// kTeamFirst..255 a ramp of shades: grey in the pictures themselves, the
+// team's colour in the colour table of team t.  team -1: the pictures' own.
+constexpr int kPaletteCellFirst = 16;
+constexpr int kTeamFirst = 224;
+std::uint32_t CharacterPaletteEntry(int index, int team);
+
+// The wave format of a sound asset.
+Wave WaveFormatOf(const Asset& asset);
+
+// Byte of the data chunk where a music asset goes on after its end: the loop
+// start in bytes, truncated, plus its remainder by ten (as the game computes
+// it).
+std::uint32_t LoopByte(const Asset& asset);
+
+}  // namespace hm::tools
