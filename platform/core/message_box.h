@@ -10,7 +10,10 @@
 
 namespace platform {
 
-// Shows one box on the main thread and returns IDOK and the like.
+// Shows one box on the main thread and returns IDOK and the like.  Every box
+// is also written to standard error as one line ("caption: text").  A box
+// asked for on another thread is queued; that thread gets IDOK at once and
+// the main thread shows the box at its next message pump.
 using MessageBoxPresenter = int (*)(const char* captionUtf8, const char* textUtf8, UINT type);
 void SetMessageBoxPresenter(MessageBoxPresenter presenter);
 
@@ -24,6 +27,8 @@ struct RecordedMessageBox {
     UINT type = 0;
 };
 // Boxes the headless backend recorded instead of showing them, oldest first.
+// A box asked for on another thread is recorded when the main thread next
+// pumps messages or calls this function.
 std::vector<RecordedMessageBox> MessageBoxes();
 void ClearMessageBoxes();
 

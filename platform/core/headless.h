@@ -1,0 +1,89 @@
+// Control of the headless backend, for tests: scripted keyboard and pads,
+// window events, the main-loop turn hook and what the window calls did.
+// The virtual clock is in platform/core/clock.h, recorded message boxes in
+// platform/core/message_box.h, failure switches in platform/core/faults.h.
+//
+// Failure switches of this layer's core (arm with platform::faults::Arm):
+//   "RegisterClassA", "CreateWindowExA"      nonzero: the call fails
+//   "GetMessageA"                            the result GetMessageA answers (-1)
+//   "DirectInput8Create"                     the HRESULT answered
+//   "IDirectInput8::CreateDevice[/keyboard|/pad]", "IDirectInput8::EnumDevices",
+//   "IDirectInputDevice8::<method>[/keyboard|/pad]" for SetDataFormat,
+//   SetCooperativeLevel, EnumObjects, SetProperty, Acquire, Unacquire, Poll,
+//   GetDeviceState                           the HRESULT answered
+//   "OpenFile(<game path>,<mode>)", e.g. "OpenFile(Key.dat,wb)"
+//                                            nonzero: platform::OpenFile fails
+//   "WriteWholeFile(<game path>)"            the number of bytes the write gets
+//                                            through before it fails
+// All of these run on the main thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/core/dinput.h"
+#include "platform/core/win32.h"
+#include "platform/core/winuser.h"
+
+namespace platform::headless {
+
+// Back to a fresh start: clock 0, no sleeps recorded, no faults armed, no
+// boxes recorded, keyboard up, no pads, no windows, classes or queued
+// messages, no hooks.
+void ResetAll();
+
+// ---- Keyboard: the 256 bytes GetDeviceState of the keyboard returns ----------
+void SetKeyboardState(const BYTE state[256]);
+void SetKey(int dikCode, bool down);  // down: 0x80
+void ClearKeyboard();
+
+// ---- Pads ------------------------------------------------------------------------
+// Pads attached from now on (0 to 16); set it before ::InitJoyDevice.  Each
+// pad has two axes (X, Y) and 32 buttons.
+void SetPadCount(int count);
+int PadCount();
+// The state GetDeviceState of pad `pad` returns from now on, as it is given
+// (axes already in the range the game set); may change every frame.
+void SetPadState(int pad, const DIJOYSTATE& state);
+// Stick centred, POVs centred, no button down.
+DIJOYSTATE CentredPadState();
+// The range last set with DIPROP_RANGE on axis 0 (X) and 1 (Y) of a pad;
+// false when the pad has no device.
+bool PadAxisRange(int pad, int axis, LONG* rangeMin, LONG* rangeMax);
+
+// Whether the last created keyboard device / the device of pad `pad` is
+// acquired now.
+bool KeyboardAcquired();
+bool PadAcquired(int pad);
+
+// ---- Window events, queued for the first window as the SDL backend would ------
+void PostWindowClose();          // the close button: WM_CLOSE
+void PostActivate(bool active);  // focus gained / lost: WM_ACTIVATEAPP 1 / 0
+void PostAltEnter();             // one press or auto-repeat: WM_SYSKEYDOWN VK_RETURN
+
+// ---- The main loop -----------------------------------------------------------------
+// Called on the main thread at the start of every PeekMessageA, that is once
+// per turn of the game's main loop.  Null removes it.
+using TurnHook = std::function<void()>;
+void SetTurnHook(TurnHook hook);
+// How often WaitMessage was called.
+int WaitMessageCount();
+
+// ---- Windows ---------------------------------------------------------------------
+struct WindowInfo {
+    std::string className;
+    std::string title;
+    DWORD style = 0;
+    int x = 0, y = 0, width = 0, height = 0;  // outer rectangle
+    int clientWidth = 0, clientHeight = 0;
+    bool visible = false;
+    int showCommand = -1;  // last ShowWindow command, -1 before any
+    bool updated = false;  // UpdateWindow was called
+};
+// The first window created (the game window), or null.
+HWND FirstWindow();
+bool DescribeWindow(HWND window, WindowInfo* info);
+// The class registered under `name`; false when there is none.
+bool DescribeClass(const char* name, WNDCLASSA* out);
+
+}  // namespace platform::headless
