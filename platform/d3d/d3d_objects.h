@@ -1,0 +1,86 @@
+// The objects behind the Direct3D 9 interfaces: surfaces, textures, the
+// device and the Direct3D object.  Internal to platform/d3d.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/d3d/d3d9.h"
+
+namespace platform::d3d {
+
+constexpr int kMaxTextureSize = 4096;
+
+// One A8R8G8B8 picture.  A surface belongs to an owner (its texture or the
+// device); its reference count is the owner's.
+class Surface final : public IDirect3DSurface9 {
+public:
+    Surface(IUnknown* owner, IDirect3DDevice9* device, int width, int height, D3DFORMAT format,
+            DWORD usage, D3DPOOL pool);
+
+    ULONG AddRef() override { return owner_->AddRef(); }
+    ULONG Release() override { return owner_->Release(); }
+
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect() override;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    std::uint32_t* Pixels() { return pixels_.data(); }
+    const std::uint32_t* Pixels() const { return pixels_.data(); }
+    // Resizes (the back buffer after a reset); contents become 0.
+    void Resize(int width, int height);
+
+private:
+    IUnknown* owner_;
+    IDirect3DDevice9* device_;
+    int width_;
+    int height_;
+    D3DFORMAT format_;
+    DWORD usage_;
+    D3DPOOL pool_;
+    std::vector<std::uint32_t> pixels_;
+};
+
+class Texture final : public IDirect3DTexture9 {
+public:
+    // Throws std::bad_alloc when the levels cannot be allocated.
+    Texture(IDirect3DDevice9* device, int width, int height, int levels, DWORD usage, D3DFORMAT format,
+            D3DPOOL pool);
+    ~Texture() override;
+
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    DWORD GetLevelCount() override { return static_cast<DWORD>(levels_.size()); }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect(UINT level) override;
+
+    const Surface& Level0() const { return *levels_[0]; }
+
+private:
+    IDirect3DDevice9* device_;
+    std::vector<std::unique_ptr<Surface>> levels_;
+};
+
+// Number of levels of a full mip chain down to 1 x 1.
+int FullChainLevels(int width, int height);
+
+// Shows a finished picture (SDL backend); null window: nothing.
+void SdlPresent(const std::uint32_t* pixels, int width, int height);
+// Full screen (scaled to the desktop) or back to the window (SDL backend).
+void SdlSetWindowed(bool windowed);
+
+// The headless backend's record of presented pictures.
+void RecordPresentedFrame(const std::uint32_t* pixels, int width, int height);
+void RecordWindowed(bool windowed);
+DWORD ReportedVertexShaderVersion();
+
+}  // namespace platform::d3d

@@ -1,0 +1,458 @@
+// The Direct3D 9 object and its device: render state, clearing, drawing
+// through the software rasteriser, presenting and resetting.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/core/backend.h"
+#include "platform/core/faults.h"
+#include "platform/d3d/d3d_objects.h"
+#include "platform/d3d/rasterizer.h"
+
+namespace platform::d3d {
+namespace {
+
+constexpr int kStages = 8;
+constexpr int kStageStates = 33;
+constexpr int kSamplerStates = 14;
+constexpr int kRenderStates = 256;
+
+HRESULT Fault(const char* call) {
+    if (auto result = faults::Take(call)) return static_cast<HRESULT>(*result);
+    return D3D_OK;
+}
+
+// Checks present parameters and fills in the defaults of a windowed device.
+bool CheckParameters(D3DPRESENT_PARAMETERS& p) {
+    if (p.BackBufferWidth == 0) p.BackBufferWidth = 640;
+    if (p.BackBufferHeight == 0) p.BackBufferHeight = 480;
+    if (p.BackBufferWidth > static_cast<UINT>(kMaxTextureSize) ||
+        p.BackBufferHeight > static_cast<UINT>(kMaxTextureSize))
+        return false;
+    if (p.BackBufferFormat != D3DFMT_X8R8G8B8 && p.BackBufferFormat != D3DFMT_A8R8G8B8 &&
+        !(p.Windowed && p.BackBufferFormat == D3DFMT_UNKNOWN))
+        return false;
+    return true;
+}
+
+class Device final : public IDirect3DDevice9 {
+public:
+    Device(IDirect3D9* owner, const D3DDEVICE_CREATION_PARAMETERS& creation)
+        : owner_(owner), creation_(creation), backBuffer_(this, this, 1, 1, D3DFMT_X8R8G8B8, 0, D3DPOOL_DEFAULT) {
+        owner_->AddRef();
+    }
+    ~Device() override {
+        ReleaseTextures();
+        owner_->Release();
+    }
+
+    // Sets up the buffers and the default state; false when out of memory.
+    bool Start(const D3DPRESENT_PARAMETERS& params) {
+        try {
+            ApplyParameters(params);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+
+    HRESULT TestCooperativeLevel() override { return Fault("IDirect3DDevice9::TestCooperativeLevel"); }
+
+    HRESULT Reset(D3DPRESENT_PARAMETERS* params) override {
+        std::lock_guard lock(mutex_);
+        if (HRESULT hr = Fault("IDirect3DDevice9::Reset"); hr != D3D_OK) return hr;
+        if (!params) return D3DERR_INVALIDCALL;
+        D3DPRESENT_PARAMETERS p = *params;
+        if (!CheckParameters(p)) return D3DERR_INVALIDCALL;
+        try {
+            ApplyParameters(p);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        *params = p;
+        return D3D_OK;
+    }
+
+    HRESULT Present(const RECT*, const RECT*, HWND, const RGNDATA*) override {
+        std::lock_guard lock(mutex_);
+        if (HRESULT hr = Fault("IDirect3DDevice9::Present"); hr != D3D_OK) return hr;
+        if (CurrentBackend() == BackendKind::Headless)
+            RecordPresentedFrame(backBuffer_.Pixels(), backBuffer_.Width(), backBuffer_.Height());
+        else if (IsMainThread())
+            SdlPresent(backBuffer_.Pixels(), backBuffer_.Width(), backBuffer_.Height());
+        return D3D_OK;
+    }
+
+    HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** surface) override {
+        if (!surface) return D3DERR_INVALIDCALL;
+        if (swapChain != 0 || index != 0) {
+            *surface = nullptr;
+            return D3DERR_INVALIDCALL;
+        }
+        AddRef();
+        *surface = &backBuffer_;
+        return D3D_OK;
+    }
+
+    HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* params) override {
+        if (!params) return D3DERR_INVALIDCALL;
+        *params = creation_;
+        return D3D_OK;
+    }
+
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture9** texture, HANDLE*) override {
+        if (!texture) return D3DERR_INVALIDCALL;
+        *texture = nullptr;
+        if (HRESULT hr = Fault("IDirect3DDevice9::CreateTexture"); hr != D3D_OK) return hr;
+        if (width == 0 || height == 0 || width > static_cast<UINT>(kMaxTextureSize) ||
+            height > static_cast<UINT>(kMaxTextureSize))
+            return D3DERR_INVALIDCALL;
+        if (format != D3DFMT_A8R8G8B8) return D3DERR_INVALIDCALL;
+        if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
+        const int w = static_cast<int>(width), h = static_cast<int>(height);
+        const int full = FullChainLevels(w, h);
+        const int count = (levels == 0 || levels > static_cast<UINT>(full)) ? full : static_cast<int>(levels);
+        std::lock_guard lock(mutex_);
+        try {
+            *texture = new Texture(this, w, h, count, usage, format, pool);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        return D3D_OK;
+    }
+
+    HRESULT BeginScene() override {
+        std::lock_guard lock(mutex_);
+        if (HRESULT hr = Fault("IDirect3DDevice9::BeginScene"); hr != D3D_OK) return hr;
+        if (inScene_) return D3DERR_INVALIDCALL;
+        inScene_ = true;
+        return D3D_OK;
+    }
+
+    HRESULT EndScene() override {
+        std::lock_guard lock(mutex_);
+        if (!inScene_) return D3DERR_INVALIDCALL;
+        inScene_ = false;
+        return D3D_OK;
+    }
+
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD) override {
+        std::lock_guard lock(mutex_);
+        if ((flags & D3DCLEAR_STENCIL) || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
+            return D3DERR_INVALIDCALL;  // no stencil buffer
+        if ((flags & D3DCLEAR_ZBUFFER) && depth_.empty()) return D3DERR_INVALIDCALL;
+        if (count > 0 && !rects) return D3DERR_INVALIDCALL;
+        if (!(z >= 0.0f)) z = 0.0f;
+        if (z > 1.0f) z = 1.0f;
+        const auto depth = static_cast<std::uint16_t>(static_cast<int>(z * 65535.0f + 0.5f));
+        const std::uint32_t pixel = 0xFF000000u | (colour & 0x00FFFFFFu);
+        const int w = backBuffer_.Width(), h = backBuffer_.Height();
+        auto fill = [&](int x0, int y0, int x1, int y1) {
+            x0 = std::max(x0, 0);
+            y0 = std::max(y0, 0);
+            x1 = std::min(x1, w);
+            y1 = std::min(y1, h);
+            for (int y = y0; y < y1; ++y) {
+                if (flags & D3DCLEAR_TARGET)
+                    std::fill_n(backBuffer_.Pixels() + static_cast<std::size_t>(y) * w + x0, std::max(0, x1 - x0),
+                                pixel);
+                if (flags & D3DCLEAR_ZBUFFER)
+                    std::fill_n(depth_.data() + static_cast<std::size_t>(y) * w + x0, std::max(0, x1 - x0), depth);
+            }
+        };
+        if (count == 0) {
+            fill(0, 0, w, h);
+        } else {
+            for (DWORD i = 0; i < count; ++i) fill(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+        }
+        return D3D_OK;
+    }
+
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
+        std::lock_guard lock(mutex_);
+        if (HRESULT hr = Fault("IDirect3DDevice9::SetRenderState"); hr != D3D_OK) return hr;
+        if (state >= kRenderStates) return D3DERR_INVALIDCALL;
+        renderStates_[state] = value;
+        return D3D_OK;
+    }
+
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override {
+        std::lock_guard lock(mutex_);
+        if (!value || state >= kRenderStates) return D3DERR_INVALIDCALL;
+        *value = renderStates_[state];
+        return D3D_OK;
+    }
+
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override {
+        std::lock_guard lock(mutex_);
+        if (stage >= kStages) return D3DERR_INVALIDCALL;
+        if (texture) texture->AddRef();
+        if (textures_[stage]) textures_[stage]->Release();
+        textures_[stage] = texture;
+        return D3D_OK;
+    }
+
+    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) override {
+        std::lock_guard lock(mutex_);
+        if (!texture || stage >= kStages) return D3DERR_INVALIDCALL;
+        *texture = textures_[stage];
+        if (*texture) (*texture)->AddRef();
+        return D3D_OK;
+    }
+
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override {
+        std::lock_guard lock(mutex_);
+        if (stage >= kStages || type >= kStageStates) return D3DERR_INVALIDCALL;
+        stageStates_[stage][type] = value;
+        return D3D_OK;
+    }
+
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override {
+        std::lock_guard lock(mutex_);
+        if (!value || stage >= kStages || type >= kStageStates) return D3DERR_INVALIDCALL;
+        *value = stageStates_[stage][type];
+        return D3D_OK;
+    }
+
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override {
+        std::lock_guard lock(mutex_);
+        if (sampler >= kStages || type >= kSamplerStates) return D3DERR_INVALIDCALL;
+        samplerStates_[sampler][type] = value;
+        return D3D_OK;
+    }
+
+    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override {
+        std::lock_guard lock(mutex_);
+        if (!value || sampler >= kStages || type >= kSamplerStates) return D3DERR_INVALIDCALL;
+        *value = samplerStates_[sampler][type];
+        return D3D_OK;
+    }
+
+    HRESULT SetFVF(DWORD fvf) override {
+        std::lock_guard lock(mutex_);
+        if (HRESULT hr = Fault("IDirect3DDevice9::SetFVF"); hr != D3D_OK) return hr;
+        fvf_ = fvf;
+        return D3D_OK;
+    }
+
+    HRESULT GetFVF(DWORD* fvf) override {
+        std::lock_guard lock(mutex_);
+        if (!fvf) return D3DERR_INVALIDCALL;
+        *fvf = fvf_;
+        return D3D_OK;
+    }
+
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
+                            UINT stride) override {
+        std::lock_guard lock(mutex_);
+        if (type != D3DPT_TRIANGLEFAN || primitiveCount == 0 || !vertices || !inScene_)
+            return D3DERR_INVALIDCALL;
+        // Layout of the vertex: position and rhw, then the optional colour
+        // and one pair of texture coordinates.
+        if ((fvf_ & D3DFVF_XYZRHW) == 0) return D3DERR_INVALIDCALL;
+        UINT size = 16;
+        UINT diffuseAt = 0, uvAt = 0;
+        if (fvf_ & D3DFVF_DIFFUSE) {
+            diffuseAt = size;
+            size += 4;
+        }
+        if (fvf_ & D3DFVF_TEX1) {
+            uvAt = size;
+            size += 8;
+        }
+        if (stride < size) return D3DERR_INVALIDCALL;
+
+        PixelState st = CurrentPixelState();
+        RenderTarget target{backBuffer_.Pixels(), depth_.empty() ? nullptr : depth_.data(), backBuffer_.Width(),
+                            backBuffer_.Height()};
+        const auto* bytes = static_cast<const unsigned char*>(vertices);
+        auto read = [&](UINT index) {
+            const unsigned char* at = bytes + static_cast<std::size_t>(index) * stride;
+            RasterVertex v{};
+            std::memcpy(&v.x, at, 4);
+            std::memcpy(&v.y, at + 4, 4);
+            std::memcpy(&v.z, at + 8, 4);
+            v.diffuse = 0xFFFFFFFFu;
+            if (fvf_ & D3DFVF_DIFFUSE) std::memcpy(&v.diffuse, at + diffuseAt, 4);
+            if (fvf_ & D3DFVF_TEX1) {
+                std::memcpy(&v.u, at + uvAt, 4);
+                std::memcpy(&v.v, at + uvAt + 4, 4);
+            }
+            return v;
+        };
+        const RasterVertex centre = read(0);
+        RasterVertex previous = read(1);
+        for (UINT i = 0; i < primitiveCount; ++i) {
+            RasterVertex next = read(i + 2);
+            DrawTriangle(target, st, centre, previous, next);
+            previous = next;
+        }
+        return D3D_OK;
+    }
+
+private:
+    void ApplyParameters(const D3DPRESENT_PARAMETERS& p) {
+        const int w = static_cast<int>(p.BackBufferWidth), h = static_cast<int>(p.BackBufferHeight);
+        backBuffer_.Resize(w, h);
+        std::fill_n(backBuffer_.Pixels(), static_cast<std::size_t>(w) * h, 0xFF000000u);
+        if (p.EnableAutoDepthStencil)
+            depth_.assign(static_cast<std::size_t>(w) * h, 0xFFFF);
+        else
+            depth_.clear();
+        params_ = p;
+        ResetStates();
+        inScene_ = false;
+        if (CurrentBackend() == BackendKind::Headless)
+            RecordWindowed(p.Windowed != FALSE);
+        else if (IsMainThread())
+            SdlSetWindowed(p.Windowed != FALSE);
+    }
+
+    void ReleaseTextures() {
+        for (auto& t : textures_) {
+            if (t) t->Release();
+            t = nullptr;
+        }
+    }
+
+    void ResetStates() {
+        ReleaseTextures();
+        renderStates_.fill(0);
+        renderStates_[D3DRS_ZENABLE] = params_.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+        renderStates_[D3DRS_FILLMODE] = 3;  // solid
+        renderStates_[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
+        renderStates_[D3DRS_ZWRITEENABLE] = TRUE;
+        renderStates_[D3DRS_LASTPIXEL] = TRUE;
+        renderStates_[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+        renderStates_[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+        renderStates_[D3DRS_CULLMODE] = D3DCULL_CCW;
+        renderStates_[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+        renderStates_[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
+        renderStates_[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFFu;
+        renderStates_[D3DRS_CLIPPING] = TRUE;
+        renderStates_[D3DRS_LIGHTING] = TRUE;
+        renderStates_[D3DRS_COLORVERTEX] = TRUE;
+        renderStates_[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
+        for (int s = 0; s < kStages; ++s) {
+            auto& t = stageStates_[s];
+            t.fill(0);
+            t[D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+            t[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+            t[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+            t[D3DTSS_ALPHAOP] = s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+            t[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+            t[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+            t[D3DTSS_TEXCOORDINDEX] = static_cast<DWORD>(s);
+            auto& m = samplerStates_[s];
+            m.fill(0);
+            m[D3DSAMP_ADDRESSU] = m[D3DSAMP_ADDRESSV] = m[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
+            m[D3DSAMP_MAGFILTER] = m[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+            m[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
+        }
+        fvf_ = 0;
+    }
+
+    PixelState CurrentPixelState() const {
+        PixelState st;
+        const auto& rs = renderStates_;
+        st.zEnable = rs[D3DRS_ZENABLE] != D3DZB_FALSE;
+        st.zWrite = rs[D3DRS_ZWRITEENABLE] != FALSE;
+        st.zFunc = rs[D3DRS_ZFUNC];
+        st.cull = rs[D3DRS_CULLMODE];
+        st.alphaTest = rs[D3DRS_ALPHATESTENABLE] != FALSE;
+        st.alphaRef = rs[D3DRS_ALPHAREF] & 0xFFu;
+        st.alphaFunc = rs[D3DRS_ALPHAFUNC];
+        st.blend = rs[D3DRS_ALPHABLENDENABLE] != FALSE;
+        st.srcBlend = rs[D3DRS_SRCBLEND];
+        st.destBlend = rs[D3DRS_DESTBLEND];
+        st.textureFactor = rs[D3DRS_TEXTUREFACTOR];
+        const auto& t = stageStates_[0];
+        st.colourOp = t[D3DTSS_COLOROP];
+        st.colourArg1 = t[D3DTSS_COLORARG1];
+        st.colourArg2 = t[D3DTSS_COLORARG2];
+        st.alphaOp = t[D3DTSS_ALPHAOP];
+        st.alphaArg1 = t[D3DTSS_ALPHAARG1];
+        st.alphaArg2 = t[D3DTSS_ALPHAARG2];
+        if (auto* texture = dynamic_cast<Texture*>(textures_[0])) {
+            const Surface& level = texture->Level0();
+            st.texture = TextureView{level.Pixels(), level.Width(), level.Height()};
+        }
+        const auto& m = samplerStates_[0];
+        st.linear = m[D3DSAMP_MAGFILTER] == D3DTEXF_LINEAR;
+        st.addressU = m[D3DSAMP_ADDRESSU];
+        st.addressV = m[D3DSAMP_ADDRESSV];
+        return st;
+    }
+
+    std::recursive_mutex mutex_;
+    IDirect3D9* owner_;
+    D3DDEVICE_CREATION_PARAMETERS creation_;
+    D3DPRESENT_PARAMETERS params_{};
+    Surface backBuffer_;
+    std::vector<std::uint16_t> depth_;
+    std::array<DWORD, kRenderStates> renderStates_{};
+    std::array<std::array<DWORD, kStageStates>, kStages> stageStates_{};
+    std::array<std::array<DWORD, kSamplerStates>, kStages> samplerStates_{};
+    std::array<IDirect3DBaseTexture9*, kStages> textures_{};
+    DWORD fvf_ = 0;
+    bool inScene_ = false;
+};
+
+class Direct3D final : public IDirect3D9 {
+public:
+    UINT GetAdapterCount() override { return 1; }
+
+    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override {
+        if (HRESULT hr = Fault("IDirect3D9::GetAdapterDisplayMode"); hr != D3D_OK) return hr;
+        if (adapter != D3DADAPTER_DEFAULT || !mode) return D3DERR_INVALIDCALL;
+        *mode = D3DDISPLAYMODE{640, 480, 60, D3DFMT_X8R8G8B8};
+        return D3D_OK;
+    }
+
+    HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override {
+        if (HRESULT hr = Fault("IDirect3D9::GetDeviceCaps"); hr != D3D_OK) return hr;
+        if (adapter != D3DADAPTER_DEFAULT || !caps) return D3DERR_INVALIDCALL;
+        if (type != D3DDEVTYPE_HAL && type != D3DDEVTYPE_REF) return D3DERR_NOTAVAILABLE;
+        *caps = D3DCAPS9{type, adapter, kMaxTextureSize, kMaxTextureSize, ReportedVertexShaderVersion(),
+                         D3DPS_VERSION(0, 0)};
+        return D3D_OK;
+    }
+
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD flags,
+                         D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) override {
+        if (device) *device = nullptr;
+        if (HRESULT hr = Fault("IDirect3D9::CreateDevice"); hr != D3D_OK) return hr;
+        if (adapter != D3DADAPTER_DEFAULT || !params || !device) return D3DERR_INVALIDCALL;
+        if (type != D3DDEVTYPE_HAL && type != D3DDEVTYPE_REF) return D3DERR_NOTAVAILABLE;
+        const DWORD processing = flags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                                          D3DCREATE_MIXED_VERTEXPROCESSING);
+        if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
+            processing != D3DCREATE_MIXED_VERTEXPROCESSING)
+            return D3DERR_INVALIDCALL;
+        D3DPRESENT_PARAMETERS p = *params;
+        if (!CheckParameters(p)) return D3DERR_INVALIDCALL;
+        Device* created = nullptr;
+        try {
+            created = new Device(this, D3DDEVICE_CREATION_PARAMETERS{adapter, type, focusWindow, flags});
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        if (!created->Start(p)) {
+            created->Release();
+            return E_OUTOFMEMORY;
+        }
+        *params = p;
+        *device = created;
+        return D3D_OK;
+    }
+};
+
+}  // namespace
+}  // namespace platform::d3d
+
+IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
+    if (platform::faults::Take("Direct3DCreate9")) return nullptr;
+    if (sdkVersion != D3D_SDK_VERSION) return nullptr;
+    return new (std::nothrow) platform::d3d::Direct3D();
+}

@@ -1,0 +1,62 @@
+// The software rasteriser behind IDirect3DDevice9::DrawPrimitiveUP: one
+// pre-transformed triangle at a time into a colour and a depth buffer, with
+// the fixed-function pixel pipeline the game uses.  The rules and the exact
+// arithmetic are described in d3d9.h.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3d/d3d9.h"
+
+namespace platform::d3d {
+
+struct RasterVertex {
+    float x, y, z;
+    std::uint32_t diffuse;
+    float u, v;
+};
+
+struct RenderTarget {
+    std::uint32_t* colour = nullptr;  // width * height, rows top to bottom
+    std::uint16_t* depth = nullptr;   // same size, or null without a depth buffer
+    int width = 0;
+    int height = 0;
+};
+
+struct TextureView {
+    const std::uint32_t* texels = nullptr;  // null: no texture
+    int width = 0;
+    int height = 0;
+};
+
+// The pipeline state of one draw, taken from the device's states.
+struct PixelState {
+    bool zEnable = true;
+    bool zWrite = true;
+    DWORD zFunc = D3DCMP_LESSEQUAL;
+    DWORD cull = D3DCULL_CCW;
+    bool alphaTest = false;
+    DWORD alphaRef = 0;
+    DWORD alphaFunc = D3DCMP_ALWAYS;
+    bool blend = false;
+    DWORD srcBlend = D3DBLEND_ONE;
+    DWORD destBlend = D3DBLEND_ZERO;
+    DWORD colourOp = D3DTOP_MODULATE;
+    DWORD colourArg1 = D3DTA_TEXTURE;
+    DWORD colourArg2 = D3DTA_CURRENT;
+    DWORD alphaOp = D3DTOP_SELECTARG1;
+    DWORD alphaArg1 = D3DTA_TEXTURE;
+    DWORD alphaArg2 = D3DTA_CURRENT;
+    D3DCOLOR textureFactor = 0xFFFFFFFF;
+    TextureView texture;
+    bool linear = false;
+    DWORD addressU = D3DTADDRESS_WRAP;
+    DWORD addressV = D3DTADDRESS_WRAP;
+};
+
+// Draws one triangle (nothing when it has no area, is culled or lies outside
+// the target or the guard band of +-2^20 pixels).
+void DrawTriangle(const RenderTarget& target, const PixelState& state, const RasterVertex& a,
+                  const RasterVertex& b, const RasterVertex& c);
+
+}  // namespace platform::d3d

@@ -1,0 +1,83 @@
+// Shows the device's pictures in the SDL game window: a streaming texture
+// drawn by an SDL renderer, scaled with its aspect kept (letterboxed) when
+// the window fills the desktop.  Presenting never waits for the display.
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "platform/core/sdl_window.h"
+#include "platform/d3d/d3d_objects.h"
+
+namespace platform::d3d {
+namespace {
+
+struct Presenter {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int width = 0;
+    int height = 0;
+    bool failed = false;  // a renderer could not be made: reported once, then nothing is shown
+};
+Presenter g_presenter;
+
+void DropTexture() {
+    if (g_presenter.texture) SDL_DestroyTexture(g_presenter.texture);
+    g_presenter.texture = nullptr;
+    g_presenter.width = g_presenter.height = 0;
+}
+
+bool Prepare(int width, int height) {
+    SDL_Window* window = platform::sdl::GameWindow();
+    if (!window) return false;
+    if (window != g_presenter.window) {
+        DropTexture();
+        if (g_presenter.renderer) SDL_DestroyRenderer(g_presenter.renderer);
+        g_presenter = Presenter{};
+        g_presenter.window = window;
+    }
+    if (g_presenter.failed) return false;
+    if (!g_presenter.renderer) {
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        g_presenter.renderer = SDL_CreateRenderer(window, -1, 0);
+        if (!g_presenter.renderer) g_presenter.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (!g_presenter.renderer) {
+            std::fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());
+            g_presenter.failed = true;
+            return false;
+        }
+    }
+    if (!g_presenter.texture || g_presenter.width != width || g_presenter.height != height) {
+        DropTexture();
+        g_presenter.texture = SDL_CreateTexture(g_presenter.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!g_presenter.texture) return false;
+        g_presenter.width = width;
+        g_presenter.height = height;
+        SDL_RenderSetLogicalSize(g_presenter.renderer, width, height);
+    }
+    return true;
+}
+
+}  // namespace
+
+void SdlPresent(const std::uint32_t* pixels, int width, int height) {
+    if (!Prepare(width, height)) return;
+    SDL_UpdateTexture(g_presenter.texture, nullptr, pixels, width * 4);
+    SDL_SetRenderDrawColor(g_presenter.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g_presenter.renderer);
+    SDL_RenderCopy(g_presenter.renderer, g_presenter.texture, nullptr, nullptr);
+    SDL_RenderPresent(g_presenter.renderer);
+}
+
+void SdlSetWindowed(bool windowed) {
+    SDL_Window* window = platform::sdl::GameWindow();
+    if (!window) return;
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    const bool fullscreen = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (windowed == !fullscreen) return;
+    SDL_SetWindowFullscreen(window, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+}  // namespace platform::d3d
