@@ -1,6 +1,25 @@
 #include "platform/core/files.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/core/faults.h"
+
 namespace platform {
+namespace {
+
+bool WritesTo(const char* mode) { return std::strpbrk(mode, "wa+") != nullptr; }
+
+// True for an existing file that nobody may write to.
+bool MarkedReadOnly(const std::string& host) {
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
 
 std::string HostPath(const char* gamePath) {
     std::string path = gamePath ? gamePath : "";
@@ -11,7 +30,32 @@ std::string HostPath(const char* gamePath) {
 
 std::FILE* OpenFile(const char* gamePath, const char* mode) {
     if (!gamePath || !mode) return nullptr;
-    return std::fopen(HostPath(gamePath).c_str(), mode);
+    if (auto f = faults::Take(std::string("OpenFile(") + gamePath + "," + mode + ")"); f && *f != 0) return nullptr;
+    const std::string host = HostPath(gamePath);
+    if (WritesTo(mode) && MarkedReadOnly(host)) return nullptr;
+    return std::fopen(host.c_str(), mode);
+}
+
+WholeFileWrite WriteWholeFile(const char* gamePath, const void* data, std::size_t size) {
+    if (!gamePath || (!data && size > 0)) return WholeFileWrite::NotCreated;
+    const std::string host = HostPath(gamePath);
+    if (MarkedReadOnly(host)) return WholeFileWrite::NotCreated;
+    std::size_t limit = size;
+    if (auto f = faults::Take(std::string("WriteWholeFile(") + gamePath + ")")) {
+        limit = *f < 0 ? 0 : static_cast<std::size_t>(*f);
+        if (limit > size) limit = size;
+    }
+    const std::string temp = host + ".tmp";
+    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    if (!out) return WholeFileWrite::NotCreated;
+    const std::size_t written = size == 0 ? 0 : std::fwrite(data, 1, limit, out);
+    bool ok = written == size && std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), host.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return WholeFileWrite::Short;
+    }
+    return WholeFileWrite::Written;
 }
 
 }  // namespace platform

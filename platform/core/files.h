@@ -3,13 +3,28 @@
 // into the host's separator; the path is relative to the working folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
 namespace platform {
 
 std::string HostPath(const char* gamePath);
-// fopen of HostPath(gamePath); null when it cannot be opened.
+// fopen of HostPath(gamePath); null when it cannot be opened.  A file whose
+// permission bits allow nobody to write is not opened for writing (also
+// when the program runs with the rights to ignore them).  Fault switch
+// "OpenFile(<game path>,<mode>)".
 std::FILE* OpenFile(const char* gamePath, const char* mode);
+
+enum class WholeFileWrite {
+    Written,     // the file now holds exactly the given bytes
+    NotCreated,  // the file could not be created or is read-only; unchanged
+    Short,       // writing failed part way; the old file is unchanged
+};
+// Replaces a whole file so that a failed write never leaves it truncated:
+// the bytes go to a temporary file beside it, which is flushed to disk and
+// then renamed over the old one.  Fault switch "WriteWholeFile(<game path>)"
+// (the number of bytes written before the write fails).
+WholeFileWrite WriteWholeFile(const char* gamePath, const void* data, std::size_t size);
 
 }  // namespace platform

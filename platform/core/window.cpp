@@ -22,7 +22,7 @@ namespace {
 constexpr int kEdge = 2;
 constexpr int kDlgFrame = 3;
 constexpr int kBorder = 1;
-constexpr int kCaption = 19;
+constexpr int kCaption = 26;
 constexpr int kHeadlessScreenWidth = 1024;
 constexpr int kHeadlessScreenHeight = 768;
 // Longest single sleep of WaitMessage and GetMessageA on SDL; they wake
@@ -402,6 +402,8 @@ int GetSystemMetrics(int index) {
         }
         return index == SM_CXSCREEN ? wScreen : hScreen;
     }
+    case SM_CXFULLSCREEN: return GetSystemMetrics(SM_CXSCREEN);
+    case SM_CYFULLSCREEN: return GetSystemMetrics(SM_CYSCREEN) - kCaption;
     case SM_CXEDGE:
     case SM_CYEDGE: return kEdge;
     case SM_CXDLGFRAME:
@@ -613,3 +615,9 @@ bool DescribeClass(const char* name, WNDCLASSA* out) {
 }
 
 }  // namespace platform::headless
+
+HINSTANCE GetModuleHandleA(LPCSTR name) {
+    // The program is the only module.
+    static int module;
+    return name ? nullptr : reinterpret_cast<HINSTANCE>(&module);
+}

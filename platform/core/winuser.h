@@ -146,6 +146,8 @@ inline LONG_PTR GetWindowLongPtrA(HWND window, int index) { return GetWindowLong
 
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXFULLSCREEN = 16;  // client area of a full-screen window
+constexpr int SM_CYFULLSCREEN = 17;
 constexpr int SM_CXBORDER = 5;
 constexpr int SM_CYBORDER = 6;
 constexpr int SM_CYCAPTION = 4;

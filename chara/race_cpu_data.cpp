@@ -1,0 +1,3 @@
+#include "chara/race_cpu_data.h"
+
+void RaceCPUDataSet::Destroy() {}

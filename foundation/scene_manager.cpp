@@ -1,0 +1,43 @@
+#include "foundation/scene_manager.h"
+
+#include "chara/race_cpu_data.h"
+#include "foundation/scene.h"
+#include "match/stage_set.h"
+
+void SceneManager::Init() {
+    sceneId = 1;
+    scene = nullptr;
+    created = false;
+    handedOnStream = nullptr;
+    idle = false;
+}
+
+Scene* SceneManager::CreateScene(int id) {
+    switch (id) {
+    case 1: return new BootScene;
+    default: return nullptr;  // 7, 8, -1 and scenes still to come
+    }
+}
+
+void SceneManager::Tick() {
+    if (!created) {
+        scene = CreateScene(sceneId);
+        created = true;
+        if (scene && handedOnStream) scene->stream = handedOnStream;
+    }
+    if (!scene) {
+        created = false;
+        idle = true;
+        return;
+    }
+    idle = false;
+    const int next = scene->Run();
+    if (next == 0) return;
+    handedOnStream = scene->handOnStream ? scene->stream : nullptr;
+    delete scene;
+    scene = nullptr;
+    created = false;
+    sceneId = next;
+    GetStageSet()->Destroy();
+    GetRaceCPUDataSet()->Destroy();
+}

@@ -1,0 +1,32 @@
+// Key.dat and Option.dat: their defaults, the loader of the first start and
+// the one way either file is written.
+#pragma once
+
+#include <cstddef>
+
+#include "foundation/game_info.h"
+
+// The four default key records: pads 0.. for the first `padCount` players,
+// the arrow keys with Z, X, C, V, B for the others.
+void BuildDefaultKeys(KeyRecord keys[4], int padCount);
+// The default option record: all zero, version 1.02, "Harumonaria 1.00",
+// window mode, both volumes 8.
+void BuildDefaultOption(OptionRecord* option);
+
+enum class SettingsWrite {
+    Written,
+    NotCreated,  // the file could not be created (or is read-only)
+    Short,       // fewer bytes written than asked
+};
+// Replaces the whole file with `size` bytes.  A failed write leaves the old
+// file as it was: the bytes go to a temporary file beside it first.
+SettingsWrite ReplaceSettingsFile(const char* path, const void* data, std::size_t size);
+// The same, true when the file now holds the bytes.  The key configuration
+// page writes Key.dat with it.
+bool WriteSettingsFile(const char* path, const void* data, std::size_t size);
+
+// Loads Key.dat and Option.dat into GetGameInfo(), creating a missing one
+// with the defaults (an Option.dat shorter than 284 bytes counts as
+// missing); switches to full screen when the options ask for it; resets the
+// player manager.  Failures are shown in message boxes and the game goes on.
+void LoadSettings();

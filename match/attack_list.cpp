@@ -1,0 +1,1 @@
+#include "match/attack_list.h"

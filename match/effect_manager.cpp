@@ -1,0 +1,1 @@
+#include "match/effect_manager.h"

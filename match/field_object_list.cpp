@@ -1,0 +1,1 @@
+#include "match/field_object_list.h"

@@ -1,0 +1,8 @@
+// The field objects in play.  (Least body for now.)
+#pragma once
+
+class FieldObjectList {
+public:
+};
+
+FieldObjectList* GetFieldObjectList();

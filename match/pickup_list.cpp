@@ -1,0 +1,1 @@
+#include "match/pickup_list.h"

@@ -1,0 +1,8 @@
+// The pickups in play.  (Least body for now.)
+#pragma once
+
+class PickupList {
+public:
+};
+
+PickupList* GetPickupList();

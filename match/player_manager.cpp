@@ -1,0 +1,3 @@
+#include "match/player_manager.h"
+
+void PlayerManager::Reset() {}

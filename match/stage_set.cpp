@@ -1,0 +1,3 @@
+#include "match/stage_set.h"
+
+void StageSet::Destroy() {}
