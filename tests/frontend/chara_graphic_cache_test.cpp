@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "frontend/chara_graphic_cache.h"
+
+namespace {
+
+std::unique_ptr<SpriteNode> MakeNode(int grid, std::uint32_t target = 255) {
+    auto node = std::make_unique<SpriteNode>();
+    node->gridIndex = static_cast<std::int16_t>(grid);
+    node->alpha = target;
+    node->target = target;
+    return node;
+}
+
+std::vector<int> GridsOf(const SpriteNode* node) {
+    std::vector<int> grids;
+    const SpriteNode* prev = nullptr;
+    for (; node; prev = node, node = node->next.get()) {
+        EXPECT_EQ(node->prev, prev) << "broken back link";
+        grids.push_back(node->gridIndex);
+    }
+    return grids;
+}
+
+TEST(SpriteNodeLists, HighlightStaysWhileTheCursorStaysAndSlidesIn) {
+    CharaGraphicCache cache;
+    cache.AddHighlight(MakeNode(7));
+    std::uint32_t lastAlpha = 0;
+    for (int step = 1; step <= 40; ++step) {
+        cache.UpdateHighlights(7);
+        ASSERT_NE(cache.Highlights(), nullptr) << step;
+        const SpriteNode* n = cache.Highlights();
+        EXPECT_GE(n->alpha, lastAlpha);
+        EXPECT_LE(n->alpha, 255u);
+        lastAlpha = n->alpha;
+    }
+    const SpriteNode* n = cache.Highlights();
+    EXPECT_EQ(n->counter, 40);
+    EXPECT_NEAR(n->x, 0.0f, 1e-3f);
+    EXPECT_GE(n->alpha, 254u);
+    EXPECT_EQ(cache.Fading(), nullptr);
+}
+
+TEST(SpriteNodeLists, LeftCellLingersNineteenStepsThenFadesOverSeven) {
+    CharaGraphicCache cache;
+    cache.AddHighlight(MakeNode(3));
+    // The cursor is elsewhere from the start: the node still runs 19 steps.
+    for (int step = 1; step <= 18; ++step) {
+        cache.UpdateHighlights(4);
+        ASSERT_NE(cache.Highlights(), nullptr) << step;
+    }
+    EXPECT_FLOAT_EQ(cache.Highlights()->x, static_cast<float>(24.0 * std::cos(90 * 0.01745327777777778)));
+    cache.UpdateHighlights(4);
+    ASSERT_EQ(cache.Highlights(), nullptr);
+    ASSERT_NE(cache.Fading(), nullptr);
+    EXPECT_EQ(cache.Fading()->counter, 0);
+    EXPECT_EQ(cache.Fading()->prev, nullptr);
+
+    for (int step = 1; step <= 6; ++step) {
+        cache.UpdateFading(4);
+        ASSERT_NE(cache.Fading(), nullptr) << step;
+        if (step == 6) {
+            EXPECT_EQ(cache.Fading()->alpha, 0u);
+            EXPECT_NEAR(cache.Fading()->x, -12.0f, 1e-3f);
+        } else {
+            EXPECT_GT(cache.Fading()->alpha, 0u);
+        }
+    }
+    cache.UpdateFading(4);
+    EXPECT_EQ(cache.Fading(), nullptr);
+}
+
+TEST(SpriteNodeLists, HalfTransparentNodeNeverExceedsItsTarget) {
+    CharaGraphicCache cache;
+    cache.AddHighlight(MakeNode(29, 128));
+    for (int step = 1; step <= 30; ++step) {
+        cache.UpdateHighlights(29);
+        ASSERT_LE(cache.Highlights()->alpha, 128u) << step;
+    }
+}
+
+TEST(SpriteNodeLists, MarkedNodesLeaveFromTheMiddleOfTheList) {
+    CharaGraphicCache cache;
+    // Nodes entering at different times: only the old enough ones leave, and
+    // the list stays linked both ways while nodes leave during the walk.
+    cache.AddHighlight(MakeNode(1));
+    for (int i = 0; i < 10; ++i) cache.UpdateHighlights(5);
+    cache.AddHighlight(MakeNode(2));
+    cache.AddHighlight(MakeNode(5));
+    for (int i = 0; i < 9; ++i) cache.UpdateHighlights(5);
+    EXPECT_EQ(GridsOf(cache.Highlights()), (std::vector<int>{2, 5}));
+    EXPECT_EQ(GridsOf(cache.Fading()), (std::vector<int>{1}));
+
+    // Marked nodes leave even with the cursor on their cell; node 1 is
+    // deleted on its 7th fading step.
+    cache.Highlights()->MarkChain();
+    for (int i = 0; i < 10; ++i) {
+        cache.UpdateFading(5);
+        cache.UpdateHighlights(5);
+    }
+    EXPECT_EQ(cache.Highlights(), nullptr);
+    EXPECT_EQ(GridsOf(cache.Fading()), (std::vector<int>{2, 5}));
+}
+
+TEST(SpriteNodeLists, LongChainsAreDeletedWithoutRecursion) {
+    CharaGraphicCache cache;
+    auto head = MakeNode(0);
+    SpriteNode* tail = head.get();
+    for (int i = 1; i < 200000; ++i) {
+        tail->next = MakeNode(i % 30);
+        tail->next->prev = tail;
+        tail = tail->next.get();
+    }
+    cache.AddFading(std::move(head));
+    cache.DeleteNodes();
+    EXPECT_EQ(cache.Fading(), nullptr);
+    cache.AddHighlight(nullptr);
+    EXPECT_EQ(cache.Highlights(), nullptr);
+}
+
+}  // namespace
