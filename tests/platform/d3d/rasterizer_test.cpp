@@ -1,0 +1,289 @@
+// The rasteriser's rules, pixel by pixel: coverage and the fill rule,
+// culling, depth, the alpha test, blending, texture stage and sampling.
+#include <set>
+
+#include "tests/platform/d3d/d3d_fixture.h"
+
+namespace {
+
+using d3d_test::Vertex;
+
+class RasterTest : public d3d_test::DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        ClearAll();
+    }
+    // Adds 0x10 to every covered pixel's red, so double coverage shows.
+    void Counting() {
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    }
+    std::set<std::pair<int, int>> Covered(int w = 40, int h = 40) {
+        std::set<std::pair<int, int>> out;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (Pixel(x, y) & 0xFFFFFF) out.insert({x, y});
+        return out;
+    }
+    static std::set<std::pair<int, int>> Box(int x0, int y0, int x1, int y1) {
+        std::set<std::pair<int, int>> out;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) out.insert({x, y});
+        return out;
+    }
+};
+
+TEST_F(RasterTest, QuadsCoverPixelCentresByTheTopLeftRule) {
+    struct Case {
+        float x0, y0, x1, y1;
+        int px0, py0, px1, py1;  // covered pixels, inclusive
+    } cases[] = {
+        {1.5f, 1.5f, 4.5f, 3.5f, 2, 2, 4, 3},  // edges between centres: the sprite convention
+        {1.0f, 1.0f, 4.0f, 3.0f, 1, 1, 3, 2},  // edges on centres: left and top in, right and bottom out
+        {1.6f, 1.4f, 4.4f, 3.6f, 2, 2, 4, 3},
+        {-10.0f, -10.0f, 2.0f, 2.0f, 0, 0, 1, 1},  // clipped to the target
+    };
+    for (const Case& c : cases) {
+        ClearAll();
+        ASSERT_EQ(Fan(Quad(c.x0, c.y0, c.x1, c.y1, 0.5f, 0xFFFFFFFF)), D3D_OK);
+        EXPECT_EQ(Covered(), Box(c.px0, c.py0, c.px1, c.py1)) << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
+    }
+}
+
+TEST_F(RasterTest, SharedEdgesAreDrawnExactlyOnce) {
+    Counting();
+    // A fan of eight triangles around a centre on a pixel centre, its rim
+    // and spokes through pixel centres and between them.
+    std::vector<Vertex> fan = {{20, 20, 0.5f, 1, 0xFF100000, 0, 0}};
+    const float rim[][2] = {{5, 5}, {20, 3.5f}, {35, 5}, {36.5f, 20}, {35, 35}, {20, 36.25f}, {5, 35}, {3.75f, 20}, {5, 5}};
+    for (auto& p : rim) fan.push_back({p[0], p[1], 0.5f, 1, 0xFF100000, 0, 0});
+    ASSERT_EQ(Fan(fan), D3D_OK);
+    int covered = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const std::uint32_t p = Pixel(x, y) & 0xFFFFFF;
+            ASSERT_TRUE(p == 0 || p == 0x100000) << "pixel " << x << "," << y << " drawn twice";
+            covered += p != 0;
+        }
+    EXPECT_EQ(Pixel(20, 20) & 0xFFFFFF, 0x100000u) << "the centre";
+    // Two quads side by side along x = 10 and a quad split the other way
+    // along the same column: no gap, no overlap.
+    ClearAll();
+    Fan(Quad(2.5f, 2.5f, 10.0f, 8.5f, 0.5f, 0xFF100000));
+    Fan(Quad(10.0f, 2.5f, 17.5f, 8.5f, 0.5f, 0xFF100000));
+    EXPECT_EQ(Covered(), Box(3, 3, 17, 8));
+    for (auto [x, y] : Box(3, 3, 17, 8)) ASSERT_EQ(Pixel(x, y) & 0xFFFFFF, 0x100000u);
+    EXPECT_GT(covered, 900);
+}
+
+TEST_F(RasterTest, FewerThanOneTriangleAndDegenerateTrianglesDrawNothing) {
+    std::vector<Vertex> line = {{2, 2, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {10, 10, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                {20, 20, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+    EXPECT_EQ(Fan(line), D3D_OK);
+    device->BeginScene();
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 0, line.data(), sizeof(Vertex)), D3DERR_INVALIDCALL);
+    device->EndScene();
+    EXPECT_TRUE(Covered().empty());
+    // Outside a scene nothing is drawn.
+    auto quad = Quad(0, 0, 8, 8, 0.5f, 0xFFFFFFFF);
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad.data(), sizeof(Vertex)), D3DERR_INVALIDCALL);
+    // Non-finite and far-away positions are refused, not drawn.
+    auto wild = Quad(0, 0, 8, 8, 0.5f, 0xFFFFFFFF);
+    wild[2].x = std::numeric_limits<float>::infinity();
+    Fan(wild);
+    wild[2].x = 1e30f;
+    Fan(wild);
+    EXPECT_TRUE(Covered().empty()) << "both triangles hold the wild corner";
+}
+
+TEST_F(RasterTest, CullingFollowsWindingOnTheScreen) {
+    auto ccw = Quad(12, 2, 2, 12, 0.5f, 0xFFFFFFFF);  // mirrored left-right: counter-clockwise
+    struct Case {
+        DWORD cull;
+        bool cwDrawn, ccwDrawn;
+    } cases[] = {{D3DCULL_CCW, true, false}, {D3DCULL_CW, false, true}, {D3DCULL_NONE, true, true}};
+    for (const Case& c : cases) {
+        device->SetRenderState(D3DRS_CULLMODE, c.cull);
+        ClearAll();
+        Fan(Quad(2, 2, 12, 12, 0.5f, 0xFFFFFFFF));
+        EXPECT_EQ(!Covered().empty(), c.cwDrawn) << c.cull;
+        ClearAll();
+        Fan(ccw);
+        const auto none = std::set<std::pair<int, int>>{};
+        EXPECT_EQ(Covered(), c.ccwDrawn ? Box(2, 2, 11, 11) : none) << c.cull;
+    }
+}
+
+TEST_F(RasterTest, DepthLessOrEqualLetsTheLaterOfEqualDepthsWin) {
+    Fan(Quad(0, 0, 8, 8, 0.5f, 0xFFFF0000));
+    Fan(Quad(0, 0, 8, 8, 0.6f, 0xFF00FF00));  // farther: hidden
+    EXPECT_EQ(Pixel(4, 4), 0xFFFF0000u);
+    Fan(Quad(0, 0, 8, 8, 0.5f, 0xFF0000FF));  // tie: drawn
+    EXPECT_EQ(Pixel(4, 4), 0xFF0000FFu);
+    Fan(Quad(0, 0, 8, 8, 0.5000001f, 0xFF00FF00));  // the same in 16 bits
+    EXPECT_EQ(Pixel(4, 4), 0xFF00FF00u);
+    Fan(Quad(0, 0, 8, 8, 0.49f, 0xFFFFFFFF));
+    EXPECT_EQ(Pixel(4, 4), 0xFFFFFFFFu);
+
+    // Without depth writes a near draw leaves the depth as it was.
+    ClearAll();
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    Fan(Quad(0, 0, 8, 8, 0.2f, 0xFFFF0000));
+    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    Fan(Quad(0, 0, 8, 8, 0.9f, 0xFF00FF00));
+    EXPECT_EQ(Pixel(4, 4), 0xFF00FF00u);
+
+    // A sloped triangle against a flat one: the nearer part wins per pixel.
+    ClearAll();
+    Fan(Quad(0, 0, 20, 4, 0.5f, 0xFFFF0000));
+    Fan({{-0.5f, 0, 0.0f, 1, 0xFF00FF00, 0, 0}, {20.5f, 0, 1.0f, 1, 0xFF00FF00, 0, 0},
+         {20.5f, 4, 1.0f, 1, 0xFF00FF00, 0, 0}, {-0.5f, 4, 0.0f, 1, 0xFF00FF00, 0, 0}});
+    EXPECT_EQ(Pixel(5, 2), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(15, 2), 0xFFFF0000u);
+}
+
+TEST_F(RasterTest, AlphaTestWritesNeitherColourNorDepth) {
+    IDirect3DTexture9* texture = MakeTexture(2, 1, {0x00FFFFFF, 0xFFFFFFFF});
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAREF, 0);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->SetTexture(0, texture);
+    Fan(Quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.1f, 0xFFFFFFFF));  // left half transparent, right half white
+    device->SetTexture(0, nullptr);
+    Fan(Quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.9f, 0xFF0000FF));  // behind
+    EXPECT_EQ(Pixel(1, 1), 0xFF0000FFu) << "transparent texels left the depth alone";
+    EXPECT_EQ(Pixel(6, 1), 0xFFFFFFFFu);
+    // A vertex alpha of 0 is tested too.
+    Fan(Quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.0f, 0x00FF0000));
+    EXPECT_EQ(Pixel(1, 1), 0xFF0000FFu);
+    texture->Release();
+}
+
+TEST_F(RasterTest, EveryBlendModeAgainstHandComputedValues) {
+    // Destination (200, 100, 50); source (80, 160, 240) with alpha 128.
+    struct Case {
+        DWORD src, dest;
+        std::uint32_t expected;
+    } cases[] = {
+        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0xFF8C8291},  // alpha
+        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0xFFF0B4AA},          // additive
+        {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, 0xFFB4D2FF},       // premultiplied, saturating
+        {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, 0xFF892503},      // darken
+        {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, 0xFF1161C1},     // invert
+        {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, 0xFF3F3F2F},         // multiply
+        {D3DBLEND_ONE, D3DBLEND_ZERO, 0xFF50A0F0},              // the source alone
+        {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, 0xFF3F3F2F},        // multiply the other way
+    };
+    for (const Case& c : cases) {
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        ClearAll();
+        Fan(Quad(0, 0, 4, 4, 0.5f, 0xFFC86432));
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, c.src);
+        device->SetRenderState(D3DRS_DESTBLEND, c.dest);
+        Fan(Quad(0, 0, 4, 4, 0.5f, 0x8050A0F0));
+        EXPECT_EQ(Pixel(1, 1), c.expected) << c.src << "/" << c.dest;
+    }
+}
+
+TEST_F(RasterTest, TextureStageModulatesAddsOrPassesTheDiffuseColour) {
+    IDirect3DTexture9* texture = MakeTexture(1, 1, {0x80C08040});
+    struct Case {
+        DWORD colourOp, alphaOp;
+        bool textured;
+        std::uint32_t expected;  // with blending off only the colour shows
+    } cases[] = {
+        {D3DTOP_MODULATE, D3DTOP_MODULATE, true, 0xFF602010},  // (C0 80 40) x (80 40 40)
+        {D3DTOP_ADD, D3DTOP_MODULATE, true, 0xFFFFC080},       // saturating at 255
+        {D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, true, 0xFFC08040},
+        {D3DTOP_SELECTARG2, D3DTOP_SELECTARG1, true, 0xFF804040},
+        {D3DTOP_MODULATE, D3DTOP_MODULATE, false, 0xFF804040},  // no texture: the diffuse colour
+        {D3DTOP_ADD, D3DTOP_MODULATE, false, 0xFF804040},
+    };
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    for (const Case& c : cases) {
+        ClearAll();
+        device->SetTextureStageState(0, D3DTSS_COLOROP, c.colourOp);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
+        device->SetTexture(0, c.textured ? texture : nullptr);
+        Fan(Quad(0, 0, 4, 4, 0.5f, 0x80804040));
+        EXPECT_EQ(Pixel(1, 1), c.expected) << c.colourOp << " textured " << c.textured;
+    }
+    // Alpha of the stage drives the blend: 0x80 x 0x80 = 0x40 over black.
+    ClearAll();
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTexture(0, texture);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    Fan(Quad(0, 0, 4, 4, 0.5f, 0x80FFFFFF));
+    EXPECT_EQ(Pixel(1, 1), 0xFF302010u);  // (C0 80 40) x 0x40 / 255
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(RasterTest, PointAndLinearSamplingWithClampedEdges) {
+    // 2 x 2 texels magnified onto 8 x 8 pixels.
+    const std::uint32_t t00 = 0xFF000000, t10 = 0xFFFF0000, t01 = 0xFF0000FF, t11 = 0xFFFFFFFF;
+    IDirect3DTexture9* texture = MakeTexture(2, 2, {t00, t10, t01, t11});
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    Fan(Quad(-0.5f, -0.5f, 7.5f, 7.5f, 0.5f, 0xFFFFFFFF));
+    EXPECT_EQ(Pixel(3, 3), t00);
+    EXPECT_EQ(Pixel(4, 3), t10);
+    EXPECT_EQ(Pixel(3, 4), t01);
+    EXPECT_EQ(Pixel(7, 7), t11);
+
+    // Linear: pixel i samples s = (i + 0.5) / 4 texels; the weight is the
+    // eighth bit fraction of s - 0.5, clamped at both ends.
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    ClearAll();
+    Fan(Quad(-0.5f, -0.5f, 7.5f, 7.5f, 0.5f, 0xFFFFFFFF));
+    auto weight = [](int i) { return static_cast<int>(((i + 0.5) / 4.0 - 0.5) * 256); };  // inner pixels
+    // The clamped corners keep their texel exactly; inside, the exact mix.
+    EXPECT_EQ(Pixel(0, 0), t00);
+    EXPECT_EQ(Pixel(1, 0), t00) << "s - 0.5 below 0 clamps to the first texel";
+    EXPECT_EQ(Pixel(7, 7), t11);
+    EXPECT_EQ(Pixel(7, 0), t10);
+    EXPECT_EQ(Pixel(0, 7), t01);
+    // Pixel 3: s = 0.875 - 0.5 = 0.375 -> weight 96; pixel 4: 0.625 -> 160.
+    auto lerp = [](int a, int b, int f) { return a * (256 - f) + b * f; };
+    auto bilinear = [&](int c00, int c10, int c01, int c11, int fx, int fy) {
+        return (lerp(c00, c10, fx) * (256 - fy) + lerp(c01, c11, fx) * fy + 32768) >> 16;
+    };
+    for (auto [x, y] : {std::pair{3, 3}, std::pair{4, 3}, std::pair{3, 4}, std::pair{4, 5}, std::pair{2, 5}}) {
+        const int fx = weight(x), fy = weight(y);
+        const int r = bilinear(0, 255, 0, 255, fx, fy);
+        const int g = bilinear(0, 0, 0, 255, fx, fy);
+        const int b = bilinear(0, 0, 255, 255, fx, fy);
+        EXPECT_EQ(Pixel(x, y), 0xFF000000u | (r << 16) | (g << 8) | b) << x << "," << y;
+    }
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(RasterTest, VertexColoursAreInterpolatedAcrossTheFan) {
+    // Red from 0 at the left edge to 255 at the right over 256 pixels.
+    Fan({{-0.5f, 0, 0.5f, 1, 0xFF000000, 0, 0}, {255.5f, 0, 0.5f, 1, 0xFFFF0000, 0, 0},
+         {255.5f, 2, 0.5f, 1, 0xFFFF0000, 0, 0}, {-0.5f, 2, 0.5f, 1, 0xFF000000, 0, 0}});
+    for (int x = 0; x < 256; x += 17) {
+        const int expected = static_cast<int>((x + 0.5) * 255.0 / 256.0 + 0.5);
+        EXPECT_EQ(Pixel(x, 1), 0xFF000000u | (static_cast<std::uint32_t>(expected) << 16)) << x;
+    }
+}
+
+}  // namespace
