@@ -2,6 +2,7 @@
 
 #include "chara/race_cpu_data.h"
 #include "foundation/scene.h"
+#include "frontend/title_scene.h"
 #include "match/stage_set.h"
 
 void SceneManager::Init() {
@@ -15,6 +16,7 @@ void SceneManager::Init() {
 Scene* SceneManager::CreateScene(int id) {
     switch (id) {
     case 1: return new BootScene;
+    case 2: return new TitleScene;
     default: return nullptr;  // 7, 8, -1 and scenes still to come
     }
 }
