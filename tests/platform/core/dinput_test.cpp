@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstring>
+#include <set>
+
+#include "platform/core/dinput.h"
+#include "platform/core/faults.h"
+#include "platform/core/headless.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+TEST(DirectInputAxis, SdlEndsReachTheRangeEndsExactly) {
+    const struct {
+        int sdl;
+        LONG lo, hi, expected;
+    } cases[] = {
+        {-32768, -32768, 32768, -32768}, {32767, -32768, 32768, 32768}, {0, -32768, 32768, 0},
+        {-32767, -32768, 32768, -32767}, {32766, -32768, 32768, 32767}, {1, -32768, 32768, 1},
+        {-32768, 0, 65535, 0},           {32767, 0, 65535, 65535},      {-32768, -100, 100, -100},
+        {32767, -100, 100, 100},         {0, -100, 100, 0},             {5, 10, 10, 10},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::input::ScaleAxis(c.sdl, c.lo, c.hi), c.expected) << c.sdl << " in " << c.lo << ".." << c.hi;
+}
+
+TEST(DirectInputKeys, ScancodesMapToTheirKeyCodes) {
+    const struct {
+        int scancode;
+        BYTE code;
+    } cases[] = {
+        {SDL_SCANCODE_ESCAPE, DIK_ESCAPE}, {SDL_SCANCODE_RETURN, DIK_RETURN}, {SDL_SCANCODE_Z, DIK_Z},
+        {SDL_SCANCODE_B, DIK_B},           {SDL_SCANCODE_UP, DIK_UP},         {SDL_SCANCODE_DOWN, DIK_DOWN},
+        {SDL_SCANCODE_LEFT, DIK_LEFT},     {SDL_SCANCODE_RIGHT, DIK_RIGHT},   {SDL_SCANCODE_KP_ENTER, DIK_NUMPADENTER},
+        {SDL_SCANCODE_RCTRL, DIK_RCONTROL}, {SDL_SCANCODE_RALT, DIK_RMENU},   {SDL_SCANCODE_F12, DIK_F12},
+        {SDL_SCANCODE_KP_0, DIK_NUMPAD0},  {SDL_SCANCODE_DELETE, DIK_DELETE}, {SDL_SCANCODE_INTERNATIONAL3, DIK_YEN},
+        {SDL_SCANCODE_INTERNATIONAL5, DIK_NOCONVERT}, {SDL_SCANCODE_UNKNOWN, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::input::KeyCodeOfScancode(c.scancode), c.code) << c.scancode;
+}
+
+TEST(DirectInputKeys, EveryOrdinaryKeyHasItsOwnCode) {
+    // Letters, digits, function keys, the keypad and the arrows: no two share
+    // a code and none is left out.
+    std::set<int> codes;
+    int mapped = 0;
+    for (int sc = SDL_SCANCODE_A; sc <= SDL_SCANCODE_KP_PERIOD; ++sc) {
+        BYTE code = platform::input::KeyCodeOfScancode(sc);
+        if (sc == SDL_SCANCODE_NONUSHASH) continue;  // the same key as backslash
+        ASSERT_NE(code, 0) << "scancode " << sc;
+        codes.insert(code);
+        ++mapped;
+    }
+    EXPECT_EQ(static_cast<int>(codes.size()), mapped);
+}
+
+class DirectInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hmtest::ResetHeadless();
+        void* out = nullptr;
+        ASSERT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, &out, nullptr), DI_OK);
+        di = static_cast<IDirectInput8A*>(out);
+    }
+    void TearDown() override {
+        if (di) di->Release();
+        platform::headless::ResetAll();
+    }
+    IDirectInputDevice8A* Keyboard() {
+        IDirectInputDevice8A* k = nullptr;
+        EXPECT_EQ(di->CreateDevice(GUID_SysKeyboard, &k, nullptr), DI_OK);
+        EXPECT_EQ(k->SetDataFormat(&c_dfDIKeyboard), DI_OK);
+        return k;
+    }
+    IDirectInput8A* di = nullptr;
+};
+
+TEST_F(DirectInputTest, UnacquiredDevicesFailAndKeepTheDestination) {
+    IDirectInputDevice8A* k = Keyboard();
+    platform::headless::SetKey(DIK_Z, true);
+    BYTE state[256];
+    std::memset(state, 0x11, sizeof state);
+    EXPECT_EQ(k->GetDeviceState(256, state), DIERR_NOTACQUIRED);
+    EXPECT_EQ(state[DIK_Z], 0x11);
+    EXPECT_EQ(k->Acquire(), DI_OK);
+    EXPECT_TRUE(platform::headless::KeyboardAcquired());
+    EXPECT_EQ(k->GetDeviceState(256, state), DI_OK);
+    EXPECT_EQ(state[DIK_Z], 0x80);
+    EXPECT_EQ(state[DIK_X], 0);
+    EXPECT_EQ(k->GetDeviceState(80, state), DIERR_INVALIDPARAM) << "the size of another format";
+    EXPECT_EQ(k->Unacquire(), DI_OK);
+    EXPECT_FALSE(platform::headless::KeyboardAcquired());
+    k->Release();
+}
+
+TEST_F(DirectInputTest, PadsAreEnumeratedInOrderAndTakeAnAxisRange) {
+    platform::headless::SetPadCount(3);
+    std::vector<GUID> found;
+    auto collect = [](const DIDEVICEINSTANCEA* d, LPVOID ctx) -> BOOL {
+        static_cast<std::vector<GUID>*>(ctx)->push_back(d->guidInstance);
+        return DIENUM_CONTINUE;
+    };
+    ASSERT_EQ(di->EnumDevices(DI8DEVCLASS_GAMECTRL, collect, &found, DIEDFL_ATTACHEDONLY), DI_OK);
+    ASSERT_EQ(found.size(), 3u);
+    IDirectInputDevice8A* pad = nullptr;
+    ASSERT_EQ(di->CreateDevice(found[2], &pad, nullptr), DI_OK);
+    ASSERT_EQ(pad->SetDataFormat(&c_dfDIJoystick), DI_OK);
+    int axes = 0;
+    auto count = [](const DIDEVICEOBJECTINSTANCEA* o, LPVOID ctx) -> BOOL {
+        ++*static_cast<int*>(ctx);
+        return (o->dwType & DIDFT_AXIS) ? DIENUM_CONTINUE : DIENUM_STOP;
+    };
+    ASSERT_EQ(pad->EnumObjects(count, &axes, DIDFT_AXIS), DI_OK);
+    EXPECT_EQ(axes, 2);
+    DIPROPRANGE range{};
+    range.diph = {sizeof range, sizeof range.diph, DIDFT_ABSAXIS | DIDFT_MAKEINSTANCE(1), DIPH_BYID};
+    range.lMin = -32768;
+    range.lMax = 32768;
+    ASSERT_EQ(pad->SetProperty(DIPROP_RANGE, &range.diph), DI_OK);
+    LONG lo = 0, hi = 0;
+    ASSERT_TRUE(platform::headless::PadAxisRange(2, 1, &lo, &hi));
+    EXPECT_EQ(lo, -32768);
+    EXPECT_EQ(hi, 32768);
+
+    DIJOYSTATE s = platform::headless::CentredPadState();
+    s.lY = 32768;
+    s.rgbButtons[4] = 0x80;
+    platform::headless::SetPadState(2, s);
+    ASSERT_EQ(pad->Acquire(), DI_OK);
+    DIJOYSTATE got{};
+    ASSERT_EQ(pad->GetDeviceState(sizeof got, &got), DI_OK);
+    EXPECT_EQ(got.lY, 32768);
+    EXPECT_EQ(got.rgbButtons[4], 0x80);
+    GUID unknown = found[2];
+    unknown.Data1 += 10;
+    IDirectInputDevice8A* none = nullptr;
+    EXPECT_EQ(di->CreateDevice(unknown, &none, nullptr), DIERR_DEVICENOTREG);
+    EXPECT_EQ(none, nullptr);
+    pad->Release();
+}
+
+TEST_F(DirectInputTest, DeviceFaultsCanAimAtOneKind) {
+    platform::headless::SetPadCount(1);
+    IDirectInputDevice8A* k = Keyboard();
+    k->Acquire();
+    platform::faults::Arm("IDirectInputDevice8::GetDeviceState/pad", DIERR_INPUTLOST);
+    BYTE state[256];
+    EXPECT_EQ(k->GetDeviceState(256, state), DI_OK);
+    platform::faults::Arm("IDirectInputDevice8::GetDeviceState", DIERR_INPUTLOST, 1);
+    EXPECT_EQ(k->GetDeviceState(256, state), DIERR_INPUTLOST);
+    EXPECT_EQ(k->GetDeviceState(256, state), DI_OK);
+    k->Release();
+}
+
+TEST(DirectInputCreate, WrongInterfaceOrArmedFailure) {
+    hmtest::ResetHeadless();
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, GUID_SysKeyboard, &out, nullptr), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    platform::faults::Arm("DirectInput8Create", E_FAIL, 1);
+    EXPECT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, &out, nullptr), E_FAIL);
+    EXPECT_EQ(out, nullptr);
+}
+
+}  // namespace

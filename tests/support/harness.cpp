@@ -1,0 +1,120 @@
+#include "tests/support/harness.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "foundation/app_window.h"
+#include "platform/core/backend.h"
+#include "platform/core/winuser.h"
+
+namespace hmtest {
+namespace {
+int g_turns = 0;
+constexpr int kGraceTurns = 1000;
+}  // namespace
+
+void ResetHeadless() {
+    platform::SelectBackend(platform::BackendKind::Headless);
+    platform::headless::ResetAll();
+}
+
+void RunInChild(const std::function<void()>& body, int timeoutSeconds) {
+    char pattern[] = "/tmp/hmtest-XXXXXX";
+    const char* folder = mkdtemp(pattern);
+    ASSERT_NE(folder, nullptr) << "no temporary folder";
+    const std::string dir = folder;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0) << "fork failed";
+    if (child == 0) {
+        int code = 2;
+        if (chdir(dir.c_str()) == 0) {
+            ResetHeadless();
+            body();
+            code = ::testing::Test::HasFailure() ? 1 : 0;
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(code);
+    }
+    int status = 0;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const pid_t r = waitpid(child, &status, WNOHANG);
+        if (r == child) {
+            ended = true;
+            break;
+        }
+        if (r < 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        ADD_FAILURE() << "the child did not end within " << timeoutSeconds << " s";
+    } else if (WIFSIGNALED(status)) {
+        ADD_FAILURE() << "the child ended by signal " << WTERMSIG(status);
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "the child failed (exit code " << WEXITSTATUS(status) << ")";
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+int RunGame(const GameScript& script) {
+    platform::headless::SetPadCount(script.pads);
+    g_turns = 0;
+    bool forced = false;
+    auto onTurn = script.onTurn;
+    const int maxTurns = script.maxTurns;
+    platform::headless::SetTurnHook([&, onTurn, maxTurns] {
+        const int turn = g_turns++;
+        if (onTurn) onTurn(turn);
+        if (turn == maxTurns) platform::headless::PostWindowClose();
+        if (turn == maxTurns + kGraceTurns) {
+            forced = true;
+            PostQuitMessage(0);
+        }
+    });
+    static char empty[] = "";
+    const int result =
+        WinMain(GetModuleHandleA(nullptr), script.previousInstance, empty, SW_SHOWNORMAL);
+    platform::headless::SetTurnHook(nullptr);
+    EXPECT_FALSE(forced) << "the program did not end after its window was closed";
+    return result;
+}
+
+int TurnsRun() { return g_turns; }
+
+std::string ReadBytes(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool FileExists(const char* path) { return std::filesystem::exists(path); }
+
+void WriteBytes(const char* path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> BoxTexts() {
+    std::vector<std::string> texts;
+    for (const auto& box : platform::headless::MessageBoxes()) texts.push_back(box.text);
+    return texts;
+}
+
+}  // namespace hmtest

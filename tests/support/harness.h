@@ -1,0 +1,79 @@
+// The headless harness: runs game code, up to the whole program, on the
+// headless backend in a child process of its own.
+//
+//   TEST(Shell, CloseEndsTheProgram) {
+//       hmtest::RunInChild([] {
+//           hmtest::GameScript script;
+//           script.onTurn = [](int turn) {
+//               if (turn == 5) platform::headless::PostWindowClose();
+//           };
+//           EXPECT_EQ(hmtest::RunGame(script), 0);
+//       });
+//   }
+//
+// Why a child: the game's single instances are made once and never
+// destroyed, so every run of the program gets a fresh process (fork), a
+// fresh empty working folder, the headless backend and a clean platform
+// state (virtual clock 0, no faults armed, no boxes recorded, no keys down,
+// no pads, no windows).  GoogleTest assertions work as usual inside the
+// child; any failure there, a crash or a child that does not end in time
+// fails the calling test.
+//
+// Input is scripted with platform/core/headless.h (SetKey, SetPadState,
+// PostActivate, PostAltEnter, ...), usually from onTurn; message boxes are
+// read with platform::headless::MessageBoxes() (platform/core/message_box.h);
+// failures are armed with platform::faults::Arm (platform/core/faults.h).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/core/faults.h"
+#include "platform/core/headless.h"
+#include "platform/core/message_box.h"
+#include "platform/core/win32.h"
+
+namespace hmtest {
+
+// Runs `body` in a forked child, in a fresh temporary working folder
+// (removed afterwards), with the headless backend selected and reset.  Waits
+// at most `timeoutSeconds` of real time for the child.
+void RunInChild(const std::function<void()>& body, int timeoutSeconds = 120);
+
+// The same set-up without a child, for tests that use no single instance:
+// selects the headless backend and resets it (ResetAll).
+void ResetHeadless();
+
+struct GameScript {
+    // Pads attached at start-up (platform::headless::SetPadCount).
+    int pads = 0;
+    // The second argument of WinMain; non-null skips the class registration.
+    HINSTANCE previousInstance = nullptr;
+    // Called at the start of every turn of the main loop (each PeekMessageA)
+    // with the turn number, 0 first; may script input, post window events
+    // or end the run (platform::headless::PostWindowClose, PostQuitMessage).
+    std::function<void(int turn)> onTurn;
+    // After this many turns the harness closes the window (WM_CLOSE); if the
+    // program still runs 1000 turns later it posts the quit message itself
+    // and the test fails.
+    int maxTurns = 100000;
+};
+
+// Runs the real WinMain on the headless backend until it returns, and
+// returns its result.  Call it inside RunInChild, once per child.
+int RunGame(const GameScript& script);
+
+// The turns the last RunGame ran.
+int TurnsRun();
+
+// Whole files of the working folder, as bytes.
+std::string ReadBytes(const char* path);
+bool FileExists(const char* path);
+void WriteBytes(const char* path, const std::string& bytes);
+
+// The texts of the recorded message boxes, oldest first.
+std::vector<std::string> BoxTexts();
+
+}  // namespace hmtest
