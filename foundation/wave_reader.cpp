@@ -35,6 +35,12 @@ struct WaveFile {
         return std::fread(tag, 1, 4, file) == 4 && std::memcmp(tag, expected, 4) == 0;
     }
 
+    // "RIFF", its size (not used), "WAVE".
+    bool ReadRiffHeader() {
+        BYTE size[4];
+        return ReadTag("RIFF") && std::fread(size, 1, 4, file) == 4 && ReadTag("WAVE");
+    }
+
     bool ReadChunk(WaveChunk& chunk) {
         BYTE header[8];
         if (std::fread(header, 1, 8, file) != 8) return false;
@@ -75,7 +81,7 @@ bool WaveFileReader::ReadFormat(const char* path, WAVEFORMATEX& format, WaveChun
                                 DWORD packOffset) {
     WaveFile wave;
     if (!wave.Open(path, packOffset, entrySize)) return false;
-    if (!wave.ReadTag("RIFF") || !wave.ReadChunk(chunk) || std::memcmp(chunk.id, "WAVE", 4) != 0) return true;
+    if (!wave.ReadRiffHeader()) return true;
     if (!wave.ReadChunk(chunk) || std::memcmp(chunk.id, "fmt ", 4) != 0) return true;
     if (chunk.size < 16 || kFormatStart + chunk.size > wave.available) return false;
     WAVEFORMATEX read{};
@@ -90,7 +96,7 @@ DWORD WaveFileReader::ReadData(const char* path, std::unique_ptr<BYTE[]>& data, 
     WaveFile wave;
     if (!wave.Open(path, packOffset, entrySize)) return 0;
     // "RIFF" and its size; "WAVE"; the "fmt " chunk.
-    if (!wave.ReadTag("RIFF") || !wave.ReadChunk(chunk) || std::memcmp(chunk.id, "WAVE", 4) != 0) return 0;
+    if (!wave.ReadRiffHeader()) return 0;
     if (!wave.ReadChunk(chunk) || std::memcmp(chunk.id, "fmt ", 4) != 0) return 0;
     if (chunk.size < 16 || kFormatStart + chunk.size > wave.available) return 0;
     if (!wave.ReadFormatBytes(format)) return 0;

@@ -1,0 +1,233 @@
+// Whole sounds: loading WAVE entries of a pack into a buffer, and playing,
+// stopping and the volume of a loaded sound.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "foundation/pack_file.h"
+#include "foundation/sound_data.h"
+#include "foundation/sound_device.h"
+#include "platform/core/faults.h"
+#include "platform/core/message_box.h"
+#include "platform/sound/headless_audio.h"
+#include "tests/foundation/wave_fixtures_test.h"
+
+namespace {
+
+using soundtest::Bytes;
+using soundtest::Chunk;
+using soundtest::WaveSpec;
+
+const Bytes kSamples = {0x80, 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0};
+
+WaveSpec Mono8() {
+    WaveSpec spec;
+    spec.format = soundtest::Pcm(1, 22050, 8);
+    spec.data = kSamples;
+    return spec;
+}
+
+struct WaveCase {
+    const char* what;
+    WaveSpec spec;
+    const char* message;  // null: loads
+};
+
+std::vector<WaveCase> WaveCases() {
+    std::vector<WaveCase> cases;
+    cases.push_back({"8-bit mono", Mono8(), nullptr});
+    WaveSpec s = Mono8();
+    s.between = Chunk("LIST", Bytes(26, 'x'));
+    cases.push_back({"a list chunk between fmt and data", s, nullptr});
+    s = Mono8();
+    s.between = Chunk("junk", Bytes(3, 'x'));  // odd size, no pad byte
+    cases.push_back({"an odd-sized chunk", s, nullptr});
+    s = Mono8();
+    s.fmtSize = 18;
+    cases.push_back({"a fmt chunk of 18 bytes", s, nullptr});
+    s = Mono8();
+    s.format = soundtest::Pcm(2, 44100, 16);
+    cases.push_back({"16-bit stereo", s, nullptr});
+    s = Mono8();
+    s.between = Chunk("LIST", Bytes(4, 'x'));
+    s.fmtFirst = false;
+    cases.push_back({"fmt not first", s, "ファイルオープンエラー。::SetSoundData(3)"});
+    s = Mono8();
+    s.fmtSize = 14;
+    cases.push_back({"a fmt chunk of 14 bytes", s, "WAVEFORMATEX設定失敗。::SetSoundData(4)"});
+    s = Mono8();
+    s.format.wFormatTag = 2;
+    cases.push_back({"not PCM", s, "WAVEFORMATEX設定失敗。::SetSoundData(4)"});
+    s = Mono8();
+    s.format = soundtest::Pcm(1, 22050, 24);
+    cases.push_back({"24-bit", s, "WAVEFORMATEX設定失敗。::SetSoundData(4)"});
+    s = Mono8();
+    s.format = soundtest::Pcm(6, 22050, 16);
+    cases.push_back({"six channels", s, "WAVEFORMATEX設定失敗。::SetSoundData(4)"});
+    s = Mono8();
+    s.dataSizeField = 4000;
+    cases.push_back({"data beyond the entry", s, "ファイルオープンエラー。::SetSoundData(3)"});
+    s = Mono8();
+    s.between = Chunk("LIST", Bytes(4, 'x'));
+    s.between[4] = 0xFF;  // states a size far beyond the entry
+    cases.push_back({"a chunk beyond the entry", s, "ファイルオープンエラー。::SetSoundData(3)"});
+    s = Mono8();
+    s.data.clear();
+    cases.push_back({"an empty data chunk", s, "ファイルオープンエラー。::SetSoundData(3)"});
+    return cases;
+}
+
+class SoundDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        soundtest::StartHeadlessSound();
+        platform::headless::SetAudioLockstep(false);
+    }
+    void TearDown() override { platform::headless::SetAudioLockstep(true); }
+
+    // Writes a pack holding the entry, then a padding entry, and opens it.
+    bool Load(SoundData& sound, const Bytes& entry) {
+        items_ = {{"pad.bin", Bytes(7, 1)}, {"t.wav", entry}, {"after.bin", Bytes(4096, 0x55)}};
+        folder_.Write("data\\test.vuk", soundtest::MakePack(items_));
+        PackFile pack;
+        DWORD offset = 0;
+        const DWORD size = pack.Find("data\\test.vuk", "t.wav", offset);
+        return sound.Open("data\\test.vuk", 0, size, offset);
+    }
+
+    static Bytes Contents(SoundData& sound) {
+        if (!sound.buffer) return {};
+        void* p = nullptr;
+        DWORD n = 0;
+        EXPECT_EQ(sound.buffer->Lock(0, 0, &p, &n, nullptr, nullptr, DSBLOCK_ENTIREBUFFER), DS_OK);
+        Bytes bytes(static_cast<BYTE*>(p), static_cast<BYTE*>(p) + n);
+        sound.buffer->Unlock(p, n, nullptr, 0);
+        return bytes;
+    }
+
+    soundtest::TempFolder folder_;
+    std::vector<soundtest::PackItem> items_;
+};
+
+TEST_F(SoundDataTest, LoadsWaveEntriesOrSaysWhy) {
+    for (const WaveCase& c : WaveCases()) {
+        SCOPED_TRACE(c.what);
+        platform::headless::ClearMessageBoxes();
+        SoundData sound;
+        const bool loaded = Load(sound, soundtest::MakeWave(c.spec));
+        if (!c.message) {
+            EXPECT_TRUE(loaded);
+            ASSERT_TRUE(sound.buffer);
+            EXPECT_EQ(Contents(sound), c.spec.data);
+            EXPECT_EQ(sound.format->nSamplesPerSec, c.spec.format.nSamplesPerSec);
+            EXPECT_EQ(sound.format->cbSize, 0);
+            EXPECT_TRUE(soundtest::BoxTexts().empty());
+        } else {
+            EXPECT_FALSE(loaded);
+            EXPECT_FALSE(sound.buffer);
+            EXPECT_EQ(soundtest::BoxTexts(), std::vector<std::string>{c.message});
+            EXPECT_FALSE(sound.Play(0, 0));
+        }
+    }
+}
+
+TEST_F(SoundDataTest, AnUnknownEntrySizeStillReadsAtTheOffset) {
+    items_ = {{"t.wav", soundtest::MakeWave(Mono8())}};
+    folder_.Write("data\\test.vuk", soundtest::MakePack(items_));
+    SoundData sound;
+    EXPECT_TRUE(sound.Open("data\\test.vuk", 0, 0, soundtest::PackDataOffset(items_, 0)));
+    EXPECT_EQ(Contents(sound), kSamples);
+    // At offset 0 lies the pack's directory, no WAVE.
+    SoundData other;
+    EXPECT_FALSE(other.Open("data\\test.vuk", 0, 0, 0));
+    EXPECT_EQ(soundtest::BoxTexts(), std::vector<std::string>{"ファイルオープンエラー。::SetSoundData(3)"});
+}
+
+TEST_F(SoundDataTest, BufferFailuresLeaveNoBuffer) {
+    struct Case {
+        const char* call;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"IDirectSound8::CreateSoundBuffer", {"サウンドバッファ作成失敗。(SoundData)", "取得エラー。::SetSoundData(1)"}},
+        {"IDirectSoundBuffer::QueryInterface(IDirectSoundBuffer8)",
+         {"IDirectSoundBuffer8インターフェイス取得失敗。", "取得エラー。::SetSoundData(1)"}},
+        {"IDirectSoundBuffer::Lock", {"バッファロック失敗。::SetSoundData(2)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        platform::headless::ClearMessageBoxes();
+        platform::faults::Arm(c.call, DSERR_GENERIC, 1);
+        SoundData sound;
+        EXPECT_FALSE(Load(sound, soundtest::MakeWave(Mono8())));
+        EXPECT_FALSE(sound.buffer);
+        EXPECT_EQ(soundtest::BoxTexts(), c.messages);
+        // Nothing that follows does anything.
+        EXPECT_FALSE(sound.Play(0, 0));
+        EXPECT_FALSE(sound.SetVolume(-100));
+        sound.StopRewind();
+        EXPECT_FALSE(sound.Stop());
+    }
+}
+
+TEST_F(SoundDataTest, RefusesASecondLoad) {
+    SoundData sound;
+    ASSERT_TRUE(Load(sound, soundtest::MakeWave(Mono8())));
+    EXPECT_FALSE(sound.SetSoundData());
+    EXPECT_EQ(soundtest::BoxTexts(), std::vector<std::string>{"取得エラー。::SetSoundData(0)"});
+    EXPECT_EQ(Contents(sound), kSamples);
+}
+
+TEST_F(SoundDataTest, VolumeBelowTheQuietestLevelIsSilence) {
+    struct Case {
+        LONG asked, set;
+    };
+    const Case cases[] = {{-3000, -10000}, {-3500, -10000}, {-2999, -2999}, {-300, -300}, {0, 0}, {100, 0}};
+    SoundData sound;
+    ASSERT_TRUE(Load(sound, soundtest::MakeWave(Mono8())));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        EXPECT_TRUE(sound.SetVolume(c.asked));
+        LONG volume = 1;
+        sound.buffer->GetVolume(&volume);
+        EXPECT_EQ(volume, c.set);
+    }
+}
+
+TEST_F(SoundDataTest, PlayGoesOnAndStopRewindStartsOver) {
+    WaveSpec spec = Mono8();
+    spec.data.assign(22050, 0xA0);  // one second
+    SoundData sound;
+    ASSERT_TRUE(Load(sound, soundtest::MakeWave(spec)));
+    auto cursor = [&] {
+        DWORD play = 0;
+        sound.buffer->GetCurrentPosition(&play, nullptr);
+        return play;
+    };
+    ASSERT_TRUE(sound.Play(0, 0));
+    Sleep(100);
+    EXPECT_EQ(cursor(), 2205u);
+    ASSERT_TRUE(sound.Play(0, 0));  // already playing: goes on
+    Sleep(100);
+    EXPECT_EQ(cursor(), 4410u);
+    EXPECT_TRUE(sound.Stop());
+    Sleep(100);
+    EXPECT_EQ(cursor(), 4410u);
+    sound.StopRewind();
+    EXPECT_EQ(cursor(), 0u);
+
+    // Silence after SetVolume of the quietest level; sound again at 0.
+    ASSERT_TRUE(sound.Play(DSBPLAY_LOOPING, 0));
+    sound.SetVolume(-3000);
+    platform::headless::ClearMixedAudio();
+    Sleep(20);
+    for (std::int16_t s : platform::headless::TakeMixedAudio()) ASSERT_EQ(s, 0);
+    sound.SetVolume(0);
+    platform::headless::ClearMixedAudio();
+    Sleep(20);
+    auto out = platform::headless::TakeMixedAudio();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0], (0xA0 - 128) * 256);
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// Streamed music on the headless mixer: the refill thread keeps the two
+// halves of the buffer filled, the music loops at its loop point without a
+// gap, and stopping, restarting and destroying never race the thread.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "foundation/pack_file.h"
+#include "foundation/stream_sound.h"
+#include "platform/core/faults.h"
+#include "platform/core/message_box.h"
+#include "platform/sound/headless_audio.h"
+#include "tests/foundation/wave_fixtures_test.h"
+
+namespace {
+
+using soundtest::Bytes;
+
+constexpr std::uint32_t kFrames = 88200;  // two seconds of 16-bit stereo
+
+Bytes CountingWave(std::uint32_t frames) {
+    soundtest::WaveSpec spec;
+    spec.data = soundtest::CountingFrames(0, frames);
+    return soundtest::MakeWave(spec);
+}
+
+// 8-bit mono whose byte i is i % 251.
+Bytes ByteWave(std::uint32_t bytes) {
+    soundtest::WaveSpec spec;
+    spec.format = soundtest::Pcm(1, 44100, 8);
+    for (std::uint32_t i = 0; i < bytes; ++i) spec.data.push_back(static_cast<std::uint8_t>(i % 251));
+    return soundtest::MakeWave(spec);
+}
+std::int16_t ByteLevel(std::uint32_t i) { return static_cast<std::int16_t>((static_cast<int>(i % 251) - 128) * 256); }
+
+// Waits a bounded real time for a condition the refill thread brings about.
+template <typename Condition>
+bool Eventually(Condition condition) {
+    for (int i = 0; i < 5000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
+
+class StreamSoundThreaded : public ::testing::Test {
+protected:
+    void SetUp() override { soundtest::StartHeadlessSound(); }
+    void TearDown() override { platform::headless::SetAudioLockstep(true); }
+
+    std::unique_ptr<StreamSoundData> Open(const Bytes& wave) {
+        const std::vector<soundtest::PackItem> items = {{"title.wav", Bytes(9, 0)}, {"bgm.wav", wave}};
+        folder_.Write("data\\Sound.vuk", soundtest::MakePack(items));
+        PackFile pack;
+        DWORD offset = 0;
+        const DWORD size = pack.Find("data\\Sound.vuk", "bgm.wav", offset);
+        auto stream = std::make_unique<StreamSoundData>();
+        EXPECT_TRUE(stream->Open("data\\Sound.vuk", 1, size, offset));
+        return stream;
+    }
+
+    // As the scenes do: play until it starts, or until it cannot.
+    static bool Start(StreamSoundData& stream) {
+        return Eventually([&] { return stream.Play(DSBPLAY_LOOPING, 0) || stream.Failed(); }) && !stream.Failed();
+    }
+
+    // Virtual time in frames of 16 ms; the mixed output of it.
+    static std::vector<std::int16_t> PlayFor(int frames) {
+        for (int i = 0; i < frames; ++i) Sleep(16);
+        return platform::headless::TakeMixedAudio();
+    }
+
+    soundtest::TempFolder folder_;
+};
+
+TEST_F(StreamSoundThreaded, LoopsAtTheLoopPointWithoutAGapThenStopsAndGoes) {
+    auto stream = Open(CountingWave(kFrames));
+    ASSERT_TRUE(stream->SetLoopStart(500));
+    EXPECT_EQ(stream->loopStart, 88200u);  // bytes: frame 22050
+    platform::headless::ClearMixedAudio();
+    ASSERT_TRUE(Start(*stream));
+    EXPECT_FALSE(stream->Play(DSBPLAY_LOOPING, 0));  // playing already
+
+    const auto out = PlayFor(320);  // 5.12 s: the loop point twice
+    ASSERT_EQ(out.size() / 2, 5120u * 441 / 10);
+    for (std::size_t f = 0; f < out.size() / 2; ++f) {
+        const std::uint32_t expected = f < kFrames ? f : 22050 + (f - kFrames) % (kFrames - 22050);
+        ASSERT_EQ(soundtest::FrameNumber(out[f * 2], out[f * 2 + 1]), expected) << "output frame " << f;
+    }
+    EXPECT_TRUE(soundtest::BoxTexts().empty());
+
+    // Stopped just as a half has been played, so its refill is woken, and
+    // destroyed at once.
+    platform::headless::SetAudioLockstep(false);
+    Sleep(500);
+    stream->StopRewind();
+    stream.reset();
+    EXPECT_TRUE(soundtest::BoxTexts().empty());
+}
+
+TEST_F(StreamSoundThreaded, StopWithMode1StartsTheMusicOver) {
+    auto stream = Open(CountingWave(kFrames));
+    ASSERT_TRUE(Start(*stream));
+    PlayFor(75);
+    ASSERT_TRUE(stream->Stop(1));
+    EXPECT_FALSE(stream->playing);
+    EXPECT_TRUE(stream->thread);
+    platform::headless::ClearMixedAudio();
+    ASSERT_TRUE(Start(*stream));
+    const auto out = PlayFor(70);
+    for (std::size_t f = 0; f < out.size() / 2; ++f)
+        ASSERT_EQ(soundtest::FrameNumber(out[f * 2], out[f * 2 + 1]), f) << "output frame " << f;
+}
+
+TEST_F(StreamSoundThreaded, StopWithMode0KeepsTheCursor) {
+    auto stream = Open(CountingWave(kFrames));
+    ASSERT_TRUE(Start(*stream));
+    PlayFor(20);
+    ASSERT_TRUE(stream->Stop(0));
+    DWORD before = 0, after = 0;
+    stream->buffer->GetCurrentPosition(&before, nullptr);
+    ASSERT_TRUE(Start(*stream));
+    stream->buffer->GetCurrentPosition(&after, nullptr);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(before, 320u * 441 / 10 * 4);
+}
+
+TEST_F(StreamSoundThreaded, StopOfAStreamNotPlayingDoesNothing) {
+    auto stream = Open(CountingWave(kFrames));
+    ASSERT_TRUE(Eventually([&] { return stream->ready.load(); }));
+    HANDLE thread = stream->thread;
+    EXPECT_FALSE(stream->Stop(1));
+    EXPECT_FALSE(stream->Stop(0));
+    EXPECT_EQ(stream->thread, thread);
+    stream->StopRewind();
+    EXPECT_TRUE(Start(*stream));
+}
+
+TEST_F(StreamSoundThreaded, LoopPointsInBytesOfTheData) {
+    struct Case {
+        const char* what;
+        std::uint32_t dataBytes;
+        DWORD loopStart;
+        std::uint32_t resumesAt;  // the data byte after the last one
+    };
+    const Case cases[] = {
+        {"loop start 0: the very beginning", 3000, 0, 0},
+        {"1607 bytes: resumes at byte 1614", 3000, 1607, 1614},
+        {"shorter than half a buffer, looped many times within a refill", 700, 0, 0},
+        {"beyond the data: the beginning", 3000, 1000000, 0},
+        {"a loop point just before the end", 3000, 2994, 2998},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto stream = Open(ByteWave(c.dataBytes));
+        stream->loopStart = c.loopStart;
+        platform::headless::ClearMixedAudio();
+        ASSERT_TRUE(Start(*stream));
+        const auto out = PlayFor(80);
+        std::uint32_t byte = 0;
+        for (std::size_t f = 0; f < out.size() / 2; ++f) {
+            ASSERT_EQ(out[f * 2], ByteLevel(byte)) << "output frame " << f;
+            byte = byte + 1 < c.dataBytes ? byte + 1 : c.resumesAt;
+        }
+        EXPECT_TRUE(soundtest::BoxTexts().empty());
+    }
+}
+
+TEST_F(StreamSoundThreaded, LoopStartComesFromMilliseconds) {
+    StreamSoundData unopened;
+    EXPECT_FALSE(unopened.SetLoopStart(6206));
+    EXPECT_EQ(unopened.loopStart, 0u);
+    auto stereo = Open(CountingWave(4410));
+    ASSERT_TRUE(stereo->SetLoopStart(6206));
+    EXPECT_EQ(stereo->loopStart, 1094738u);  // 6.206 s × 176400, truncated
+    stereo.reset();  // before its pack is written anew
+    auto mono = Open(ByteWave(4410));
+    ASSERT_TRUE(mono->SetLoopStart(6206));
+    EXPECT_EQ(mono->loopStart, 273684u);
+}
+
+TEST_F(StreamSoundThreaded, LoadFailuresSayWhyAndTheStreamNeverStarts) {
+    struct Case {
+        const char* call;  // armed; null: the pack is missing
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {nullptr, {"WAVEFORMATEX設定失敗。::SetSoundData(4)"}},
+        {"IDirectSound8::CreateSoundBuffer", {"サウンドバッファ作成失敗。(SoundData)", "取得エラー。::SetSoundData(1)"}},
+        {"IDirectSoundBuffer::QueryInterface(IDirectSoundNotify8)", {"IDirectSoundNotify8取得失敗。::SetSoundData(2)"}},
+        {"IDirectSoundNotify8::SetNotificationPositions", {"イベント通知位置設定失敗。::SetSoundData(3)"}},
+    };
+    folder_.Write("data\\Sound.vuk", CountingWave(100));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call ? c.call : "no pack");
+        platform::headless::ClearMessageBoxes();
+        if (c.call) platform::faults::Arm(c.call, DSERR_GENERIC, 1);
+        StreamSoundData stream;
+        EXPECT_FALSE(stream.Open(c.call ? "data\\Sound.vuk" : "data\\none.vuk", 1, 0, 0));
+        EXPECT_EQ(soundtest::BoxTexts(), c.messages);
+        EXPECT_FALSE(stream.buffer);
+        EXPECT_TRUE(stream.Failed());
+        EXPECT_FALSE(stream.Play(DSBPLAY_LOOPING, 0));
+    }
+}
+
+TEST_F(StreamSoundThreaded, DataThatReadsNothingFailsInsteadOfLoopingForEver) {
+    soundtest::WaveSpec spec;
+    auto stream = Open(soundtest::MakeWave(spec));  // an empty data chunk
+    EXPECT_FALSE(Start(*stream));
+    EXPECT_TRUE(stream->Failed());
+    EXPECT_FALSE(stream->busy);
+    EXPECT_TRUE(Eventually([] { return soundtest::BoxTexts().size() >= 2; }));
+    EXPECT_EQ(soundtest::BoxTexts(), (std::vector<std::string>{"BGMデータ読み込み失敗。", "ストリーム再生失敗"}));
+}
+
+TEST_F(StreamSoundThreaded, AFailedRefillStopsTheStream) {
+    auto stream = Open(CountingWave(kFrames));
+    ASSERT_TRUE(Eventually([&] { return stream->ready.load(); }));
+    platform::faults::Arm("IDirectSoundBuffer::Lock", DSERR_GENERIC, 1);
+    ASSERT_TRUE(stream->Play(DSBPLAY_LOOPING, 0));  // wakes the refill of half 1
+    ASSERT_TRUE(Eventually([&] { return stream->Failed() && !stream->playing; }));
+    EXPECT_TRUE(Eventually([] { return soundtest::BoxTexts().size() >= 2; }));
+    EXPECT_EQ(soundtest::BoxTexts(), (std::vector<std::string>{"サウンドバッファロック失敗。", "WAIT_OBJECT_0(1)"}));
+    EXPECT_FALSE(stream->busy);
+    DWORD status = 1;
+    stream->buffer->GetStatus(&status);
+    EXPECT_EQ(status, 0u);
+    EXPECT_FALSE(stream->Play(DSBPLAY_LOOPING, 0));
+}
+
+TEST_F(StreamSoundThreaded, StressStartStopAndDestroyMidRefill) {
+    platform::headless::SetAudioLockstep(false);
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        auto stream = Open(CountingWave(i % 3 ? kFrames : 3000));
+        stream->SetLoopStart(i * 17 % 900);
+        if (i % 4 == 3) {
+            stream.reset();  // destroyed while its first refill may be running
+            continue;
+        }
+        ASSERT_TRUE(Start(*stream));
+        Sleep(static_cast<DWORD>(i * 37 % 1100));
+        if (i % 2) {
+            ASSERT_TRUE(stream->Stop(i % 4 == 1 ? 1 : 0));
+            if (i % 3 == 0) {
+                ASSERT_TRUE(Start(*stream));
+            }
+            Sleep(static_cast<DWORD>(i * 53 % 700));
+        }
+        ASSERT_TRUE(Eventually([&] { return !stream->busy; }));  // as the scenes wait before destroying
+        stream->StopRewind();
+        stream.reset();
+    }
+    EXPECT_TRUE(soundtest::BoxTexts().empty());
+}
+
+}  // namespace

@@ -1,0 +1,396 @@
+// The DirectSound stand-in and its mixer on the headless backend: volume,
+// mixing, resampling, looping, cursors, notifications and locking.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/core/backend.h"
+#include "platform/core/faults.h"
+#include "platform/sound/dsound.h"
+#include "platform/sound/headless_audio.h"
+
+namespace {
+
+WAVEFORMATEX Pcm(WORD channels, DWORD rate, WORD bits) {
+    WAVEFORMATEX f{};
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = channels;
+    f.nSamplesPerSec = rate;
+    f.wBitsPerSample = bits;
+    f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
+    f.nAvgBytesPerSec = rate * f.nBlockAlign;
+    return f;
+}
+
+// 16-bit samples, interleaved as the format says.
+std::vector<BYTE> Samples16(const std::vector<std::int16_t>& samples) {
+    std::vector<BYTE> bytes(samples.size() * 2);
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    return bytes;
+}
+
+bool Signalled(HANDLE event) { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+
+class HeadlessSound : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::SelectBackend(platform::BackendKind::Headless);
+        platform::faults::ClearAll();
+        platform::headless::SetAudioLockstep(false);
+        ASSERT_EQ(DirectSoundCreate8(nullptr, &device_, nullptr), DS_OK);
+        platform::headless::ClearMixedAudio();
+    }
+    void TearDown() override {
+        buffers_.clear();
+        device_->Release();
+        for (HANDLE e : events_) CloseHandle(e);
+        platform::headless::SetAudioLockstep(true);
+        platform::faults::ClearAll();
+    }
+
+    IDirectSoundBuffer8* MakeBuffer(const WAVEFORMATEX& format, const std::vector<BYTE>& data,
+                                    DWORD flags = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPOSITIONNOTIFY) {
+        WAVEFORMATEX f = format;
+        DSBUFFERDESC desc{};
+        desc.dwSize = sizeof desc;
+        desc.dwFlags = flags;
+        desc.dwBufferBytes = static_cast<DWORD>(data.size());
+        desc.lpwfxFormat = &f;
+        IDirectSoundBuffer* first = nullptr;
+        EXPECT_EQ(device_->CreateSoundBuffer(&desc, &first, nullptr), DS_OK);
+        if (!first) return nullptr;
+        void* second = nullptr;
+        EXPECT_EQ(first->QueryInterface(IID_IDirectSoundBuffer8, &second), S_OK);
+        first->Release();
+        auto* buffer = static_cast<IDirectSoundBuffer8*>(second);
+        Fill(buffer, 0, data);
+        buffers_.emplace_back(buffer);
+        return buffer;
+    }
+
+    static void Fill(IDirectSoundBuffer8* buffer, DWORD offset, const std::vector<BYTE>& data) {
+        void* p1 = nullptr;
+        void* p2 = nullptr;
+        DWORD n1 = 0, n2 = 0;
+        ASSERT_EQ(buffer->Lock(offset, static_cast<DWORD>(data.size()), &p1, &n1, &p2, &n2, 0), DS_OK);
+        std::memcpy(p1, data.data(), n1);
+        if (n2) std::memcpy(p2, data.data() + n1, n2);
+        ASSERT_EQ(buffer->Unlock(p1, n1, p2, n2), DS_OK);
+    }
+
+    HANDLE NewEvent() {
+        events_.push_back(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+        return events_.back();
+    }
+
+    // Mixed output of `ms` of virtual time: interleaved left, right.
+    static std::vector<std::int16_t> Run(DWORD ms) {
+        platform::headless::ClearMixedAudio();
+        Sleep(ms);
+        return platform::headless::TakeMixedAudio();
+    }
+
+    IDirectSound8* device_ = nullptr;
+    std::vector<InterfacePtr<IDirectSoundBuffer8>> buffers_;
+    std::vector<HANDLE> events_;
+};
+
+TEST_F(HeadlessSound, VolumeScalesInDecibelsDownToSilence) {
+    struct Case {
+        LONG volume;
+        int expected;  // output of a constant 10000
+    };
+    const Case cases[] = {{0, 10000}, {-600, 5012}, {-2000, 1000}, {-3000, 316}, {-10000, 0}};
+    auto* buffer = MakeBuffer(Pcm(1, 44100, 16), Samples16(std::vector<std::int16_t>(4410, 10000)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volume);
+        ASSERT_EQ(buffer->SetVolume(c.volume), DS_OK);
+        LONG read = 1;
+        ASSERT_EQ(buffer->GetVolume(&read), DS_OK);
+        EXPECT_EQ(read, c.volume);
+        ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+        auto out = Run(20);
+        ASSERT_FALSE(out.empty());
+        EXPECT_NEAR(out[0], c.expected, 1);
+        EXPECT_NEAR(out[1], c.expected, 1);
+        buffer->Stop();
+    }
+    EXPECT_EQ(buffer->SetVolume(1), DSERR_INVALIDPARAM);
+    EXPECT_EQ(buffer->SetVolume(-10001), DSERR_INVALIDPARAM);
+}
+
+TEST_F(HeadlessSound, MixesBuffersWithSaturation) {
+    auto* a = MakeBuffer(Pcm(2, 44100, 16), Samples16({20000, -20000, 20000, -20000}));
+    auto* b = MakeBuffer(Pcm(2, 44100, 16), Samples16({20000, -20000, 20000, -20000}));
+    auto* c = MakeBuffer(Pcm(2, 44100, 16), Samples16({-5000, 7000, -5000, 7000}));
+    for (auto* buffer : {a, b, c}) buffer->Play(0, 0, DSBPLAY_LOOPING);
+    auto out = Run(10);
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[0], 32767);   // 20000 + 20000 - 5000
+    EXPECT_EQ(out[1], -32768);  // -20000 - 20000 + 7000
+    c->Stop();
+    b->Stop();
+    out = Run(10);
+    EXPECT_EQ(out[0], 20000);
+    EXPECT_EQ(out[1], -20000);
+}
+
+TEST_F(HeadlessSound, ResamplesAnyPcmToTheOutput) {
+    // 8-bit mono at 22050 Hz: every source frame lasts two output frames, the
+    // frames between are interpolated.
+    auto* buffer = MakeBuffer(Pcm(1, 22050, 8), {0x80, 0xC0, 0x80, 0x40});
+    buffer->Play(0, 0, 0);
+    auto out = Run(10);
+    ASSERT_GE(out.size(), 16u);
+    const std::int16_t left[] = {0, 8192, 16384, 8192, 0, -8192, -16384, -16384};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(out[i * 2], left[i]) << i;
+        EXPECT_EQ(out[i * 2 + 1], left[i]) << i;
+    }
+    // Played once: silence after its end.
+    for (std::size_t i = 16; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
+}
+
+TEST_F(HeadlessSound, OnceStopsAtTheEndAndLoopingGoesOn) {
+    const DWORD frames = 441;  // 10 ms
+    std::vector<std::int16_t> ramp(frames);
+    for (DWORD i = 0; i < frames; ++i) ramp[i] = static_cast<std::int16_t>(i + 1);
+    auto* once = MakeBuffer(Pcm(1, 44100, 16), Samples16(ramp));
+    HANDLE stopped = NewEvent();
+    void* notify = nullptr;
+    ASSERT_EQ(once->QueryInterface(IID_IDirectSoundNotify8, &notify), S_OK);
+    DSBPOSITIONNOTIFY stop{DSBPN_OFFSETSTOP, stopped};
+    ASSERT_EQ(static_cast<IDirectSoundNotify8*>(notify)->SetNotificationPositions(1, &stop), DS_OK);
+    static_cast<IDirectSoundNotify8*>(notify)->Release();
+
+    once->Play(0, 0, 0);
+    auto out = Run(30);
+    ASSERT_EQ(out.size(), 1323u * 2);
+    for (DWORD i = 0; i < frames; ++i) ASSERT_EQ(out[i * 2], ramp[i]);
+    for (std::size_t i = frames * 2; i < out.size(); ++i) ASSERT_EQ(out[i], 0);
+    DWORD status = 1;
+    once->GetStatus(&status);
+    EXPECT_EQ(status, 0u);
+    EXPECT_TRUE(Signalled(stopped));
+
+    once->Play(0, 0, DSBPLAY_LOOPING);
+    out = Run(30);
+    for (std::size_t f = 0; f < out.size() / 2; ++f) ASSERT_EQ(out[f * 2], ramp[f % frames]) << f;
+    once->GetStatus(&status);
+    EXPECT_EQ(status, DSBSTATUS_PLAYING | DSBSTATUS_LOOPING);
+    EXPECT_FALSE(Signalled(stopped));
+}
+
+TEST_F(HeadlessSound, StopKeepsTheCursorAndPlayOnAPlayingBufferContinues) {
+    auto* buffer = MakeBuffer(Pcm(2, 44100, 16), std::vector<BYTE>(176400));
+    DWORD play = 0, write = 0;
+    buffer->Play(0, 0, 0);
+    Sleep(100);
+    ASSERT_EQ(buffer->GetCurrentPosition(&play, &write), DS_OK);
+    EXPECT_EQ(play, 4410u * 4);
+    EXPECT_EQ(write, (4410u + 441u) * 4);
+
+    buffer->Play(0, 0, 0);  // already playing: goes on
+    Sleep(100);
+    buffer->GetCurrentPosition(&play, nullptr);
+    EXPECT_EQ(play, 8820u * 4);
+
+    buffer->Stop();
+    Sleep(100);
+    buffer->GetCurrentPosition(&play, nullptr);
+    EXPECT_EQ(play, 8820u * 4);
+
+    buffer->SetCurrentPosition(0);
+    buffer->GetCurrentPosition(&play, nullptr);
+    EXPECT_EQ(play, 0u);
+    EXPECT_EQ(buffer->SetCurrentPosition(176400), DSERR_INVALIDPARAM);
+}
+
+TEST_F(HeadlessSound, NotifiesOffsetsAsTheCursorReachesThem) {
+    auto* buffer = MakeBuffer(Pcm(2, 44100, 16), std::vector<BYTE>(176400));
+    HANDLE start = NewEvent(), middle = NewEvent(), stopped = NewEvent();
+    void* p = nullptr;
+    ASSERT_EQ(buffer->QueryInterface(IID_IDirectSoundNotify8, &p), S_OK);
+    InterfacePtr<IDirectSoundNotify8> notify(static_cast<IDirectSoundNotify8*>(p));
+    const DSBPOSITIONNOTIFY positions[] = {{0, start}, {88200, middle}, {DSBPN_OFFSETSTOP, stopped}};
+    ASSERT_EQ(notify->SetNotificationPositions(3, positions), DS_OK);
+
+    buffer->Play(0, 0, DSBPLAY_LOOPING);
+    EXPECT_TRUE(Signalled(start));  // playback starts at offset 0
+    EXPECT_EQ(notify->SetNotificationPositions(3, positions), DSERR_INVALIDCALL);
+    Sleep(490);
+    EXPECT_FALSE(Signalled(middle));
+    Sleep(20);
+    EXPECT_TRUE(Signalled(middle));
+    EXPECT_FALSE(Signalled(start));
+    Sleep(500);  // wraps to 0
+    EXPECT_TRUE(Signalled(start));
+    EXPECT_FALSE(Signalled(stopped));
+    buffer->Stop();
+    EXPECT_TRUE(Signalled(stopped));
+    buffer->Stop();  // stopping a stopped buffer signals nothing
+    EXPECT_FALSE(Signalled(stopped));
+
+    const DSBPOSITIONNOTIFY outside[] = {{176400, start}};
+    EXPECT_EQ(notify->SetNotificationPositions(1, outside), DSERR_INVALIDPARAM);
+}
+
+TEST_F(HeadlessSound, LockHandsOutOneOrTwoRegions) {
+    auto* buffer = MakeBuffer(Pcm(1, 44100, 8), std::vector<BYTE>(100, 0x80));
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    DWORD n1 = 0, n2 = 0;
+    ASSERT_EQ(buffer->Lock(90, 20, &p1, &n1, &p2, &n2, 0), DS_OK);
+    EXPECT_EQ(n1, 10u);
+    EXPECT_EQ(n2, 10u);
+    ASSERT_NE(p2, nullptr);
+    EXPECT_EQ(buffer->Lock(0, 10, &p1, &n1, nullptr, nullptr, 0), DSERR_INVALIDCALL);  // still locked
+    std::memset(p1, 0xC0, n1);
+    std::memset(p2, 0x40, n2);
+    ASSERT_EQ(buffer->Unlock(p1, n1, p2, n2), DS_OK);
+
+    ASSERT_EQ(buffer->Lock(0, 0, &p1, &n1, &p2, &n2, DSBLOCK_ENTIREBUFFER), DS_OK);
+    EXPECT_EQ(n1, 100u);
+    EXPECT_EQ(n2, 0u);
+    EXPECT_EQ(p2, nullptr);
+    const BYTE* bytes = static_cast<const BYTE*>(p1);
+    EXPECT_EQ(bytes[0], 0x40);
+    EXPECT_EQ(bytes[9], 0x40);
+    EXPECT_EQ(bytes[10], 0x80);
+    EXPECT_EQ(bytes[90], 0xC0);
+    EXPECT_EQ(bytes[99], 0xC0);
+    buffer->Unlock(p1, n1, nullptr, 0);
+
+    EXPECT_EQ(buffer->Lock(100, 1, &p1, &n1, &p2, &n2, 0), DSERR_INVALIDPARAM);
+    EXPECT_EQ(buffer->Lock(0, 101, &p1, &n1, &p2, &n2, 0), DSERR_INVALIDPARAM);
+    EXPECT_EQ(buffer->Lock(50, 60, &p1, &n1, nullptr, nullptr, 0), DSERR_INVALIDPARAM);  // needs two regions
+}
+
+TEST_F(HeadlessSound, RefusesWhatItCannotPlay) {
+    struct Case {
+        const char* what;
+        WAVEFORMATEX format;
+        DWORD bytes;
+        DWORD flags;
+        HRESULT expected;
+    };
+    WAVEFORMATEX adpcm = Pcm(1, 22050, 16);
+    adpcm.wFormatTag = 2;
+    WAVEFORMATEX wrongAlign = Pcm(2, 22050, 16);
+    wrongAlign.nBlockAlign = 2;
+    const Case cases[] = {
+        {"not PCM", adpcm, 100, 0, DSERR_BADFORMAT},
+        {"24-bit", Pcm(1, 22050, 24), 99, 0, DSERR_BADFORMAT},
+        {"three channels", Pcm(3, 22050, 16), 96, 0, DSERR_BADFORMAT},
+        {"block align", wrongAlign, 100, 0, DSERR_BADFORMAT},
+        {"rate 0", Pcm(1, 0, 8), 100, 0, DSERR_BADFORMAT},
+        {"too small", Pcm(1, 22050, 8), 3, 0, DSERR_INVALIDPARAM},
+        {"too large", Pcm(1, 22050, 8), DSBSIZE_MAX + 1, 0, DSERR_INVALIDPARAM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WAVEFORMATEX f = c.format;
+        DSBUFFERDESC desc{};
+        desc.dwSize = sizeof desc;
+        desc.dwFlags = c.flags;
+        desc.dwBufferBytes = c.bytes;
+        desc.lpwfxFormat = &f;
+        IDirectSoundBuffer* buffer = reinterpret_cast<IDirectSoundBuffer*>(1);
+        EXPECT_EQ(device_->CreateSoundBuffer(&desc, &buffer, nullptr), c.expected);
+        EXPECT_EQ(buffer, nullptr);
+    }
+    // Controls the buffer was not made with.
+    auto* plain = MakeBuffer(Pcm(1, 22050, 8), std::vector<BYTE>(16, 0x80), 0);
+    EXPECT_EQ(plain->SetVolume(-100), DSERR_CONTROLUNAVAIL);
+    void* notify = nullptr;
+    EXPECT_EQ(plain->QueryInterface(IID_IDirectSoundNotify8, &notify), E_NOINTERFACE);
+}
+
+TEST_F(HeadlessSound, FailureSwitchesAnswerTheArmedResult) {
+    const char* calls[] = {"IDirectSound8::CreateSoundBuffer", "IDirectSound8::SetCooperativeLevel",
+                           "IDirectSoundBuffer::Lock", "IDirectSoundBuffer::Play",
+                           "IDirectSoundBuffer::GetCurrentPosition", "IDirectSoundBuffer::SetVolume"};
+    auto* buffer = MakeBuffer(Pcm(1, 22050, 8), std::vector<BYTE>(16, 0x80));
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        platform::faults::Arm(call, DSERR_GENERIC, 1);
+        HRESULT hr = S_OK;
+        const std::string name = call;
+        if (name == "IDirectSound8::CreateSoundBuffer") {
+            DSBUFFERDESC desc{};
+            desc.dwSize = sizeof desc;
+            desc.dwFlags = DSBCAPS_PRIMARYBUFFER;
+            IDirectSoundBuffer* primary = nullptr;
+            hr = device_->CreateSoundBuffer(&desc, &primary, nullptr);
+        } else if (name == "IDirectSound8::SetCooperativeLevel") {
+            hr = device_->SetCooperativeLevel(nullptr, DSSCL_PRIORITY);
+        } else if (name == "IDirectSoundBuffer::Lock") {
+            void* p = nullptr;
+            DWORD n = 0;
+            hr = buffer->Lock(0, 4, &p, &n, nullptr, nullptr, 0);
+        } else if (name == "IDirectSoundBuffer::Play") {
+            hr = buffer->Play(0, 0, 0);
+        } else if (name == "IDirectSoundBuffer::GetCurrentPosition") {
+            DWORD p = 0;
+            hr = buffer->GetCurrentPosition(&p, nullptr);
+        } else {
+            hr = buffer->SetVolume(-100);
+        }
+        EXPECT_EQ(hr, DSERR_GENERIC);
+    }
+    IDirectSound8* second = nullptr;
+    platform::faults::Arm("DirectSoundCreate8", DSERR_NODRIVER, 1);
+    EXPECT_EQ(DirectSoundCreate8(nullptr, &second, nullptr), DSERR_NODRIVER);
+    EXPECT_EQ(second, nullptr);
+}
+
+// The SDL backend: with the dummy driver, and with no audio device at all,
+// the play cursor of a two-second looping tune advances in real time.
+void PlayTuneOnSdl(const char* driver) {
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    platform::SelectBackend(platform::BackendKind::Sdl);
+    IDirectSound8* device = nullptr;
+    ASSERT_EQ(DirectSoundCreate8(nullptr, &device, nullptr), DS_OK);
+    ASSERT_EQ(device->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
+    WAVEFORMATEX f = Pcm(2, 44100, 16);
+    std::vector<std::int16_t> tune(88200 * 2);
+    for (std::size_t i = 0; i < 88200; ++i) {
+        const double freq = (i / 11025) % 2 ? 660.0 : 440.0;
+        const auto s = static_cast<std::int16_t>(8000 * std::sin(i * freq * 2 * 3.14159265 / 44100));
+        tune[i * 2] = tune[i * 2 + 1] = s;
+    }
+    DSBUFFERDESC desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DSBCAPS_CTRLVOLUME | DSBCAPS_GETCURRENTPOSITION2;
+    desc.dwBufferBytes = static_cast<DWORD>(tune.size() * 2);
+    desc.lpwfxFormat = &f;
+    IDirectSoundBuffer* buffer = nullptr;
+    ASSERT_EQ(device->CreateSoundBuffer(&desc, &buffer, nullptr), DS_OK);
+    void* p = nullptr;
+    DWORD n = 0;
+    ASSERT_EQ(buffer->Lock(0, 0, &p, &n, nullptr, nullptr, DSBLOCK_ENTIREBUFFER), DS_OK);
+    std::memcpy(p, tune.data(), n);
+    buffer->Unlock(p, n, nullptr, 0);
+    ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    DWORD cursor = 0;
+    for (int i = 0; i < 300 && cursor == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        buffer->GetCurrentPosition(&cursor, nullptr);
+    }
+    EXPECT_GT(cursor, 0u);
+    DWORD status = 0;
+    buffer->GetStatus(&status);
+    EXPECT_EQ(status, DSBSTATUS_PLAYING | DSBSTATUS_LOOPING);
+    buffer->Release();
+    device->Release();
+    platform::SelectBackend(platform::BackendKind::Headless);
+}
+
+TEST(SdlSound, PlaysOnTheDummyDriver) { PlayTuneOnSdl("dummy"); }
+TEST(SdlSound, GoesOnSilentWithoutAnAudioDevice) { PlayTuneOnSdl("no-such-driver"); }
+
+}  // namespace
