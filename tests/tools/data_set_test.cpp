@@ -1,0 +1,206 @@
+// The placeholder data set, generated whole into a temporary folder and read
+// back through the game's own pack reader, WAVE reader and texture loader.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "foundation/pack_file.h"
+#include "foundation/texture_loader.h"
+#include "foundation/wave_reader.h"
+#include "platform/core/message_box.h"
+#include "tests/platform/text/test_device.h"
+#include "tools/lib/manifest.h"
+
+namespace {
+
+using hm::tools::Asset;
+using hm::tools::AssetKind;
+using hm::tools::Manifest;
+
+// Loop points the scenes give their music, in milliseconds.
+const std::map<std::string, int> kLoopStarts = {{"title.wav", 6206}};
+
+class DataSet : public text_test::DeviceTest {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = (std::filesystem::temp_directory_path() / ("hm_data_" + std::to_string(getpid()))).string();
+        std::string error;
+        ok_ = hm::tools::GenerateDataSet(folder_, error);
+        if (!ok_) std::fprintf(stderr, "%s\n", error.c_str());
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
+
+    void SetUp() override {
+        DeviceTest::SetUp();
+        ASSERT_TRUE(ok_);
+        platform::headless::ClearMessageBoxes();
+    }
+    void TearDown() override {
+        EXPECT_TRUE(platform::headless::MessageBoxes().empty()) << platform::headless::MessageBoxes()[0].text;
+        DeviceTest::TearDown();
+    }
+
+    static std::string PackPath(const Asset& a) { return folder_ + "/" + a.pack; }
+
+    static std::vector<BYTE> Load(const Asset& a) {
+        std::unique_ptr<BYTE[]> data;
+        const DWORD size = PackFile().Load(PackPath(a).c_str(), a.name.c_str(), data);
+        return size && data ? std::vector<BYTE>(data.get(), data.get() + size) : std::vector<BYTE>{};
+    }
+
+    static inline std::string folder_;
+    static inline bool ok_ = false;
+};
+
+TEST_F(DataSet, EveryEntryLoadsFromItsPackWithItsBytes) {
+    for (const Asset& a : Manifest()) {
+        SCOPED_TRACE(a.pack + " " + a.name);
+        const hm::tools::Bytes expected = hm::tools::MakeAsset(a);
+        DWORD offset = 0;
+        EXPECT_EQ(PackFile().Find(PackPath(a).c_str(), a.name.c_str(), offset), expected.size());
+        EXPECT_TRUE(Load(a) == expected);
+    }
+}
+
+TEST_F(DataSet, NoPackNamesAnEntryTwice) {
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const Asset& a : Manifest()) EXPECT_TRUE(seen.insert({a.pack, a.name}).second) << a.pack << " " << a.name;
+}
+
+// Every cell lies inside its picture, is found by its own colour and is
+// opaque throughout; the area outside the cells is transparent when the
+// picture has a colour key.
+TEST_F(DataSet, PicturesDecodeToTheirSizeCellsAndKey) {
+    for (const Asset& a : Manifest()) {
+        if (a.kind != AssetKind::Picture) continue;
+        SCOPED_TRACE(a.name);
+        const std::vector<BYTE> file = Load(a);
+        ASSERT_GE(file.size(), 54u);
+        EXPECT_EQ(hm::tools::Get32(&file[18]), static_cast<std::uint32_t>(a.width));
+        EXPECT_EQ(hm::tools::Get32(&file[22]), static_cast<std::uint32_t>(a.height));
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_TRUE(::TexMemOpen(device, file.data(), static_cast<DWORD>(file.size()), &texture, a.colourKey, nullptr,
+                                 0, 0));
+        const text_test::Texels t = text_test::ReadTexture(texture);
+        texture->Release();
+        ASSERT_GE(t.width, static_cast<UINT>(a.width));
+        ASSERT_GE(t.height, static_cast<UINT>(a.height));
+
+        std::vector<bool> inCell(static_cast<std::size_t>(a.width) * a.height, false);
+        for (std::size_t i = 0; i < a.cells.size(); ++i) {
+            const hm::tools::CellRect& c = a.cells[i];
+            SCOPED_TRACE("cell " + std::to_string(i));
+            ASSERT_TRUE(c.x >= 0 && c.y >= 0 && c.w > 0 && c.h > 0 && c.x + c.w <= a.width &&
+                        c.y + c.h <= a.height);
+            const std::uint32_t colour = hm::tools::CellColour(a.colourBase + static_cast<int>(i));
+            bool found = false, opaque = true;
+            for (int y = c.y; y < c.y + c.h; ++y)
+                for (int x = c.x; x < c.x + c.w; ++x) {
+                    found |= t.At(x, y) == colour;
+                    opaque &= (t.At(x, y) >> 24) == 0xFF;
+                    inCell[static_cast<std::size_t>(y) * a.width + x] = true;
+                }
+            EXPECT_TRUE(found);
+            EXPECT_TRUE(opaque);
+        }
+        const std::uint32_t outside = a.colourKey ? 0u : hm::tools::BackgroundColour(0);
+        int wrong = 0;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+                if (!inCell[static_cast<std::size_t>(y) * a.width + x]) wrong += t.At(x, y) != outside;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+struct Pcm {
+    WAVEFORMATEX format{};
+    std::vector<int> samples;  // first channel, centred on 0
+};
+
+Pcm ReadSound(const std::string& pack, const Asset& a) {
+    Pcm pcm;
+    DWORD offset = 0;
+    const DWORD size = PackFile().Find(pack.c_str(), a.name.c_str(), offset);
+    WaveFileReader reader;
+    WaveChunk chunk;
+    EXPECT_TRUE(reader.ReadFormat(pack.c_str(), pcm.format, chunk, size, offset));
+    std::unique_ptr<BYTE[]> data;
+    const DWORD length = reader.ReadData(pack.c_str(), data, pcm.format, 0, offset, 0, chunk, size);
+    if (!data || pcm.format.nBlockAlign == 0) return pcm;
+    for (DWORD at = 0; at + pcm.format.nBlockAlign <= length; at += pcm.format.nBlockAlign)
+        pcm.samples.push_back(pcm.format.wBitsPerSample == 8
+                                  ? (data[at] - 128) * 256
+                                  : static_cast<std::int16_t>(data[at] | data[at + 1] << 8));
+    return pcm;
+}
+
+// Frequency from the first and last rising zero crossings.
+double MeasurePitch(const Pcm& pcm) {
+    double first = -1, last = -1;
+    int rises = 0;
+    for (std::size_t i = 1; i < pcm.samples.size(); ++i)
+        if (pcm.samples[i - 1] < 0 && pcm.samples[i] >= 0) {
+            const double at = (i - 1) + static_cast<double>(-pcm.samples[i - 1]) /
+                                            (pcm.samples[i] - pcm.samples[i - 1]);
+            if (first < 0) first = at;
+            last = at;
+            ++rises;
+        }
+    return rises < 2 ? 0 : (rises - 1) * pcm.format.nSamplesPerSec / (last - first);
+}
+
+TEST_F(DataSet, SoundsArePcmTonesOfDistinctPitch) {
+    std::vector<std::pair<double, std::string>> pitches;
+    for (const Asset& a : Manifest()) {
+        if (a.kind != AssetKind::Sound && a.kind != AssetKind::Music) continue;
+        SCOPED_TRACE(a.name);
+        const Pcm pcm = ReadSound(PackPath(a), a);
+        EXPECT_EQ(pcm.format.wFormatTag, WAVE_FORMAT_PCM);
+        EXPECT_EQ(pcm.format.nChannels, a.channels);
+        EXPECT_EQ(pcm.format.nSamplesPerSec, a.rate);
+        EXPECT_EQ(pcm.format.wBitsPerSample, a.bits);
+        EXPECT_EQ(pcm.samples.size(), static_cast<std::size_t>(a.rate) * a.lengthMs / 1000);
+        const double hz = MeasurePitch(pcm);
+        EXPECT_NEAR(hz, a.hz, a.hz * 0.01);
+        pitches.push_back({hz, a.name});
+    }
+    std::sort(pitches.begin(), pitches.end());
+    for (std::size_t i = 1; i < pitches.size(); ++i)
+        EXPECT_GT(pitches[i].first, pitches[i - 1].first * 1.015) << pitches[i - 1].second << " " << pitches[i].second;
+}
+
+// The stream goes on at its loop start in bytes plus that number's remainder
+// by ten; the music must reach past that point on a sample boundary and its
+// end must run smoothly into it.
+TEST_F(DataSet, MusicLoopsCleanlyAtTheScenesLoopPoint) {
+    for (const auto& [name, ms] : kLoopStarts) {
+        SCOPED_TRACE(name);
+        auto it = std::find_if(Manifest().begin(), Manifest().end(), [&](const Asset& a) { return a.name == name; });
+        ASSERT_NE(it, Manifest().end());
+        const Pcm pcm = ReadSound(PackPath(*it), *it);
+        ASSERT_GT(pcm.samples.size(), 2u);
+        const DWORD start = static_cast<DWORD>(ms * 0.001 * pcm.format.nAvgBytesPerSec);
+        const DWORD loopByte = start + start % 10;
+        ASSERT_EQ(loopByte % pcm.format.nBlockAlign, 0u);
+        const std::size_t loop = loopByte / pcm.format.nBlockAlign;
+        ASSERT_LT(loop + 1, pcm.samples.size());
+        int largestStep = 0;
+        for (std::size_t i = loop + 1; i < pcm.samples.size(); ++i)
+            largestStep = std::max(largestStep, std::abs(pcm.samples[i] - pcm.samples[i - 1]));
+        EXPECT_LE(std::abs(pcm.samples[loop] - pcm.samples.back()), largestStep);
+        EXPECT_GT(largestStep, 0);
+        // A whole number of periods from the loop point to the end.
+        Pcm looped = pcm;
+        looped.samples.erase(looped.samples.begin(), looped.samples.begin() + static_cast<std::ptrdiff_t>(loop));
+        const double periods = MeasurePitch(looped) * looped.samples.size() / pcm.format.nSamplesPerSec;
+        EXPECT_NEAR(periods, std::round(periods), 0.02);
+    }
+}
+
+}  // namespace
