@@ -42,7 +42,8 @@ WholeFileWrite WriteWholeFile(const char* gamePath, const void* data, std::size_
     if (MarkedReadOnly(host)) return WholeFileWrite::NotCreated;
     std::size_t limit = size;
     if (auto f = faults::Take(std::string("WriteWholeFile(") + gamePath + ")")) {
-        limit = *f < 0 ? 0 : static_cast<std::size_t>(*f);
+        if (*f < 0) return WholeFileWrite::NotCreated;
+        limit = static_cast<std::size_t>(*f);
         if (limit > size) limit = size;
     }
     const std::string temp = host + ".tmp";

@@ -23,8 +23,9 @@ enum class WholeFileWrite {
 };
 // Replaces a whole file so that a failed write never leaves it truncated:
 // the bytes go to a temporary file beside it, which is flushed to disk and
-// then renamed over the old one.  Fault switch "WriteWholeFile(<game path>)"
-// (the number of bytes written before the write fails).
+// then renamed over the old one.  Fault switch "WriteWholeFile(<game path>)":
+// the number of bytes written before the write fails, or -1 for a file that
+// cannot be created.
 WholeFileWrite WriteWholeFile(const char* gamePath, const void* data, std::size_t size);
 
 }  // namespace platform

@@ -14,7 +14,8 @@
 //   "OpenFile(<game path>,<mode>)", e.g. "OpenFile(Key.dat,wb)"
 //                                            nonzero: platform::OpenFile fails
 //   "WriteWholeFile(<game path>)"            the number of bytes the write gets
-//                                            through before it fails
+//                                            through before it fails; -1: the
+//                                            file cannot be created
 // All of these run on the main thread.
 #pragma once
 

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "foundation/game_info.h"
+#include "foundation/graphics_device.h"
+#include "foundation/settings_files.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using Bytes = std::string;
+
+Bytes Hex(const char* hex) {
+    Bytes out;
+    for (const char* p = hex; *p;) {
+        if (*p == ' ') {
+            ++p;
+            continue;
+        }
+        out.push_back(static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16)));
+        p += 2;
+    }
+    return out;
+}
+
+const Bytes kKeyboardRecord = Hex("00 00 0000 C8 D0 CB CD 2C 2D 2E 2F 30 00");
+Bytes PadRecord(int pad) { return Hex("01 00") + Bytes{static_cast<char>(pad), 0} + Hex("64 65 66 67 00 01 02 03 04 00"); }
+
+Bytes DefaultOptionBytes() {
+    Bytes b(284, '\0');
+    const Bytes version = Hex("5C8F823F");  // 1.02f
+    b.replace(0, 4, version);
+    const char* text = "Harumonaria 1.00";
+    b.replace(4, std::strlen(text), text);
+    b[262] = 8;  // music volume
+    b[264] = 8;  // sound-effect volume
+    return b;
+}
+
+Bytes AsBytes(const void* p, std::size_t n) { return Bytes(static_cast<const char*>(p), n); }
+
+// Runs the program through its boot scene (turn 0) and closes the window
+// before the next scene is made.
+int RunBoot(int pads = 0) {
+    hmtest::GameScript script;
+    script.pads = pads;
+    script.onTurn = [](int turn) {
+        if (turn == 1) platform::headless::PostWindowClose();
+    };
+    return hmtest::RunGame(script);
+}
+
+TEST(SettingsFiles, FirstStartWritesTheDefaults) {
+    const struct {
+        int pads;
+        Bytes keys;
+    } cases[] = {
+        {0, kKeyboardRecord + kKeyboardRecord + kKeyboardRecord + kKeyboardRecord},
+        {2, PadRecord(0) + PadRecord(1) + kKeyboardRecord + kKeyboardRecord},
+        {5, PadRecord(0) + PadRecord(1) + PadRecord(2) + PadRecord(3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pads);
+        hmtest::RunInChild([&] {
+            EXPECT_EQ(RunBoot(c.pads), 0);
+            EXPECT_EQ(hmtest::ReadBytes("Key.dat"), c.keys);
+            EXPECT_EQ(hmtest::ReadBytes("Option.dat"), DefaultOptionBytes());
+            EXPECT_EQ(AsBytes(GetGameInfo()->keys, 56), c.keys);
+            EXPECT_EQ(AsBytes(&GetGameInfo()->option, 284), DefaultOptionBytes());
+            EXPECT_TRUE(platform::headless::MessageBoxes().empty());
+            EXPECT_FALSE(hmtest::FileExists("Key.dat.tmp"));
+        });
+    }
+}
+
+TEST(SettingsFiles, DefaultRecordsMatchTheirLayout) {
+    OptionRecord option;
+    BuildDefaultOption(&option);
+    EXPECT_EQ(AsBytes(&option, sizeof option), DefaultOptionBytes());
+    KeyRecord keys[4];
+    BuildDefaultKeys(keys, 1);
+    EXPECT_EQ(AsBytes(keys, sizeof keys), PadRecord(0) + kKeyboardRecord + kKeyboardRecord + kKeyboardRecord);
+}
+
+TEST(SettingsFiles, OptionFileLengths) {
+    // A custom record: volumes 3 and 5, counters set.
+    Bytes custom = DefaultOptionBytes();
+    custom[262] = 3;
+    custom[264] = 5;
+    custom[268] = 0x2A;
+    const struct {
+        const char* name;
+        Bytes onDisk;
+        Bytes loaded;
+        Bytes after;
+    } cases[] = {
+        {"short", custom.substr(0, 283), DefaultOptionBytes(), DefaultOptionBytes()},
+        {"empty", Bytes(), DefaultOptionBytes(), DefaultOptionBytes()},
+        {"exact", custom, custom, custom},
+        {"long", custom + "extra bytes", custom, custom + "extra bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&] {
+            hmtest::WriteBytes("Option.dat", c.onDisk);
+            EXPECT_EQ(RunBoot(), 0);
+            EXPECT_EQ(AsBytes(&GetGameInfo()->option, 284), c.loaded);
+            EXPECT_EQ(hmtest::ReadBytes("Option.dat"), c.after);
+            EXPECT_TRUE(platform::headless::MessageBoxes().empty());
+        });
+    }
+}
+
+TEST(SettingsFiles, FullScreenOptionSwitchesAtStart) {
+    hmtest::RunInChild([] {
+        Bytes option = DefaultOptionBytes();
+        option[260] = 1;
+        hmtest::WriteBytes("Option.dat", option);
+        EXPECT_EQ(RunBoot(), 0);
+        EXPECT_EQ(GetGameInfo()->option.screenMode, 1) << "the file's mode is kept";
+        EXPECT_FALSE(GetGraphicsDevice()->presentParameters.Windowed);
+    });
+    hmtest::RunInChild([] {
+        Bytes option = DefaultOptionBytes();
+        option[260] = 2;
+        hmtest::WriteBytes("Option.dat", option);
+        EXPECT_EQ(RunBoot(), 0);
+        EXPECT_EQ(GetGameInfo()->option.screenMode, 2);
+        EXPECT_TRUE(GetGraphicsDevice()->presentParameters.Windowed);
+    });
+}
+
+TEST(SettingsFiles, ShortKeyFileKeepsWholeRecordsAndIsNotRewritten) {
+    hmtest::RunInChild([] {
+        const Bytes first = PadRecord(3);
+        const Bytes onDisk = first + Bytes("\x01\x00\x00\x00\x10\x11", 6);
+        hmtest::WriteBytes("Key.dat", onDisk);
+        EXPECT_EQ(RunBoot(), 0);
+        EXPECT_EQ(hmtest::BoxTexts(), (std::vector<std::string>{"キーデータ読み込み失敗。"}));
+        EXPECT_EQ(AsBytes(GetGameInfo()->keys, 56), first + kKeyboardRecord + kKeyboardRecord + kKeyboardRecord);
+        EXPECT_EQ(hmtest::ReadBytes("Key.dat"), onDisk);
+    });
+}
+
+TEST(SettingsFiles, FailuresAreShownAndTheGameGoesOn) {
+    const Bytes defaultKeys = kKeyboardRecord + kKeyboardRecord + kKeyboardRecord + kKeyboardRecord;
+    const struct {
+        const char* name;
+        const char* fault;
+        std::int64_t result;
+        std::vector<std::string> boxes;
+        bool keyFile, optionFile;
+    } cases[] = {
+        {"Key.dat cannot be created", "WriteWholeFile(Key.dat)", -1,
+         {"初回起動失敗。", "キーデータ読み込み失敗。"}, false, true},
+        {"Key.dat written short", "WriteWholeFile(Key.dat)", 20,
+         {"キーデータ書き込み失敗。", "キーデータ読み込み失敗。"}, false, true},
+        {"Key.dat cannot be read back", "OpenFile(Key.dat,rb)", 1, {"キーデータ読み込み失敗。"}, true, true},
+        {"Option.dat cannot be created", "WriteWholeFile(Option.dat)", -1,
+         {"初回起動失敗。", "オプションデータ読み込み失敗。"}, true, false},
+        {"Option.dat written short", "WriteWholeFile(Option.dat)", 100,
+         {"オプションデータ書き込み失敗。", "オプションデータ読み込み失敗。"}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&] {
+            // "Cannot be read back": both opens of the loader fail.
+            platform::faults::Arm(c.fault, c.result, std::string(c.fault).rfind("OpenFile", 0) == 0 ? 2 : 1);
+            EXPECT_EQ(RunBoot(), 0);
+            EXPECT_EQ(hmtest::BoxTexts(), c.boxes);
+            for (const auto& box : platform::headless::MessageBoxes()) {
+                EXPECT_EQ(box.caption, "ERROR!");
+                EXPECT_EQ(box.type & MB_ICONERROR, MB_ICONERROR);
+            }
+            EXPECT_EQ(hmtest::FileExists("Key.dat"), c.keyFile);
+            EXPECT_EQ(hmtest::FileExists("Option.dat"), c.optionFile);
+            EXPECT_EQ(AsBytes(GetGameInfo()->keys, 56), defaultKeys);
+            EXPECT_EQ(AsBytes(&GetGameInfo()->option, 284), DefaultOptionBytes());
+        });
+    }
+}
+
+TEST(SettingsFiles, ReadOnlyShortOptionFileIsTriedOnce) {
+    hmtest::RunInChild([] {
+        hmtest::WriteBytes("Option.dat", "short");
+        ASSERT_EQ(chmod("Option.dat", 0444), 0);
+        EXPECT_EQ(RunBoot(), 0);
+        EXPECT_EQ(hmtest::BoxTexts(), (std::vector<std::string>{"初回起動失敗。", "オプションデータ読み込み失敗。"}));
+        EXPECT_EQ(hmtest::ReadBytes("Option.dat"), "short");
+        EXPECT_EQ(AsBytes(&GetGameInfo()->option, 284), DefaultOptionBytes());
+    });
+}
+
+TEST(SettingsFiles, WriteOptionReplacesTheFileOrLeavesItWhole) {
+    hmtest::RunInChild([] {
+        EXPECT_EQ(RunBoot(), 0);
+        GameInfo* info = GetGameInfo();
+        info->option.bgmVolume = 2;
+        info->option.sequenceTotal = 999999999;
+        info->WriteOption();
+        EXPECT_EQ(hmtest::ReadBytes("Option.dat"), AsBytes(&info->option, 284));
+        const Bytes saved = hmtest::ReadBytes("Option.dat");
+        EXPECT_TRUE(platform::headless::MessageBoxes().empty());
+
+        // A write that breaks off leaves the last file whole.
+        info->option.bgmVolume = 10;
+        platform::faults::Arm("WriteWholeFile(Option.dat)", 10, 1);
+        info->WriteOption();
+        EXPECT_EQ(hmtest::ReadBytes("Option.dat"), saved);
+
+        // A read-only file: one box, the file unchanged.
+        ASSERT_EQ(chmod("Option.dat", 0444), 0);
+        info->WriteOption();
+        EXPECT_EQ(hmtest::ReadBytes("Option.dat"), saved);
+        EXPECT_EQ(hmtest::BoxTexts(),
+                  (std::vector<std::string>{"オプション情報書き込み失敗。", "オプション情報書き込み失敗。"}));
+    });
+}
+
+TEST(SettingsFiles, KeyConfigurationWritesKeyFileWhole) {
+    hmtest::RunInChild([] {
+        KeyRecord keys[4];
+        BuildDefaultKeys(keys, 4);
+        EXPECT_TRUE(WriteSettingsFile("Key.dat", keys, sizeof keys));
+        EXPECT_EQ(hmtest::ReadBytes("Key.dat"), AsBytes(keys, 56));
+        platform::faults::Arm("WriteWholeFile(Key.dat)", 13, 1);
+        BuildDefaultKeys(keys, 0);
+        EXPECT_FALSE(WriteSettingsFile("Key.dat", keys, sizeof keys));
+        EXPECT_EQ(hmtest::ReadBytes("Key.dat").size(), 56u);
+        EXPECT_EQ(hmtest::ReadBytes("Key.dat").substr(0, 14), PadRecord(0));
+    });
+}
+
+TEST(GameInfoRecord, ConstructorSetsTheProgrammeDefaults) {
+    GameInfo info;
+    EXPECT_EQ(info.eventScene[0], 6);
+    EXPECT_EQ(info.eventScene[1], 9);
+    EXPECT_EQ(info.eventMatches[0], 3);
+    EXPECT_EQ(info.eventMatches[1], 5);
+    EXPECT_EQ(Bytes(reinterpret_cast<const char*>(info.ruleFlags), 4), Hex("00000100"));
+    EXPECT_EQ(info.humanPlayers, 0);
+}
+
+}  // namespace
