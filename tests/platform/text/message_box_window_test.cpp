@@ -1,0 +1,155 @@
+// The message-box window: its picture, and what closes it (on SDL's dummy
+// video driver, so no display is needed).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/core/backend.h"
+#include "platform/text/font_face.h"
+#include "platform/text/message_box_window.h"
+
+namespace {
+
+using platform::text::MessageBoxClose;
+using platform::text::MessageBoxPicture;
+
+// Dark pixels (text ink) inside a rectangle of the picture.
+int InkIn(const MessageBoxPicture& p, int x0, int y0, int x1, int y1) {
+    int ink = 0;
+    for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x)
+            if ((p.pixels[static_cast<std::size_t>(y) * p.width + x] & 0xFF) < 0x60) ++ink;
+    return ink;
+}
+
+TEST(MessageBoxPictureTest, JapaneseTextIsDrawnBetweenCaptionAndButton) {
+    MessageBoxPicture picture;
+    ASSERT_TRUE(platform::text::PaintMessageBox("ERROR!", "キーボードデバイス取得失敗。", MB_OK | MB_ICONERROR, picture));
+    ASSERT_EQ(picture.pixels.size(), static_cast<std::size_t>(picture.width) * picture.height);
+    EXPECT_GE(picture.width, 280);
+    EXPECT_GT(picture.button.right, picture.button.left);
+    EXPECT_LE(picture.button.bottom, picture.height);
+    // 14 full-width characters of ink in the body.
+    EXPECT_GT(InkIn(picture, 0, 28, picture.width, picture.button.top), 14 * 10);
+
+    MessageBoxPicture empty;
+    ASSERT_TRUE(platform::text::PaintMessageBox("ERROR!", "", MB_OK, empty));
+    EXPECT_EQ(InkIn(empty, 0, 28, empty.width, empty.button.top), 0);
+}
+
+TEST(MessageBoxPictureTest, LongTextsWrapAndStayBounded) {
+    std::string line;
+    for (int i = 0; i < 300; ++i) line += "テキスト";
+    std::string many;
+    for (int i = 0; i < 500; ++i) many += "行\n";
+    for (const std::string& text : {line, many, std::string("\t\t\t\xFF\xFE broken")}) {
+        MessageBoxPicture picture;
+        ASSERT_TRUE(platform::text::PaintMessageBox(nullptr, text.c_str(), MB_OK, picture));
+        EXPECT_LE(picture.width, 640);
+        EXPECT_LE(picture.height, 800);
+    }
+}
+
+TEST(MessageBoxPictureTest, NoPictureWithoutTheFont) {
+    platform::text::SetGothicFamily("Harumonaria Missing Gothic");
+    MessageBoxPicture picture;
+    const bool painted = platform::text::PaintMessageBox("ERROR!", "失敗", MB_OK, picture);
+    // Nothing is opened: the box is left to the fallback.
+    const MessageBoxClose how = platform::text::RunMessageBoxWindow("ERROR!", "失敗", MB_OK);
+    platform::text::SetGothicFamily("IPAGothic");
+    EXPECT_FALSE(painted);
+    EXPECT_EQ(how, MessageBoxClose::NoWindow);
+}
+
+// Runs the window on the dummy driver; `event` is pushed once it is open.
+class MessageBoxWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::SelectBackend(platform::BackendKind::Headless);
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
+    }
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER); }
+
+    static constexpr const char* kCaption = "ERROR!";
+
+    static Uint32 PushScripted(Uint32, void* param) {
+        auto* self = static_cast<MessageBoxWindowTest*>(param);
+        SDL_Window* box = nullptr;
+        for (Uint32 id = 1; id < 256 && !box; ++id)
+            if (SDL_Window* w = SDL_GetWindowFromID(id); w && std::string(SDL_GetWindowTitle(w)) == kCaption) box = w;
+        if (!box) return 20;  // not open yet: try again shortly
+        for (SDL_Event e : self->script) {
+            if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) e.button.windowID = SDL_GetWindowID(box);
+            SDL_PushEvent(&e);
+        }
+        return 0;
+    }
+    static Uint32 PushQuit(Uint32, void*) {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+        return 0;
+    }
+
+    MessageBoxClose Run() {
+        SDL_TimerID script = SDL_AddTimer(20, &PushScripted, this);
+        SDL_TimerID guard = SDL_AddTimer(5000, &PushQuit, nullptr);  // never hangs the test
+        const MessageBoxClose how = platform::text::RunMessageBoxWindow(kCaption, "テスト", MB_OK | MB_ICONERROR);
+        SDL_RemoveTimer(script);
+        SDL_RemoveTimer(guard);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        return how;
+    }
+    static SDL_Event Key(SDL_Keycode key, bool repeat = false) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.repeat = repeat;
+        e.key.keysym.sym = key;
+        return e;
+    }
+    static SDL_Event Mouse(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        return e;
+    }
+    std::vector<SDL_Event> script;
+};
+
+TEST_F(MessageBoxWindowTest, EnterSpaceAndEscapeCloseIt) {
+    for (SDL_Keycode key : {SDLK_RETURN, SDLK_KP_ENTER, SDLK_SPACE, SDLK_ESCAPE}) {
+        // A held key's repeats and other keys do not close it.
+        script = {Key(key, true), Key(SDLK_a), Key(key)};
+        EXPECT_EQ(Run(), MessageBoxClose::Key) << SDL_GetKeyName(key);
+    }
+}
+
+TEST_F(MessageBoxWindowTest, AClickOnTheButtonClosesIt) {
+    MessageBoxPicture picture;
+    ASSERT_TRUE(platform::text::PaintMessageBox(kCaption, "テスト", MB_OK | MB_ICONERROR, picture));
+    const int bx = (picture.button.left + picture.button.right) / 2;
+    const int by = (picture.button.top + picture.button.bottom) / 2;
+    // A click beside the button, and a press that leaves the button, do nothing.
+    script = {Mouse(SDL_MOUSEBUTTONDOWN, 2, 40), Mouse(SDL_MOUSEBUTTONUP, 2, 40), Mouse(SDL_MOUSEBUTTONDOWN, bx, by),
+              Mouse(SDL_MOUSEBUTTONUP, 1, 1),    Mouse(SDL_MOUSEBUTTONDOWN, bx, by), Mouse(SDL_MOUSEBUTTONUP, bx, by)};
+    EXPECT_EQ(Run(), MessageBoxClose::Button);
+}
+
+TEST_F(MessageBoxWindowTest, AQuitClosesItAndIsHandedBack) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    script = {quit};
+    SDL_TimerID t = SDL_AddTimer(20, &PushScripted, this);
+    EXPECT_EQ(platform::text::RunMessageBoxWindow(kCaption, "テスト", MB_OK), MessageBoxClose::Quit);
+    SDL_RemoveTimer(t);
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT), 1);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+}  // namespace
