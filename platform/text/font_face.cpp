@@ -107,7 +107,7 @@ std::optional<FaceFile> FindFamilyFile(const std::string& family) {
     return found;
 }
 
-const std::string& GothicFamily() {
+std::string GothicFamily() {
     std::lock_guard lock(g_familyMutex);
     return g_gothicFamily;
 }

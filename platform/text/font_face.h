@@ -27,7 +27,7 @@ std::string FamilyForFaceName(std::string_view faceName);
 
 // The family behind the Japanese gothic names: "IPAGothic".  Tests replace
 // it to see what happens when it is missing.
-const std::string& GothicFamily();
+std::string GothicFamily();
 void SetGothicFamily(std::string family);
 
 struct FontMetrics {
