@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/app_window.h"
+#include "foundation/game_info.h"
+#include "foundation/graphics_device.h"
+#include "foundation/input_devices.h"
+#include "foundation/scene_manager.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+// Keeps the program without a scene from the next turn on (an id that
+// creates none), so no later scene loads anything in the empty folder.
+void Park() { GetSceneManager()->sceneId = 8; }
+
+TEST(AppShell, OpensTheGameWindow) {
+    hmtest::RunInChild([] {
+        hmtest::GameScript script;
+        script.onTurn = [](int turn) {
+            if (turn == 1) platform::headless::PostWindowClose();
+        };
+        EXPECT_EQ(hmtest::RunGame(script), 0);
+
+        WNDCLASSA c{};
+        ASSERT_TRUE(platform::headless::DescribeClass("kv01Harumonaria", &c));
+        EXPECT_EQ(c.style, CS_HREDRAW | CS_VREDRAW);
+        EXPECT_EQ(c.lpfnWndProc, &AppWindow::WndProc);
+        EXPECT_NE(c.hIcon, nullptr);
+        EXPECT_EQ(c.hCursor, LoadCursorA(nullptr, IDC_ARROW));
+        EXPECT_EQ(c.hbrBackground, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+
+        HWND window = GetAppWindow()->hwnd;
+        ASSERT_EQ(window, platform::headless::FirstWindow());
+        platform::headless::WindowInfo info;
+        ASSERT_TRUE(platform::headless::DescribeWindow(window, &info)) << "closing does not destroy the window";
+        EXPECT_EQ(info.className, "kv01Harumonaria");
+        EXPECT_EQ(info.title, "Harumonaria ver1.00");
+        EXPECT_EQ(info.style, WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+        EXPECT_EQ(info.clientWidth, 640);
+        EXPECT_EQ(info.clientHeight, 480);
+        EXPECT_EQ(info.x, (GetSystemMetrics(SM_CXSCREEN) - info.width) / 2);
+        EXPECT_EQ(info.y, (GetSystemMetrics(SM_CYSCREEN) - info.height) / 2);
+        EXPECT_EQ(info.showCommand, SW_SHOWNORMAL);
+        EXPECT_TRUE(info.updated);
+        EXPECT_EQ(GetWindowLongA(window, GWL_USERDATA), reinterpret_cast<LONG_PTR>(GetAppWindow()));
+        EXPECT_TRUE(platform::headless::MessageBoxes().empty());
+    });
+}
+
+TEST(AppShell, PreviousInstanceSkipsTheClassRegistration) {
+    hmtest::RunInChild([] {
+        hmtest::GameScript script;
+        script.previousInstance = GetModuleHandleA(nullptr);
+        EXPECT_EQ(hmtest::RunGame(script), 0);
+        EXPECT_EQ(platform::faults::CallCount("RegisterClassA"), 0);
+        EXPECT_EQ(platform::faults::CallCount("CreateWindowExA"), 1) << "straight to the window";
+        EXPECT_EQ(hmtest::TurnsRun(), 0) << "no class: start-up ends";
+        EXPECT_TRUE(platform::headless::MessageBoxes().empty());
+    });
+}
+
+TEST(AppShell, CloseEndsTheProgramWithExitCodeZero) {
+    hmtest::RunInChild([] {
+        hmtest::GameScript script;
+        script.onTurn = [](int turn) {
+            if (turn == 1) {
+                Park();
+                platform::headless::PostWindowClose();
+            }
+        };
+        EXPECT_EQ(hmtest::RunGame(script), 0);
+        EXPECT_EQ(hmtest::TurnsRun(), 3) << "close handled in turn 1, quit fetched in turn 2";
+    });
+}
+
+TEST(AppShell, AltEnterTogglesOnEveryRepeat) {
+    const struct {
+        int repeats;
+        int mode;
+    } cases[] = {{1, 1}, {2, 0}, {3, 1}};
+    for (const auto& c : cases) {
+        hmtest::RunInChild([&] {
+            hmtest::GameScript script;
+            script.onTurn = [&](int turn) {
+                if (turn != 1) return;
+                Park();
+                for (int i = 0; i < c.repeats; ++i) platform::headless::PostAltEnter();
+                PostMessageA(GetAppWindow()->hwnd, WM_SYSKEYDOWN, VK_F4, 0);  // other keys do nothing
+                platform::headless::PostWindowClose();
+            };
+            EXPECT_EQ(hmtest::RunGame(script), 0);
+            EXPECT_EQ(GetGameInfo()->option.screenMode, c.mode) << c.repeats;
+            EXPECT_EQ(GetGraphicsDevice()->presentParameters.Windowed != FALSE, c.mode == 0) << c.repeats;
+            EXPECT_EQ(hmtest::ReadBytes("Option.dat")[260], 0) << "the toggle does not write the file";
+        });
+    }
+}
+
+TEST(AppShell, ActivationAcquiresAndDeactivationGivesUpTheDevices) {
+    hmtest::RunInChild([] {
+        hmtest::GameScript script;
+        script.pads = 2;
+        std::vector<std::string> seen;
+        auto state = [&] {
+            return std::string(platform::headless::KeyboardAcquired() ? "K" : "k") +
+                   (platform::headless::PadAcquired(0) ? "P" : "p") + (platform::headless::PadAcquired(1) ? "P" : "p");
+        };
+        script.onTurn = [&](int turn) {
+            if (turn == 1) {
+                Park();
+                seen.push_back(state());
+                platform::headless::PostActivate(false);
+            }
+            if (turn == 2) {
+                seen.push_back(state());
+                platform::headless::PostActivate(true);
+            }
+            if (turn == 3) {
+                seen.push_back(state());
+                platform::headless::PostWindowClose();
+            }
+        };
+        EXPECT_EQ(hmtest::RunGame(script), 0);
+        EXPECT_EQ(seen, (std::vector<std::string>{"KPP", "kpp", "KPP"}));
+    });
+}
+
+TEST(AppShell, NoSceneTurnRunsWhileMessagesKeepArriving) {
+    hmtest::RunInChild([] {
+        hmtest::GameScript script;
+        std::vector<bool> keyFile;
+        script.onTurn = [&](int turn) {
+            keyFile.push_back(hmtest::FileExists("Key.dat"));
+            if (turn < 5) platform::headless::PostActivate(true);
+            if (turn == 6) {
+                Park();
+                platform::headless::PostWindowClose();
+            }
+        };
+        EXPECT_EQ(hmtest::RunGame(script), 0);
+        // Turns 0 to 4 each handle one message; turn 5 runs the boot scene.
+        EXPECT_EQ(keyFile, (std::vector<bool>{false, false, false, false, false, false, true, true}));
+    });
+}
+
+TEST(AppShell, WithoutASceneTheLoopWaitsForMessages) {
+    hmtest::RunInChild([] {
+        hmtest::GameScript script;
+        script.onTurn = [](int turn) {
+            if (turn == 1) Park();
+            if (turn == 21) platform::headless::PostWindowClose();
+        };
+        EXPECT_EQ(hmtest::RunGame(script), 0);
+        EXPECT_EQ(platform::headless::WaitMessageCount(), 20) << "one wait in each idle turn 1 to 20";
+        EXPECT_EQ(platform::headless::TotalSleptMs(), 0u);
+    });
+}
+
+TEST(AppShell, FailingGetMessageEndsTheProgramAfterItsMessage) {
+    hmtest::RunInChild([] {
+        hmtest::GameScript script;
+        script.onTurn = [](int turn) {
+            if (turn == 1) {
+                Park();
+                platform::faults::Arm("GetMessageA", -1, 1);
+                platform::headless::PostActivate(true);
+            }
+        };
+        hmtest::RunGame(script);
+        EXPECT_EQ(hmtest::TurnsRun(), 2);
+        auto boxes = platform::headless::MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "ERROR!");
+        EXPECT_EQ(boxes[0].text, "メッセージ取得失敗");
+        EXPECT_EQ(boxes[0].type & MB_ICONERROR, MB_ICONERROR);
+    });
+}
+
+TEST(AppShell, EveryStartUpFailureEndsTheProgramAfterItsMessage) {
+    const struct {
+        const char* fault;
+        int pads;
+        const char* box;  // null: no message
+    } cases[] = {
+        {"RegisterClassA", 0, nullptr},
+        {"CreateWindowExA", 0, nullptr},
+        {"DirectInput8Create", 0, "DirectInputオブジェクト作成失敗。"},
+        {"IDirectInput8::CreateDevice/keyboard", 0, "キーボードデバイス取得失敗。"},
+        {"IDirectInputDevice8::SetDataFormat/keyboard", 0, "キーボードフォーマット設定失敗。"},
+        {"IDirectInputDevice8::SetCooperativeLevel/keyboard", 0, "キーボード協調モード設定失敗。"},
+        {"IDirectInput8::EnumDevices", 0, "ジョイスティックの列挙失敗。"},
+        {"IDirectInputDevice8::SetDataFormat/pad", 1, "ジョイスティックデータフォーマット失敗。"},
+        {"IDirectInputDevice8::SetCooperativeLevel/pad", 2, "ジョイスティック強調モード設定失敗。"},
+        {"IDirectInputDevice8::EnumObjects/pad", 1, " 軸モード、範囲設定失敗。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        hmtest::RunInChild([&] {
+            platform::faults::Arm(c.fault, c.box ? E_FAIL : 1);
+            hmtest::GameScript script;
+            script.pads = c.pads;
+            EXPECT_EQ(hmtest::RunGame(script), 0);
+            EXPECT_EQ(hmtest::TurnsRun(), 0) << "the main loop never runs";
+            auto boxes = platform::headless::MessageBoxes();
+            if (!c.box) {
+                EXPECT_TRUE(boxes.empty());
+                return;
+            }
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].caption, "ERROR!");
+            EXPECT_EQ(boxes[0].text, c.box);
+            EXPECT_EQ(boxes[0].type & MB_ICONERROR, MB_ICONERROR);
+        });
+    }
+}
+
+}  // namespace
