@@ -32,6 +32,9 @@ bool SoundData::Stop(int) {
 }
 
 bool SoundData::Open(const char* packPath, int soundTag, DWORD size, DWORD offset) {
+    // A loaded sound is refused as it is: a stream's refill thread may be
+    // reading through its reader and path right now.
+    if (buffer) return SetSoundData();
     if (packPath) {
         std::strncpy(path, packPath, sizeof path - 1);
         path[sizeof path - 1] = '\0';

@@ -30,7 +30,8 @@ public:
     virtual bool SetSoundData();
 
     // Stores where the WAVE entry lies (the path only when given, at most 127
-    // characters) and loads it through SetSoundData.
+    // characters) and loads it through SetSoundData.  A sound loaded already
+    // is refused and left as it is.
     bool Open(const char* packPath, int tag, DWORD entrySize, DWORD packOffset);
     // Hundredths of a decibel: kSilentVolume or less is silence, 0 or more
     // full volume.  True when the buffer took it.

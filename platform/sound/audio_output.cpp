@@ -34,11 +34,16 @@ std::atomic<bool> g_lockstep{true};
 SDL_AudioDeviceID g_sdlDevice = 0;
 bool g_sdlAudio = false;
 
-// The silent output: a thread that advances the cursors in real time.
-std::thread g_silentThread;
-std::mutex g_silentMutex;
-std::condition_variable g_silentWake;
-bool g_silentStop = false;  // guarded by g_silentMutex
+// The silent output: a thread that advances the cursors in real time.  Its
+// state is never freed while the thread may run: the game's device lives
+// until the process ends, and the thread with it.
+struct SilentOutput {
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;  // guarded by mutex
+};
+SilentOutput* g_silent = nullptr;  // guarded by g_outputMutex
 
 void HeadlessAdvance(DWORD from, DWORD to) {
     Mixer& mixer = Mixer::Instance();
@@ -68,13 +73,13 @@ void SdlCallback(void*, Uint8* stream, int length) {
                     static_cast<std::size_t>(length) / (kOutputChannels * sizeof(std::int16_t)));
 }
 
-void SilentLoop() {
+void SilentLoop(SilentOutput* silent) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     std::uint64_t mixed = 0;
-    std::unique_lock wake(g_silentMutex);
-    while (!g_silentStop) {
-        g_silentWake.wait_for(wake, std::chrono::milliseconds(10), [] { return g_silentStop; });
+    std::unique_lock wake(silent->mutex);
+    while (!silent->stop) {
+        silent->wake.wait_for(wake, std::chrono::milliseconds(10), [silent] { return silent->stop; });
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         const std::uint64_t target = static_cast<std::uint64_t>(elapsed) * kOutputRate / 1000;
         Mixer& mixer = Mixer::Instance();
@@ -115,11 +120,8 @@ void StartOutput() {
         return;
     }
     if (OpenSdlDevice()) return;
-    {
-        std::lock_guard lock(g_silentMutex);
-        g_silentStop = false;
-    }
-    g_silentThread = std::thread(SilentLoop);
+    g_silent = new SilentOutput;
+    g_silent->thread = std::thread(SilentLoop, g_silent);
 }
 
 void StopOutput() {
@@ -135,13 +137,15 @@ void StopOutput() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         g_sdlAudio = false;
     }
-    if (g_silentThread.joinable()) {
+    if (g_silent) {
         {
-            std::lock_guard lock(g_silentMutex);
-            g_silentStop = true;
+            std::lock_guard lock(g_silent->mutex);
+            g_silent->stop = true;
         }
-        g_silentWake.notify_all();
-        g_silentThread.join();
+        g_silent->wake.notify_all();
+        g_silent->thread.join();
+        delete g_silent;
+        g_silent = nullptr;
     }
 }
 

@@ -99,7 +99,6 @@ public:
         Mixer& mixer = Mixer::Instance();
         std::lock_guard lock(mixer.mutex);
         voice_->playing = false;
-        voice_->released = true;
         mixer.Remove(voice_.get());
         mixer.changed.notify_all();
     }

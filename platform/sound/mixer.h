@@ -41,7 +41,6 @@ struct Voice {
     // A cursor notification asked for a refill: the headless mixer waits for
     // an Unlock up to this count before it mixes on (see headless_audio.h).
     std::uint64_t refillWanted = 0;
-    bool released = false;
 
     DWORD PlayCursor() const;
     DWORD LoopBytes() const { return frames * format.nBlockAlign; }

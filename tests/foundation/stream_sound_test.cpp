@@ -99,6 +99,19 @@ TEST_F(StreamSoundThreaded, LoopsAtTheLoopPointWithoutAGapThenStopsAndGoes) {
     EXPECT_TRUE(soundtest::BoxTexts().empty());
 }
 
+TEST_F(StreamSoundThreaded, ASecondOpenIsRefusedAndTheMusicPlaysOn) {
+    auto stream = Open(CountingWave(kFrames));
+    ASSERT_TRUE(Start(*stream));
+    platform::headless::ClearMixedAudio();
+    PlayFor(20);
+    EXPECT_FALSE(stream->Open("data\\other.vuk", 0, 10, 20));
+    EXPECT_EQ(soundtest::BoxTexts(), std::vector<std::string>{"取得エラー。::SetSoundData(0)"});
+    EXPECT_STREQ(stream->path, "data\\Sound.vuk");
+    const auto out = PlayFor(100);  // goes on behind the 320 ms played
+    for (std::size_t f = 0; f < out.size() / 2; ++f)
+        ASSERT_EQ(soundtest::FrameNumber(out[f * 2], out[f * 2 + 1]), f + 14112) << "output frame " << f;
+}
+
 TEST_F(StreamSoundThreaded, StopWithMode1StartsTheMusicOver) {
     auto stream = Open(CountingWave(kFrames));
     ASSERT_TRUE(Start(*stream));

@@ -26,7 +26,9 @@ void PutU32(Bytes& out, std::uint32_t value) {
     PutU16(out, value >> 16);
 }
 
-void PutTag(Bytes& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void PutTag(Bytes& out, const char* tag) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(tag[i]));
+}
 
 WAVEFORMATEX Pcm(int channels, int rate, int bits) {
     WAVEFORMATEX f{};

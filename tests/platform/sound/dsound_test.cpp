@@ -1,5 +1,6 @@
 // The DirectSound stand-in and its mixer on the headless backend: volume,
 // mixing, resampling, looping, cursors, notifications and locking.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -350,12 +351,17 @@ TEST_F(HeadlessSound, FailureSwitchesAnswerTheArmedResult) {
 
 // The SDL backend: with the dummy driver, and with no audio device at all,
 // the play cursor of a two-second looping tune advances in real time.
-void PlayTuneOnSdl(const char* driver) {
+void PlayTuneOnSdl(const char* driver, bool opens) {
     setenv("SDL_AUDIODRIVER", driver, 1);
     platform::SelectBackend(platform::BackendKind::Sdl);
     IDirectSound8* device = nullptr;
     ASSERT_EQ(DirectSoundCreate8(nullptr, &device, nullptr), DS_OK);
     ASSERT_EQ(device->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
+    const char* current = SDL_GetCurrentAudioDriver();
+    if (opens)
+        EXPECT_STREQ(current, driver);
+    else
+        EXPECT_EQ(current, nullptr);
     WAVEFORMATEX f = Pcm(2, 44100, 16);
     std::vector<std::int16_t> tune(88200 * 2);
     for (std::size_t i = 0; i < 88200; ++i) {
@@ -390,7 +396,7 @@ void PlayTuneOnSdl(const char* driver) {
     platform::SelectBackend(platform::BackendKind::Headless);
 }
 
-TEST(SdlSound, PlaysOnTheDummyDriver) { PlayTuneOnSdl("dummy"); }
-TEST(SdlSound, GoesOnSilentWithoutAnAudioDevice) { PlayTuneOnSdl("no-such-driver"); }
+TEST(SdlSound, PlaysOnTheDummyDriver) { PlayTuneOnSdl("dummy", true); }
+TEST(SdlSound, GoesOnSilentWithoutAnAudioDevice) { PlayTuneOnSdl("no-such-driver", false); }
 
 }  // namespace
