@@ -79,7 +79,7 @@ bool SoundData::CreateBuffer(DWORD size, const WAVEFORMATEX* waveFormat) {
     return true;
 }
 
-bool SoundData::SetSoundData() {
+bool SoundData::StartLoad() {
     if (buffer) {
         SoundError("取得エラー。::SetSoundData(0)");
         return false;
@@ -89,6 +89,11 @@ bool SoundData::SetSoundData() {
         SoundError("WAVEFORMATEX設定失敗。::SetSoundData(4)");
         return false;
     }
+    return true;
+}
+
+bool SoundData::SetSoundData() {
+    if (!StartLoad()) return false;
     std::unique_ptr<BYTE[]> data;
     WAVEFORMATEX fileFormat{};
     const DWORD size = reader->ReadData(path, data, fileFormat, 0, packOffset, 0, dataChunk, entrySize);

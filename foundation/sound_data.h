@@ -49,6 +49,10 @@ public:
     InterfacePtr<IDirectSoundBuffer8> buffer;
     std::unique_ptr<WAVEFORMATEX> format;
     DWORD bufferFlags = DSBCAPS_LOCSOFTWARE | DSBCAPS_CTRLVOLUME | DSBCAPS_GLOBALFOCUS | DSBCAPS_GETCURRENTPOSITION2;
+
+protected:
+    // The first steps of every load: no buffer yet, then the file's format.
+    bool StartLoad();
 };
 
 // A loading failure's message box (caption "ERROR!", error icon).

@@ -74,15 +74,7 @@ bool StreamSoundData::SetLoopStart(double milliseconds) {
 }
 
 bool StreamSoundData::SetSoundData() {
-    if (buffer) {
-        SoundError("取得エラー。::SetSoundData(0)");
-        return false;
-    }
-    format = std::make_unique<WAVEFORMATEX>();
-    if (!reader->ReadFormat(path, *format, dataChunk, entrySize, packOffset)) {
-        SoundError("WAVEFORMATEX設定失敗。::SetSoundData(4)");
-        return false;
-    }
+    if (!StartLoad()) return false;
     if (!CreateBuffer(hm::TruncTo<DWORD>(format->nAvgBytesPerSec * bufferSeconds), format.get())) {
         SoundError("取得エラー。::SetSoundData(1)");
         return false;

@@ -3,8 +3,10 @@
 // state in a Voice that the mixer plays.
 #include "platform/sound/dsound.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "platform/core/faults.h"
 #include "platform/sound/mixer.h"
