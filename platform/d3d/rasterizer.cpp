@@ -102,6 +102,8 @@ struct Context {
     std::uint32_t constDiffuse;
     bool depthTest;
     bool depthWrite;
+    bool lessEqual;     // the usual depth test
+    bool alphaGreater;  // the usual alpha test
     // per-pixel steps of the 16.16 interpolants
     std::int64_t dz, ds, dt, da, dr, dg, db;
 };
@@ -115,7 +117,8 @@ inline int Address(std::int64_t i, int size, bool wrap) {
         std::int64_t m = i % size;
         return static_cast<int>(m < 0 ? m + size : m);
     }
-    return i < 0 ? 0 : (i >= size ? size - 1 : static_cast<int>(i));
+    const std::int64_t last = size - 1;
+    return static_cast<int>(std::min(std::max(i, std::int64_t{0}), last));
 }
 
 template <int Tex>
@@ -186,7 +189,9 @@ void Span(const Context& c, int y, int xBegin, int xEnd, SpanStart v) {
         if (c.depthTest || c.depthWrite) {
             std::int64_t dz = (v.z + 0x8000) >> 16;
             d = dz < 0 ? 0 : (dz > 65535 ? 65535 : static_cast<int>(dz));
-            if (c.depthTest && !Compare(st.zFunc, d, depth[x])) continue;
+            if (c.depthTest) {
+                if (c.lessEqual ? d > depth[x] : !Compare(st.zFunc, d, depth[x])) continue;
+            }
         }
         std::uint32_t diffuse;
         if constexpr (ConstColour)
@@ -205,7 +210,11 @@ void Span(const Context& c, int y, int xBegin, int xEnd, SpanStart v) {
                 src = GeneralStage(st, texel, diffuse);
         }
         int sa = Channel(src, 24);
-        if (st.alphaTest && !Compare(st.alphaFunc, sa, static_cast<int>(st.alphaRef))) continue;
+        if (st.alphaTest) {
+            if (c.alphaGreater ? sa <= static_cast<int>(st.alphaRef)
+                               : !Compare(st.alphaFunc, sa, static_cast<int>(st.alphaRef)))
+                continue;
+        }
         if (c.depthWrite) depth[x] = static_cast<std::uint16_t>(d);
 
         int sr = Channel(src, 16), sg = Channel(src, 8), sb = Channel(src, 0);
@@ -216,6 +225,10 @@ void Span(const Context& c, int y, int xBegin, int xEnd, SpanStart v) {
             int dr = Channel(dst, 16), dg = Channel(dst, 8), db = Channel(dst, 0);
             int r, g, b;
             if constexpr (Blend == kAlphaBlend) {
+                if (sa == 255) {  // opaque: the source alone, as the sum below gives
+                    out[x] = 0xFF000000u | (src & 0x00FFFFFFu);
+                    continue;
+                }
                 int ia = 255 - sa;
                 r = Div255(sr * sa + dr * ia);
                 g = Div255(sg * sa + dg * ia);
@@ -388,6 +401,8 @@ void DrawTriangle(const RenderTarget& target, const PixelState& state, const Ras
     c.whiteDiffuse = constColour && v[0]->diffuse == 0xFFFFFFFFu;
     c.depthTest = state.zEnable && target.depth;
     c.depthWrite = state.zEnable && state.zWrite && target.depth;
+    c.lessEqual = state.zFunc == D3DCMP_LESSEQUAL;
+    c.alphaGreater = state.alphaFunc == D3DCMP_GREATER;
     if (!textured)
         c.stage = kDiffuseOnly;
     else if (IsTexTimesDiffuse(state.colourOp, state.colourArg1, state.colourArg2) &&
