@@ -117,7 +117,7 @@ inline void Pad(int pad, LONG x, LONG y, std::initializer_list<int> buttons) {
 inline void PadCentred(int pad) { Pad(pad, 0, 0, {}); }
 
 // A menu key pressed for one frame and released for one: U D L R (arrows),
-// A (Enter), B (BackSpace).  The first nonzero result of the two frames.
+// A (Enter), B (BackSpace), X (left and right together).  The first nonzero result of the two frames.
 inline int Tap(TitleScene& scene, char key) {
     int code = 0;
     switch (key) {
@@ -127,9 +127,13 @@ inline int Tap(TitleScene& scene, char key) {
         case 'R': code = 0xCD; break;
         case 'A': code = 0x1C; break;
         case 'B': code = 0x0E; break;
+        case 'X': code = -1; break;
         default: ADD_FAILURE() << "unknown key " << key; return 0;
     }
-    Keys({code});
+    if (code < 0)
+        Keys({0xCB, 0xCD});
+    else
+        Keys({code});
     const int result = Frame(scene);
     Keys({});
     const int after = Frame(scene);
