@@ -14,7 +14,9 @@
 #include "foundation/texture_loader.h"
 #include "foundation/wave_reader.h"
 #include "platform/core/message_box.h"
+#include "frontend/chara_graphic_cache.h"
 #include "tests/platform/text/test_device.h"
+#include "tests/support/harness.h"
 #include "tools/lib/manifest.h"
 
 namespace {
@@ -201,6 +203,28 @@ TEST_F(DataSet, MusicLoopsCleanlyAtTheScenesLoopPoint) {
         const double periods = MeasurePitch(looped) * looped.samples.size() / pcm.format.nSamplesPerSec;
         EXPECT_NEAR(periods, std::round(periods), 0.02);
     }
+}
+
+// The game itself, run up to its title with the portrait cache filled, finds
+// every asset it asks for: no pack, sound or texture failure is reported.
+TEST(DataSetInGame, TitleAndPortraitsLoadWithoutAMessage) {
+    hmtest::RunInChild([] {
+        std::string error;
+        ASSERT_TRUE(hm::tools::GenerateDataSet("data", error)) << error;
+        bool closed = false;
+        hmtest::GameScript script;
+        script.onTurn = [&closed](int turn) {
+            const CharaGraphicCache* cache = GetCharaGraphicCache();
+            if (!closed && (turn > 5000 || (cache && cache->GetExtra(0)))) {
+                platform::headless::PostWindowClose();
+                closed = true;
+            }
+        };
+        hmtest::RunGame(script);
+        EXPECT_NE(GetCharaGraphicCache()->GetExtra(0), nullptr);
+        for (int roster = 0; roster < 30; ++roster) EXPECT_NE(GetCharaGraphicCache()->GetPicture(roster), nullptr);
+        EXPECT_TRUE(hmtest::BoxTexts().empty()) << hmtest::BoxTexts()[0];
+    });
 }
 
 }  // namespace
