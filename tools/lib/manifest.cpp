@@ -229,16 +229,21 @@ Bytes MakeMusic(const Asset& a) {
     return MakeWave(wave);
 }
 
+Asset Entry(const std::string& pack, const std::string& name, AssetKind kind) {
+    Asset a;
+    a.pack = pack;
+    a.name = name;
+    a.kind = kind;
+    return a;
+}
+
 }  // namespace
 
 // ---- Public ------------------------------------------------------------------
 
 Asset PictureAsset(const std::string& pack, const std::string& name, int width, int height,
                    std::uint32_t colourKey, std::vector<CellRect> cells) {
-    Asset a;
-    a.pack = pack;
-    a.name = name;
-    a.kind = AssetKind::Picture;
+    Asset a = Entry(pack, name, AssetKind::Picture);
     a.width = width;
     a.height = height;
     a.colourKey = colourKey;
@@ -254,20 +259,14 @@ Asset PalettedAsset(const std::string& pack, const std::string& name, int width,
 }
 
 Asset ColourTableAsset(const std::string& pack, const std::string& name, int team) {
-    Asset a;
-    a.pack = pack;
-    a.name = name;
-    a.kind = AssetKind::ColourTable;
+    Asset a = Entry(pack, name, AssetKind::ColourTable);
     a.team = team;
     return a;
 }
 
 Asset SoundAsset(const std::string& pack, const std::string& name, int lengthMs, std::uint32_t rate,
                  std::uint16_t bits, std::uint16_t channels) {
-    Asset a;
-    a.pack = pack;
-    a.name = name;
-    a.kind = AssetKind::Sound;
+    Asset a = Entry(pack, name, AssetKind::Sound);
     a.lengthMs = lengthMs;
     a.rate = rate;
     a.bits = bits;
@@ -283,10 +282,7 @@ Asset MusicAsset(const std::string& pack, const std::string& name, int loopStart
 }
 
 Asset RecordAsset(const std::string& pack, const std::string& name, AssetKind kind, std::vector<Record> records) {
-    Asset a;
-    a.pack = pack;
-    a.name = name;
-    a.kind = kind;
+    Asset a = Entry(pack, name, kind);
     a.records = std::move(records);
     return a;
 }
