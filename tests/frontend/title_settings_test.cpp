@@ -1,0 +1,262 @@
+// The title's key configuration page (captures and Key.dat) and its options
+// page (volumes, screen mode and Option.dat).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/sound_effect_bank.h"
+#include "foundation/stream_sound.h"
+#include "platform/d3d/headless_frame.h"
+#include "tests/frontend/title_fixture.h"
+
+namespace {
+
+using namespace titletest;
+
+std::string KeyBytes(const KeyRecord (&keys)[4]) {
+    return std::string(reinterpret_cast<const char*>(keys), sizeof keys);
+}
+
+KeyRecord Record(std::uint8_t device, std::int16_t pad, std::initializer_list<int> codes) {
+    KeyRecord r{};
+    r.device = device;
+    r.padIndex = pad;
+    std::uint8_t* fields[9] = {&r.keyUp, &r.keyDown, &r.keyLeft, &r.keyRight, &r.keyA,
+                               &r.keyB,  &r.keyC,    &r.keyD,    &r.keyPause};
+    int i = 0;
+    for (int c : codes) *fields[i++] = static_cast<std::uint8_t>(c);
+    return r;
+}
+
+// From the menu to the key configuration page.
+void ToKeyConfig(TitleScene& scene) {
+    ToMenu(scene);
+    ASSERT_EQ(TapAll(scene, "DA"), 0);
+    ASSERT_EQ(scene.subState, TitleScene::kKeyConfig);
+}
+
+// Each step: the keys down for one frame.
+void KeyFrames(TitleScene& scene, const std::vector<std::vector<int>>& frames) {
+    for (const auto& down : frames) {
+        platform::headless::ClearKeyboard();
+        for (int code : down) platform::headless::SetKey(code, true);
+        Frame(scene);
+    }
+    Keys({});
+}
+
+TEST(TitleKeyConfig, KeyboardCaptureWritesKeyDat) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartGame(0);
+        TitleScene scene;
+        ToKeyConfig(scene);
+        ASSERT_EQ(Tap(scene, 'R'), 0);  // player 1's tab
+        ASSERT_EQ(scene.KeyTab(), 1);
+        Keys({0x1C});  // Enter starts the capture
+        Frame(scene);
+        ASSERT_EQ(scene.CaptureStep(), 1);
+        ASSERT_NE(scene.PlayerText(0, 0), nullptr);
+        EXPECT_EQ(scene.PlayerText(0, 1), nullptr);
+        KeyFrames(scene, {
+            {0x1C},              // Enter still held: never bound
+            {0x10},              // Q: up
+            {0x10},              // still held: not taken again
+            {0x10, 0x11},        // W: down
+            {0x3B, 0x12},        // F1 is passed over, E: left
+            {0x1C, 0x58, 0x13},  // Enter and F12 passed over, R: right
+            {0x14},              // T: A
+            {},
+            {0x15, 0x16},        // Y and U together: the lower code, Y: B
+            {0x16},              // U: C
+            {0x10, 0x17},        // Q is bound already, I: D
+            {0x18},              // O: pause, the capture ends
+        });
+        EXPECT_EQ(scene.CaptureStep(), 0);
+        ASSERT_NE(scene.PlayerText(0, 9), nullptr);
+        // The first frame after a capture ignores every button.
+        Keys({0xCB});
+        Frame(scene);
+        EXPECT_EQ(scene.KeyTab(), 1);
+        Keys({});
+        Frame(scene);
+        // Back to the back tab, and A leaves with Key.dat written.
+        ASSERT_EQ(TapAll(scene, "LA"), 0);
+        EXPECT_EQ(scene.subState, TitleScene::kMenu);
+
+        KeyRecord expected[4];
+        BuildDefaultKeys(expected, 0);
+        expected[0] = Record(0, 0, {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18});
+        EXPECT_EQ(FileBytes("Key.dat"), KeyBytes(expected));
+        EXPECT_EQ(std::memcmp(GetGameInfo()->keys, expected, sizeof expected), 0);
+    });
+}
+
+TEST(TitleKeyConfig, PadCaptureOnAnotherPlayersTab) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartGame(1);  // player 1 on pad 0, the others on the keyboard
+        TitleScene scene;
+        ToKeyConfig(scene);
+        ASSERT_EQ(TapAll(scene, "RR"), 0);  // player 2's tab
+        Pad(0, 0, 0, {3});                  // any button of any pad takes the tab
+        Frame(scene);
+        ASSERT_EQ(scene.CaptureStep(), 1);
+        EXPECT_EQ(GetGameInfo()->keys[1].device, 1);
+        struct Step {
+            LONG x, y;
+            std::initializer_list<int> buttons;
+        };
+        const Step steps[] = {
+            {0, 0, {3}},              // held from the start: nothing is taken
+            {0, 0, {}},
+            {0, -32768, {}},          // up: the stick
+            {0, -32768, {}},          // still there: the next input needs a release
+            {0, 0, {}},
+            {0, 0, {5}},              // down: a button may stand for a direction
+            {0, 0, {}},
+            {-32768, -32768, {}},     // left: the x axis decides
+            {0, 0, {}},
+            {32767, 0, {}},           // not quite the end: nothing
+            {32768, 0, {}},           // right
+            {0, 0, {}},
+            {0, 0, {7, 2}},           // A: the lower button
+            {0, 0, {}},
+            {0, 32768, {}},           // B: a stick end is never a button
+            {0, 0, {}},
+            {0, 0, {2, 9}},           // 2 is bound already: 9
+            {0, 0, {}},
+            {0, 0, {0}},              // C
+            {0, 0, {}},
+            {0, 0, {1}},              // D
+            {0, 0, {}},
+            {0, 0, {31}},             // pause: the capture ends
+            {0, 0, {}},
+        };
+        for (const Step& s : steps) {
+            Pad(0, s.x, s.y, s.buttons);
+            Frame(scene);
+        }
+        EXPECT_EQ(scene.CaptureStep(), 0);
+        ASSERT_EQ(TapAll(scene, "LLA"), 0);
+        EXPECT_EQ(scene.subState, TitleScene::kMenu);
+
+        KeyRecord expected[4];
+        BuildDefaultKeys(expected, 1);
+        expected[1] = Record(1, 0, {100, 5, 102, 103, 2, 9, 0, 1, 31});
+        EXPECT_EQ(FileBytes("Key.dat"), KeyBytes(expected));
+    });
+}
+
+TEST(TitleKeyConfig, EscapeDuringACaptureRestoresTheRecordAndItsTexts) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartGame(0);
+        TitleScene scene;
+        ToKeyConfig(scene);
+        ASSERT_EQ(TapAll(scene, "RR"), 0);
+        const KeyRecord before = GetGameInfo()->keys[1];
+        Keys({0x1C});
+        Frame(scene);
+        KeyFrames(scene, {{0x10}, {0x11}});
+        ASSERT_EQ(scene.CaptureStep(), 3);
+        Keys({0x01});
+        Frame(scene);
+        EXPECT_EQ(scene.CaptureStep(), 0);
+        EXPECT_EQ(std::memcmp(&GetGameInfo()->keys[1], &before, sizeof before), 0);
+        for (int item = 0; item < 10; ++item) EXPECT_NE(scene.PlayerText(1, item), nullptr) << item;
+        // Escape outside a capture does nothing here.
+        Keys({});
+        Frame(scene);
+        Keys({0x01});
+        Frame(scene);
+        EXPECT_EQ(scene.subState, TitleScene::kKeyConfig);
+        EXPECT_FALSE(QuitQueued());
+    });
+}
+
+TEST(TitleKeyConfig, AFailedWriteLeavesKeyDatWholeAndThePageIsLeft) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartGame(0);
+        const std::string old = FileBytes("Key.dat");
+        ASSERT_EQ(old.size(), 56u);
+        TitleScene scene;
+        ToKeyConfig(scene);
+        ASSERT_EQ(Tap(scene, 'R'), 0);
+        Keys({0x1C});
+        Frame(scene);
+        KeyFrames(scene, {{0x10}, {0x11}, {0x12}, {0x13}, {0x14}, {0x15}, {0x16}, {0x17}, {0x18}});
+        ASSERT_EQ(scene.CaptureStep(), 0);
+        Frame(scene);
+        ASSERT_EQ(TapAll(scene, "L"), 0);
+        platform::faults::Arm("WriteWholeFile(Key.dat)", 20, 1);  // the disk fills after 20 bytes
+        const int presented = platform::headless::PresentedFrameCount();
+        Keys({0x1C});
+        EXPECT_EQ(Frame(scene), 0);
+        EXPECT_EQ(scene.subState, TitleScene::kMenu);
+        EXPECT_EQ(FileBytes("Key.dat"), old) << "the old bindings stay whole";
+        EXPECT_EQ(platform::headless::PresentedFrameCount(), presented + 1) << "the last frame is drawn";
+        EXPECT_TRUE(hmtest::BoxTexts().empty());
+        EXPECT_EQ(GetGameInfo()->keys[0].keyUp, 0x10) << "the new bindings hold for this run";
+    });
+}
+
+struct OptionsCase {
+    const char* name;
+    const char* taps;  // on the options page; the last one leaves
+    std::int16_t bgmVolume, seVolume, screenMode;
+};
+
+const OptionsCase kOptionsCases[] = {
+    {"louder music, silent effects, full screen, left with A", "LRRRRDLLLLLLLLLDRA", 10, 0, 1},
+    {"left with B keeps the changes as well", "RDLUURB", 9, 7, 1},
+    {"the mode the display has already", "DDLUURLB", 8, 8, 0},
+};
+
+TEST(TitleOptions, VolumesAndScreenModeAreWrittenToOptionDat) {
+    DataFolder();
+    for (const OptionsCase& c : kOptionsCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            StartGame(1);
+            TitleScene scene;
+            ToMenu(scene);
+            ASSERT_EQ(TapAll(scene, "DDA"), 0);
+            ASSERT_EQ(scene.subState, TitleScene::kOptions);
+            const OptionRecord entered = GetGameInfo()->option;
+            const std::string taps = c.taps;
+            for (std::size_t i = 0; i + 1 < taps.size(); ++i) {
+                ASSERT_EQ(Tap(scene, taps[i]), 0);
+                ASSERT_EQ(scene.subState, TitleScene::kOptions) << "tap " << i;
+            }
+            EXPECT_EQ(std::memcmp(&GetGameInfo()->option, &entered, sizeof entered), 0)
+                << "nothing is stored before the page is left";
+            ASSERT_EQ(Tap(scene, taps.back()), 0);
+            EXPECT_EQ(scene.subState, TitleScene::kMenu);
+
+            OptionRecord expected = entered;
+            expected.bgmVolume = c.bgmVolume;
+            expected.seVolume = c.seVolume;
+            expected.screenMode = c.screenMode;
+            EXPECT_EQ(FileBytes("Option.dat"), OptionBytes(expected));
+            EXPECT_EQ(std::memcmp(&GetGameInfo()->option, &expected, sizeof expected), 0);
+            EXPECT_EQ(platform::headless::PresentsWindowed(), c.screenMode == 0);
+
+            // The volumes sound as chosen.
+            LONG volume = 1;
+            const SoundEffectBank* bank = GetSoundEffectBank();
+            ASSERT_TRUE(bank->effects[0].buffer);
+            bank->effects[0].buffer->GetVolume(&volume);
+            EXPECT_EQ(volume, c.seVolume == 0 ? -10000 : c.seVolume * 300 - 3000);
+            if (StreamSoundData* music = scene.Music(); music && music->buffer) {
+                music->buffer->GetVolume(&volume);
+                EXPECT_EQ(volume, c.bgmVolume * 300 - 3000);
+            }
+        });
+    }
+}
+
+}  // namespace
