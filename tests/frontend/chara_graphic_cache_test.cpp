@@ -123,3 +123,73 @@ TEST(SpriteNodeLists, LongChainsAreDeletedWithoutRecursion) {
 }
 
 }  // namespace
+
+// ---- The loader thread -----------------------------------------------------------
+
+#include "foundation/sprite_sheet.h"
+#include "tests/frontend/title_fixture.h"
+
+namespace {
+
+// The main thread reads every portrait the moment its flag is seen while the
+// loader fills the others (ThreadSanitizer checks the hand-over).
+TEST(CharaGraphicCacheThreaded, PortraitsArriveCompleteWhileTheMainThreadReads) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartGame(0);
+        CharaGraphicCache* cache = GetCharaGraphicCache();
+        ASSERT_TRUE(cache->Start());
+        EXPECT_FALSE(cache->Start()) << "one loader per run";
+        bool seen[CharaGraphicCache::kPictureCount] = {};
+        int seenCount = 0;
+        // Bounded by real time: at most a minute of 1 ms waits on the loader.
+        for (int round = 0; round < 60000 && seenCount < CharaGraphicCache::kPictureCount; ++round) {
+            cache->WaitLoader(1);
+            for (int i = 0; i < CharaGraphicCache::kPictureCount; ++i) {
+                SpriteSheet* picture = cache->GetPicture(i);
+                if (!picture || seen[i]) continue;
+                seen[i] = true;
+                ++seenCount;
+                EXPECT_NE(picture->texture, nullptr) << i;
+                ASSERT_EQ(picture->cellCount, 1) << i;
+                EXPECT_EQ(picture->cells[0].w, 640.0f);
+                EXPECT_EQ(picture->cells[0].h, 408.0f);
+                EXPECT_GE(picture->width, 640) << i;
+                EXPECT_GE(picture->height, 408) << i;
+            }
+        }
+        EXPECT_EQ(seenCount, CharaGraphicCache::kPictureCount);
+        ASSERT_TRUE(cache->WaitLoader(60000));
+        ASSERT_NE(cache->GetExtra(0), nullptr);
+        EXPECT_NE(cache->GetExtra(0)->texture, nullptr);
+        EXPECT_EQ(cache->GetExtra(1), nullptr);
+        EXPECT_EQ(cache->GetPicture(30), nullptr);
+        EXPECT_EQ(cache->GetPicture(-1), nullptr);
+        EXPECT_TRUE(hmtest::BoxTexts().empty());
+        // The title loaded again later starts nothing.
+        EXPECT_FALSE(cache->Start());
+    });
+}
+
+// A node made before its portrait arrived stays without it.
+TEST(CharaGraphicCacheThreaded, ANodeDoesNotPickUpAPortraitLater) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartGame(0);
+        CharaGraphicCache cache;
+        auto early = std::make_unique<SpriteNode>();
+        early->gridIndex = 0;
+        early->picture = cache.GetPicture(0);
+        EXPECT_EQ(early->picture, nullptr);
+        cache.AddHighlight(std::move(early));
+        ASSERT_TRUE(cache.Start());
+        ASSERT_TRUE(cache.WaitLoader(60000));
+        cache.UpdateHighlights(0);
+        EXPECT_EQ(cache.Highlights()->picture, nullptr);
+        EXPECT_NE(cache.GetPicture(0), nullptr);
+        EXPECT_TRUE(cache.Free());
+        EXPECT_EQ(cache.GetPicture(0), nullptr);
+    });
+}
+
+}  // namespace
