@@ -9,9 +9,10 @@ struct Armed {
     std::int64_t result = 0;
     int times = 0;
 };
-std::mutex g_mutex;
-std::map<std::string, Armed, std::less<>> g_armed;
-std::map<std::string, int, std::less<>> g_counts;
+// Never destroyed: threads still running while the process ends may ask.
+std::mutex& g_mutex = *new std::mutex;
+std::map<std::string, Armed, std::less<>>& g_armed = *new std::map<std::string, Armed, std::less<>>;
+std::map<std::string, int, std::less<>>& g_counts = *new std::map<std::string, int, std::less<>>;
 }  // namespace
 
 void Arm(std::string_view call, std::int64_t result, int times) {

@@ -36,8 +36,8 @@ namespace platform::headless {
 namespace {
 std::atomic<DWORD> g_now{0};
 std::atomic<DWORD> g_slept{0};
-std::mutex g_listenerMutex;
-std::map<int, ClockListener> g_listeners;
+std::mutex& g_listenerMutex = *new std::mutex;  // never destroyed
+std::map<int, ClockListener>& g_listeners = *new std::map<int, ClockListener>;
 int g_nextListener = 1;
 }  // namespace
 
@@ -108,8 +108,11 @@ struct KernelObject {
 
 // Events and threads share one mutex and condition variable, so a wait on
 // several objects sees every change.
-std::mutex g_kernelMutex;
-std::condition_variable g_kernelChanged;
+// Never destroyed: threads the game leaves running (music refill) may still
+// wait on them while the process ends, and destroying a condition variable
+// with waiters blocks the exit.
+std::mutex& g_kernelMutex = *new std::mutex;
+std::condition_variable& g_kernelChanged = *new std::condition_variable;
 
 struct Event : KernelObject {
     bool manualReset = false;

@@ -21,9 +21,10 @@ struct PendingBox {
     UINT type = 0;
 };
 
-std::mutex g_mutex;
-std::vector<platform::headless::RecordedMessageBox> g_recorded;
-std::deque<PendingBox> g_pending;
+// Never destroyed: a worker may ask for a box while the process ends.
+std::mutex& g_mutex = *new std::mutex;
+std::vector<platform::headless::RecordedMessageBox>& g_recorded = *new std::vector<platform::headless::RecordedMessageBox>;
+std::deque<PendingBox>& g_pending = *new std::deque<PendingBox>;
 std::atomic<platform::MessageBoxPresenter> g_presenter{nullptr};
 
 int DefaultPresenter(const char* caption, const char* text, UINT type) {

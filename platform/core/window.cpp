@@ -55,8 +55,10 @@ struct WindowSystem {
     platform::headless::TurnHook turnHook;
 };
 
-std::recursive_mutex g_mutex;  // the queue may be posted to from any thread
-WindowSystem g_sys;
+// The queue may be posted to from any thread, also while the process ends:
+// never destroyed.
+std::recursive_mutex& g_mutex = *new std::recursive_mutex;
+WindowSystem& g_sys = *new WindowSystem;
 std::atomic<bool> g_sdlVideo{false};
 std::atomic<Uint32> g_wakeEvent{0};
 SDL_Window* g_gameWindow = nullptr;
@@ -175,6 +177,12 @@ bool Take(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove) {
     return false;
 }
 
+// SDL's X11 driver names every window's X11 class from this variable when
+// its video starts, so the game's first window class names it.
+void NameX11Class(const char* className) {
+    if (!g_sdlVideo.load() && !SDL_getenv("SDL_VIDEO_X11_WMCLASS")) SDL_setenv("SDL_VIDEO_X11_WMCLASS", className, 1);
+}
+
 bool QueueEmpty() {
     std::lock_guard lock(g_mutex);
     return g_sys.queue.empty() && !g_sys.quitPending;
@@ -239,6 +247,7 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass) {
     copy.lpszClassName = kept.c_str();
     if (copy.lpszMenuName && !IS_INTRESOURCE(copy.lpszMenuName)) copy.lpszMenuName = nullptr;
     g_sys.classes[name] = copy;
+    if (Sdl()) NameX11Class(kept.c_str());
     return static_cast<ATOM>(0xC000 + g_sys.classes.size());
 }
 
@@ -282,9 +291,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     w->visible = (style & WS_VISIBLE) != 0;
     (void)parent;
     if (Sdl()) {
+        NameX11Class(className);
         if (!platform::core_internal::EnsureSdlVideo()) return nullptr;
-        // The X11 class of the window is the window class name.
-        SDL_setenv("SDL_VIDEO_X11_WMCLASS", className, 1);
         Uint32 flags = w->visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
         w->sdl = SDL_CreateWindow(w->title.c_str(), w->x, w->y, ClientWidth(*w), ClientHeight(*w), flags);
         if (!w->sdl) return nullptr;
