@@ -248,14 +248,7 @@ int TitleScene::RunKeyConfig() {
 
     if (captureStep_ == 0) {
         std::uint16_t word = MenuInput();
-        if (Edge(word, INPUT_LEFT)) {
-            keyTab_ = keyTab_ == 0 ? 4 : keyTab_ - 1;
-            PlayEffect(0);
-        }
-        if (Edge(word, INPUT_RIGHT)) {
-            keyTab_ = keyTab_ == 4 ? 0 : keyTab_ + 1;
-            PlayEffect(0);
-        }
+        StepCursor(word, INPUT_LEFT, INPUT_RIGHT, keyTab_, 5);
         if (keyTab_ == 0) {
             bool leave = false;
             if (Edge(word, INPUT_A)) {

@@ -11,14 +11,7 @@ int TitleScene::RunOptions() {
     if (!BeginFrame()) return 0;
     const std::uint16_t word = MenuInput();
     OptionRecord& work = optionsWork_;
-    if (Edge(word, INPUT_UP)) {
-        optionsCursor_ = optionsCursor_ == 0 ? 2 : optionsCursor_ - 1;
-        PlayEffect(0);
-    }
-    if (Edge(word, INPUT_DOWN)) {
-        optionsCursor_ = optionsCursor_ == 2 ? 0 : optionsCursor_ + 1;
-        PlayEffect(0);
-    }
+    StepCursor(word, INPUT_UP, INPUT_DOWN, optionsCursor_, 3);
     if (optionsCursor_ == 0 || optionsCursor_ == 1) {
         std::int16_t& level = optionsCursor_ == 0 ? work.bgmVolume : work.seVolume;
         bool changed = false;

@@ -35,14 +35,7 @@ int TitleScene::RunModePage() {
     if (!BeginFrame()) return 0;
     Programme programme = CopyProgramme();
     const std::uint16_t word = MenuInput();
-    if (Edge(word, INPUT_UP)) {
-        modeCursor_ = modeCursor_ == 0 ? 5 : modeCursor_ - 1;
-        PlayEffect(0);
-    }
-    if (Edge(word, INPUT_DOWN)) {
-        modeCursor_ = modeCursor_ == 5 ? 0 : modeCursor_ + 1;
-        PlayEffect(0);
-    }
+    StepCursor(word, INPUT_UP, INPUT_DOWN, modeCursor_, 6);
     if (modeCursor_ >= 0 && modeCursor_ <= 3 && (Edge(word, INPUT_LEFT) || Edge(word, INPUT_RIGHT))) {
         std::uint8_t& flag = programme.ruleFlags[modeCursor_];
         flag = flag == 0 ? 1 : 0;
@@ -93,23 +86,9 @@ int TitleScene::RunRulesPage() {
     const std::uint16_t word = MenuInput();
     int result = 0;
     if (rulesField_ == -1) {
-        if (Edge(word, INPUT_UP)) {
-            rulesRow_ = rulesRow_ == 0 ? 3 : rulesRow_ - 1;
-            PlayEffect(0);
-        }
-        if (Edge(word, INPUT_DOWN)) {
-            rulesRow_ = rulesRow_ == 3 ? 0 : rulesRow_ + 1;
-            PlayEffect(0);
-        }
+        StepCursor(word, INPUT_UP, INPUT_DOWN, rulesRow_, 4);
     } else if (rulesRow_ == 0 || rulesRow_ == 1) {
-        if (Edge(word, INPUT_UP)) {
-            rulesField_ = rulesField_ == 0 ? 1 : 0;
-            PlayEffect(0);
-        }
-        if (Edge(word, INPUT_DOWN)) {
-            rulesField_ = rulesField_ == 1 ? 0 : 1;
-            PlayEffect(0);
-        }
+        StepCursor(word, INPUT_UP, INPUT_DOWN, rulesField_, 2);
         const bool left = Edge(word, INPUT_LEFT);
         if (left || Edge(word, INPUT_RIGHT)) {
             if (rulesField_ == 0) {

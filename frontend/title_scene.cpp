@@ -246,6 +246,18 @@ void TitleScene::DrawPart(int cell, float dx, float dy, float x, float y, float 
     DrawSource(2, c.x + dx, c.y + dy, width < 0.0f ? c.w : width, c.h, x, y, colour);
 }
 
+void TitleScene::StepCursor(std::uint16_t word, std::uint16_t back, std::uint16_t forward, std::int16_t& cursor,
+                            int count) {
+    if (Edge(word, back)) {
+        cursor = static_cast<std::int16_t>(cursor <= 0 ? count - 1 : cursor - 1);
+        PlayEffect(0);
+    }
+    if (Edge(word, forward)) {
+        cursor = static_cast<std::int16_t>(cursor >= count - 1 ? 0 : cursor + 1);
+        PlayEffect(0);
+    }
+}
+
 void TitleScene::PlayEffect(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
 
 // ---- Intro -------------------------------------------------------------------
@@ -348,14 +360,7 @@ int TitleScene::RunMenu() {
     }
     const std::uint16_t word = MenuInput();
     if (menuFrames_ >= 30) {
-        if (Edge(word, INPUT_UP)) {
-            menuCursor_ = menuCursor_ == 0 ? 3 : menuCursor_ - 1;
-            PlayEffect(0);
-        }
-        if (Edge(word, INPUT_DOWN)) {
-            menuCursor_ = menuCursor_ == 3 ? 0 : menuCursor_ + 1;
-            PlayEffect(0);
-        }
+        StepCursor(word, INPUT_UP, INPUT_DOWN, menuCursor_, 4);
         if (Edge(word, INPUT_A)) {
             switch (menuCursor_) {
                 case 0: subState = kPlayerCount; break;
@@ -436,14 +441,7 @@ void TitleScene::DrawCounters() {
 int TitleScene::RunPlayerCount() {
     if (!BeginFrame()) return 0;
     const std::uint16_t word = MenuInput();
-    if (Edge(word, INPUT_LEFT)) {
-        countCursor_ = countCursor_ == 0 ? 3 : countCursor_ - 1;
-        PlayEffect(0);
-    }
-    if (Edge(word, INPUT_RIGHT)) {
-        countCursor_ = countCursor_ == 3 ? 0 : countCursor_ + 1;
-        PlayEffect(0);
-    }
+    StepCursor(word, INPUT_LEFT, INPUT_RIGHT, countCursor_, 4);
     if (Edge(word, INPUT_A)) {
         GetGameInfo()->humanPlayers = static_cast<std::int16_t>(countCursor_ + 1);
         subState = kModePage;

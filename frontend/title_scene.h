@@ -72,6 +72,10 @@ private:
     bool Edge(std::uint16_t word, std::uint16_t bit) const {
         return (word & bit) != 0 && (previousInput_ & bit) == 0;
     }
+    // A cursor over `count` rows: an edge of `back` steps back, of `forward`
+    // on, both wrapping round, each with the cursor sound.
+    void StepCursor(std::uint16_t word, std::uint16_t back, std::uint16_t forward, std::int16_t& cursor,
+                    int count);
     // True on a new press of Escape; remembers the key for the next frame.
     bool EscapePressed();
     void CloseProgram();
