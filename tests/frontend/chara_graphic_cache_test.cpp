@@ -137,7 +137,9 @@ TEST(CharaGraphicCacheThreaded, PortraitsArriveCompleteWhileTheMainThreadReads) 
     titletest::DataFolder();
     hmtest::RunInChild([] {
         titletest::StartGame(0);
-        CharaGraphicCache* cache = GetCharaGraphicCache();
+        // A cache of its own, which closes the loader's handle when it goes.
+        auto owned = std::make_unique<CharaGraphicCache>();
+        CharaGraphicCache* cache = owned.get();
         ASSERT_TRUE(cache->Start());
         EXPECT_FALSE(cache->Start()) << "one loader per run";
         bool seen[CharaGraphicCache::kPictureCount] = {};
