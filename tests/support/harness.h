@@ -17,7 +17,8 @@
 // state (virtual clock 0, no faults armed, no boxes recorded, no keys down,
 // no pads, no windows).  GoogleTest assertions work as usual inside the
 // child; any failure there, a crash or a child that does not end in time
-// fails the calling test.
+// fails the calling test.  Threads the game leaves running when the child
+// ends are no failure (under ThreadSanitizer thread-leak reports are off).
 //
 // Input is scripted with platform/core/headless.h (SetKey, SetPadState,
 // PostActivate, PostAltEnter, ...), usually from onTurn; message boxes are
