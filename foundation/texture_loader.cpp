@@ -32,7 +32,7 @@ bool TexMemOpen(IDirect3DDevice9* device, const void* data, DWORD size, IDirect3
             device, data, size, width, height, 1, 0, format, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE,
             colourKey, nullptr, palette, texture);
         if (SUCCEEDED(hr)) return true;
-        if (*texture) {
+        if (texture && *texture) {
             (*texture)->Release();
             *texture = nullptr;
         }
