@@ -1,5 +1,6 @@
 // Character pictures from the packs: sprite sheets, cards and portraits.
 #include <cstdio>
+#include "foundation/error_box.h"
 #include <cstring>
 #include <memory>
 
@@ -21,7 +22,6 @@ constexpr int kPelutu = 25;
 constexpr int kSheetCells = 110;
 constexpr int kColourTableBytes = 1024;
 
-void ShowTexError(const char* text) { MessageBoxA(nullptr, text, "ERROR!", MB_OK | MB_ICONERROR); }
 
 // A pack entry in a buffer of our own.
 struct PackData {
@@ -78,11 +78,11 @@ void MakeTexture(IDirect3DDevice9* device, const PackData& picture, SpriteSheet*
 
 bool CharaOpen::GetTex(int roster, int palette, SpriteSheet* left, SpriteSheet* right, bool paletteSwitch) {
     if (!left) {
-        ShowTexError("テクスチャ読み込み失敗。CharaOpen::GetTex(0)");
+        ShowErrorBox("テクスチャ読み込み失敗。CharaOpen::GetTex(0)");
         return false;
     }
     if (!right) {
-        ShowTexError("テクスチャ読み込み失敗。CharaOpen::GetTex(1)");
+        ShowErrorBox("テクスチャ読み込み失敗。CharaOpen::GetTex(1)");
         return false;
     }
     const char* name = RosterName(roster);
@@ -123,7 +123,7 @@ bool CharaOpen::GetTex(int roster, int palette, SpriteSheet* left, SpriteSheet* 
 
 bool CharaOpen::GetTex(int roster, int palette, SpriteSheet* card, bool paletteSwitch) {
     if (!card) {
-        ShowTexError("テクスチャ読み込み失敗。CharaOpen::GetTex(1)");
+        ShowErrorBox("テクスチャ読み込み失敗。CharaOpen::GetTex(1)");
         return false;
     }
     const char* name = RosterName(roster);
@@ -147,7 +147,7 @@ bool CharaOpen::GetTex(int roster, int palette, SpriteSheet* card, bool paletteS
 
 bool CharaOpen::GetTex(int roster, int mode, SpriteSheet* picture) {
     if (!picture) {
-        ShowTexError("テクスチャ読み込み失敗。CharaOpen::GetTex(1)");
+        ShowErrorBox("テクスチャ読み込み失敗。CharaOpen::GetTex(1)");
         return false;
     }
     const char* name = roster == kRosterExtraPicture ? "camouflage" : RosterName(roster);

@@ -1,10 +1,10 @@
 #include "foundation/graphics_device.h"
+#include "foundation/error_box.h"
 
 #include "platform/core/winuser.h"
 
 namespace {
 
-void ShowError(const char* text) { MessageBoxA(nullptr, text, "ERROR!", MB_OK | MB_ICONERROR); }
 
 struct DeviceTry {
     D3DDEVTYPE type;
@@ -30,16 +30,16 @@ int GraphicsDevice::ChooseVertexProcessing(const D3DCAPS9& caps) {
 bool GraphicsDevice::Create(HWND window, int width, int height) {
     direct3D = Direct3DCreate9(D3D_SDK_VERSION);
     if (!direct3D) {
-        ShowError("Direct3Dの作成に失敗しました");
+        ShowErrorBox("Direct3Dの作成に失敗しました");
         return false;
     }
     if (FAILED(direct3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &displayMode))) {
-        ShowError("画面モードの取得に失敗しました");
+        ShowErrorBox("画面モードの取得に失敗しました");
         return false;
     }
     D3DCAPS9 caps{};
     if (FAILED(direct3D->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps))) {
-        ShowError("デバイスの性能が取得できませんでした");
+        ShowErrorBox("デバイスの性能が取得できませんでした");
         return false;
     }
 
@@ -70,7 +70,7 @@ bool GraphicsDevice::Create(HWND window, int width, int height) {
             device = nullptr;
     }
     if (!device) {
-        ShowError("Direct3Dデバイスの生成に失敗しました");
+        ShowErrorBox("Direct3Dデバイスの生成に失敗しました");
         return false;
     }
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 0.0f, 0);
@@ -111,7 +111,7 @@ int GraphicsDevice::ResetDevice() {
     else if (hr == D3DERR_DRIVERINTERNALERROR)
         name = "D3DERR_DRIVERINTERNALERROR";
     if (!name) return 0;
-    ShowError(name);
+    ShowErrorBox(name);
     return -1;
 }
 

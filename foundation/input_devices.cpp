@@ -1,10 +1,10 @@
 #include "foundation/input_devices.h"
+#include "foundation/error_box.h"
 
 #include <cstring>
 
 namespace {
 
-void ShowError(const char* text) { MessageBoxA(nullptr, text, "ERROR!", MB_OK | MB_ICONERROR); }
 
 constexpr LONG kStickMin = -32768;
 constexpr LONG kStickMax = 32768;
@@ -98,13 +98,13 @@ BOOL InputDevices::EnumAxisCallback(const DIDEVICEOBJECTINSTANCEA* object, LPVOI
 bool InitDInput(HINSTANCE instance) {
     InputDevices* input = GetInputDevices();
     if (input->directInput) {
-        ShowError("::InitDInput");
+        ShowErrorBox("::InitDInput");
         return false;
     }
     void* created = nullptr;
     if (FAILED(DirectInput8Create(instance, DIRECTINPUT_VERSION, IID_IDirectInput8A, &created, nullptr)) ||
         !created) {
-        ShowError("DirectInputオブジェクト作成失敗。");
+        ShowErrorBox("DirectInputオブジェクト作成失敗。");
         return false;
     }
     input->directInput = static_cast<IDirectInput8A*>(created);
@@ -114,22 +114,22 @@ bool InitDInput(HINSTANCE instance) {
 bool InitKeyDevice(HWND window) {
     InputDevices* input = GetInputDevices();
     if (input->keyboard) {
-        ShowError("::InitKeyDevice");
+        ShowErrorBox("::InitKeyDevice");
         return false;
     }
     IDirectInputDevice8A* keyboard = nullptr;
     if (!input->directInput || FAILED(input->directInput->CreateDevice(GUID_SysKeyboard, &keyboard, nullptr)) ||
         !keyboard) {
-        ShowError("キーボードデバイス取得失敗。");
+        ShowErrorBox("キーボードデバイス取得失敗。");
         return false;
     }
     input->keyboard = keyboard;
     if (FAILED(keyboard->SetDataFormat(&c_dfDIKeyboard))) {
-        ShowError("キーボードフォーマット設定失敗。");
+        ShowErrorBox("キーボードフォーマット設定失敗。");
         return false;
     }
     if (FAILED(keyboard->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND))) {
-        ShowError("キーボード協調モード設定失敗。");
+        ShowErrorBox("キーボード協調モード設定失敗。");
         return false;
     }
     input->keyboardState = std::make_unique<BYTE[]>(256);
@@ -140,13 +140,13 @@ bool InitKeyDevice(HWND window) {
 bool InitJoyDevice(HWND window) {
     InputDevices* input = GetInputDevices();
     if (input->padCount != 0) {
-        ShowError("::InitJoyDevice");
+        ShowErrorBox("::InitJoyDevice");
         return false;
     }
     if (!input->directInput ||
         FAILED(input->directInput->EnumDevices(DI8DEVCLASS_GAMECTRL, InputDevices::EnumPadCallback, input,
                                                DIEDFL_ATTACHEDONLY))) {
-        ShowError("ジョイスティックの列挙失敗。");
+        ShowErrorBox("ジョイスティックの列挙失敗。");
         return false;
     }
     if (input->padCount > 0) input->padStates = std::make_unique<DIJOYSTATE[]>(input->padCount);
@@ -154,15 +154,15 @@ bool InitJoyDevice(HWND window) {
         IDirectInputDevice8A* pad = input->pads[i];
         std::memset(&input->padStates[i], 0, sizeof(DIJOYSTATE));
         if (FAILED(pad->SetDataFormat(&c_dfDIJoystick))) {
-            ShowError("ジョイスティックデータフォーマット失敗。");
+            ShowErrorBox("ジョイスティックデータフォーマット失敗。");
             return false;
         }
         if (FAILED(pad->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND))) {
-            ShowError("ジョイスティック強調モード設定失敗。");
+            ShowErrorBox("ジョイスティック強調モード設定失敗。");
             return false;
         }
         if (FAILED(pad->EnumObjects(InputDevices::EnumAxisCallback, pad, DIDFT_AXIS))) {
-            ShowError(" 軸モード、範囲設定失敗。");
+            ShowErrorBox(" 軸モード、範囲設定失敗。");
             return false;
         }
         pad->Acquire();

@@ -1,4 +1,5 @@
 #include "foundation/pack_file.h"
+#include "foundation/error_box.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,9 +10,7 @@
 
 namespace {
 
-constexpr UINT kErrorBox = MB_OK | MB_ICONERROR;
 
-void PackError(const char* text) { MessageBoxA(nullptr, text, "ERROR!", kErrorBox); }
 
 // An entry's name is compared byte for byte, case included, within its 64
 // bytes.
@@ -33,7 +32,7 @@ struct OpenPack {
 bool FindEntry(const char* packPath, const char* name, OpenPack& pack) {
     pack.file = platform::OpenFile(packPath, "rb");
     if (!pack.file) {
-        PackError("パックファイルオープン失敗。");
+        ShowErrorBox("パックファイルオープン失敗。");
         return false;
     }
     if (std::fseek(pack.file, 0, SEEK_END) == 0) pack.fileSize = std::ftell(pack.file);
@@ -41,23 +40,23 @@ bool FindEntry(const char* packPath, const char* name, OpenPack& pack) {
 
     BYTE countBytes[2];
     if (std::fread(countBytes, 1, 2, pack.file) != 2) {
-        PackError("パックファイル数が不正です。");
+        ShowErrorBox("パックファイル数が不正です。");
         return false;
     }
     const int count = static_cast<std::int16_t>(static_cast<std::uint16_t>(countBytes[0] | (countBytes[1] << 8)));
     // The whole directory must lie inside the file.
     if (count > 0 && 2 + count * static_cast<long long>(sizeof(PackEntry)) > pack.fileSize) {
-        PackError("パックファイルが壊れています。");
+        ShowErrorBox("パックファイルが壊れています。");
         return false;
     }
     for (int i = 0; i < count; ++i) {
         if (std::fread(&pack.entry, sizeof pack.entry, 1, pack.file) != 1) {
-            PackError("パックファイルが壊れています。");
+            ShowErrorBox("パックファイルが壊れています。");
             return false;
         }
         if (name && NameMatches(pack.entry, name)) return true;
     }
-    PackError("ファイルが異常です。");
+    ShowErrorBox("ファイルが異常です。");
     return false;
 }
 
@@ -78,12 +77,12 @@ DWORD PackFile::Load(const char* packPath, const char* entryName, std::unique_pt
     // An entry larger than the whole pack cannot be genuine; it would only
     // cost a huge buffer of zeros.
     if (size > pack.fileSize) {
-        PackError("パックファイルが壊れています(1)。");
+        ShowErrorBox("パックファイルが壊れています(1)。");
         return 0;
     }
     out.reset(new (std::nothrow) BYTE[static_cast<std::size_t>(size)]());
     if (!out) {
-        PackError("パックファイルが壊れています(1)。");
+        ShowErrorBox("パックファイルが壊れています(1)。");
         return 0;
     }
     // Read what the file holds; the rest stays zero.
@@ -92,7 +91,7 @@ DWORD PackFile::Load(const char* packPath, const char* entryName, std::unique_pt
         if (std::fseek(pack.file, static_cast<long>(offset), SEEK_SET) != 0 ||
             std::fread(out.get(), 1, static_cast<std::size_t>(inFile), pack.file) != static_cast<std::size_t>(inFile)) {
             if (std::ferror(pack.file)) {
-                PackError("パックファイルが壊れています(1)。");
+                ShowErrorBox("パックファイルが壊れています(1)。");
                 return 0;
             }
         }

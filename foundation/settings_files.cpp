@@ -1,4 +1,5 @@
 #include "foundation/settings_files.h"
+#include "foundation/error_box.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,7 +16,6 @@ constexpr const char* kKeyFile = "Key.dat";
 constexpr const char* kOptionFile = "Option.dat";
 constexpr std::size_t kKeyFileSize = sizeof(KeyRecord) * 4;
 
-void ShowError(const char* text) { MessageBoxA(nullptr, text, "ERROR!", MB_OK | MB_ICONERROR); }
 
 // Reads up to `size` bytes; the number read.
 std::size_t ReadBytes(std::FILE* file, void* data, std::size_t size) {
@@ -32,13 +32,13 @@ void LoadKeys(GameInfo* info) {
     bool haveFile = file != nullptr;
     if (!file) {
         switch (ReplaceSettingsFile(kKeyFile, defaults, kKeyFileSize)) {
-        case SettingsWrite::NotCreated: ShowError("初回起動失敗。"); break;
-        case SettingsWrite::Short: ShowError("キーデータ書き込み失敗。"); break;
+        case SettingsWrite::NotCreated: ShowErrorBox("初回起動失敗。"); break;
+        case SettingsWrite::Short: ShowErrorBox("キーデータ書き込み失敗。"); break;
         case SettingsWrite::Written: break;
         }
         file = platform::OpenFile(kKeyFile, "rb");
         haveFile = file != nullptr;
-        if (!file) ShowError("キーデータ読み込み失敗。");
+        if (!file) ShowErrorBox("キーデータ読み込み失敗。");
     }
     if (haveFile) {
         unsigned char bytes[kKeyFileSize];
@@ -46,7 +46,7 @@ void LoadKeys(GameInfo* info) {
         // Whole records read are taken; the rest keep their defaults.
         const std::size_t records = read / sizeof(KeyRecord);
         std::memcpy(keys, bytes, records * sizeof(KeyRecord));
-        if (records < 4) ShowError("キーデータ読み込み失敗。");
+        if (records < 4) ShowErrorBox("キーデータ読み込み失敗。");
         std::fclose(file);
     }
     std::memcpy(info->keys, keys, sizeof keys);
@@ -70,12 +70,12 @@ void LoadOption(GameInfo* info) {
         OptionRecord defaults;
         BuildDefaultOption(&defaults);
         switch (ReplaceSettingsFile(kOptionFile, &defaults, sizeof defaults)) {
-        case SettingsWrite::NotCreated: ShowError("初回起動失敗。"); break;
-        case SettingsWrite::Short: ShowError("オプションデータ書き込み失敗。"); break;
+        case SettingsWrite::NotCreated: ShowErrorBox("初回起動失敗。"); break;
+        case SettingsWrite::Short: ShowErrorBox("オプションデータ書き込み失敗。"); break;
         case SettingsWrite::Written: break;
         }
         if (!ReadOption(&option)) {
-            ShowError("オプションデータ読み込み失敗。");
+            ShowErrorBox("オプションデータ読み込み失敗。");
             option = defaults;
         }
     }
@@ -151,5 +151,5 @@ void GameInfo::WriteOption() {
     // A write that fails part way leaves the old file in place and is
     // reported like one that cannot start.
     if (ReplaceSettingsFile(kOptionFile, &option, sizeof option) != SettingsWrite::Written)
-        ShowError("オプション情報書き込み失敗。");
+        ShowErrorBox("オプション情報書き込み失敗。");
 }

@@ -1,11 +1,11 @@
 #include "foundation/sound_data.h"
+#include "foundation/error_box.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "foundation/sound_device.h"
 
-void SoundError(const char* text) { MessageBoxA(nullptr, text, "ERROR!", MB_OK | MB_ICONERROR); }
 
 SoundData::SoundData() = default;
 
@@ -66,13 +66,13 @@ bool SoundData::CreateBuffer(DWORD size, const WAVEFORMATEX* waveFormat) {
     desc.lpwfxFormat = waveFormat ? &formatCopy : nullptr;
     IDirectSoundBuffer* first = nullptr;
     if (!device || FAILED(device->CreateSoundBuffer(&desc, &first, nullptr))) {
-        SoundError("サウンドバッファ作成失敗。(SoundData)");
+        ShowErrorBox("サウンドバッファ作成失敗。(SoundData)");
         return false;
     }
     InterfacePtr<IDirectSoundBuffer> holder(first);
     void* second = nullptr;
     if (FAILED(first->QueryInterface(IID_IDirectSoundBuffer8, &second))) {
-        SoundError("IDirectSoundBuffer8インターフェイス取得失敗。");
+        ShowErrorBox("IDirectSoundBuffer8インターフェイス取得失敗。");
         return false;
     }
     buffer.reset(static_cast<IDirectSoundBuffer8*>(second));
@@ -81,12 +81,12 @@ bool SoundData::CreateBuffer(DWORD size, const WAVEFORMATEX* waveFormat) {
 
 bool SoundData::StartLoad() {
     if (buffer) {
-        SoundError("取得エラー。::SetSoundData(0)");
+        ShowErrorBox("取得エラー。::SetSoundData(0)");
         return false;
     }
     format = std::make_unique<WAVEFORMATEX>();
     if (!reader->ReadFormat(path, *format, dataChunk, entrySize, packOffset)) {
-        SoundError("WAVEFORMATEX設定失敗。::SetSoundData(4)");
+        ShowErrorBox("WAVEFORMATEX設定失敗。::SetSoundData(4)");
         return false;
     }
     return true;
@@ -98,17 +98,17 @@ bool SoundData::SetSoundData() {
     WAVEFORMATEX fileFormat{};
     const DWORD size = reader->ReadData(path, data, fileFormat, 0, packOffset, 0, dataChunk, entrySize);
     if (size == 0) {
-        SoundError("ファイルオープンエラー。::SetSoundData(3)");
+        ShowErrorBox("ファイルオープンエラー。::SetSoundData(3)");
         return false;
     }
     if (!CreateBuffer(size, format.get())) {
-        SoundError("取得エラー。::SetSoundData(1)");
+        ShowErrorBox("取得エラー。::SetSoundData(1)");
         return false;
     }
     void* region = nullptr;
     DWORD regionBytes = 0;
     if (FAILED(buffer->Lock(0, 0, &region, &regionBytes, nullptr, nullptr, DSBLOCK_ENTIREBUFFER))) {
-        SoundError("バッファロック失敗。::SetSoundData(2)");
+        ShowErrorBox("バッファロック失敗。::SetSoundData(2)");
         buffer.reset();  // a sound that failed to load has no buffer
         return false;
     }

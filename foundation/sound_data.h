@@ -55,5 +55,3 @@ protected:
     bool StartLoad();
 };
 
-// A loading failure's message box (caption "ERROR!", error icon).
-void SoundError(const char* text);

@@ -1,23 +1,20 @@
 #include "foundation/sound_device.h"
-
-namespace {
-void DeviceError(const char* text) { MessageBoxA(nullptr, text, "ERROR!", MB_OK | MB_ICONERROR); }
-}  // namespace
+#include "foundation/error_box.h"
 
 bool SoundDevice::Init(HWND window) {
     if (FAILED(DirectSoundCreate8(nullptr, &directSound, nullptr))) {
-        DeviceError("DirectSoundオブジェクト作成失敗。");
+        ShowErrorBox("DirectSoundオブジェクト作成失敗。");
         return false;
     }
     if (FAILED(directSound->SetCooperativeLevel(window, DSSCL_PRIORITY))) {
-        DeviceError("DirectSound強調レベル設定失敗。");
+        ShowErrorBox("DirectSound強調レベル設定失敗。");
         return false;
     }
     DSBUFFERDESC desc{};
     desc.dwSize = sizeof desc;
     desc.dwFlags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRLVOLUME;
     if (FAILED(directSound->CreateSoundBuffer(&desc, &primaryBuffer, nullptr))) {
-        DeviceError("プライマリバッファ作成失敗。");
+        ShowErrorBox("プライマリバッファ作成失敗。");
         return false;
     }
     WAVEFORMATEX format{};

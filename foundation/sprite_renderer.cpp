@@ -1,4 +1,5 @@
 #include "foundation/sprite_renderer.h"
+#include "foundation/error_box.h"
 
 #include <cmath>
 #include <utility>
@@ -6,7 +7,6 @@
 
 namespace {
 
-void ShowError(const char* text) { MessageBoxA(nullptr, text, "ERROR!", MB_OK | MB_ICONERROR); }
 
 // A sprite's depth value, clamped to (0, farZ], as the vertex depth.
 float SpriteDepth(float z, float farZ) {
@@ -21,15 +21,15 @@ bool SpriteRenderer::InitRenderState(IDirect3DDevice9* device) {
     textureFormat = D3DFMT_A8R8G8B8;
     farZ = 1000.0f;
     if (FAILED(device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE))) {
-        ShowError("Zバッファ設定失敗");
+        ShowErrorBox("Zバッファ設定失敗");
         return false;
     }
     if (FAILED(device->SetRenderState(D3DRS_LIGHTING, FALSE))) {
-        ShowError("ライティング設定失敗");
+        ShowErrorBox("ライティング設定失敗");
         return false;
     }
     if (FAILED(device->SetFVF(kSpriteFvf))) {
-        ShowError("FVF設定失敗");
+        ShowErrorBox("FVF設定失敗");
         return false;
     }
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
@@ -221,7 +221,7 @@ bool SpriteRenderer::CreateTexture(IDirect3DDevice9* device, int width, int heig
         hr = D3DXCreateTexture(device, static_cast<UINT>(width), static_cast<UINT>(height), 1,
                                static_cast<DWORD>(mode), textureFormat, D3DPOOL_MANAGED, texture);
     if (FAILED(hr)) {
-        ShowError("テクスチャ読み込み失敗");
+        ShowErrorBox("テクスチャ読み込み失敗");
         return false;
     }
     return true;

@@ -1,10 +1,7 @@
 #include "foundation/sprite_sheet.h"
+#include "foundation/error_box.h"
 
 #include <new>
-
-namespace {
-void ShowError(const char* text) { MessageBoxA(nullptr, text, "ERROR!", MB_OK | MB_ICONERROR); }
-}  // namespace
 
 void SpriteSheet::Release() {
     if (texture) texture->Release();
@@ -30,18 +27,18 @@ bool SpriteSheet::SetRect(float x, float y, float w, float h, int cell) {
 
 bool SpriteSheet::QuerySize() {
     if (!texture) {
-        ShowError("テクスチャが設定されてません");
+        ShowErrorBox("テクスチャが設定されてません");
         return false;
     }
     IDirect3DSurface9* surface = nullptr;
     if (FAILED(texture->GetSurfaceLevel(0, &surface)) || !surface) {
-        ShowError("テクスチャからサーフェイス取得失敗");
+        ShowErrorBox("テクスチャからサーフェイス取得失敗");
         return false;
     }
     D3DSURFACE_DESC desc{};
     if (FAILED(surface->GetDesc(&desc))) {
         surface->Release();
-        ShowError("サーフェイス情報取得失敗");
+        ShowErrorBox("サーフェイス情報取得失敗");
         return false;
     }
     width = static_cast<int>(desc.Width);

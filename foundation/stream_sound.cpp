@@ -1,4 +1,5 @@
 #include "foundation/stream_sound.h"
+#include "foundation/error_box.h"
 
 #include <cstring>
 
@@ -76,12 +77,12 @@ bool StreamSoundData::SetLoopStart(double milliseconds) {
 bool StreamSoundData::SetSoundData() {
     if (!StartLoad()) return false;
     if (!CreateBuffer(hm::TruncTo<DWORD>(format->nAvgBytesPerSec * bufferSeconds), format.get())) {
-        SoundError("取得エラー。::SetSoundData(1)");
+        ShowErrorBox("取得エラー。::SetSoundData(1)");
         return false;
     }
     void* notifyInterface = nullptr;
     if (FAILED(buffer->QueryInterface(IID_IDirectSoundNotify8, &notifyInterface))) {
-        SoundError("IDirectSoundNotify8取得失敗。::SetSoundData(2)");
+        ShowErrorBox("IDirectSoundNotify8取得失敗。::SetSoundData(2)");
         buffer.reset();
         return false;
     }
@@ -92,7 +93,7 @@ bool StreamSoundData::SetSoundData() {
     const DSBPOSITIONNOTIFY positions[3] = {
         {0, events[kHalf0Reached]}, {halfSize, events[kHalf1Reached]}, {DSBPN_OFFSETSTOP, events[kStopped]}};
     if (FAILED(notify->SetNotificationPositions(3, positions))) {
-        SoundError("イベント通知位置設定失敗。::SetSoundData(3)");
+        ShowErrorBox("イベント通知位置設定失敗。::SetSoundData(3)");
         notify.reset();
         buffer.reset();
         return false;
@@ -104,7 +105,7 @@ bool StreamSoundData::StartThread() {
     failed_ = false;
     thread = CreateThread(nullptr, 0, ThreadProc, this, 0, &threadId);
     if (!thread) {
-        SoundError("スレッド作成失敗。");
+        ShowErrorBox("スレッド作成失敗。");
         failed_ = true;
         return false;
     }
@@ -114,7 +115,7 @@ bool StreamSoundData::StartThread() {
 DWORD StreamSoundData::ThreadProc(LPVOID param) {
     auto* stream = static_cast<StreamSoundData*>(param);
     if (!stream->Refill(0, true)) {
-        if (!stream->quit_) SoundError("ストリーム再生失敗");
+        if (!stream->quit_) ShowErrorBox("ストリーム再生失敗");
         return 0;
     }
     for (;;) {
@@ -123,13 +124,13 @@ DWORD StreamSoundData::ThreadProc(LPVOID param) {
         switch (woken) {
         case WAIT_OBJECT_0 + kHalf0Reached:  // half 1 has been played
             if (!stream->Refill(1, false) && !stream->quit_) {
-                SoundError("WAIT_OBJECT_0(1)");
+                ShowErrorBox("WAIT_OBJECT_0(1)");
                 stream->StopRewind();
             }
             break;
         case WAIT_OBJECT_0 + kHalf1Reached:  // half 0 has been played
             if (!stream->Refill(0, false) && !stream->quit_) {
-                SoundError("WAIT_OBJECT_0(0)");
+                ShowErrorBox("WAIT_OBJECT_0(0)");
                 stream->StopRewind();
             }
             break;
@@ -153,7 +154,7 @@ bool StreamSoundData::Refill(int half, bool initial) {
     DWORD playCursor = 0;
     DWORD writeCursor = 0;
     if (FAILED(buffer->GetCurrentPosition(&playCursor, &writeCursor))) {
-        SoundError("再生カーソル取得失敗");
+        ShowErrorBox("再生カーソル取得失敗");
         failed_ = true;
         return false;
     }
@@ -162,7 +163,7 @@ bool StreamSoundData::Refill(int half, bool initial) {
         WAVEFORMATEX check{};
         WaveChunk chunk;
         if (!reader->ReadFormat(path, check, chunk, entrySize, packOffset)) {
-            SoundError("ストリームデータ取得失敗（初回）");
+            ShowErrorBox("ストリームデータ取得失敗（初回）");
             failed_ = true;
             return false;
         }
@@ -174,7 +175,7 @@ bool StreamSoundData::Refill(int half, bool initial) {
     DWORD sizes[2] = {};
     if (FAILED(buffer->Lock(static_cast<DWORD>(half) * halfSize, halfSize, &regions[0], &sizes[0], &regions[1],
                             &sizes[1], 0))) {
-        SoundError("サウンドバッファロック失敗。");
+        ShowErrorBox("サウンドバッファロック失敗。");
         failed_ = true;
         busy = false;
         return false;
@@ -208,7 +209,7 @@ bool StreamSoundData::FillRegion(BYTE* region, DWORD bytes) {
         const DWORD got =
             reader->ReadData(path, piece, pieceFormat, wanted, packOffset, readPos, dataChunk, entrySize);
         if (!piece || (got == 0 && lastReadEmpty)) {
-            if (!quit_) SoundError("BGMデータ読み込み失敗。");
+            if (!quit_) ShowErrorBox("BGMデータ読み込み失敗。");
             return false;
         }
         std::memcpy(region + filled, piece.get(), got);

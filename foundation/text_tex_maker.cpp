@@ -1,4 +1,5 @@
 #include "foundation/text_tex_maker.h"
+#include "foundation/error_box.h"
 
 #include <algorithm>
 #include <cstring>
@@ -199,7 +200,7 @@ std::size_t CreateIconTex(TextIcon* icons, IDirect3DDevice9* device, const char*
     const TextIcon* icon = FindIcon(icons, text);
     if (!icon) return 0;
     if (!IconTexCopy(*icon, device, node)) {
-        MessageBoxA(nullptr, "::CreateIconTex テキストアイコン作成失敗", "ERROR!", MB_OK | MB_ICONERROR);
+        ShowErrorBox("::CreateIconTex テキストアイコン作成失敗");
         return 0;
     }
     return std::strlen(icon->name);
@@ -220,7 +221,7 @@ bool IconTexCopy(const TextIcon& icon, IDirect3DDevice9* device, GlyphTex& node)
     if (target) target->Release();
     if (!copied) {
         if (texture) texture->Release();
-        MessageBoxA(nullptr, "::IconTexCopy アイコンデータコピー失敗", "ERROR!", MB_OK | MB_ICONERROR);
+        ShowErrorBox("::IconTexCopy アイコンデータコピー失敗");
         return false;
     }
     node.texture = texture;

@@ -1,11 +1,11 @@
 #include "foundation/texture_loader.h"
+#include "foundation/error_box.h"
 
 #include "foundation/sprite_renderer.h"
 #include "platform/d3d/d3dx9.h"
 
 namespace {
 
-void ShowError(const char* text) { MessageBoxA(nullptr, text, "ERROR!", MB_OK | MB_ICONERROR); }
 
 constexpr int kOpenAttempts = 10000;
 constexpr DWORD kRetryWaitMs = 5;
@@ -39,7 +39,7 @@ bool TexMemOpen(IDirect3DDevice9* device, const void* data, DWORD size, IDirect3
         if (!MayPass(hr)) break;
         Sleep(kRetryWaitMs);
     }
-    ShowError("テクスチャ読み込み失敗(メモリ）::TexMemOpen");
+    ShowErrorBox("テクスチャ読み込み失敗(メモリ）::TexMemOpen");
     return false;
 }
 
@@ -47,14 +47,14 @@ bool LoadTexSurfaceMem(IDirect3DDevice9*, BYTE* data, DWORD size, IDirect3DTextu
                        const PALETTEENTRY* colourTable, UINT level) {
     IDirect3DSurface9* surface = nullptr;
     if (!texture || FAILED(texture->GetSurfaceLevel(level, &surface)) || !surface) {
-        ShowError("サーフェイス取得失敗。::LoadTexSurfaceMem");
+        ShowErrorBox("サーフェイス取得失敗。::LoadTexSurfaceMem");
         return false;
     }
     // The BITMAPINFOHEADER must be there to tell the bit count.
     const DWORD infoSize = (data && size >= kFileHeaderSize + kInfoHeaderSize) ? ReadU32(data + 14) : 0;
     if (infoSize < kInfoHeaderSize || infoSize > size - kFileHeaderSize || (data[28] | (data[29] << 8)) != 8) {
         surface->Release();
-        ShowError("256色BMPではありません。::LoadTexSurfaceMem");
+        ShowErrorBox("256色BMPではありません。::LoadTexSurfaceMem");
         return false;
     }
     // Only the entries the picture has, and only those inside the buffer; a
@@ -74,7 +74,7 @@ bool LoadTexSurfaceMem(IDirect3DDevice9*, BYTE* data, DWORD size, IDirect3DTextu
     if (FAILED(D3DXLoadSurfaceFromFileInMemory(surface, nullptr, nullptr, data, size, nullptr, D3DX_FILTER_NONE,
                                                colourKey, nullptr))) {
         surface->Release();
-        ShowError("サーフェイス書き込み失敗。::LoadTexSurfaceMem");
+        ShowErrorBox("サーフェイス書き込み失敗。::LoadTexSurfaceMem");
         return false;
     }
     surface->Release();

@@ -1,5 +1,6 @@
 // The program's start-up and main loop.
 #include "chara/race_cpu_data.h"
+#include "foundation/error_box.h"
 #include "foundation/app_window.h"
 #include "foundation/frame_timer.h"
 #include "foundation/game_info.h"
@@ -71,7 +72,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR, int showComma
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
             const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
             if (got == -1) {
-                MessageBoxA(nullptr, "メッセージ取得失敗", "ERROR!", MB_OK | MB_ICONERROR);
+                ShowErrorBox("メッセージ取得失敗");
                 break;
             }
             if (got == 0) break;

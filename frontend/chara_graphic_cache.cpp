@@ -1,4 +1,5 @@
 #include "frontend/chara_graphic_cache.h"
+#include "foundation/error_box.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,7 +111,7 @@ bool CharaGraphicCache::Start() {
     DWORD id = 0;
     HANDLE thread = CreateThread(nullptr, 0, &CharaGraphicCache::ThreadProc, this, 0, &id);
     if (!thread) {
-        MessageBoxA(nullptr, "ＴＳＣＧスレッド作成失敗。", "ERROR!", MB_OK | MB_ICONERROR);
+        ShowErrorBox("ＴＳＣＧスレッド作成失敗。");
         return false;
     }
     thread_ = thread;

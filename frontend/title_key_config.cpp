@@ -1,5 +1,6 @@
 // The title's key configuration page and the binding texts.
 #include <cstdio>
+#include "foundation/error_box.h"
 #include <cstring>
 
 #include "foundation/game_info.h"
@@ -39,7 +40,6 @@ bool HoldsCode(const KeyRecord& record, int code, int first, int count) {
     return false;
 }
 
-void ShowTextError(const char* text) { MessageBoxA(nullptr, text, "ERROR!", MB_OK | MB_ICONERROR); }
 
 // The text of one binding code.
 void BindingText(const KeyRecord& record, int code, bool direction, char* out, std::size_t size) {
@@ -99,7 +99,7 @@ bool TitleScene::MakePlayerText(TextTexMaker* maker, const KeyRecord& record, in
     else
         std::snprintf(text, sizeof text, "Key");
     if (!make(0, text)) {
-        ShowTextError("テキストテクスチャ取得失敗。(0)");
+        ShowErrorBox("テキストテクスチャ取得失敗。(0)");
         return false;
     }
     bool directionsMade = true;
@@ -108,7 +108,7 @@ bool TitleScene::MakePlayerText(TextTexMaker* maker, const KeyRecord& record, in
         if (!make(1 + i, text)) directionsMade = false;
     }
     if (record.device == 0 && !directionsMade) {
-        ShowTextError("テキストテクスチャ取得失敗。(0)");
+        ShowErrorBox("テキストテクスチャ取得失敗。(0)");
         return false;
     }
     for (int i = 4; i < 9; ++i) {
@@ -197,11 +197,11 @@ void TitleScene::CapturePad(int player) {
             const int code = axis >= 0 ? axis : button;
             Code(record, step - 1) = static_cast<std::uint8_t>(code);
             BindingText(record, code, true, text, sizeof text);
-            if (!SetPlayerText(player, step, text)) ShowTextError("テキストテクスチャ取得失敗。(0)");
+            if (!SetPlayerText(player, step, text)) ShowErrorBox("テキストテクスチャ取得失敗。(0)");
         } else {
             Code(record, step - 1) = static_cast<std::uint8_t>(button);
             BindingText(record, button, false, text, sizeof text);
-            if (!SetPlayerText(player, step, text)) ShowTextError("テキストテクスチャ取得失敗。(1)");
+            if (!SetPlayerText(player, step, text)) ShowErrorBox("テキストテクスチャ取得失敗。(1)");
         }
         AdvanceCapture();
     }
@@ -219,7 +219,7 @@ void TitleScene::CaptureKeyboard(int player) {
         Code(record, step - 1) = static_cast<std::uint8_t>(code);
         char name[kKeyNameSize];
         KeyName(name, code);
-        if (!SetPlayerText(player, step, name)) ShowTextError("テキストテクスチャ取得失敗。(1)");
+        if (!SetPlayerText(player, step, name)) ShowErrorBox("テキストテクスチャ取得失敗。(1)");
         AdvanceCapture();
         break;
     }
