@@ -10,6 +10,7 @@
 #include "platform/core/faults.h"
 #include "platform/d3d/d3d9.h"
 #include "platform/d3d/headless_frame.h"
+#include "tests/platform/d3d/d3d_fixture.h"
 
 namespace text_test {
 
@@ -20,15 +21,7 @@ protected:
         platform::faults::ClearAll();
         direct3D = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(direct3D, nullptr);
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = 640;
-        p.BackBufferHeight = 480;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.Windowed = TRUE;
-        p.EnableAutoDepthStencil = TRUE;
-        p.AutoDepthStencilFormat = D3DFMT_D16;
+        D3DPRESENT_PARAMETERS p = d3d_test::GameParameters();
         ASSERT_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
                                          D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &p, &device),
                   D3D_OK);
