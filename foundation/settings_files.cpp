@@ -52,19 +52,20 @@ void LoadKeys(GameInfo* info) {
     std::memcpy(info->keys, keys, sizeof keys);
 }
 
-// One read of a whole option record; false when the file is missing or
-// shorter than a record.
-bool ReadOption(OptionRecord* out) {
+enum class OptionRead { Whole, Short, NotOpened };
+
+// One read of a whole option record.
+OptionRead ReadOption(OptionRecord* out) {
     std::FILE* file = platform::OpenFile(kOptionFile, "rb");
-    if (!file) return false;
+    if (!file) return OptionRead::NotOpened;
     const bool whole = ReadBytes(file, out, sizeof *out) == sizeof *out;
     std::fclose(file);
-    return whole;
+    return whole ? OptionRead::Whole : OptionRead::Short;
 }
 
 void LoadOption(GameInfo* info) {
     OptionRecord option;
-    if (!ReadOption(&option)) {
+    if (ReadOption(&option) != OptionRead::Whole) {
         // Missing or short: written again with the defaults and read back,
         // once.  When that fails too the game goes on with the defaults.
         OptionRecord defaults;
@@ -74,10 +75,11 @@ void LoadOption(GameInfo* info) {
         case SettingsWrite::Short: ShowErrorBox("オプションデータ書き込み失敗。"); break;
         case SettingsWrite::Written: break;
         }
-        if (!ReadOption(&option)) {
-            ShowErrorBox("オプションデータ読み込み失敗。");
-            option = defaults;
-        }
+        // Only a file that cannot be opened again is reported; one that
+        // opens but is still short is not.
+        const OptionRead again = ReadOption(&option);
+        if (again == OptionRead::NotOpened) ShowErrorBox("オプションデータ読み込み失敗。");
+        if (again != OptionRead::Whole) option = defaults;
     }
     if (option.screenMode == 1) GetAppWindow()->ToggleScreenMode();
     // After the toggle, so the mode kept is the file's.

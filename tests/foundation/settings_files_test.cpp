@@ -164,6 +164,7 @@ TEST(SettingsFiles, FailuresAreShownAndTheGameGoesOn) {
          {"初回起動失敗。", "オプションデータ読み込み失敗。"}, true, false},
         {"Option.dat written short", "WriteWholeFile(Option.dat)", 100,
          {"オプションデータ書き込み失敗。", "オプションデータ読み込み失敗。"}, true, false},
+        {"Option.dat cannot be read back", "OpenFile(Option.dat,rb)", 1, {"オプションデータ読み込み失敗。"}, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +190,8 @@ TEST(SettingsFiles, ReadOnlyShortOptionFileIsTriedOnce) {
         hmtest::WriteBytes("Option.dat", "short");
         ASSERT_EQ(chmod("Option.dat", 0444), 0);
         EXPECT_EQ(RunBoot(), 0);
-        EXPECT_EQ(hmtest::BoxTexts(), (std::vector<std::string>{"初回起動失敗。", "オプションデータ読み込み失敗。"}));
+        // It opens again, still short: only the failed creation is shown.
+        EXPECT_EQ(hmtest::BoxTexts(), (std::vector<std::string>{"初回起動失敗。"}));
         EXPECT_EQ(hmtest::ReadBytes("Option.dat"), "short");
         EXPECT_EQ(AsBytes(&GetGameInfo()->option, 284), DefaultOptionBytes());
     });
