@@ -195,6 +195,11 @@ TEST(AppShell, EveryStartUpFailureEndsTheProgramAfterItsMessage) {
         {"IDirectInputDevice8::SetDataFormat/pad", 1, "ジョイスティックデータフォーマット失敗。"},
         {"IDirectInputDevice8::SetCooperativeLevel/pad", 2, "ジョイスティック強調モード設定失敗。"},
         {"IDirectInputDevice8::EnumObjects/pad", 1, " 軸モード、範囲設定失敗。"},
+        {"Direct3DCreate9", 0, "Direct3Dの作成に失敗しました"},
+        {"IDirect3D9::CreateDevice", 0, "Direct3Dデバイスの生成に失敗しました"},
+        {"DirectSoundCreate8", 0, "DirectSoundオブジェクト作成失敗。"},
+        {"IDirectSound8::SetCooperativeLevel", 0, "DirectSound強調レベル設定失敗。"},
+        {"IDirect3DDevice9::SetRenderState", 0, "Zバッファ設定失敗"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
