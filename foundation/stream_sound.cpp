@@ -1,6 +1,7 @@
 #include "foundation/stream_sound.h"
 #include "foundation/error_box.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/numeric.h"
@@ -145,9 +146,13 @@ DWORD StreamSoundData::ThreadProc(LPVOID param) {
 DWORD StreamSoundData::LoopPoint() const {
     const std::uint64_t start = loopStart;
     const std::uint64_t point = start + start % 10;
-    // A loop point beyond the data would read nothing for ever: the music
-    // then loops to its beginning.
-    return point < reader->dataSize ? static_cast<DWORD>(point) : 0;
+    const DWORD size = reader->dataSize;
+    if (point < size) return static_cast<DWORD>(point);
+    // A loop point at or beyond the end of the data would read nothing for
+    // ever: it is clamped to the data's last whole sample frame, which the
+    // music then holds.
+    const DWORD frame = format && format->nBlockAlign != 0 ? format->nBlockAlign : 1;
+    return size >= frame ? (size / frame - 1) * frame : 0;
 }
 
 bool StreamSoundData::Refill(int half, bool initial) {
@@ -204,21 +209,36 @@ bool StreamSoundData::FillRegion(BYTE* region, DWORD bytes) {
     while (filled < bytes) {
         if (quit_) return false;
         const DWORD wanted = bytes - filled;
+        const DWORD from = readPos;
         std::unique_ptr<BYTE[]> piece;
         WAVEFORMATEX pieceFormat{};
         const DWORD got =
-            reader->ReadData(path, piece, pieceFormat, wanted, packOffset, readPos, dataChunk, entrySize);
+            reader->ReadData(path, piece, pieceFormat, wanted, packOffset, from, dataChunk, entrySize);
         if (!piece || (got == 0 && lastReadEmpty)) {
             if (!quit_) ShowErrorBox("BGMデータ読み込み失敗。");
             return false;
         }
         std::memcpy(region + filled, piece.get(), got);
         filled += got;
-        if (got == wanted)
-            readPos += got;
-        else
-            readPos = LoopPoint();
         lastReadEmpty = got == 0;
+        if (got == wanted) {
+            readPos = from + got;
+            continue;
+        }
+        const DWORD loop = LoopPoint();
+        readPos = loop;
+        // When the piece just read holds all from the loop point to the end,
+        // the loop is repeated from it: a short loop (a clamped loop point
+        // holds one frame) would otherwise cost a file read per repeat.
+        if (loop < from || loop >= from + got) continue;
+        const BYTE* stretch = piece.get() + (loop - from);
+        const DWORD stretchBytes = from + got - loop;
+        while (filled < bytes) {
+            const DWORD n = std::min(stretchBytes, bytes - filled);
+            std::memcpy(region + filled, stretch, n);
+            filled += n;
+            readPos = n == stretchBytes ? loop : loop + n;
+        }
     }
     return true;
 }

@@ -49,7 +49,8 @@ public:
     DWORD threadId = 0;
 
 private:
-    // The byte of the data where reading resumes after its end.
+    // The byte of the data where reading resumes after its end, clamped
+    // into the data.
     DWORD LoopPoint() const;
     bool FillRegion(BYTE* region, DWORD bytes);
     // Ends the current refill thread; false when it did not end in time.

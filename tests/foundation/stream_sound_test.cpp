@@ -161,7 +161,9 @@ TEST_F(StreamSoundThreaded, LoopPointsInBytesOfTheData) {
         {"loop start 0: the very beginning", 3000, 0, 0},
         {"1607 bytes: resumes at byte 1614", 3000, 1607, 1614},
         {"shorter than half a buffer, looped many times within a refill", 700, 0, 0},
-        {"beyond the data: the beginning", 3000, 1000000, 0},
+        {"beyond the data: its last frame, held", 3000, 1000000, 2999},
+        {"at the end of the data: its last frame, held", 3000, 3000, 2999},
+        {"pushed past the end by the remainder: its last frame, held", 3000, 2995, 2999},
         {"a loop point just before the end", 3000, 2994, 2998},
     };
     for (const Case& c : cases) {
@@ -178,6 +180,23 @@ TEST_F(StreamSoundThreaded, LoopPointsInBytesOfTheData) {
         }
         EXPECT_TRUE(soundtest::BoxTexts().empty());
     }
+}
+
+TEST_F(StreamSoundThreaded, ALoopPointBeyondTheDataHoldsItsLastWholeFrame) {
+    // 16-bit stereo: the clamped loop point lies on a frame, so every output
+    // frame after the end is the data's last one, never a mix of two.
+    constexpr std::uint32_t kShort = 3000;
+    auto stream = Open(CountingWave(kShort));
+    ASSERT_TRUE(stream->SetLoopStart(60000));
+    platform::headless::ClearMixedAudio();
+    ASSERT_TRUE(Start(*stream));
+    const auto out = PlayFor(125);  // two seconds, many refills past the end
+    ASSERT_GT(out.size() / 2, 4 * kShort);
+    for (std::size_t f = 0; f < out.size() / 2; ++f)
+        ASSERT_EQ(soundtest::FrameNumber(out[f * 2], out[f * 2 + 1]), std::min<std::size_t>(f, kShort - 1))
+            << "output frame " << f;
+    EXPECT_TRUE(soundtest::BoxTexts().empty());
+    EXPECT_FALSE(stream->Failed());
 }
 
 TEST_F(StreamSoundThreaded, LoopStartComesFromMilliseconds) {
