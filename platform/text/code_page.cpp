@@ -50,7 +50,12 @@ std::size_t SkipLength(UINT fromCodePage, std::string_view text, std::size_t i) 
             while (i + n < text.size() && n < 4 && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
         return n;
     }
-    return IsDBCSLeadByte(b) && i + 1 < text.size() ? 2 : 1;
+    // A lead byte takes its trail byte with it only when that byte can be a
+    // trail byte; otherwise the next byte (a newline, a space) is a character
+    // of its own.
+    if (!IsDBCSLeadByte(b) || i + 1 >= text.size()) return 1;
+    const auto trail = static_cast<unsigned char>(text[i + 1]);
+    return (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC) ? 2 : 1;
 }
 
 }  // namespace

@@ -219,6 +219,10 @@ TEST(GdiCodePageTest, BrokenTextBecomesQuestionMarks) {
     const Case cases[] = {
         {CP_SHIFT_JIS, CP_UTF8, "A\x83", "A?"},            // lead byte cut off at the end
         {CP_SHIFT_JIS, CP_UTF8, "\xFD" "B", "?B"},          // no such byte
+        {CP_SHIFT_JIS, CP_UTF8, "\x81\n" "B", "?\nB"},     // no trail byte: the newline stays
+        {CP_SHIFT_JIS, CP_UTF8, "\x81 B", "? B"},
+        {CP_SHIFT_JIS, CP_UTF8, "\x81\x7F" "B", "?\x7F" "B"},
+        {CP_SHIFT_JIS, CP_UTF8, "\x85\x40" "B", "?B"},      // a pair with no character: one mark
         {CP_UTF8, CP_SHIFT_JIS, "a\xE3\x82" "b", "a?b"},    // broken UTF-8
         {CP_UTF8, CP_SHIFT_JIS, "x😀y", "x?y"},             // no Shift-JIS for it
     };
