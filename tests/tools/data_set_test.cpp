@@ -67,6 +67,10 @@ TEST_F(DataSet, EveryEntryLoadsFromItsPackWithItsBytes) {
         DWORD offset = 0;
         EXPECT_EQ(PackFile().Find(PackPath(a).c_str(), a.name.c_str(), offset), expected.size());
         EXPECT_TRUE(Load(a) == expected);
+        // The tests below read pictures and sounds back through the game's
+        // decoders; an entry of another kind needs its own check here first.
+        EXPECT_TRUE(a.kind == AssetKind::Picture || a.kind == AssetKind::Sound || a.kind == AssetKind::Music)
+            << "no read-back check for this kind of asset";
     }
 }
 
