@@ -36,6 +36,13 @@ TEST_F(DebugFontTest, DrawsAShortTextIntoTheFrame) {
     EXPECT_GT(InkedPixels(frame, 8 + 48, 24, 8 + 54, 24 + 12), 0) << "the tab expanded";
     EXPECT_EQ(InkedPixels(frame, 0, 0, 640, 480),
               InkedPixels(frame, 8, 24, 8 + 54, 24 + 12)) << "nothing outside the text";
+    // In the given colour (yellow): red and green, never blue.
+    bool yellow = false;
+    for (std::uint32_t p : frame.pixels) {
+        EXPECT_EQ(p & 0xFF, 0u);
+        yellow = yellow || (p & 0xFFFFFF) == 0xFFFF00;
+    }
+    EXPECT_TRUE(yellow);
     EXPECT_TRUE(platform::headless::MessageBoxes().empty());
 }
 
