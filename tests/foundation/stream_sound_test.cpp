@@ -49,13 +49,16 @@ protected:
     void SetUp() override { soundtest::StartHeadlessSound(); }
     void TearDown() override { platform::headless::SetAudioLockstep(true); }
 
-    std::unique_ptr<StreamSoundData> Open(const Bytes& wave) {
+    // loopStart is set before the load: the first refill starts at once and,
+    // with data shorter than a half, already wraps.
+    std::unique_ptr<StreamSoundData> Open(const Bytes& wave, DWORD loopStart = 0) {
         const std::vector<soundtest::PackItem> items = {{"title.wav", Bytes(9, 0)}, {"bgm.wav", wave}};
         folder_.Write("data\\Sound.vuk", soundtest::MakePack(items));
         PackFile pack;
         DWORD offset = 0;
         const DWORD size = pack.Find("data\\Sound.vuk", "bgm.wav", offset);
         auto stream = std::make_unique<StreamSoundData>();
+        stream->loopStart = loopStart;
         EXPECT_TRUE(stream->Open("data\\Sound.vuk", 1, size, offset));
         return stream;
     }
@@ -168,8 +171,7 @@ TEST_F(StreamSoundThreaded, LoopPointsInBytesOfTheData) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto stream = Open(ByteWave(c.dataBytes));
-        stream->loopStart = c.loopStart;
+        auto stream = Open(ByteWave(c.dataBytes), c.loopStart);
         platform::headless::ClearMixedAudio();
         ASSERT_TRUE(Start(*stream));
         const auto out = PlayFor(80);
@@ -186,8 +188,7 @@ TEST_F(StreamSoundThreaded, ALoopPointBeyondTheDataHoldsItsLastWholeFrame) {
     // 16-bit stereo: the clamped loop point lies on a frame, so every output
     // frame after the end is the data's last one, never a mix of two.
     constexpr std::uint32_t kShort = 3000;
-    auto stream = Open(CountingWave(kShort));
-    ASSERT_TRUE(stream->SetLoopStart(60000));
+    auto stream = Open(CountingWave(kShort), 60 * 176400);  // a minute in
     platform::headless::ClearMixedAudio();
     ASSERT_TRUE(Start(*stream));
     const auto out = PlayFor(125);  // two seconds, many refills past the end
