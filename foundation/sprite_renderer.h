@@ -8,6 +8,8 @@
 // the depth written is 1 - z / farZ, so a greater z draws in front.
 #pragma once
 
+#include <atomic>
+
 #include "platform/d3d/d3d9.h"
 #include "platform/d3d/d3dx9.h"
 
@@ -94,7 +96,9 @@ public:
     // False after a message box.
     bool CreateTexture(IDirect3DDevice9* device, int width, int height, IDirect3DTexture9** texture, int mode);
 
-    D3DFORMAT textureFormat = D3DFMT_A8R8G8B8;
+    // Read by the picture loader thread while the main thread may set the
+    // render state again (Alt+Enter, a reset).
+    std::atomic<D3DFORMAT> textureFormat{D3DFMT_A8R8G8B8};
     float farZ = 1000.0f;
 };
 

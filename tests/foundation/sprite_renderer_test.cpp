@@ -27,7 +27,7 @@ protected:
 };
 
 TEST_F(SpriteRendererTest, InitRenderStateSetsTheFixedState) {
-    EXPECT_EQ(renderer.textureFormat, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(renderer.textureFormat.load(), D3DFMT_A8R8G8B8);
     EXPECT_EQ(renderer.farZ, 1000.0f);
     EXPECT_EQ(State(D3DRS_LIGHTING), static_cast<DWORD>(FALSE));
     EXPECT_EQ(State(D3DRS_ALPHATESTENABLE), static_cast<DWORD>(TRUE));

@@ -1,6 +1,9 @@
 // Sprite sheets and the texture loaders ::TexMemOpen and ::LoadTexSurfaceMem.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "foundation/sprite_renderer.h"
 #include "foundation/sprite_sheet.h"
 #include "foundation/texture_loader.h"
@@ -83,6 +86,27 @@ TEST_F(SpriteSheetTest, TexMemOpenRetriesOnlyWhatCanPass) {
     EXPECT_EQ(platform::faults::CallCount("D3DXCreateTextureFromFileInMemoryEx"), 1 + 10000);
     EXPECT_EQ(platform::headless::TotalSleptMs(), 50000u);
     EXPECT_EQ(Boxes().size(), 1u);
+}
+
+// The picture loader thread opens textures while the main thread sets the
+// render state again, as it does after Alt+Enter or a device reset.
+TEST_F(SpriteSheetTest, ThreadedTexMemOpenWhileTheRenderStateIsSetAgain) {
+    auto file = MakeBmp(8, 3, 2, kIndices, kPalette);
+    std::atomic<int> opened{0};
+    std::thread loader([&] {
+        for (int i = 0; i < 200; ++i) {
+            IDirect3DTexture9* texture = nullptr;
+            if (TexMemOpen(device, file.data(), static_cast<DWORD>(file.size()), &texture, 0xFF000000, nullptr, 0,
+                           0)) {
+                ++opened;
+                texture->Release();
+            }
+        }
+    });
+    for (int i = 0; i < 200; ++i) EXPECT_TRUE(GetSpriteRenderer()->InitRenderState(device));
+    loader.join();
+    EXPECT_EQ(opened.load(), 200);
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(SpriteSheetTest, LoadTexSurfaceMemReplacesThePaletteAndKeepsTheRestTransparent) {
