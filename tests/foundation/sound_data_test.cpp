@@ -72,6 +72,20 @@ std::vector<WaveCase> WaveCases() {
     s.between[4] = 0xFF;  // states a size far beyond the entry
     cases.push_back({"a chunk beyond the entry", s, "ファイルオープンエラー。::SetSoundData(3)"});
     s = Mono8();
+    s.between = Chunk("LIST", Bytes(4, 'x'));
+    for (int i = 4; i < 8; ++i) s.between[i] = 0xFF;
+    s.between[4] = 0xF8;  // 4 GiB less 8: a walk in 32 bits would come back to this chunk
+    cases.push_back({"a chunk size near 4 GiB", s, "ファイルオープンエラー。::SetSoundData(3)"});
+    s = Mono8();
+    s.fmtSizeField = 4000;
+    cases.push_back({"a fmt chunk beyond the entry", s, "WAVEFORMATEX設定失敗。::SetSoundData(4)"});
+    s = Mono8();
+    s.fmtSizeField = 0xFFFFFFF0;
+    cases.push_back({"a fmt chunk size near 4 GiB", s, "WAVEFORMATEX設定失敗。::SetSoundData(4)"});
+    s = Mono8();
+    s.dataSizeField = 0xFFFFFFFF;
+    cases.push_back({"a data size near 4 GiB", s, "ファイルオープンエラー。::SetSoundData(3)"});
+    s = Mono8();
     s.data.clear();
     cases.push_back({"an empty data chunk", s, "ファイルオープンエラー。::SetSoundData(3)"});
     return cases;

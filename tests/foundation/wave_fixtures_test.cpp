@@ -62,6 +62,8 @@ Bytes MakeWave(const WaveSpec& spec) {
     PutTag(body, "WAVE");
     if (!spec.fmtFirst) body.insert(body.end(), spec.between.begin(), spec.between.end());
     Bytes fmtChunk = Chunk("fmt ", fmt);
+    if (spec.fmtSizeField >= 0)
+        for (int i = 0; i < 4; ++i) fmtChunk[4 + i] = static_cast<std::uint8_t>(spec.fmtSizeField >> (8 * i));
     body.insert(body.end(), fmtChunk.begin(), fmtChunk.end());
     if (spec.fmtFirst) body.insert(body.end(), spec.between.begin(), spec.between.end());
     PutTag(body, "data");

@@ -27,6 +27,7 @@ struct WaveSpec {
     bool fmtFirst = true;   // false: `between` comes before "fmt "
     Bytes data;
     std::int64_t dataSizeField = -1;  // the data chunk's stated size; -1: its real size
+    std::int64_t fmtSizeField = -1;   // the "fmt " chunk's stated size; -1: fmtSize
 };
 Bytes MakeWave(const WaveSpec& spec);
 Bytes Chunk(const char* tag, const Bytes& body);
