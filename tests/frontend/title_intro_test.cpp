@@ -132,6 +132,7 @@ const CounterCase kCounterCases[] = {
     {"a completion and three steps onto two", 10, 2, 0, 0, "UDABUDA", 12, 1, 1, 3},
     {"equal best with a larger step", 7, 0, 1, 1, "UDABUD", 8, 2, 1, 2},
     {"equal best and equal step", 7, 0, 1, 2, "UDABUD", 8, 2, 1, 2},
+    {"equal best with a smaller step", 7, 0, 1, 3, "UDABUD", 8, 2, 1, 3},
     {"fewer than the best", 7, 0, 3, 0, "UDAB", 8, 0, 3, 0},
     {"the total stops at its cap", 999999998, 3, 0, 0, "UDABU", 999999999, 0, 1, 1},
     // A corrupt file: added in 64 bits, the total cannot wrap past the cap.

@@ -24,19 +24,25 @@ TEST(TitleMenu, IgnoresInputForThirtyFramesAfterTheIntro) {
         Frame(scene);
         PadCentred(0);
         ASSERT_EQ(scene.subState, TitleScene::kMenu);
-        // Menu frames 1..30: Enter pressed on every odd one, released on the
-        // even ones, so each press is a new edge.
+        // Menu frames 1..30: Enter pressed on every even one (the 30th
+        // included), released on the odd ones, so each press is a new edge.
         for (int f = 1; f <= 30; ++f) {
             if (f % 2)
-                Keys({0x1C});
-            else
                 Keys({});
+            else
+                Keys({0x1C});
             Frame(scene);
             ASSERT_EQ(scene.subState, TitleScene::kMenu) << "menu frame " << f;
+            ASSERT_EQ(scene.MenuCursor(), 0) << "menu frame " << f;
         }
+        Keys({0xD0});
+        Frame(scene);  // the 31st frame takes a new press
+        EXPECT_EQ(scene.MenuCursor(), 1);
+        Keys({});
+        Frame(scene);
         Keys({0x1C});
-        Frame(scene);  // the 31st frame takes it
-        EXPECT_EQ(scene.subState, TitleScene::kPlayerCount);
+        Frame(scene);
+        EXPECT_EQ(scene.subState, TitleScene::kKeyConfig);
     });
 }
 

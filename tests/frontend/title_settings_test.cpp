@@ -65,8 +65,8 @@ TEST(TitleKeyConfig, KeyboardCaptureWritesKeyDat) {
             {0x10},              // Q: up
             {0x10},              // still held: not taken again
             {0x10, 0x11},        // W: down
-            {0x3B, 0x12},        // F1 is passed over, E: left
-            {0x1C, 0x58, 0x13},  // Enter and F12 passed over, R: right
+            {0x3B, 0x44, 0x45},  // F1 and F10 are passed over, NLock: left
+            {0x1C, 0x57, 0x58, 0x64, 0x66, 0x67},  // Enter and F11..F15 passed over, 0x67: right
             {0x14},              // T: A
             {},
             {0x15, 0x16},        // Y and U together: the lower code, Y: B
@@ -88,7 +88,7 @@ TEST(TitleKeyConfig, KeyboardCaptureWritesKeyDat) {
 
         KeyRecord expected[4];
         BuildDefaultKeys(expected, 0);
-        expected[0] = Record(0, 0, {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18});
+        expected[0] = Record(0, 0, {0x10, 0x11, 0x45, 0x67, 0x14, 0x15, 0x16, 0x17, 0x18});
         EXPECT_EQ(FileBytes("Key.dat"), KeyBytes(expected));
         EXPECT_EQ(std::memcmp(GetGameInfo()->keys, expected, sizeof expected), 0);
     });
