@@ -9,7 +9,8 @@
 
 namespace platform::d3d {
 
-constexpr int kMaxPictureSize = 16384;
+// No picture can be larger than a texture, so none is decoded beyond it.
+constexpr int kMaxPictureSize = 4096;
 
 struct Picture {
     int width = 0;

@@ -47,7 +47,7 @@ struct D3DXIMAGE_INFO {
 // asked for: the picture goes to the top left of the destination unscaled,
 // clipped to it, and the destination outside the picture becomes transparent
 // black.  A file that is too short, of another kind or of a size beyond
-// 16384 pixels answers D3DXERR_INVALIDDATA at once; running out of memory
+// 4096 pixels answers D3DXERR_INVALIDDATA at once; running out of memory
 // answers E_OUTOFMEMORY.
 
 // An empty texture.  width or height 0 or D3DX_DEFAULT: 256; levels 0: the

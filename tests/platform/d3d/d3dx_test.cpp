@@ -122,6 +122,19 @@ TEST_F(D3dxTest, DataThatIsNoPictureFailsAtOnce) {
         }
         EXPECT_EQ(texture, nullptr) << "case " << i;
     }
+    // A 1-bit picture larger than any texture: 8 MB of file would decode into
+    // 256 MB of texels, so it is refused before anything is allocated (an
+    // allocation failure would count as out of memory and be retried).
+    {
+        std::vector<std::uint32_t> none(32 * 1, 0);
+        auto big = MakeBmp(1, 32, 1, none, {0x000000, 0xFFFFFF});
+        d3d_test::Put32(big, 18, 8192);
+        d3d_test::Put32(big, 22, 8192);
+        big.resize(14 + 40 + 8 + 1024u * 8192u, 0);
+        HRESULT bigResult = D3D_OK;
+        EXPECT_EQ(Load(big, 0, 0, 0, &bigResult), nullptr);
+        EXPECT_EQ(bigResult, D3DXERR_INVALIDDATA);
+    }
     // 16 bits per pixel is no format the game's pictures use.
     auto sixteen = good;
     d3d_test::Put16(sixteen, 28, 16);
