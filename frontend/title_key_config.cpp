@@ -7,6 +7,7 @@
 #include "foundation/text_tex_maker.h"
 #include "foundation/graphics_device.h"
 #include "foundation/input_devices.h"
+#include "foundation/numeric.h"
 #include "foundation/settings_files.h"
 #include "foundation/sjis.h"
 #include "foundation/sound_effect_bank.h"
@@ -136,8 +137,8 @@ void TitleScene::DrawKeyConfig(int player, int item, float x, float y) {
             SpriteSource src{};
             src.srcW = n->width + 1.0f;
             src.srcH = n->height + 1.0f;
-            src.texWidth = static_cast<int>(n->width);
-            src.texHeight = static_cast<int>(n->height);
+            src.texWidth = hm::Trunc(n->width);
+            src.texHeight = hm::Trunc(n->height);
             src.colour = 0x80000000u;
             renderer->DrawSprite(device, src, n->texture, x + penX + 1.0f - total / 4.0f, y + penY + 1.0f, 0.0f,
                                  &half, 0);
