@@ -127,6 +127,7 @@ TEST(SpriteNodeLists, LongChainsAreDeletedWithoutRecursion) {
 // ---- The loader thread -----------------------------------------------------------
 
 #include "foundation/sprite_sheet.h"
+#include "platform/d3d/headless_frame.h"
 #include "tests/frontend/title_fixture.h"
 
 namespace {
@@ -191,6 +192,46 @@ TEST(CharaGraphicCacheThreaded, ANodeDoesNotPickUpAPortraitLater) {
         EXPECT_NE(cache.GetPicture(0), nullptr);
         EXPECT_TRUE(cache.Free());
         EXPECT_EQ(cache.GetPicture(0), nullptr);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The title draws and presents its intro and menu while its loader makes the
+// portrait textures on the same device (ThreadSanitizer checks the device
+// and the hand-over of every portrait).
+TEST(CharaGraphicCacheThreaded, TheTitleDrawsWhileItsLoaderMakesThePortraits) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartGame(0);
+        TitleScene scene;
+        titletest::Frame(scene);  // the load starts the loader
+        CharaGraphicCache* cache = GetCharaGraphicCache();
+        int loaded = 0;
+        int frames = 0;
+        for (; frames < 30000 && loaded < CharaGraphicCache::kPictureCount; ++frames) {
+            ASSERT_EQ(titletest::Frame(scene), 0);
+            cache->WaitLoader(2);
+            loaded = 0;
+            for (int i = 0; i < CharaGraphicCache::kPictureCount; ++i) {
+                const SpriteSheet* picture = cache->GetPicture(i);
+                if (!picture) continue;
+                ++loaded;
+                EXPECT_NE(picture->texture, nullptr) << i;
+                EXPECT_EQ(picture->cellCount, 1) << i;
+            }
+        }
+        EXPECT_EQ(loaded, CharaGraphicCache::kPictureCount);
+        EXPECT_GT(platform::headless::PresentedFrameCount(), 0);
+        ASSERT_TRUE(cache->WaitLoader(60000));
+        EXPECT_NE(cache->GetExtra(0), nullptr);
+        EXPECT_TRUE(hmtest::BoxTexts().empty());
+        // A second title finds the pictures and starts no second loader.
+        TitleScene again;
+        titletest::Frame(again);
+        EXPECT_FALSE(cache->Start());
     });
 }
 
