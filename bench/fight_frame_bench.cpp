@@ -3,7 +3,10 @@
 // mixed depths and 40 additive effects.  Prints both times and their ratio.
 #include <SDL.h>
 
-#include <chrono>
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -16,7 +19,6 @@
 
 namespace {
 
-constexpr int kFrames = 60;
 constexpr int kSprites = 200;
 constexpr int kEffects = 40;
 
@@ -71,6 +73,11 @@ Scene MakeScene() {
     return s;
 }
 
+const Scene& TheScene() {
+    static const Scene scene = MakeScene();
+    return scene;
+}
+
 const SpriteTransform kEffectScale{1.5f, 1.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 SpriteSource CharaCell(int cell) {
@@ -91,7 +98,8 @@ IDirect3DTexture9* Upload(IDirect3DDevice9* device, int w, int h, const std::vec
     return t;
 }
 
-double RunOurs(const Scene& s) {
+void OurRasteriser(benchmark::State& state) {
+    const Scene& s = TheScene();
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     D3DPRESENT_PARAMETERS p{};
     p.BackBufferWidth = 640;
@@ -111,8 +119,7 @@ double RunOurs(const Scene& s) {
     IDirect3DTexture9* chara = Upload(device, 512, 256, s.chara);
     IDirect3DTexture9* effect = Upload(device, 64, 64, s.effect);
 
-    const auto start = std::chrono::steady_clock::now();
-    for (int frame = 0; frame < kFrames; ++frame) {
+    for (auto _ : state) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         device->BeginScene();
         renderer.DrawSprite(device, SpriteSource{0, 0, 640, 480, 0xFFFFFFFF, 1024, 512}, ground, 0, 0, 0, nullptr, 0);
@@ -128,14 +135,11 @@ double RunOurs(const Scene& s) {
         renderer.SetBlendMode(device, BLEND_ALPHA);
         device->EndScene();
     }
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kFrames;
     ground->Release();
     chara->Release();
     effect->Release();
     device->Release();
     d3d->Release();
-    return ms;
 }
 
 // ---- SDL's software renderer ----------------------------------------------------
@@ -158,12 +162,13 @@ void SdlQuad(SDL_Renderer* r, SDL_Texture* t, const SpriteCorner (&c)[4], D3DCOL
     SDL_RenderGeometry(r, t, v, 4, kIndices, 6);
 }
 
-double RunSdl(const Scene& s) {
+void SdlSoftwareRenderer(benchmark::State& state) {
+    const Scene& s = TheScene();
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
     if (!r) {
-        std::fprintf(stderr, "SDL_CreateSoftwareRenderer: %s\n", SDL_GetError());
-        return 0;
+        state.SkipWithError(SDL_GetError());
+        return;
     }
     SDL_Texture* ground = SdlUpload(r, 1024, 512, s.ground, SDL_BLENDMODE_BLEND, false);
     SDL_Texture* chara = SdlUpload(r, 512, 256, s.chara, SDL_BLENDMODE_BLEND, false);
@@ -172,8 +177,7 @@ double RunSdl(const Scene& s) {
     SpriteCorner ground4[4];
     quads.BuildSpriteQuad(ground4, SpriteSource{0, 0, 640, 480, 0xFFFFFFFF, 1024, 512}, 0, 0, 0, nullptr, 0);
 
-    const auto start = std::chrono::steady_clock::now();
-    for (int frame = 0; frame < kFrames; ++frame) {
+    for (auto _ : state) {
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
         SDL_RenderClear(r);
         SdlQuad(r, ground, ground4, 0xFFFFFFFF);
@@ -190,29 +194,41 @@ double RunSdl(const Scene& s) {
         }
         SDL_RenderFlush(r);
     }
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kFrames;
     SDL_DestroyTexture(ground);
     SDL_DestroyTexture(chara);
     SDL_DestroyTexture(effect);
     SDL_DestroyRenderer(r);
     SDL_FreeSurface(target);
-    return ms;
 }
+
+// Keeps the time per frame of each run, to print the ratio at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (!run.error_occurred) msPerFrame[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> msPerFrame;
+};
+
+BENCHMARK(OurRasteriser)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+BENCHMARK(SdlSoftwareRenderer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     platform::SelectBackend(platform::BackendKind::Headless);
-    const Scene scene = MakeScene();
-    RunOurs(scene);  // warm up
-    const double ours = RunOurs(scene);
-    const double sdl = RunSdl(scene);
-    std::printf("fight frame (640x480, background + %d sprites + %d additive effects), %d frames\n", kSprites,
-                kEffects, kFrames);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ours = reporter.msPerFrame["OurRasteriser"];
+    const double sdl = reporter.msPerFrame["SdlSoftwareRenderer"];
+    std::printf("fight frame (640x480, background + %d sprites + %d additive effects)\n", kSprites, kEffects);
     std::printf("  our rasteriser:         %8.3f ms per frame\n", ours);
     std::printf("  SDL software renderer:  %8.3f ms per frame\n", sdl);
     std::printf("  ratio SDL / ours:       %8.2f (%s)\n", ours > 0 ? sdl / ours : 0.0,
                 ours < sdl ? "ours faster" : "SDL faster");
+    benchmark::Shutdown();
     return 0;
 }
