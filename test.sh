@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the address/undefined-behaviour sanitised build
+# Builds and runs every test (and builds the benchmarks): the address/undefined-behaviour sanitised build
 # of all tests, then the threaded tests again under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -7,7 +7,7 @@ source scripts/deps.sh
 hm_install_deps
 
 jobs=$(nproc)
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DHM_SANITIZE=ON -DHM_BENCH=OFF >/dev/null
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DHM_SANITIZE=ON -DHM_BENCH=ON >/dev/null
 cmake --build build/test -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
