@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/graphics_device.h"
 #include "foundation/sprite_renderer.h"
 #include "platform/core/backend.h"
 #include "platform/core/crt.h"
@@ -101,15 +102,7 @@ IDirect3DTexture9* Upload(IDirect3DDevice9* device, int w, int h, const std::vec
 void OurRasteriser(benchmark::State& state) {
     const Scene& s = TheScene();
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = 640;
-    p.BackBufferHeight = 480;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D16;
+    D3DPRESENT_PARAMETERS p = GamePresentParameters(nullptr, 640, 480);
     IDirect3DDevice9* device = nullptr;
     d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
                       D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &p, &device);

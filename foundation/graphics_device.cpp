@@ -43,21 +43,7 @@ bool GraphicsDevice::Create(HWND window, int width, int height) {
         return false;
     }
 
-    presentParameters = D3DPRESENT_PARAMETERS{};
-    presentParameters.BackBufferWidth = static_cast<UINT>(width);
-    presentParameters.BackBufferHeight = static_cast<UINT>(height);
-    presentParameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-    presentParameters.BackBufferCount = 1;
-    presentParameters.MultiSampleType = D3DMULTISAMPLE_NONE;
-    presentParameters.MultiSampleQuality = 0;
-    presentParameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    presentParameters.hDeviceWindow = window;
-    presentParameters.Windowed = TRUE;
-    presentParameters.EnableAutoDepthStencil = TRUE;
-    presentParameters.AutoDepthStencilFormat = D3DFMT_D16;
-    presentParameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    presentParameters.FullScreen_RefreshRateInHz = 0;
-    presentParameters.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+    presentParameters = GamePresentParameters(window, width, height);
 
     vertexProcessing = ChooseVertexProcessing(caps);
     const DeviceTry* tries = vertexProcessing == 1 ? kHardwareTries : kSoftwareTries;
@@ -127,4 +113,23 @@ int GraphicsDevice::Present() {
     }
     if (level == D3DERR_DEVICENOTRESET) return ResetDevice();
     return 0;
+}
+
+D3DPRESENT_PARAMETERS GamePresentParameters(HWND window, int width, int height) {
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = static_cast<UINT>(width);
+    p.BackBufferHeight = static_cast<UINT>(height);
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.BackBufferCount = 1;
+    p.MultiSampleType = D3DMULTISAMPLE_NONE;
+    p.MultiSampleQuality = 0;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.hDeviceWindow = window;
+    p.Windowed = TRUE;
+    p.EnableAutoDepthStencil = TRUE;
+    p.AutoDepthStencilFormat = D3DFMT_D16;
+    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    p.FullScreen_RefreshRateInHz = 0;
+    p.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+    return p;
 }

@@ -29,3 +29,7 @@ private:
 };
 
 GraphicsDevice* GetGraphicsDevice();
+
+// The present parameters of the game's device: a back buffer of the given
+// size in X8R8G8B8 with a 16-bit depth buffer, windowed, lockable.
+D3DPRESENT_PARAMETERS GamePresentParameters(HWND window, int width, int height);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/graphics_device.h"
 #include "platform/core/backend.h"
 #include "platform/core/clock.h"
 #include "platform/core/faults.h"
@@ -27,19 +28,7 @@ struct Vertex {
 static_assert(sizeof(Vertex) == 28);
 constexpr DWORD kFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
-inline D3DPRESENT_PARAMETERS GameParameters() {
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = 640;
-    p.BackBufferHeight = 480;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D16;
-    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    return p;
-}
+inline D3DPRESENT_PARAMETERS GameParameters() { return GamePresentParameters(nullptr, 640, 480); }
 
 class DeviceTest : public ::testing::Test {
 protected:
