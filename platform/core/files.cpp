@@ -1,9 +1,11 @@
 #include "platform/core/files.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 
 #include "platform/core/faults.h"
 
@@ -19,13 +21,63 @@ bool MarkedReadOnly(const std::string& host) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(const char* a, const std::string& b) {
+    std::size_t i = 0;
+    for (; a[i] != '\0' && i < b.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    return a[i] == '\0' && i == b.size();
+}
+
+// The entry of `folder` whose name equals `name` in any letter case; the
+// first such name in byte order.
+std::optional<std::string> FindIgnoringCase(const std::string& folder, const std::string& name) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return std::nullopt;
+    std::optional<std::string> best;
+    while (const dirent* entry = readdir(dir))
+        if (SameIgnoringCase(entry->d_name, name) && (!best || std::strcmp(entry->d_name, best->c_str()) < 0))
+            best = entry->d_name;
+    closedir(dir);
+    return best;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
 }  // namespace
 
 std::string HostPath(const char* gamePath) {
     std::string path = gamePath ? gamePath : "";
     for (char& c : path)
         if (c == '\\') c = '/';
-    return path;
+    std::string resolved;
+    std::size_t at = 0;
+    if (!path.empty() && path[0] == '/') {
+        resolved = "/";
+        at = 1;
+    }
+    // Once a component matches nothing, the rest cannot exist either.
+    bool searching = true;
+    while (at <= path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        std::string name = path.substr(at, end - at);
+        const std::string folder = resolved;
+        if (!resolved.empty() && resolved.back() != '/') resolved += '/';
+        if (searching && !name.empty() && name != "." && name != ".." && !Exists(resolved + name)) {
+            if (auto found = FindIgnoringCase(folder, name))
+                name = *found;
+            else
+                searching = false;
+        }
+        resolved += name;
+        at = end + 1;
+    }
+    return resolved;
 }
 
 std::FILE* OpenFile(const char* gamePath, const char* mode) {

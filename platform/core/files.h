@@ -1,6 +1,9 @@
 // File access for the game.  Paths are given as the game writes them
 // ("data\se.vuk", "Key.dat"): backslashes separate folders and are turned
 // into the host's separator; the path is relative to the working folder.
+// Names are found as Windows finds them: a folder or file whose name
+// differs from the game's only in letter case is the one meant, so data
+// copied from Windows as "DATA/SOUND.VUK" serves "data\Sound.vuk".
 #pragma once
 
 #include <cstddef>
@@ -9,6 +12,13 @@
 
 namespace platform {
 
+// The host path of a game path.  Each component names the entry of that
+// exact name when there is one, otherwise the entry whose name equals it in
+// ASCII letters of any case (of several, the first in byte order, so the
+// choice never depends on the order the folder lists them).  A component
+// that matches nothing keeps the game's spelling, and so does everything
+// below it: a file the game creates gets the name it gives.  Safe on any
+// thread.
 std::string HostPath(const char* gamePath);
 // fopen of HostPath(gamePath); null when it cannot be opened.  A file whose
 // permission bits allow nobody to write is not opened for writing (also

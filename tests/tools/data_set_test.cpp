@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -209,12 +210,31 @@ TEST_F(DataSet, MusicLoopsCleanlyAtTheScenesLoopPoint) {
     }
 }
 
+// Every name of the folder, and the folder's own, in capitals, as data
+// copied from Windows may come.
+void UpperCaseNames(const std::filesystem::path& folder) {
+    auto upper = [](std::string name) {
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return name;
+    };
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
+    for (const auto& file : files) std::filesystem::rename(file, folder / upper(file.filename().string()));
+    std::filesystem::rename(folder, folder.parent_path() / upper(folder.filename().string()));
+}
+
 // The game itself, run up to its title with the portrait cache filled, finds
-// every asset it asks for: no pack, sound or texture failure is reported.
+// every asset it asks for: no pack, sound or texture failure is reported,
+// also with every name of the data in capitals.
 TEST(DataSetInGame, TitleAndPortraitsLoadWithoutAMessage) {
-    hmtest::RunInChild([] {
+    for (bool capitals : {false, true}) hmtest::RunInChild([capitals] {
+        SCOPED_TRACE(capitals ? "names in capitals" : "names as generated");
         std::string error;
         ASSERT_TRUE(hm::tools::GenerateDataSet("data", error)) << error;
+        if (capitals) {
+            UpperCaseNames(std::filesystem::current_path() / "data");
+            ASSERT_TRUE(std::filesystem::exists("DATA/SE.VUK"));
+        }
         bool closed = false;
         hmtest::GameScript script;
         script.onTurn = [&closed](int turn) {

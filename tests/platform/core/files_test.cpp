@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/core/faults.h"
 #include "platform/core/files.h"
 #include "tests/support/harness.h"
@@ -42,6 +45,61 @@ TEST(WholeFileWrite, ReplacesAndNeverTruncates) {
 
         platform::faults::Arm("OpenFile(sub\\b.dat,rb)", 1, 1);
         EXPECT_EQ(platform::OpenFile("sub\\b.dat", "rb"), nullptr);
+    });
+}
+
+// Data copied from Windows keeps whatever case its names had there; the
+// game finds it as Windows would.
+TEST(GamePaths, NamesOfAnyCaseAreFoundAsWindowsFindsThem) {
+    hmtest::RunInChild([] {
+        for (const char* folder : {"DATA", "Sub/Deeper"}) std::filesystem::create_directories(folder);
+        for (const char* file : {"DATA/SOUND.VUK", "DATA/se.vuk", "DATA/image.VUK", "DATA/Image.vuk",
+                                 "DATA/IMAGE.VUK", "DATA/Stage.vuk", "DATA/stage.vuk", "DATA/\xc3\x84ra.bin",
+                                 "key.DAT", "Sub/Deeper/x.bin"})
+            std::ofstream(file) << file;  // each file holds its own name
+        const struct {
+            const char* game;
+            const char* host;
+            bool found;
+        } cases[] = {
+            {"data\\Sound.vuk", "DATA/SOUND.VUK", true},
+            {"data\\se.vuk", "DATA/se.vuk", true},
+            {"DATA\\SE.VUK", "DATA/se.vuk", true},
+            {"data\\image.vuk", "DATA/IMAGE.VUK", true},  // of several, the first in byte order
+            {"data\\stage.vuk", "DATA/stage.vuk", true},  // the exact name before any other
+            {"data\\STAGE.vuk", "DATA/Stage.vuk", true},
+            {"Key.dat", "key.DAT", true},
+            {"sub\\deeper\\X.BIN", "Sub/Deeper/x.bin", true},
+            {"./Key.dat", "./key.DAT", true},
+            {"data\\Sound.vuk2", "DATA/Sound.vuk2", false},
+            {"data\\sound", "DATA/sound", false},
+            {"nodata\\se.vuk", "nodata/se.vuk", false},
+            {"sub\\deeper\\x.bin\\y", "Sub/Deeper/x.bin/y", false},
+            {"data\\\xc3\xa4ra.bin", "DATA/\xc3\xa4ra.bin", false},  // letters beyond ASCII keep their case
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.game);
+            EXPECT_EQ(platform::HostPath(c.game), c.host);
+            std::FILE* f = platform::OpenFile(c.game, "rb");
+            EXPECT_EQ(f != nullptr, c.found);
+            if (!f) continue;
+            char text[64] = {};
+            EXPECT_EQ(std::string(text, std::fread(text, 1, sizeof text, f)),
+                      std::filesystem::path(c.host).lexically_normal().string());
+            std::fclose(f);
+        }
+
+        // Writing replaces the file of the other case; a new file gets the
+        // game's name, in the folder of any case.
+        EXPECT_EQ(platform::WriteWholeFile("Key.dat", "new", 3), platform::WholeFileWrite::Written);
+        EXPECT_EQ(hmtest::ReadBytes("key.DAT"), "new");
+        EXPECT_FALSE(hmtest::FileExists("Key.dat"));
+        EXPECT_EQ(platform::WriteWholeFile("data\\Option.dat", "o", 1), platform::WholeFileWrite::Written);
+        EXPECT_EQ(hmtest::ReadBytes("DATA/Option.dat"), "o");
+        std::FILE* made = platform::OpenFile("data\\Made.bin", "wb");
+        ASSERT_NE(made, nullptr);
+        std::fclose(made);
+        EXPECT_TRUE(hmtest::FileExists("DATA/Made.bin"));
     });
 }
 
