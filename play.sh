@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the game, makes the placeholder data set when it is missing or older
-# than its generator, and starts the game in build/release/run.
+# Builds the game, makes the placeholder data set when build/release/run/data
+# is missing (or is an older set of its own), and starts the game in
+# build/release/run.  A data folder that play.sh did not make is left as it is.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
+source scripts/data.sh
 hm_install_deps
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DHM_TESTS=OFF >/dev/null
@@ -13,11 +15,7 @@ run=build/release/run
 mkdir -p "$run"
 gen=build/release/tools/makedata
 if [ -x "$gen" ]; then
-  if [ ! -f "$run/data/.stamp" ] || [ "$gen" -nt "$run/data/.stamp" ]; then
-    echo "Generating the placeholder data set..."
-    "$gen" "$run/data"
-    touch "$run/data/.stamp"
-  fi
+  hm_prepare_data "$gen" "$run/data"
 fi
 cd "$run"
 exec ../harumonaria
