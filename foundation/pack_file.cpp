@@ -10,7 +10,7 @@
 
 namespace {
 
-
+constexpr long long kLargestEntry = 64LL << 20;
 
 // An entry's name is compared byte for byte, case included, within its 64
 // bytes.
@@ -44,11 +44,8 @@ bool FindEntry(const char* packPath, const char* name, OpenPack& pack) {
         return false;
     }
     const int count = static_cast<std::int16_t>(static_cast<std::uint16_t>(countBytes[0] | (countBytes[1] << 8)));
-    // The whole directory must lie inside the file.
-    if (count > 0 && 2 + count * static_cast<long long>(sizeof(PackEntry)) > pack.fileSize) {
-        ShowErrorBox("パックファイルが壊れています。");
-        return false;
-    }
+    // Entry by entry up to the first match: a count that runs past the
+    // directory costs nothing while the name lies before the cut.
     for (int i = 0; i < count; ++i) {
         if (std::fread(&pack.entry, sizeof pack.entry, 1, pack.file) != 1) {
             ShowErrorBox("パックファイルが壊れています。");
@@ -74,9 +71,9 @@ DWORD PackFile::Load(const char* packPath, const char* entryName, std::unique_pt
     if (!FindEntry(packPath, entryName, pack)) return 0;
     const long long offset = pack.entry.offset;
     const long long size = pack.entry.size;
-    // An entry larger than the whole pack cannot be genuine; it would only
+    // No asset of the game comes near this size; a larger one could only
     // cost a huge buffer of zeros.
-    if (size > pack.fileSize) {
+    if (size > kLargestEntry) {
         ShowErrorBox("パックファイルが壊れています(1)。");
         return 0;
     }

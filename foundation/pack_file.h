@@ -24,8 +24,9 @@ public:
     PackFile() = default;
 
     // Reads the entry into a new buffer of exactly its size and returns the
-    // size.  Bytes of an entry that lie beyond the end of the pack are zeros.
-    // `out` may hold a buffer even when 0 is returned.
+    // size.  Bytes of an entry that lie beyond the end of the pack are zeros;
+    // an entry of more than 64 MiB is refused as broken.  `out` may hold a
+    // buffer even when 0 is returned.
     DWORD Load(const char* packPath, const char* entryName, std::unique_ptr<BYTE[]>& out);
     // The entry's absolute offset in the pack and its size, without reading it.
     DWORD Find(const char* packPath, const char* entryName, DWORD& offset);

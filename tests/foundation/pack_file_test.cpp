@@ -34,6 +34,11 @@ Bytes WithU32(Bytes pack, std::size_t at, std::uint32_t value) {
     return pack;
 }
 
+Bytes WithZeros(Bytes bytes, std::size_t size) {
+    bytes.resize(size, 0);
+    return bytes;
+}
+
 const std::string kLongName(64, 'n');
 
 const PackCase kCases[] = {
@@ -52,14 +57,22 @@ const PackCase kCases[] = {
     {"shorter than the count", [] { return Bytes{1}; }, "a.bmp", 0, {}, "パックファイル数が不正です。"},
     {"directory cut before the entry", [] { Bytes p = MakePack({{"a.bmp", kAlpha}, {"b.wav", kBeta}}); p.resize(2 + 72 + 30); return p; },
      "b.wav", 0, {}, "パックファイルが壊れています。"},
-    {"count beyond the directory", [] { Bytes p = MakePack({{"a.bmp", kAlpha}}); p[0] = 3; return p; }, "a.bmp", 0,
-     {}, "パックファイルが壊れています。"},
+    {"count beyond the directory: the entries before the cut are found",
+     [] { Bytes p = MakePack({{"a.bmp", kAlpha}}); p[0] = 3; return p; }, "a.bmp", 5, kAlpha, nullptr},
+    {"count beyond the directory: a name not before the cut",
+     [] { Bytes p = MakePack({{"a.bmp", kAlpha}}); p[0] = 3; return p; }, "c.bmp", 0, {},
+     "パックファイルが壊れています。"},
     {"entry past the end of the file: zeros beyond",
      [] { return WithU32(MakePack({{"a.bmp", kAlpha}}), 2 + 68, 8); }, "a.bmp", 8, {'a', 'l', 'p', 'h', 'a', 0, 0, 0},
      nullptr},
     {"entry starting past the end of the file",
      [] { return WithU32(MakePack({{"a.bmp", kAlpha}}), 2 + 64, 1000); }, "a.bmp", 5, {0, 0, 0, 0, 0}, nullptr},
-    {"entry larger than the whole pack", [] { return WithU32(MakePack({{"a.bmp", kAlpha}}), 2 + 68, 0xFFFFFFF0u); },
+    {"entry larger than the whole pack: zeros beyond",
+     [] { return WithU32(MakePack({{"a.bmp", kAlpha}}), 2 + 68, 4096); }, "a.bmp", 4096, WithZeros(kAlpha, 4096),
+     nullptr},
+    {"entry of more than 64 MiB", [] { return WithU32(MakePack({{"a.bmp", kAlpha}}), 2 + 68, (64u << 20) + 1); },
+     "a.bmp", 0, {}, "パックファイルが壊れています(1)。", false},
+    {"entry size near 4 GiB", [] { return WithU32(MakePack({{"a.bmp", kAlpha}}), 2 + 68, 0xFFFFFFF0u); },
      "a.bmp", 0, {}, "パックファイルが壊れています(1)。", false},
 };
 
