@@ -69,24 +69,19 @@ struct WaveFile {
 
 constexpr std::uint64_t kFormatStart = 20;  // "RIFF", size, "WAVE", "fmt ", size
 
-bool IsGamePcm(const WAVEFORMATEX& f) {
-    return f.wFormatTag == WAVE_FORMAT_PCM && (f.nChannels == 1 || f.nChannels == 2) &&
-           (f.wBitsPerSample == 8 || f.wBitsPerSample == 16) && f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8 &&
-           f.nSamplesPerSec != 0 && f.nAvgBytesPerSec == f.nSamplesPerSec * f.nBlockAlign;
-}
-
 }  // namespace
 
 bool WaveFileReader::ReadFormat(const char* path, WAVEFORMATEX& format, WaveChunk& chunk, DWORD entrySize,
                                 DWORD packOffset) {
     WaveFile wave;
     if (!wave.Open(path, packOffset, entrySize)) return false;
-    if (!wave.ReadRiffHeader()) return true;
-    if (!wave.ReadChunk(chunk) || std::memcmp(chunk.id, "fmt ", 4) != 0) return true;
-    if (chunk.size < 16 || kFormatStart + chunk.size > wave.available) return false;
+    // Whatever the tags say, the answer is yes: a file that is no RIFF WAVE
+    // fails when its data is read, and a format no buffer can play fails
+    // when the buffer is made.
     WAVEFORMATEX read{};
-    if (!wave.ReadFormatBytes(read) || !IsGamePcm(read)) return false;
-    format = read;
+    if (wave.ReadRiffHeader() && wave.ReadChunk(chunk) && std::memcmp(chunk.id, "fmt ", 4) == 0 &&
+        wave.ReadFormatBytes(read))
+        format = read;
     return true;
 }
 
@@ -110,8 +105,8 @@ DWORD WaveFileReader::ReadData(const char* path, std::unique_ptr<BYTE[]>& data, 
         if (std::memcmp(chunk.id, "data", 4) == 0) break;
         position += chunk.size;
     }
-    if (position + chunk.size > wave.available) return 0;
-    dataSize = chunk.size;
+    // A data chunk stated larger than its entry holds what the entry holds.
+    dataSize = static_cast<DWORD>(std::min<std::uint64_t>(chunk.size, wave.available - position));
 
     DWORD wanted = length != 0 ? length : dataSize;
     if (start >= dataSize)

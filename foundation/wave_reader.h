@@ -20,16 +20,17 @@ public:
     // Reads `length` bytes (0: the whole data chunk) of the data chunk from
     // byte `start` on into a new buffer and returns how many were read; never
     // more than the data chunk holds from `start`.  Fills `format` from the
-    // file on the way.  0 and no buffer when the file is no RIFF WAVE, has no
-    // data chunk or states chunk sizes beyond the entry (entrySize 0: the
-    // entry's size is not known, the file's end bounds it).
+    // file on the way.  A data chunk that states more bytes than its entry
+    // holds is cut at the entry's end (entrySize 0: the entry's size is not
+    // known, the file's end bounds it).  0 and no buffer when the file is no
+    // RIFF WAVE, has no data chunk, or its "fmt " chunk is shorter than 16
+    // bytes or it states a chunk before "data" beyond the entry.
     virtual DWORD ReadData(const char* path, std::unique_ptr<BYTE[]>& data, WAVEFORMATEX& format, DWORD length,
                            DWORD packOffset, DWORD start, WaveChunk& chunk, DWORD entrySize);
-    // Reads the format of the "fmt " chunk (cbSize 0).  True also when the
-    // file is no RIFF WAVE (format then left as it was; reading the data
-    // fails later); false when the file cannot be opened, the "fmt " chunk is
-    // shorter than 16 bytes or runs beyond the entry, or the format is not
-    // PCM of 8 or 16 bits, mono or stereo.
+    // Reads the 16 bytes of format of the "fmt " chunk (cbSize 0).  False
+    // only when the file cannot be opened: a file that is no RIFF WAVE leaves
+    // the format as it was and fails when its data is read, and a format no
+    // buffer can play fails when the buffer is made.
     virtual bool ReadFormat(const char* path, WAVEFORMATEX& format, WaveChunk& chunk, DWORD entrySize,
                             DWORD packOffset);
 

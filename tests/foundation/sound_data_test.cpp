@@ -30,64 +30,67 @@ WaveSpec Mono8() {
 struct WaveCase {
     const char* what;
     WaveSpec spec;
-    const char* message;  // null: loads
+    std::vector<std::string> messages;  // none: loads
 };
+
+// A format the mixer cannot play fails when its buffer is made.
+const std::vector<std::string> kNoBuffer = {"サウンドバッファ作成失敗。(SoundData)", "取得エラー。::SetSoundData(1)"};
 
 std::vector<WaveCase> WaveCases() {
     std::vector<WaveCase> cases;
-    cases.push_back({"8-bit mono", Mono8(), nullptr});
+    cases.push_back({"8-bit mono", Mono8(), {}});
     WaveSpec s = Mono8();
     s.between = Chunk("LIST", Bytes(26, 'x'));
-    cases.push_back({"a list chunk between fmt and data", s, nullptr});
+    cases.push_back({"a list chunk between fmt and data", s, {}});
     s = Mono8();
     s.between = Chunk("junk", Bytes(3, 'x'));  // odd size, no pad byte
-    cases.push_back({"an odd-sized chunk", s, nullptr});
+    cases.push_back({"an odd-sized chunk", s, {}});
     s = Mono8();
     s.fmtSize = 18;
-    cases.push_back({"a fmt chunk of 18 bytes", s, nullptr});
+    cases.push_back({"a fmt chunk of 18 bytes", s, {}});
     s = Mono8();
     s.format = soundtest::Pcm(2, 44100, 16);
-    cases.push_back({"16-bit stereo", s, nullptr});
+    cases.push_back({"16-bit stereo", s, {}});
     s = Mono8();
     s.between = Chunk("LIST", Bytes(4, 'x'));
     s.fmtFirst = false;
-    cases.push_back({"fmt not first", s, "ファイルオープンエラー。::SetSoundData(3)"});
+    cases.push_back({"fmt not first", s, {"ファイルオープンエラー。::SetSoundData(3)"}});
     s = Mono8();
     s.fmtSize = 14;
-    cases.push_back({"a fmt chunk of 14 bytes", s, "WAVEFORMATEX設定失敗。::SetSoundData(4)"});
+    cases.push_back({"a fmt chunk of 14 bytes", s, {"ファイルオープンエラー。::SetSoundData(3)"}});
     s = Mono8();
     s.format.wFormatTag = 2;
-    cases.push_back({"not PCM", s, "WAVEFORMATEX設定失敗。::SetSoundData(4)"});
+    cases.push_back({"not PCM", s, kNoBuffer});
     s = Mono8();
     s.format = soundtest::Pcm(1, 22050, 24);
-    cases.push_back({"24-bit", s, "WAVEFORMATEX設定失敗。::SetSoundData(4)"});
+    cases.push_back({"24-bit", s, kNoBuffer});
     s = Mono8();
     s.format = soundtest::Pcm(6, 22050, 16);
-    cases.push_back({"six channels", s, "WAVEFORMATEX設定失敗。::SetSoundData(4)"});
+    cases.push_back({"six channels", s, kNoBuffer});
     s = Mono8();
     s.dataSizeField = 4000;
-    cases.push_back({"data beyond the entry", s, "ファイルオープンエラー。::SetSoundData(3)"});
+    cases.push_back({"data beyond the entry: cut at its end", s, {}});
     s = Mono8();
     s.between = Chunk("LIST", Bytes(4, 'x'));
     s.between[4] = 0xFF;  // states a size far beyond the entry
-    cases.push_back({"a chunk beyond the entry", s, "ファイルオープンエラー。::SetSoundData(3)"});
+    cases.push_back({"a chunk beyond the entry", s, {"ファイルオープンエラー。::SetSoundData(3)"}});
     s = Mono8();
     s.between = Chunk("LIST", Bytes(4, 'x'));
     for (int i = 4; i < 8; ++i) s.between[i] = 0xFF;
     s.between[4] = 0xF8;  // 4 GiB less 8: a walk in 32 bits would come back to this chunk
-    cases.push_back({"a chunk size near 4 GiB", s, "ファイルオープンエラー。::SetSoundData(3)"});
+    cases.push_back({"a chunk size near 4 GiB", s, {"ファイルオープンエラー。::SetSoundData(3)"}});
     s = Mono8();
     s.fmtSizeField = 4000;
-    cases.push_back({"a fmt chunk beyond the entry", s, "WAVEFORMATEX設定失敗。::SetSoundData(4)"});
+    cases.push_back({"a fmt chunk beyond the entry", s, {"ファイルオープンエラー。::SetSoundData(3)"}});
     s = Mono8();
     s.fmtSizeField = 0xFFFFFFF0;
-    cases.push_back({"a fmt chunk size near 4 GiB", s, "WAVEFORMATEX設定失敗。::SetSoundData(4)"});
+    cases.push_back({"a fmt chunk size near 4 GiB", s, {"ファイルオープンエラー。::SetSoundData(3)"}});
     s = Mono8();
     s.dataSizeField = 0xFFFFFFFF;
-    cases.push_back({"a data size near 4 GiB", s, "ファイルオープンエラー。::SetSoundData(3)"});
+    cases.push_back({"a data size near 4 GiB: cut at the end of the entry", s, {}});
     s = Mono8();
     s.data.clear();
-    cases.push_back({"an empty data chunk", s, "ファイルオープンエラー。::SetSoundData(3)"});
+    cases.push_back({"an empty data chunk", s, {"ファイルオープンエラー。::SetSoundData(3)"}});
     return cases;
 }
 
@@ -129,7 +132,7 @@ TEST_F(SoundDataTest, LoadsWaveEntriesOrSaysWhy) {
         platform::headless::ClearMessageBoxes();
         SoundData sound;
         const bool loaded = Load(sound, soundtest::MakeWave(c.spec));
-        if (!c.message) {
+        if (c.messages.empty()) {
             EXPECT_TRUE(loaded);
             ASSERT_TRUE(sound.buffer);
             EXPECT_EQ(Contents(sound), c.spec.data);
@@ -139,7 +142,7 @@ TEST_F(SoundDataTest, LoadsWaveEntriesOrSaysWhy) {
         } else {
             EXPECT_FALSE(loaded);
             EXPECT_FALSE(sound.buffer);
-            EXPECT_EQ(soundtest::BoxTexts(), std::vector<std::string>{c.message});
+            EXPECT_EQ(soundtest::BoxTexts(), c.messages);
             EXPECT_FALSE(sound.Play(0, 0));
         }
     }

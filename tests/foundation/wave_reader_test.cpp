@@ -1,6 +1,8 @@
 // WAVE entries read in place: the chunk walk and the pieces the stream reads.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "foundation/wave_reader.h"
 #include "platform/core/backend.h"
 #include "tests/foundation/wave_fixtures_test.h"
@@ -72,10 +74,47 @@ TEST_F(WaveReaderTest, ReadsPiecesNeverPastTheDataChunk) {
         }
 }
 
-TEST_F(WaveReaderTest, RefusesADataChunkBeyondItsEntry) {
-    // The entry's own size says the data is cut: no buffer.
-    EXPECT_FALSE(Read(0, 0, static_cast<DWORD>(wave_.size() - 1)));
+TEST_F(WaveReaderTest, CutsADataChunkAtTheEndOfItsEntry) {
+    // The entry's own size says the data is cut: what it holds is read, and
+    // the data chunk ends there.
+    auto cut = Read(0, 0, static_cast<DWORD>(wave_.size() - 1));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(*cut, Bytes(data_.begin(), data_.end() - 1));
+    EXPECT_EQ(reader_.dataSize, 99u);
+    cut = Read(10, 95, static_cast<DWORD>(wave_.size() - 1));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(*cut, Bytes(data_.begin() + 95, data_.end() - 1));
+    // An entry that ends inside the "fmt " chunk holds no data at all.
     EXPECT_FALSE(Read(0, 0, 30));
+}
+
+TEST_F(WaveReaderTest, TheFormatIsReadAsTheFileHasIt) {
+    struct Case {
+        const char* what;
+        std::function<void(soundtest::WaveSpec&)> change;
+        bool read;  // the format is filled from the file
+    } cases[] = {
+        {"PCM", [](soundtest::WaveSpec&) {}, true},
+        {"a format no buffer plays", [](soundtest::WaveSpec& s) { s.format.wFormatTag = 3; }, true},
+        {"a fmt chunk stated beyond the entry", [](soundtest::WaveSpec& s) { s.fmtSizeField = 4000; }, true},
+        {"fmt not first", [](soundtest::WaveSpec& s) { s.fmtFirst = false; s.between = soundtest::Chunk("LIST", Bytes(4, 'x')); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        soundtest::WaveSpec spec;
+        spec.format = soundtest::Pcm(1, 11025, 8);
+        spec.data = Bytes(10, 0x80);
+        c.change(spec);
+        folder_.Write("data\\one.vuk", soundtest::MakeWave(spec));
+        WAVEFORMATEX format{};
+        format.nSamplesPerSec = 1;
+        WaveChunk chunk;
+        EXPECT_TRUE(reader_.ReadFormat("data\\one.vuk", format, chunk, 0, 0));
+        EXPECT_EQ(format.nSamplesPerSec, c.read ? 11025u : 1u);
+        EXPECT_EQ(format.wFormatTag, c.read ? spec.format.wFormatTag : 0);
+        EXPECT_EQ(format.cbSize, 0);
+    }
 }
 
 TEST_F(WaveReaderTest, FailsOnAFileItCannotOpen) {
