@@ -5,21 +5,12 @@
 #include "foundation/sprite_renderer.h"
 #include "foundation/stream_sound.h"
 #include "match/debug_overlay.h"
-#include "platform/core/win32.h"
-
-namespace {
-// How long the destructor waits for the refill thread to finish a half:
-// 250 polls of 20 ms.
-constexpr int kBusyPolls = 250;
-}  // namespace
 
 Scene::Scene() : stream(nullptr), handOnStream(false) {}
 
 Scene::~Scene() {
     if (handOnStream || !stream) return;
-    for (int i = 0; i < kBusyPolls && stream->busy.load(); ++i) Sleep(20);
-    stream->StopRewind();
-    delete stream;
+    ReleaseStream(stream);
     stream = nullptr;
 }
 

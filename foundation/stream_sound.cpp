@@ -3,13 +3,47 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "foundation/numeric.h"
 
 namespace {
 constexpr DWORD kThreadEndWaitMs = 5000;
+constexpr int kBusyPolls = 250;  // of 20 ms
 enum : DWORD { kHalf0Reached, kHalf1Reached, kStopped };
+
+// Streams given up while their refill thread ran; never freed, so they stay
+// reachable for as long as the process runs.  Main thread only.
+std::vector<StreamSoundData*>& g_abandoned = *new std::vector<StreamSoundData*>;
 }  // namespace
+
+void StreamSoundData::operator delete(StreamSoundData* stream, std::destroying_delete_t) {
+    stream->playing = false;
+    if (stream->buffer) stream->buffer->Stop();
+    if (!stream->EndThread()) {
+        Abandon(stream);
+        return;
+    }
+    void* block = dynamic_cast<void*>(stream);
+    stream->~StreamSoundData();
+    ::operator delete(block);
+}
+
+void StreamSoundData::Abandon(StreamSoundData* stream) {
+    stream->quit_ = true;
+    if (stream->events[kStopped]) SetEvent(stream->events[kStopped]);
+    g_abandoned.push_back(stream);
+}
+
+void ReleaseStream(StreamSoundData* stream) {
+    if (!stream) return;
+    for (int i = 0; i < kBusyPolls && stream->busy.load(); ++i) Sleep(20);
+    stream->StopRewind();
+    if (stream->busy.load())
+        StreamSoundData::Abandon(stream);
+    else
+        delete stream;
+}
 
 StreamSoundData::StreamSoundData() {
     bufferFlags |= DSBCAPS_CTRLPOSITIONNOTIFY;

@@ -5,15 +5,25 @@
 #pragma once
 
 #include <atomic>
+#include <new>
 
 #include "foundation/sound_data.h"
 
+// Streams are made with new.  Deleting one stops it and waits (at most 5 s)
+// for its refill thread to end; a stream whose thread has not ended by then
+// is abandoned instead of freed: it stays allocated and is never touched
+// again, because the thread may still be using it.
 class StreamSoundData : public SoundData {
 public:
     StreamSoundData();
     // Stops the buffer, ends the refill thread (waiting for a refill under
     // way) and releases everything.
     ~StreamSoundData() override;
+    static void operator delete(StreamSoundData* stream, std::destroying_delete_t);
+    // Gives the stream up for good while its refill thread may still run:
+    // the thread is told to end, and the stream is kept allocated (and
+    // reachable) for the rest of the run.  Main thread only.
+    static void Abandon(StreamSoundData* stream);
 
     // Starts the buffer when it is not playing and holds playable data;
     // false otherwise (callers retry; see Failed).
@@ -59,3 +69,10 @@ private:
     std::atomic<bool> quit_{false};
     std::atomic<bool> failed_{false};
 };
+
+// How a scene lets go of the stream it owns: waits while a refill is under
+// way (polling every 20 ms, at most 250 times), then stops and rewinds the
+// stream and deletes it.  A refill that is still under way after the last
+// poll keeps its stream: the stream is stopped and abandoned.  Main thread
+// only; null does nothing.
+void ReleaseStream(StreamSoundData* stream);

@@ -82,11 +82,7 @@ TitleScene::~TitleScene() {
     if (sheets_)
         for (int i = 0; i < sheetCount_; ++i) sheets_[i].Release();
     sheets_.reset();
-    if (music_) {
-        while (music_->busy) Sleep(20);
-        music_->StopRewind();
-        music_.reset();
-    }
+    ReleaseStream(music_.release());
 }
 
 int TitleScene::Run() {

@@ -16,7 +16,8 @@
 //   "WriteWholeFile(<game path>)"            the number of bytes the write gets
 //                                            through before it fails; -1: the
 //                                            file cannot be created
-// All of these run on the main thread.
+//   "CreateThread"                           nonzero: no thread is started
+// All of these but "CreateThread" and "OpenFile" run on the main thread.
 #pragma once
 
 #include <functional>

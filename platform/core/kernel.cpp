@@ -10,6 +10,7 @@
 
 #include "platform/core/backend.h"
 #include "platform/core/clock.h"
+#include "platform/core/faults.h"
 #include "platform/core/win32.h"
 
 namespace platform {
@@ -160,6 +161,7 @@ void Consume(KernelObject* object) {
 
 HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID param, DWORD, DWORD* threadId) {
     if (!start) return nullptr;
+    if (auto f = platform::faults::Take("CreateThread"); f && *f != 0) return nullptr;
     auto* t = new Thread;
     t->id = g_nextThreadId.fetch_add(1);
     if (threadId) *threadId = t->id;

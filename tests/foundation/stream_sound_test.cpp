@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "foundation/pack_file.h"
+#include "foundation/scene.h"
 #include "foundation/stream_sound.h"
 #include "platform/core/faults.h"
 #include "platform/core/message_box.h"
@@ -51,7 +53,9 @@ protected:
 
     // loopStart is set before the load: the first refill starts at once and,
     // with data shorter than a half, already wraps.
-    std::unique_ptr<StreamSoundData> Open(const Bytes& wave, DWORD loopStart = 0) {
+    // `beforeLoad` runs just before the load (to arm failures).
+    std::unique_ptr<StreamSoundData> Open(const Bytes& wave, DWORD loopStart = 0,
+                                          const std::function<void()>& beforeLoad = {}, bool loads = true) {
         const std::vector<soundtest::PackItem> items = {{"title.wav", Bytes(9, 0)}, {"bgm.wav", wave}};
         folder_.Write("data\\Sound.vuk", soundtest::MakePack(items));
         PackFile pack;
@@ -59,7 +63,8 @@ protected:
         const DWORD size = pack.Find("data\\Sound.vuk", "bgm.wav", offset);
         auto stream = std::make_unique<StreamSoundData>();
         stream->loopStart = loopStart;
-        EXPECT_TRUE(stream->Open("data\\Sound.vuk", 1, size, offset));
+        if (beforeLoad) beforeLoad();
+        EXPECT_EQ(stream->Open("data\\Sound.vuk", 1, size, offset), loads);
         return stream;
     }
 
@@ -261,6 +266,93 @@ TEST_F(StreamSoundThreaded, AFailedRefillStopsTheStream) {
     stream->buffer->GetStatus(&status);
     EXPECT_EQ(status, 0u);
     EXPECT_FALSE(stream->Play(DSBPLAY_LOOPING, 0));
+}
+
+TEST_F(StreamSoundThreaded, RefillFailuresSayWhyAndTheStreamStops) {
+    struct Case {
+        const char* what;
+        const char* call;
+        int after;  // calls of it that still go through
+        bool played;  // the failure comes in a refill of a played half
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"the play cursor", "IDirectSoundBuffer::GetCurrentPosition", 0, false,
+         {"再生カーソル取得失敗", "ストリーム再生失敗"}},
+        {"the first refill's format read (after the load's)", "OpenFile(data\\Sound.vuk,rb)", 1, false,
+         {"ストリームデータ取得失敗（初回）", "ストリーム再生失敗"}},
+        {"half 0 again, on the second event", "IDirectSoundBuffer::Lock", 2, true,
+         {"サウンドバッファロック失敗。", "WAIT_OBJECT_0(0)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::headless::ClearMessageBoxes();
+        auto stream = Open(CountingWave(kFrames), 0, [&] { platform::faults::Arm(c.call, DSERR_GENERIC, 1, c.after); });
+        if (c.played) {
+            ASSERT_TRUE(Start(*stream));
+            PlayFor(40);  // past the middle of the buffer
+        }
+        ASSERT_TRUE(Eventually([] { return soundtest::BoxTexts().size() >= 2; }));
+        EXPECT_EQ(soundtest::BoxTexts(), c.messages);
+        EXPECT_TRUE(stream->Failed());
+        EXPECT_FALSE(stream->busy);
+        EXPECT_FALSE(stream->playing);
+        EXPECT_FALSE(stream->Play(DSBPLAY_LOOPING, 0));
+        platform::faults::ClearAll();
+    }
+}
+
+TEST_F(StreamSoundThreaded, WithoutARefillThreadTheMusicNeverStarts) {
+    auto stream = Open(CountingWave(kFrames), 0, [] { platform::faults::Arm("CreateThread", 1, 1); }, false);
+    EXPECT_EQ(soundtest::BoxTexts(), std::vector<std::string>{"スレッド作成失敗。"});
+    EXPECT_TRUE(stream->Failed());
+    EXPECT_FALSE(stream->Play(DSBPLAY_LOOPING, 0));
+
+    // A stop that cannot start the next thread.
+    platform::headless::ClearMessageBoxes();
+    stream = Open(CountingWave(kFrames));
+    ASSERT_TRUE(Start(*stream));
+    platform::faults::Arm("CreateThread", 1, 1);
+    EXPECT_FALSE(stream->Stop(1));
+    EXPECT_EQ(soundtest::BoxTexts(), std::vector<std::string>{"スレッド作成失敗。"});
+    EXPECT_TRUE(stream->Failed());
+    EXPECT_FALSE(Start(*stream));
+}
+
+// A refill held in its file read past every bound: the stream is given up
+// but stays allocated, and the thread finishes with it and ends.  (A stream
+// freed under the thread shows as a use after free under the sanitisers.)
+TEST_F(StreamSoundThreaded, AStreamWhoseRefillDoesNotEndIsAbandonedNotFreed) {
+    constexpr const char* kRead = "OpenFile(data\\Sound.vuk,rb)";
+    platform::headless::SetAudioLockstep(false);  // the mixer does not wait for the held refill
+    for (bool byScene : {true, false}) {
+        SCOPED_TRACE(byScene ? "the scene's wait on busy" : "the wait for the thread's end");
+        auto owned = Open(CountingWave(kFrames));
+        ASSERT_TRUE(Eventually([&] { return owned->ready.load(); }));
+        platform::faults::Hold(kRead);
+        ASSERT_TRUE(owned->Play(DSBPLAY_LOOPING, 0));  // wakes the refill of half 1
+        ASSERT_TRUE(Eventually([&] { return platform::faults::Waiting(kRead) == 1; }));
+        ASSERT_TRUE(owned->busy);
+        StreamSoundData* stream = owned.release();
+        if (byScene) {
+            Scene scene;
+            scene.stream = stream;
+        } else {
+            delete stream;
+        }
+        EXPECT_FALSE(stream->playing);
+        DWORD status = 1;
+        stream->buffer->GetStatus(&status);
+        EXPECT_EQ(status, 0u) << "silent";
+
+        platform::faults::Release(kRead);
+        EXPECT_TRUE(Eventually([&] {
+            DWORD code = 0;
+            return GetExitCodeThread(stream->thread, &code) && code != STILL_ACTIVE;
+        }));
+        EXPECT_FALSE(stream->busy);
+        EXPECT_TRUE(soundtest::BoxTexts().empty());
+    }
 }
 
 TEST_F(StreamSoundThreaded, StressStartStopAndDestroyMidRefill) {
