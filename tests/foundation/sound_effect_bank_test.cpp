@@ -2,6 +2,8 @@
 // data\rimbesk.vuk, played by number.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "foundation/sound_effect_bank.h"
 #include "platform/sound/headless_audio.h"
 #include "tests/foundation/wave_fixtures_test.h"
@@ -19,6 +21,32 @@ Bytes ConstantWave(int n) {
 }
 
 std::int16_t LevelOf(int n) { return static_cast<std::int16_t>((n + 1) * 256); }
+
+// The entry names by number, copied here by hand: a swapped or misspelt row
+// of the game's table plays the wrong sound or misses its entry.
+const char* const kEffectEntries[] = {
+    "sys00.wav",     "sys01.wav",      "sys02.wav",      "swing00.wav",   "swing01.wav",     "swing02.wav",
+    "hit00.wav",     "hit01.wav",      "hit02.wav",      "end00.wav",     "gong00.wav",      "gun00.wav",
+    "down00.wav",    "jamp00.wav",     "counter.wav",    "stateup.wav",   "wall00.wav",      "step00.wav",
+    "step01.wav",    "icebreak.wav",   "courseout.wav",  "coursegoal.wav", "waterdash.wav",  "waterland.wav",
+    "thunder.wav",   "bofla00.wav",    "tolven00.wav",   "tolven01.wav",  "tolven02.wav",    "tolven03.wav",
+    "pemdo00.wav",   "varolk00.wav",   "varolk01.wav",   "quistel00.wav", "quistel01.wav",   "quistel02.wav",
+    "mobrin00.wav",  "lorvanthe00.wav", "zanibe00.wav",  "zanibe01.wav",  "dosmel00.wav",    "krafi00.wav",
+    "sovek00.wav",   "sovek01.wav",    "falmir00.wav",   "falmir01.wav",  "nulp00.wav",      "belastu00.wav",
+    "gavi00.wav",    "gavi01.wav",     "hempo00.wav",    "lufti00.wav",   "lufti01.wav",     "lufti02.wav",
+    "kesabo00.wav",
+};
+static_assert(std::size(kEffectEntries) == kSoundEffectCount);
+
+const char* const kVoiceEntries[] = {
+    "rimbesko_plan_1.wav",  "rimbesko_plan_2.wav",  "rimbesko_plan_3.wav",  "rimbesko_plan_4.wav",
+    "rimbesko_plan_5.wav",  "rimbesko_plan_6.wav",  "rimbesko_plan_7.wav",  "rimbesko_plan_8.wav",
+    "rimbesko_plan_9.wav",  "rimbesko_plan_10.wav", "rimbesko_plan_11.wav", "rimbesko_plan_12.wav",
+    "rimbesko_plan_13.wav", "rimbesko_plan_14.wav", "rimbesko_plan_15.wav", "rimbesko_plan_16.wav",
+    "rimbesko_plan_17.wav", "rimbesko_plan_18.wav", "rimbesko_plan_19.wav", "rimbesko_plan_20.wav",
+    "rimbesko_plan_21.wav", "rimbesko_plan_22.wav",
+};
+static_assert(std::size(kVoiceEntries) == kVoiceCount);
 
 class SoundEffectBankTest : public ::testing::Test {
 protected:
@@ -74,6 +102,31 @@ TEST_F(SoundEffectBankTest, LoadsEveryEffectOnceAndPlaysItByNumber) {
     EXPECT_FALSE(bank_.LoadEffects());
     EXPECT_EQ(bank_.effects.get(), before);
     EXPECT_EQ(Heard(), LevelOf(3));
+}
+
+TEST_F(SoundEffectBankTest, EveryNumberPlaysItsOwnEntry) {
+    // Packs in the reverse order, so the order of the entries tells nothing.
+    std::vector<soundtest::PackItem> effects, voices;
+    for (int i = kSoundEffectCount - 1; i >= 0; --i) effects.push_back({kEffectEntries[i], ConstantWave(i)});
+    for (int i = kVoiceCount - 1; i >= 0; --i) voices.push_back({kVoiceEntries[i], ConstantWave(60 + i)});
+    folder_.Write("data\\se.vuk", soundtest::MakePack(effects));
+    folder_.Write("data\\rimbesk.vuk", soundtest::MakePack(voices));
+    ASSERT_TRUE(bank_.LoadEffects());
+    ASSERT_TRUE(bank_.LoadVoices());
+    EXPECT_TRUE(soundtest::BoxTexts().empty());
+    for (int i = 0; i < kSoundEffectCount; ++i) {
+        SCOPED_TRACE(kEffectEntries[i]);
+        EXPECT_STREQ(kSoundEffectNames[i], kEffectEntries[i]);
+        ASSERT_TRUE(bank_.PlayEffect(i, 0));
+        EXPECT_EQ(Heard(), LevelOf(i));
+        bank_.StopEffect(i);
+    }
+    for (int i = 0; i < kVoiceCount; ++i) {
+        SCOPED_TRACE(kVoiceEntries[i]);
+        ASSERT_TRUE(bank_.PlayVoice(i, 0));
+        EXPECT_EQ(Heard(), LevelOf(60 + i));
+        bank_.voices[i].StopRewind();
+    }
 }
 
 TEST_F(SoundEffectBankTest, PlayingAgainRestartsTheEffect) {
