@@ -8,6 +8,10 @@
 #include "foundation/graphics_device.h"
 #include "foundation/input_devices.h"
 #include "foundation/scene_manager.h"
+#include "match/debug_overlay.h"
+#include "platform/d3d/d3d9.h"
+#include "platform/d3d/headless_frame.h"
+#include "platform/text/d3dx9font.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -97,6 +101,40 @@ TEST(AppShell, AltEnterTogglesOnEveryRepeat) {
             EXPECT_EQ(hmtest::ReadBytes("Option.dat")[260], 0) << "the toggle does not write the file";
         });
     }
+}
+
+// The switch resets the device, which loses its render states and the
+// debug font's glyphs: both are set up again.
+TEST(AppShell, AltEnterResetsTheDeviceAndSetsUpItsStatesAndFontAgain) {
+    hmtest::RunInChild([] {
+        ID3DXFont* before = nullptr;
+        int fontsMade = 0, resets = 0;
+        hmtest::GameScript script;
+        script.onTurn = [&](int turn) {
+            if (turn == 1) {
+                Park();
+                before = GetDebugOverlay()->font.font;
+                ASSERT_NE(before, nullptr);
+                before->AddRef();  // to see whether the switch lets go of it
+                GetGraphicsDevice()->device->SetRenderState(D3DRS_ALPHAREF, 77);
+                fontsMade = platform::faults::CallCount("D3DXCreateFontA");
+                resets = platform::faults::CallCount("IDirect3DDevice9::Reset");
+                platform::headless::PostAltEnter();
+            }
+            if (turn == 2) platform::headless::PostWindowClose();
+        };
+        EXPECT_EQ(hmtest::RunGame(script), 0);
+        EXPECT_EQ(platform::faults::CallCount("IDirect3DDevice9::Reset"), resets + 1);
+        EXPECT_FALSE(platform::headless::PresentsWindowed());
+        DWORD alphaRef = 1;
+        GetGraphicsDevice()->device->GetRenderState(D3DRS_ALPHAREF, &alphaRef);
+        EXPECT_EQ(alphaRef, 0u) << "render states set again";
+        EXPECT_EQ(platform::faults::CallCount("D3DXCreateFontA"), fontsMade + 1);
+        EXPECT_NE(GetDebugOverlay()->font.font, nullptr);
+        ASSERT_NE(before, nullptr);
+        EXPECT_EQ(before->Release(), 0u) << "the old font let go";
+        EXPECT_TRUE(platform::headless::MessageBoxes().empty());
+    });
 }
 
 TEST(AppShell, ActivationAcquiresAndDeactivationGivesUpTheDevices) {

@@ -5,10 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "foundation/app_window.h"
+#include "foundation/debug_font.h"
+#include "foundation/graphics_device.h"
 #include "foundation/scene.h"
+#include "foundation/sprite_renderer.h"
 #include "foundation/scene_manager.h"
 #include "foundation/stream_sound.h"
 #include "platform/core/clock.h"
+#include "match/debug_overlay.h"
+#include "platform/d3d/d3d9.h"
+#include "platform/text/d3dx9font.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -143,6 +150,68 @@ TEST_F(SceneManagerTest, DestructorWaitsWhileTheRefillIsBusy) {
     platform::headless::RemoveClockListener(id);
     EXPECT_EQ(platform::headless::TotalSleptMs(), 60u) << "three 20 ms polls";
     EXPECT_EQ(g_log, (std::vector<std::string>{"stop music", "delete music"}));
+}
+
+// Inside a child: the window, the device with its render states and the
+// debug font, as the program makes them at start-up.
+void StartDevices() {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    AppWindow* window = GetAppWindow();
+    ASSERT_NE(window->RegisterWindowClass(instance, "kv01Harumonaria", 0), 0);
+    ASSERT_TRUE(window->Create(instance, "kv01Harumonaria", "Harumonaria ver1.00", SW_SHOWNORMAL));
+    ASSERT_TRUE(GetGraphicsDevice()->Create(window->hwnd, 640, 480));
+    ASSERT_TRUE(GetSpriteRenderer()->InitRenderState(GetGraphicsDevice()->device));
+}
+
+DWORD RenderState(D3DRENDERSTATETYPE state) {
+    DWORD value = 0;
+    GetGraphicsDevice()->device->GetRenderState(state, &value);
+    return value;
+}
+
+TEST(ScenePresent, SetsUpAgainWhatEachDeviceResultAsks) {
+    constexpr HRESULT kNone = 1;  // not armed
+    const struct {
+        const char* what;
+        HRESULT present, cooperative, reset;
+        bool fontHeld;
+        int result;
+        bool statesSetAgain, fontMadeAgain, fontReleased;
+    } cases[] = {
+        {"presented", kNone, kNone, kNone, true, 0, false, false, false},
+        {"reset", D3DERR_DRIVERINTERNALERROR, kNone, kNone, true, 0, true, true, true},
+        {"reset after a loss", D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET, kNone, true, 0, true, true, true},
+        {"reset with no font held", D3DERR_DRIVERINTERNALERROR, kNone, kNone, false, 0, true, true, false},
+        {"still lost", D3DERR_DEVICELOST, D3DERR_DEVICELOST, kNone, true, 0, false, false, true},
+        {"fatal", D3DERR_DRIVERINTERNALERROR, kNone, D3DERR_INVALIDCALL, true, -1, false, false, false},
+    };
+    hmtest::RunInChild([&] {
+        StartDevices();
+        DebugFont& font = GetDebugOverlay()->font;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            if (c.fontHeld && !font.font) {
+                ASSERT_TRUE(GetDebugOverlay()->CreateFont(GetGraphicsDevice()->device, 6, 12));
+            }
+            if (!c.fontHeld) font.Release();
+            ID3DXFont* before = font.font;
+            if (before) before->AddRef();  // to see whether the scene lets go of it
+            GetGraphicsDevice()->device->SetRenderState(D3DRS_ALPHAREF, 77);
+            platform::faults::ClearAll();
+            if (c.present != kNone) platform::faults::Arm("IDirect3DDevice9::Present", c.present, 1);
+            if (c.cooperative != kNone) platform::faults::Arm("IDirect3DDevice9::TestCooperativeLevel", c.cooperative, 1);
+            if (c.reset != kNone) platform::faults::Arm("IDirect3DDevice9::Reset", c.reset, 1);
+
+            Scene scene;
+            EXPECT_EQ(scene.Present(), c.result);
+            EXPECT_EQ(RenderState(D3DRS_ALPHAREF), c.statesSetAgain ? 0u : 77u);
+            EXPECT_EQ(platform::faults::CallCount("D3DXCreateFontA"), c.fontMadeAgain ? 1 : 0);
+            EXPECT_EQ(font.font != nullptr, c.fontMadeAgain || (c.fontHeld && !c.fontReleased));
+            if (before) {
+                EXPECT_EQ(before->Release(), c.fontReleased ? 0u : 1u);
+            }
+        }
+    });
 }
 
 TEST(BootScene, LoadsTheSettingsAndGoesToTheTitle) {
