@@ -60,12 +60,7 @@ void StartWithPacks() {
     ASSERT_TRUE(hm::tools::WriteFile("data/cgraphic.vuk",
                                      hm::tools::MakePack({{"bofla.bmp", Picture(32, 16)},
                                                           {"camouflage.bmp", Picture(32, 16)}})));
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    AppWindow* window = GetAppWindow();
-    ASSERT_NE(window->RegisterWindowClass(instance, "kv01Harumonaria", 0), 0);
-    ASSERT_TRUE(window->Create(instance, "kv01Harumonaria", "Harumonaria ver1.00", SW_SHOWNORMAL));
-    ASSERT_TRUE(GetGraphicsDevice()->Create(window->hwnd, 640, 480));
-    ASSERT_TRUE(GetSpriteRenderer()->InitRenderState(GetGraphicsDevice()->device));
+    hmtest::StartWindowAndDevice();
     platform::headless::ClearMessageBoxes();
 }
 

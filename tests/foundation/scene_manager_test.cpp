@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/app_window.h"
 #include "foundation/debug_font.h"
 #include "foundation/graphics_device.h"
 #include "foundation/scene.h"
-#include "foundation/sprite_renderer.h"
 #include "foundation/scene_manager.h"
 #include "foundation/stream_sound.h"
 #include "platform/core/clock.h"
@@ -152,17 +150,6 @@ TEST_F(SceneManagerTest, DestructorWaitsWhileTheRefillIsBusy) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"stop music", "delete music"}));
 }
 
-// Inside a child: the window, the device with its render states and the
-// debug font, as the program makes them at start-up.
-void StartDevices() {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    AppWindow* window = GetAppWindow();
-    ASSERT_NE(window->RegisterWindowClass(instance, "kv01Harumonaria", 0), 0);
-    ASSERT_TRUE(window->Create(instance, "kv01Harumonaria", "Harumonaria ver1.00", SW_SHOWNORMAL));
-    ASSERT_TRUE(GetGraphicsDevice()->Create(window->hwnd, 640, 480));
-    ASSERT_TRUE(GetSpriteRenderer()->InitRenderState(GetGraphicsDevice()->device));
-}
-
 DWORD RenderState(D3DRENDERSTATETYPE state) {
     DWORD value = 0;
     GetGraphicsDevice()->device->GetRenderState(state, &value);
@@ -186,7 +173,7 @@ TEST(ScenePresent, SetsUpAgainWhatEachDeviceResultAsks) {
         {"fatal", D3DERR_DRIVERINTERNALERROR, kNone, D3DERR_INVALIDCALL, true, -1, false, false, false},
     };
     hmtest::RunInChild([&] {
-        StartDevices();
+        hmtest::StartWindowAndDevice();
         DebugFont& font = GetDebugOverlay()->font;
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);

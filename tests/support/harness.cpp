@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "foundation/app_window.h"
+#include "foundation/graphics_device.h"
+#include "foundation/sprite_renderer.h"
 #include "platform/core/backend.h"
 #include "platform/core/winuser.h"
 
@@ -35,6 +37,15 @@ constexpr int kGraceTurns = 1000;
 void ResetHeadless() {
     platform::SelectBackend(platform::BackendKind::Headless);
     platform::headless::ResetAll();
+}
+
+void StartWindowAndDevice() {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    AppWindow* window = GetAppWindow();
+    ASSERT_NE(window->RegisterWindowClass(instance, "kv01Harumonaria", 0), 0);
+    ASSERT_TRUE(window->Create(instance, "kv01Harumonaria", "Harumonaria ver1.00", SW_SHOWNORMAL));
+    ASSERT_TRUE(GetGraphicsDevice()->Create(window->hwnd, 640, 480));
+    ASSERT_TRUE(GetSpriteRenderer()->InitRenderState(GetGraphicsDevice()->device));
 }
 
 void RunInChild(const std::function<void()>& body, int timeoutSeconds) {

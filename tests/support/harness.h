@@ -47,6 +47,10 @@ void RunInChild(const std::function<void()>& body, int timeoutSeconds = 120);
 // selects the headless backend and resets it (ResetAll).
 void ResetHeadless();
 
+// Inside a child: the game window, the graphics device and its render
+// states, as the program makes them at start-up (test assertions on failure).
+void StartWindowAndDevice();
+
 struct GameScript {
     // Pads attached at start-up (platform::headless::SetPadCount).
     int pads = 0;
