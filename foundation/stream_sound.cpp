@@ -18,6 +18,7 @@ std::vector<StreamSoundData*>& g_abandoned = *new std::vector<StreamSoundData*>;
 }  // namespace
 
 void StreamSoundData::operator delete(StreamSoundData* stream, std::destroying_delete_t) {
+    if (!stream) return;
     stream->playing = false;
     if (stream->buffer) stream->buffer->Stop();
     if (!stream->EndThread()) {
