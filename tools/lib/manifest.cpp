@@ -96,12 +96,14 @@ std::vector<CellRect> Grid(int width, int height, int cellWidth, int cellHeight)
 // The fight arena: one floor under the four starts, the supply-drop area
 // (x 120..635, depth 154..235) and the fall-out return point (378, 208),
 // walls in front and behind, open at both ends so players can fall off.
+// The walls reach a little below the floor, so that a body pulled down
+// while it walks still meets them, and well above the players' heads.
 std::vector<Record> FightArena() {
     return {
         StagePicture(0, 0),
         StageBox(2, {40, 0, 150}, 716, 240),
-        StageAxisWall({40, 100, 150}, 716, -1000, 1),
-        StageAxisWall({40, 100, 240}, 716, -1000, 1),
+        StageAxisWall({40, 16, 150}, 716, -150, 1),
+        StageAxisWall({40, 16, 240}, 716, -150, 1),
     };
 }
 
@@ -162,9 +164,16 @@ std::vector<Record> RaceStage(const RaceSection& s) {
                                   {g.xTo, g.yTo, front}));
     }
     for (const Corner& d : s.drops) r.push_back(StageBox(2, {d.x - 24, d.y, d.z - 16}, d.x + 24, d.z + 16));
+    // The walls reach from a little below the lowest ground to well above
+    // the highest.
+    float low = 0, high = 0;
+    for (const Ground& g : s.ground) {
+        low = std::max({low, g.yFrom, g.yTo});
+        high = std::min({high, g.yFrom, g.yTo});
+    }
     const float left = s.ground.front().xFrom, right = s.ground.back().xTo;
-    r.push_back(StageAxisWall({left, 100, front}, right, -1000, 1));
-    r.push_back(StageAxisWall({left, 100, back}, right, -1000, 1));
+    r.push_back(StageAxisWall({left, low + 16, front}, right, high - 150, 1));
+    r.push_back(StageAxisWall({left, low + 16, back}, right, high - 150, 1));
     return r;
 }
 
