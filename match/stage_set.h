@@ -186,8 +186,9 @@ public:
     // shorter than its count says, or holds a coordinate that is not a
     // number or lies beyond +-1000000, is refused whole: the message
     // "ステージデータ読み込み失敗。StageOpen::ParseStage(0)", false, and the stage
-    // keeps no objects.  An empty file (the pack reader has reported it) is
-    // refused without a message.
+    // takes none of its objects (a fresh stage then has no floor at all).  An
+    // empty file (the pack reader has reported it) is refused without a
+    // message.  A count of 0 or less gives a stage without objects.
     bool ParseStage(StageData* stage, const std::uint8_t* bytes, std::size_t size);
 };
 

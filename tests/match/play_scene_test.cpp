@@ -181,12 +181,7 @@ bool Shows(const platform::headless::PresentedFrame& f, int x, int y, int w, int
 
 // One frame of the scene: the clock moved on to the frame that is due.
 int Frame(TestPlayScene& scene) {
-    FrameTimer* timer = GetFrameTimer();
-    for (int i = 0; i < 1000; ++i) {
-        const double elapsed = static_cast<double>(static_cast<std::uint32_t>(timeGetTime() - timer->secondStart));
-        if (elapsed >= static_cast<double>(timer->frames) * timer->msPerFrame) break;
-        Sleep(1);
-    }
+    titletest::ToDueFrame();
     return scene.Run();
 }
 
