@@ -165,7 +165,9 @@ TEST(StageCollision, BodiesAgainstFloorsWallsAndAreas) {
         EXPECT_NEAR(body.vx, c.vx, 1e-3);
         EXPECT_NEAR(body.vy, c.vy, 1e-3);
         EXPECT_NEAR(body.vz, c.vz, 1e-3);
-        if (c.slope >= 0) EXPECT_EQ(slope, c.slope);
+        if (c.slope >= 0) {
+            EXPECT_EQ(slope, c.slope);
+        }
         // The position never changes: the caller adds the motion.
         EXPECT_EQ(body.x, c.body.x);
         EXPECT_EQ(body.y, c.body.y);
