@@ -320,3 +320,103 @@ TEST(TestPlayScene, TheCollisionViewShowsTheFloorsAndWalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the scene until its players have landed.
+void Land(TestPlayScene& scene) {
+    for (int frame = 0; frame < 40; ++frame) Frame(scene);
+}
+
+TEST(TestPlayScene, ShadowsLieOnTheFloorBelowThePlayers) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        StartFight();
+        TestPlayScene scene;
+        scene.Run();
+        // The view from x 0; player 2 taken beyond the arena's left end,
+        // where no floor is.  Every player is still 48 above the floor.
+        scene.camera = {0, 0};
+        PlayerManager* manager = GetPlayerManager();
+        MotionState s;
+        manager->GetState(&s, 2);
+        s.x = 20;
+        manager->SetState(s, 2);
+        Frame(scene);
+        const platform::headless::PresentedFrame f = platform::headless::LastPresentedFrame();
+        auto level = [](std::uint32_t c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); };
+        // Scenery pixel (px, py) shows at screen (8 + px, 24 + py); its
+        // cells are 92 x 128, numbered along the rows.
+        auto scenery = [](int x, int y) { return hm::tools::CellColour(100 + (y - 24) / 128 * 8 + (x - 8) / 92); };
+        // Player 0 (x 208, depth 233, feet at screen (216, 209)): its shadow
+        // on the floor ends at screen y 257, a dark flattened copy.
+        EXPECT_LT(level(f.At(216, 250)), level(scenery(216, 250)) / 2);
+        EXPECT_EQ(f.At(270, 250), scenery(270, 250));  // beside it
+        // None under player 2 at screen x 28.
+        EXPECT_EQ(f.At(40, 250), scenery(40, 250));
+    });
+}
+
+TEST(TestPlayScene, InformationShowsPlayerZerosPlaceAndTheHurtBoxes) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        StartFight();
+        GetDebugOverlay()->CreateFont(GetGraphicsDevice()->device, 6, 12);
+        TestPlayScene scene;
+        scene.Run();
+        Land(scene);
+        const platform::headless::PresentedFrame plain = platform::headless::LastPresentedFrame();
+        titletest::Keys({DIK_NUMPAD8, DIK_NUMPAD1});  // information on, mode 1
+        Frame(scene);
+        titletest::Keys({});
+        Frame(scene);
+        const platform::headless::PresentedFrame f = platform::headless::LastPresentedFrame();
+        // Player 0's position texts in yellow from (10, 324).
+        int yellow = 0;
+        for (int y = 324; y < 380; ++y)
+            for (int x = 10; x < 120; ++x) {
+                const std::uint32_t c = f.At(x, y);
+                yellow += ((c >> 16) & 0xFF) > 0xC0 && ((c >> 8) & 0xFF) > 0xC0 && (c & 0xFF) < 0x40;
+            }
+        EXPECT_GT(yellow, 20);
+        // Player 0's hurt box (24 x 64 over its feet at screen (150, 257))
+        // laid over its picture in half-transparent blue.
+        const std::uint32_t before = plain.At(150, 230), after = f.At(150, 230);
+        EXPECT_LT((after >> 16) & 0xFF, (before >> 16) & 0xFF);
+        EXPECT_EQ(f.At(130, 230), plain.At(130, 230));  // beside the box
+    });
+}
+
+class BurstBehaviour : public CharaBehaviour {};
+
+TEST(TestPlayScene, TheBurstIconPulsesForAHundredAndEightyFrames) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        StartFight();
+        TestPlayScene scene;
+        scene.Run();
+        PlayerManager* manager = GetPlayerManager();
+        manager->behaviours[1] = std::make_unique<BurstBehaviour>();
+        manager->behaviours[1]->burstCounter = 2;
+        for (int k = 0; k < 179; ++k) scene.DrawBoosts();
+        EXPECT_EQ(scene.pulseTimers[1], 179);
+        scene.DrawBoosts();
+        EXPECT_EQ(scene.pulseTimers[1], 0);
+        scene.DrawBoosts();
+        EXPECT_EQ(scene.pulseTimers[1], 1);
+        EXPECT_EQ(scene.pulseTimers[0], 0);  // no burst, no pulse
+        // Out of the match (placed) the timer is kept; without bursts it ends.
+        MotionState s;
+        manager->GetState(&s, 1);
+        s.inPlay = 0;
+        s.place = 2;
+        manager->SetState(s, 1);
+        scene.DrawBoosts();
+        EXPECT_EQ(scene.pulseTimers[1], 1);
+        manager->behaviours[1]->burstCounter = 0;
+        scene.DrawBoosts();
+        EXPECT_EQ(scene.pulseTimers[1], 0);
+    });
+}
+
+}  // namespace
