@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "chara/chara_open.h"
@@ -201,12 +202,20 @@ void StartFight() {
     }
 }
 
-TEST(TestPlayScene, FourPlayersStandOnTheFightStageForHundredsOfFrames) {
+// Inside a child: the fight's programme and a test play scene that has
+// loaded, handed to the body.
+void WithScene(const std::function<void(TestPlayScene&)>& body) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
+    hmtest::RunInChild([&body] {
         StartFight();
         TestPlayScene scene;
-        EXPECT_EQ(scene.Run(), 0);  // the load
+        ASSERT_EQ(scene.Run(), 0);  // the load
+        body(scene);
+    });
+}
+
+TEST(TestPlayScene, FourPlayersStandOnTheFightStageForHundredsOfFrames) {
+    WithScene([](TestPlayScene& scene) {
         platform::headless::ClearPresentedFrames();
         PlayerManager* manager = GetPlayerManager();
         for (int frame = 0; frame < 300; ++frame) ASSERT_EQ(Frame(scene), 0);
@@ -230,11 +239,7 @@ TEST(TestPlayScene, FourPlayersStandOnTheFightStageForHundredsOfFrames) {
 }
 
 TEST(TestPlayScene, TheDisplayShowsScoresPointsAndHitPoints) {
-    titletest::DataFolder();
-    hmtest::RunInChild([] {
-        StartFight();
-        TestPlayScene scene;
-        scene.Run();
+    WithScene([](TestPlayScene& scene) {
         PlayerManager* manager = GetPlayerManager();
         MotionState s;
         const int points[4] = {0, 12345, -12, 7};
@@ -286,11 +291,7 @@ TEST(TestPlayScene, TheDisplayShowsScoresPointsAndHitPoints) {
 }
 
 TEST(TestPlayScene, TheCollisionViewShowsTheFloorsAndWalls) {
-    titletest::DataFolder();
-    hmtest::RunInChild([] {
-        StartFight();
-        TestPlayScene scene;
-        scene.Run();
+    WithScene([](TestPlayScene& scene) {
         Frame(scene);
         const platform::headless::PresentedFrame plain = platform::headless::LastPresentedFrame();
         // Numpad8 and Numpad7 in one frame: information and the collision view.
@@ -329,11 +330,7 @@ void Land(TestPlayScene& scene) {
 }
 
 TEST(TestPlayScene, ShadowsLieOnTheFloorBelowThePlayers) {
-    titletest::DataFolder();
-    hmtest::RunInChild([] {
-        StartFight();
-        TestPlayScene scene;
-        scene.Run();
+    WithScene([](TestPlayScene& scene) {
         // The view from x 0; player 2 taken beyond the arena's left end,
         // where no floor is.  Every player is still 48 above the floor.
         scene.camera = {0, 0};
@@ -358,12 +355,8 @@ TEST(TestPlayScene, ShadowsLieOnTheFloorBelowThePlayers) {
 }
 
 TEST(TestPlayScene, InformationShowsPlayerZerosPlaceAndTheHurtBoxes) {
-    titletest::DataFolder();
-    hmtest::RunInChild([] {
-        StartFight();
+    WithScene([](TestPlayScene& scene) {
         GetDebugOverlay()->CreateFont(GetGraphicsDevice()->device, 6, 12);
-        TestPlayScene scene;
-        scene.Run();
         Land(scene);
         const platform::headless::PresentedFrame plain = platform::headless::LastPresentedFrame();
         titletest::Keys({DIK_NUMPAD8, DIK_NUMPAD1});  // information on, mode 1
@@ -390,11 +383,7 @@ TEST(TestPlayScene, InformationShowsPlayerZerosPlaceAndTheHurtBoxes) {
 class BurstBehaviour : public CharaBehaviour {};
 
 TEST(TestPlayScene, TheBurstIconPulsesForAHundredAndEightyFrames) {
-    titletest::DataFolder();
-    hmtest::RunInChild([] {
-        StartFight();
-        TestPlayScene scene;
-        scene.Run();
+    WithScene([](TestPlayScene& scene) {
         PlayerManager* manager = GetPlayerManager();
         manager->behaviours[1] = std::make_unique<BurstBehaviour>();
         manager->behaviours[1]->burstCounter = 2;
