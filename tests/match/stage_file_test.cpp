@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/graphics_device.h"
+#include "match/debug_overlay.h"
 #include "match/stage_set.h"
+#include "platform/d3d/headless_frame.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/harness.h"
 #include "tools/lib/assets.h"
@@ -253,6 +256,55 @@ TEST(GeneratedStages, EverySectionHasItsEntryGoalAndExit) {
                 EXPECT_FALSE(std::isnan(GroundAt(*set, c.goalX + 40, exitZ))) << "exit at depth " << exitZ;
         }
         EXPECT_TRUE(hmtest::BoxTexts().empty());
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The race's scenery window comes from higher in the picture by the
+// section's offset; the collision view draws triangle floors and quad walls
+// as fans in their colours.
+TEST(GeneratedStages, TheRaceSceneryScrollsAndTheViewDrawsFans) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartGame();
+        StageSet* set = GetStageSet();
+        ASSERT_TRUE(set->Create(1));
+        StageData& stage = set->stages[0];
+        stage.InitTextuer(1);
+        ASSERT_TRUE(StageOpen().GetRaceTex(&stage.pictures[0], 0));
+        const Bytes file = File({hm::tools::StagePicture(0, 0),
+                                 hm::tools::StageTriangle(3, {300, 0, 100}, {300, 0, 200}, {400, 0, 100}),
+                                 hm::tools::StageQuad(5, {450, 0, 150}, {550, 0, 150}, {550, -100, 150},
+                                                      {450, -100, 150})});
+        ASSERT_TRUE(StageOpen().ParseStage(&stage, file.data(), file.size()));
+        DebugOverlay* overlay = GetDebugOverlay();
+        overlay->showInfo = true;
+        overlay->collisionView = 1;
+
+        IDirect3DDevice9* device = GetGraphicsDevice()->device;
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        set->DrawSceneryAt(Camera{200, 40}, 32);
+        device->EndScene();
+        GetGraphicsDevice()->Present();
+        const platform::headless::PresentedFrame f = platform::headless::LastPresentedFrame();
+        ASSERT_FALSE(f.Empty());
+        // Screen (8 + i, 24 + j) shows picture (200 + i, 8 + j); its cells
+        // are 160 x 128, ten to a row, colours from 130.
+        auto scenery = [](int px, int py) { return hm::tools::CellColour(130 + py / 128 * 10 + px / 160); };
+        EXPECT_EQ(f.At(13, 154), scenery(205, 138));
+        EXPECT_EQ(f.At(600, 300), scenery(792, 284));
+        // The triangle lies at screen (108, 84), (108, 184), (208, 84): blue
+        // over the scenery; the wall from (258, 34) to (358, 134), wound to
+        // face the screen (a fan wound the other way is culled): green.
+        const std::uint32_t inTriangle = f.At(130, 110), inWall = f.At(300, 80);
+        EXPECT_GT(inTriangle & 0xFF, scenery(322, 94) & 0xFF);
+        EXPECT_NE(inTriangle, scenery(322, 94));
+        EXPECT_GT((inWall >> 8) & 0xFF, ((scenery(492, 64) >> 8) & 0xFF) / 2 + 0x40);
+        EXPECT_EQ(f.At(230, 200), scenery(422, 184));  // outside both
     });
 }
 
