@@ -2,9 +2,15 @@
 // its pictures.  Callers make a local CharaOpen and call it.
 #pragma once
 
+#include <memory>
+
 #include "chara/chara_profile.h"
 
+class CharaBehaviour;
+class CPUController;
+class PlayerRecord;
 class SpriteSheet;
+struct EffectSheet;
 
 class CharaOpen {
 public:
@@ -21,4 +27,15 @@ public:
     // 640 x 408 cell, mode 1 one 640 x 480 cell.  Keeps no state; runs on
     // the picture loader thread too.
     bool GetTex(int roster, int mode, SpriteSheet* picture);
+
+    // The character's own effect sheet for player `player` into `sheet`
+    // (the old one is given back first); characters without one leave it
+    // null.
+    void GetEffectTex(int roster, int player, std::unique_ptr<EffectSheet>& sheet);
+    // The record's 47 animation sequences for the character.
+    void BuildAnimationTable(PlayerRecord* record, int roster);
+    // The behaviour of the character for a fight or a race, into `slot`.
+    void CreateBehaviour(std::unique_ptr<CharaBehaviour>& slot, int roster, bool fight);
+    // The computer controller of the character for a fight or a race.
+    std::unique_ptr<CPUController> CreateCPU(int roster, bool fight);
 };

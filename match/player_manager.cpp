@@ -1,13 +1,266 @@
+// The player manager: building the players of a match and running their
+// per-frame steps.
 #include "match/player_manager.h"
 
 #include <cstring>
 
+#include "chara/chara_open.h"
+#include "foundation/game_info.h"
+#include "foundation/input_devices.h"
+#include "foundation/numeric.h"
+
+namespace {
+
+struct StartPoint {
+    float x, y, z;
+};
+
+constexpr StartPoint kRaceStarts[kPlayerCount] = {{-48, 0, 224}, {-48, 0, 264}, {-48, 0, 304}, {-48, 0, 344}};
+constexpr StartPoint kFightStarts[kPlayerCount] = {{208, 0, 233}, {238, 0, 163}, {548, 0, 233}, {518, 0, 163}};
+constexpr int kFightScene = 9;
+
+}  // namespace
+
+void PlayerManager::AllocPlayers() {
+    if (!players) {
+        players = std::make_unique<PlayerRecord[]>(kPlayerCount);
+        return;
+    }
+    for (int i = 0; i < kPlayerCount; ++i) players[i].Renew();
+}
+
+void PlayerManager::FreeTeams() {
+    if (!teams) return;
+    for (int i = 0; i < kPlayerCount; ++i)
+        for (CharaProfile& member : teams[i].members) {
+            delete member.keptObject;
+            member.keptObject = nullptr;
+        }
+    teams.reset();
+}
+
 void PlayerManager::Reset() {
-    // Kept objects of the old teams go with them once field objects exist.
-    teams = std::make_unique<TeamRecord[]>(4);
-    for (int i = 0; i < 4; ++i) {
+    AllocPlayers();
+    for (auto& behaviour : behaviours) behaviour.reset();
+    FreeTeams();
+    teams = std::make_unique<TeamRecord[]>(kPlayerCount);
+    for (int i = 0; i < kPlayerCount; ++i) {
         TeamRecord& team = teams[i];
         std::memset(&team, 0, sizeof team);
-        for (CharaProfile& member : team.members) member.rosterIndex = -1;
+        for (CharaProfile& member : team.members) {
+            member.rosterIndex = -1;
+            member.keptObject = nullptr;
+        }
     }
+}
+
+void PlayerManager::SetupMatch() {
+    if (!players) AllocPlayers();
+    if (!teams) Reset();
+    const GameInfo* info = GetGameInfo();
+    const int event = info->progress.eventIndex;
+    const bool fight = event >= 0 && event < 4 && info->eventScene[event] == kFightScene;
+    const bool paletteSwitch = info->ruleFlags[1] != 0;
+    CharaOpen open;
+
+    // Objects still held from an earlier match never survive into a new one.
+    for (int i = 0; i < kPlayerCount; ++i) players[i].carried.reset();
+
+    for (int i = 0; i < kPlayerCount; ++i) {
+        PlayerRecord& record = players[i];
+        TeamRecord& team = teams[i];
+        const int active = team.activeMember >= 0 && team.activeMember < 5 ? team.activeMember : 0;
+        CharaProfile member = team.members[active];
+        const int roster = member.rosterIndex;
+
+        open.GetTex(roster, i, &record.leftSheets[0], &record.rightSheets[0], paletteSwitch);
+        open.GetEffectTex(roster, i, record.effectSheet);
+        open.BuildAnimationTable(&record, roster);
+        CharaProfile played = member;
+        played.keptObject = nullptr;  // the record holds the object itself
+        record.SetProfile(played);
+        open.CreateBehaviour(behaviours[i], roster, fight);
+
+        record.gaugeTrail.clear();
+        record.hitNotices.reset();
+        MotionState state;
+        std::memset(&state, 0, sizeof state);
+        state.inPlay = 1;
+        state.hitPoints = static_cast<float>(member.hitPoints);
+        state.facingRight = (!fight || i < 2) ? 1 : 0;
+        state.downFrames = -1;
+        state.partner = -1;
+        state.tint = 0xFFFFFFFF;
+        const StartPoint& start = fight ? kFightStarts[i] : kRaceStarts[i];
+        state.x = start.x;
+        state.y = start.y;
+        state.z = start.z;
+
+        record.SetCarried(member.keptObject);
+        team.members[active].keptObject = nullptr;
+        record.SetState(state);
+        record.FreeDrawTransform();
+    }
+    for (int i = 0; i < kPlayerCount; ++i) players[i].ClearInput();
+
+    const int humans = info->humanPlayers < 0 ? 0 : info->humanPlayers > 4 ? 4 : info->humanPlayers;
+    for (int i = 0; i < kPlayerCount; ++i) {
+        players[i].cpu.reset();
+        if (i >= humans) players[i].cpu = open.CreateCPU(players[i].profile.rosterIndex, fight);
+    }
+}
+
+void PlayerManager::ResetCPUs() {
+    if (!players) return;
+    for (int i = 0; i < kPlayerCount; ++i)
+        if (players[i].cpu) players[i].cpu->Reset();
+}
+
+void PlayerManager::GetState(MotionState* out, int i) const {
+    if (Valid(i) && out) players[i].GetState(out);
+}
+
+void PlayerManager::SetState(const MotionState& in, int i) {
+    if (Valid(i)) players[i].SetState(in);
+}
+
+void PlayerManager::GetProfile(CharaProfile* out, int i) const {
+    if (Valid(i) && out) players[i].GetProfile(out);
+}
+
+PlayerRecord* PlayerManager::GetRecord(int i) { return Valid(i) ? &players[i] : nullptr; }
+
+CharaBehaviour* PlayerManager::GetBehaviour(int i) {
+    return i >= 0 && i < kPlayerCount ? behaviours[i].get() : nullptr;
+}
+
+int PlayerManager::CountCarried() const {
+    if (!players) return 0;
+    int n = 0;
+    for (int i = 0; i < kPlayerCount; ++i) n += players[i].carried ? 1 : 0;
+    return n;
+}
+
+void PlayerManager::UpdateInput(bool poll, int context) {
+    if (!players) return;
+    const GameInfo* info = GetGameInfo();
+    for (int i = 0; i < kPlayerCount; ++i) {
+        PlayerRecord& record = players[i];
+        std::int32_t forced = -1;
+        std::uint16_t word = 0;
+        if (poll) {
+            if (record.cpu)
+                word = record.cpu->Think(&forced, &record, players.get());
+            else
+                word = GetPlayerInput(info->keys[i]);
+        }
+        record.PushInput(word, forced);
+        CharaBehaviour* behaviour = behaviours[i].get();
+        if (!behaviour) continue;
+        const int chosen = record.state.inPlay ? behaviour->ChooseAction(&record) : -1;
+        behaviour->RunAction(&record, players.get(), chosen, context);
+    }
+}
+
+void PlayerManager::RunActionOf(int action, int i) {
+    if (!Valid(i) || !behaviours[i]) return;
+    behaviours[i]->RunAction(&players[i], players.get(), action, 0);
+}
+
+void PlayerManager::EndFrameAll() {
+    if (!players) return;
+    for (int i = 0; i < kPlayerCount; ++i)
+        if (players[i].state.inPlay && behaviours[i]) behaviours[i]->EndFrame(&players[i], players.get());
+}
+
+void PlayerManager::LateUpdateAll() {
+    if (!players) return;
+    for (int i = 0; i < kPlayerCount; ++i)
+        if (players[i].state.inPlay && behaviours[i]) behaviours[i]->LateUpdate(&players[i]);
+}
+
+void PlayerManager::HurtRect(std::int32_t out[4], const AnimFrame& frame, const MotionState& state) {
+    const std::int32_t x = hm::Trunc(state.x);
+    const std::int32_t y = hm::Trunc(state.y);
+    const std::int32_t* box = frame.hurtBox;
+    if (state.facingRight) {
+        out[0] = x + box[0];
+        out[1] = y + box[1];
+        out[2] = x + box[2];
+        out[3] = y + box[3];
+    } else {
+        out[0] = x - box[2];
+        out[1] = y + box[1];
+        out[2] = x - box[0];
+        out[3] = y + box[3];
+    }
+}
+
+void PlayerManager::HitTest() {
+    if (!players) return;
+    AttackList* list = GetAttackList();
+    for (int i = 0; i < kPlayerCount; ++i) {
+        PlayerRecord& record = players[i];
+        CharaBehaviour* behaviour = behaviours[i].get();
+        // The notices are taken out before they are delivered: a notice a
+        // handler queues meanwhile waits for the next hit test.
+        std::unique_ptr<AttackBox> notices = std::move(record.hitNotices);
+        if (behaviour)
+            for (AttackBox* box = notices.get(); box; box = box->next)
+                behaviour->ReceiveHit(&record, players.get(), box, nullptr);
+        notices.reset();
+        if (!behaviour || !record.animations) continue;
+
+        MotionState state;
+        record.GetState(&state);
+        AnimFrame frame;
+        GetAnimFrame(&frame, state, record.animations.get());
+        std::int32_t hurt[4];
+        HurtRect(hurt, frame, state);
+        // Boxes added by a handler during the walk are tested too.
+        for (AttackBox* box = list->first; box; box = box->next) {
+            if (box->kind != 1 && record.WasHitBy(box->attackId)) continue;
+            if (box->Hits(hurt, state.z)) behaviour->ReceiveHit(&record, players.get(), box, hurt);
+        }
+    }
+}
+
+void PlayerManager::FeedPadInput() {
+    if (!players) return;
+    const GameInfo* info = GetGameInfo();
+    for (int i = 0; i < kPlayerCount; ++i)
+        if (!players[i].cpu) players[i].PushInput(GetPlayerInput(info->keys[i]), -1);
+}
+
+void PlayerManager::GetAnimFrame(AnimFrame* out, const MotionState& state, const AnimationTable* table) {
+    std::memset(out, 0, sizeof *out);
+    if (!table || !table->sequences || state.animId < 0 || state.animId >= table->count) return;
+    const AnimSequence& sequence = table->sequences[state.animId];
+    if (sequence.frameCount <= 0 || !sequence.frames) return;
+    const int count = sequence.frameCount;
+    const int loop = sequence.loopIndex >= 0 && sequence.loopIndex < count ? sequence.loopIndex : 0;
+    int t = state.animTick;
+    int frame = 0;
+    // Bounded: a tick of at most 32767 is used up by then unless no frame
+    // of the loop lasts; such a sequence shows the frame reached.
+    for (int step = 0; step < 32768 + count; ++step) {
+        t -= sequence.frames[frame].duration;
+        if (t < 0) break;
+        frame = frame + 1 < count ? frame + 1 : loop;
+    }
+    *out = sequence.frames[frame];
+}
+
+void PlayerManager::GetSpriteRect(SpriteSource* out, const AnimFrame& frame, const SpriteSheet* sheets) {
+    *out = SpriteSource{};
+    if (!sheets || frame.sheet < 0 || frame.sheet > 1) return;
+    const SpriteSheet& sheet = sheets[frame.sheet];
+    out->texWidth = sheet.width;
+    out->texHeight = sheet.height;
+    if (!sheet.cells || frame.cell < 0 || frame.cell >= sheet.cellCount) return;
+    const SpriteCell& cell = sheet.cells[frame.cell];
+    out->srcX = cell.x;
+    out->srcY = cell.y;
+    out->srcW = cell.w;
+    out->srcH = cell.h;
 }

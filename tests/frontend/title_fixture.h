@@ -73,19 +73,21 @@ inline void StartGame(int pads = 0) {
     LoadSettings();
 }
 
+// Moves the virtual clock on to the frame timer's next due frame, as the
+// main loop's sleeping turns would.
+inline void ToDueFrame() {
+    FrameTimer* timer = GetFrameTimer();
+    for (int i = 0; i < 1000; ++i) {
+        const double elapsed = static_cast<double>(static_cast<std::uint32_t>(timeGetTime() - timer->secondStart));
+        if (elapsed >= static_cast<double>(timer->frames) * timer->msPerFrame) break;
+        Sleep(1);
+    }
+}
+
 // One frame of the scene: the virtual clock is first moved on to the next
 // due frame, so every call runs exactly one frame (or the load).
 inline int Frame(TitleScene& scene) {
-    if (scene.subState != TitleScene::kLoad) {
-        // Move the clock on to the next due frame, as the main loop's
-        // sleeping turns would.
-        FrameTimer* timer = GetFrameTimer();
-        for (int i = 0; i < 1000; ++i) {
-            const double elapsed = static_cast<double>(static_cast<std::uint32_t>(timeGetTime() - timer->secondStart));
-            if (elapsed >= static_cast<double>(timer->frames) * timer->msPerFrame) break;
-            Sleep(1);
-        }
-    }
+    if (scene.subState != TitleScene::kLoad) ToDueFrame();
     return scene.Run();
 }
 

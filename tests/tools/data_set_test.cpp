@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -14,6 +15,7 @@
 #include "foundation/pack_file.h"
 #include "foundation/texture_loader.h"
 #include "foundation/wave_reader.h"
+#include "match/stage_set.h"
 #include "platform/core/message_box.h"
 #include "frontend/chara_graphic_cache.h"
 #include "tests/platform/text/test_device.h"
@@ -70,7 +72,8 @@ TEST_F(DataSet, EveryEntryLoadsFromItsPackWithItsBytes) {
         EXPECT_TRUE(Load(a) == expected);
         // The tests below read pictures and sounds back through the game's
         // decoders; an entry of another kind needs its own check here first.
-        EXPECT_TRUE(a.kind == AssetKind::Picture || a.kind == AssetKind::Sound || a.kind == AssetKind::Music)
+        EXPECT_TRUE(a.kind == AssetKind::Picture || a.kind == AssetKind::Sound || a.kind == AssetKind::Music ||
+                    a.kind == AssetKind::Stage)
             << "no read-back check for this kind of asset";
     }
 }
@@ -221,6 +224,29 @@ void UpperCaseNames(const std::filesystem::path& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
     for (const auto& file : files) std::filesystem::rename(file, folder / upper(file.filename().string()));
     std::filesystem::rename(folder, folder.parent_path() / upper(folder.filename().string()));
+}
+
+// Every stage file reads back through the game's own reader into objects of
+// the types, corners and payloads the manifest gave.
+TEST_F(DataSet, StagesReadBackIntoTheirObjects) {
+    for (const Asset& a : Manifest()) {
+        if (a.kind != AssetKind::Stage) continue;
+        SCOPED_TRACE(a.name);
+        const std::vector<BYTE> file = Load(a);
+        StageData stage;
+        ASSERT_TRUE(StageOpen().ParseStage(&stage, file.data(), file.size()));
+        ASSERT_EQ(stage.objectCount, static_cast<int>(a.records.size()));
+        for (std::size_t i = 0; i < a.records.size(); ++i) {
+            const hm::tools::Record& r = a.records[i];
+            const StageObject& o = stage.objects[i];
+            EXPECT_EQ(o.type, r.type);
+            EXPECT_EQ(o.x, r.x);
+            EXPECT_EQ(o.y, r.y);
+            EXPECT_EQ(o.z, r.z);
+            ASSERT_EQ(r.payload.size(), static_cast<std::size_t>(StagePayloadSize(r.type)));
+            EXPECT_EQ(std::memcmp(o.payload.bytes, r.payload.data(), r.payload.size()), 0);
+        }
+    }
 }
 
 // The game itself, run up to its title with the portrait cache filled, finds

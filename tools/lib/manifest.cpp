@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <numeric>
@@ -82,11 +83,175 @@ void AddPortraits(std::vector<Asset>& m) {
     }
 }
 
+// ---- Match play: stages, their pictures and the head-up display -----------
+
+// A picture cut into a grid of numbered cells (the scenery of a stage).
+std::vector<CellRect> Grid(int width, int height, int cellWidth, int cellHeight) {
+    std::vector<CellRect> cells;
+    for (int y = 0; y + cellHeight <= height; y += cellHeight)
+        for (int x = 0; x + cellWidth <= width; x += cellWidth) cells.push_back({x, y, cellWidth, cellHeight});
+    return cells;
+}
+
+// The fight arena: one floor under the four starts, the supply-drop area
+// (x 120..635, depth 154..235) and the fall-out return point (378, 208),
+// walls in front and behind, open at both ends so players can fall off.
+// The walls reach a little below the floor, so that a body pulled down
+// while it walks still meets them, and well above the players' heads.
+std::vector<Record> FightArena() {
+    return {
+        StagePicture(0, 0),
+        StageBox(2, {40, 0, 150}, 716, 240),
+        StageAxisWall({40, 16, 150}, 716, -150, 1),
+        StageAxisWall({40, 16, 240}, 716, -150, 1),
+    };
+}
+
+// One stretch of a race section's ground, x from..to, its height going from
+// yFrom to yTo (a slope when they differ).
+struct Ground {
+    float xFrom, xTo, yFrom, yTo;
+};
+
+struct RaceSection {
+    const char* map;           // the stage picture
+    int width, height;         // its size
+    float zFront, zBack;       // depth range of the runners, entry and exit together
+    std::vector<Ground> ground;
+    std::vector<Corner> drops;  // supply-drop points above the ground get a ledge
+};
+
+// Depths cover the section's entry range and the next section's take-over
+// range; heights reach the goal's height limit before the goal line.
+const std::vector<RaceSection>& RaceSections() {
+    static const std::vector<RaceSection> sections = {
+        {"1map01.bmp", 1600, 384, 184, 376, {{-200, 1800, 0, 0}}, {{656, -48, 280}, {912, -48, 328}}},
+        {"2map01.bmp", 1600, 480, 192, 384, {{-200, 192, -160, -160}, {192, 960, -160, 0}, {960, 1800, 0, 0}}, {}},
+        {"3map01.bmp", 1600, 384, 104, 408, {{-200, 1800, 0, 0}}, {{488, -16, 320}, {864, -16, 192}}},
+        {"4map01.bmp", 1280, 384, 104, 408, {{-200, 1480, 0, 0}}, {}},
+        {"5map01.bmp", 1600, 416, 216, 360, {{-200, 1100, 0, 0}, {1100, 1200, 0, -128}, {1200, 1800, -128, -128}},
+         {{331, -155, 246}, {656, -48, 288}, {516, -149, 251}, {733, -149, 252}}},
+        {"6map01.bmp", 1600, 416, 232, 360,
+         {{-200, 100, -176, -176}, {100, 300, -176, 0}, {300, 1100, 0, 0}, {1100, 1200, 0, -96},
+          {1200, 1800, -96, -96}},
+         {}},
+        {"7map01.bmp", 960, 384, 216, 344, {{-200, 1160, 0, 0}}, {}},
+        {"8map01.bmp", 1600, 384, 328, 376, {{-200, 300, 0, 0}, {300, 1100, 0, -112}, {1100, 1800, -112, -112}},
+         {}},
+        {"9map01.bmp", 1600, 384, 264, 376, {{-200, 1800, 0, 0}},
+         {{339, -32, 298}, {586, -32, 358}, {803, -32, 274}, {1267, -32, 348}}},
+        {"10map01.bmp", 640, 896, 600, 888, {{-200, 300, 0, 0}, {300, 560, 0, -448}, {560, 840, -448, -448}}, {}},
+        {"11map01.bmp", 1600, 384, 232, 344, {{-200, 1800, 0, 0}},
+         {{373, -91, 276}, {649, -37, 321}, {954, -51, 282}, {509, -128, 272}, {1202, -96, 266}}},
+        {"12map01.bmp", 960, 416, 152, 392, {{-200, 1160, 0, 0}}, {{153, -64, 159}, {457, -64, 169}}},
+        {"13map01.bmp", 1600, 384, 216, 344, {{-200, 1800, 0, 0}}, {{656, -48, 280}, {912, -48, 328}}},
+    };
+    return sections;
+}
+
+// The section's stage file: the picture layer, the ground (box floors on
+// the level, quad floors on slopes, wound so that falling bodies land),
+// walls 4 outside the depth range, and a ledge under every drop point that
+// lies above the ground.
+std::vector<Record> RaceStage(const RaceSection& s) {
+    std::vector<Record> r = {StagePicture(0, 0)};
+    const float front = s.zFront - 4, back = s.zBack + 4;
+    for (const Ground& g : s.ground) {
+        if (g.yFrom == g.yTo)
+            r.push_back(StageBox(2, {g.xFrom, g.yFrom, front}, g.xTo, back));
+        else
+            r.push_back(StageQuad(7, {g.xFrom, g.yFrom, front}, {g.xFrom, g.yFrom, back}, {g.xTo, g.yTo, back},
+                                  {g.xTo, g.yTo, front}));
+    }
+    for (const Corner& d : s.drops) r.push_back(StageBox(2, {d.x - 24, d.y, d.z - 16}, d.x + 24, d.z + 16));
+    // The walls reach from a little below the lowest ground to well above
+    // the highest.
+    float low = 0, high = 0;
+    for (const Ground& g : s.ground) {
+        low = std::max({low, g.yFrom, g.yTo});
+        high = std::min({high, g.yFrom, g.yTo});
+    }
+    const float left = s.ground.front().xFrom, right = s.ground.back().xTo;
+    r.push_back(StageAxisWall({left, low + 16, front}, right, high - 150, 1));
+    r.push_back(StageAxisWall({left, low + 16, back}, right, high - 150, 1));
+    return r;
+}
+
+void AddStages(std::vector<Asset>& m) {
+    Asset arena = PictureAsset("sgra.vuk", "KakutouStage00.bmp", 736, 384, 0xFF000000, Grid(736, 384, 92, 128));
+    arena.colourBase = 100;
+    m.push_back(std::move(arena));
+    m.push_back(RecordAsset("stage.vuk", "Kakutou00.stg", AssetKind::Stage, FightArena()));
+
+    const std::vector<RaceSection>& sections = RaceSections();
+    for (std::size_t n = 0; n < sections.size(); ++n) {
+        const RaceSection& s = sections[n];
+        const int rows = std::max(1, s.height / 128);
+        Asset map = PictureAsset("sgra.vuk", s.map, s.width, s.height, 0xFF000000,
+                                 Grid(s.width, s.height, 160, s.height / rows));
+        map.colourBase = 130 + 20 * static_cast<int>(n);
+        m.push_back(std::move(map));
+        char name[32];
+        std::snprintf(name, sizeof name, "race%02d.stg", static_cast<int>(n) + 1);
+        m.push_back(RecordAsset("stage2.vuk", name, AssetKind::Stage, RaceStage(s)));
+    }
+
+    // The race's map objects, drawn over the scenery of some sections.
+    struct MapObjects {
+        const char* name;
+        int width, height;
+        std::vector<CellRect> cells;
+    };
+    const MapObjects objects[] = {
+        {"2mapobj.bmp", 1123, 208, {{0, 0, 1123, 208}}},
+        {"6mapobj.bmp", 831, 36, {{0, 0, 831, 36}}},
+        {"7mapobj.bmp", 960, 384, {{192, 176, 192, 128}, {584, 0, 376, 384}}},
+        {"8mapobj.bmp", 1600, 384, {{0, 0, 1600, 384}}},
+        {"11mapobj.bmp", 1600, 384, {{0, 0, 1600, 384}}},
+        {"12mapobj.bmp", 296, 416, {{0, 0, 296, 416}}},
+        {"13mapobj.bmp", 199, 384, {{0, 0, 199, 384}}},
+    };
+    for (const MapObjects& o : objects)
+        m.push_back(PictureAsset("sgra.vuk", o.name, o.width, o.height, 0xFFFF00FF, o.cells));
+}
+
+// The play scenes' display: the frame around the play area, the gauge
+// parts, the runner chip and the banners.
+void AddPlayDisplay(std::vector<Asset>& m) {
+    // The fight reads the whole frame as one rectangle; the race its four
+    // borders.  The play area inside stays transparent.
+    m.push_back(PictureAsset("image.vuk", "flame.bmp", 640, 480, 0xFFFF00FF,
+                             {{0, 0, 8, 408}, {632, 0, 8, 408}, {0, 408, 640, 72}, {8, 0, 624, 24}}));
+
+    // Cells 0..12 of the fight, the race's own 12..18 and 9 after them, then
+    // every rectangle the panels read beside them (digits 1..9 and the three
+    // signs next to digit 0, the hit-point rows), each numbered.
+    std::vector<CellRect> gauge = {
+        {0, 0, 98, 16},     {0, 401, 27, 17},   {1, 357, 98, 9},    {0, 50, 9, 10},     {99, 48, 18, 13},
+        {431, 314, 84, 42}, {0, 311, 58, 29},   {0, 120, 124, 36},  {258, 120, 98, 36}, {356, 120, 70, 36},
+        {428, 120, 68, 36}, {101, 34, 5, 7},    {515, 415, 117, 32}, {515, 168, 114, 42}, {515, 332, 114, 42},
+        {515, 373, 114, 42}, {480, 301, 35, 14}, {504, 170, 11, 14}, {493, 170, 11, 14}, {115, 404, 128, 46},
+        {496, 120, 70, 36},
+    };
+    for (int digit = 1; digit <= 9; ++digit) gauge.push_back({9 * digit, 50, 9, 10});
+    for (int sign = 0; sign < 3; ++sign) gauge.push_back({90, 50 + 11 * sign, 9, 10});
+    for (int row = 1; row < 4; ++row) gauge.push_back({1, 357 + 11 * row, 98, 9});
+    for (int row = 0; row < 4; ++row) gauge.push_back({101, 357 + 11 * row, 98, 9});
+    Asset parts = PictureAsset("image.vuk", "gauge.bmp", 640, 480, 0, std::move(gauge));
+    parts.colourBase = 400;
+    m.push_back(std::move(parts));
+
+    m.push_back(PictureAsset("image.vuk", "charachip.bmp", 28, 112, 0xFFFF00FF, {{0, 56, 28, 56}}));
+    m.push_back(PictureAsset("image.vuk", "stateparts.bmp", 256, 256, 0, {{4, 0, 72, 58}, {80, 16, 144, 112}}));
+}
+
 std::vector<Asset> BuildManifest() {
     std::vector<Asset> m;
     AddSoundBank(m);
     AddTitle(m);
     AddPortraits(m);
+    AddStages(m);
+    AddPlayDisplay(m);
 
     // Every sound its own pitch: quarter tones upwards from 220 Hz.
     int k = 0;

@@ -1,0 +1,411 @@
+// The play scene base: the members' recovery after a match, and a small
+// play scene on the generated fight stage with four players standing on
+// its floor, the head-up display and the debug collision view, checked in
+// the presented pictures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "chara/chara_open.h"
+#include "foundation/frame_timer.h"
+#include "foundation/game_info.h"
+#include "foundation/graphics_device.h"
+#include "foundation/input_devices.h"
+#include "match/attack_list.h"
+#include "match/debug_overlay.h"
+#include "match/play_scene.h"
+#include "match/player_manager.h"
+#include "match/stage_set.h"
+#include "platform/core/dinput.h"
+#include "platform/d3d/headless_frame.h"
+#include "tests/frontend/title_fixture.h"
+#include "tests/support/harness.h"
+#include "tools/lib/manifest.h"
+
+namespace {
+
+struct RecoverCase {
+    const char* name;
+    int roster, hitPoints, maxHitPoints;
+    bool played;
+    int after;
+};
+
+const RecoverCase kRecoverCases[] = {
+    {"the member who played gets 16", 0, 100, 200, true, 116},
+    {"a resting member gets 32", 0, 100, 200, false, 132},
+    {"bimeso gets 16 more", 15, 100, 200, true, 132},
+    {"sovek resting gets 48", 16, 100, 200, false, 148},
+    {"up to the maximum", 0, 190, 200, false, 200},
+    {"exactly reaching it", 0, 168, 200, false, 200},
+    {"at the maximum stays", 0, 200, 200, false, 200},
+    {"above the maximum keeps its points", 0, 230, 200, false, 230},
+    {"from below zero", 0, -20, 200, true, -4},
+};
+
+TEST(PlayScene, MembersRecoverAfterAMatch) {
+    for (const RecoverCase& c : kRecoverCases) {
+        SCOPED_TRACE(c.name);
+        TeamRecord team{};
+        team.activeMember = c.played ? 2 : 0;
+        team.members[2].rosterIndex = static_cast<std::int16_t>(c.roster);
+        team.members[2].hitPoints = static_cast<std::int16_t>(c.hitPoints);
+        team.members[2].maxHitPoints = static_cast<std::int16_t>(c.maxHitPoints);
+        PlayScene::RecoverMember(team, 2);
+        EXPECT_EQ(team.members[2].hitPoints, c.after);
+    }
+}
+
+TEST(PlayScene, FrameCountersStopAtTheirLargestValue) {
+    std::int16_t counter = 32766;
+    PlayScene::CountUp(counter);
+    EXPECT_EQ(counter, 32767);
+    PlayScene::CountUp(counter);
+    EXPECT_EQ(counter, 32767);
+}
+
+// Players that fall under gravity and stand on whatever floor the stage
+// has below them.
+class StandingBehaviour : public CharaBehaviour {
+public:
+    void RunAction(PlayerRecord* record, PlayerRecord*, int, int) override {
+        MotionState s;
+        record->GetState(&s);
+        CollisionBody body;
+        body.x = s.x;
+        body.y = s.y;
+        body.z = s.z;
+        body.vy = 2.0f;
+        body.halfWidth = 10;
+        body.height = 72;
+        GetStageSet()->HitWalls(body);
+        s.airborne = GetStageSet()->IsAirborne(body) ? 1 : 0;
+        s.x += body.vx;
+        s.y += body.vy;
+        s.z += body.vz;
+        record->SetState(s);
+    }
+};
+
+// The gauge sheet's cells as the fight reads them.
+constexpr SpriteCell kGaugeCells[13] = {
+    {0, 0, 98, 16},    {0, 401, 27, 17},   {1, 357, 98, 9},    {0, 50, 9, 10},     {99, 48, 18, 13},
+    {431, 314, 84, 42}, {0, 311, 58, 29},  {0, 120, 124, 36},  {258, 120, 98, 36}, {356, 120, 70, 36},
+    {428, 120, 68, 36}, {101, 34, 5, 7},   {515, 415, 117, 32},
+};
+constexpr SpriteCell kFrameCell = {0, 0, 640, 480};
+
+// A play scene of the smallest kind: the fight stage, four standing players
+// and the display, one update step and one picture a frame.
+class TestPlayScene : public PlayScene {
+public:
+    int Run() override {
+        if (subState == 0) {
+            Load();
+            subState = 3;
+            return 0;
+        }
+        FrameTimer* timer = GetFrameTimer();
+        if (!timer->WaitFrame()) return 0;
+        GetInputDevices()->Poll();
+        GetDebugOverlay()->HandleKeys();
+        PlayerManager* manager = GetPlayerManager();
+        manager->UpdateInput(true, 0);
+        manager->EndFrameAll();
+        manager->HitTest();
+        manager->LateUpdateAll();
+        GetAttackList()->DeleteAll();
+        if (!timer->ShouldDraw()) return 0;
+        IDirect3DDevice9* device = GetGraphicsDevice()->device;
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        GetStageSet()->DrawScenery(camera);
+        device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        for (int i = 0; i < 4; ++i) manager->DrawShadow(camera, i);
+        device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        for (int i = 0; i < 4; ++i) manager->DrawPlayer(camera, i);
+        device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        DrawFrame();
+        DrawCards();
+        DrawScores(true);
+        DrawBoosts();
+        DrawHitPoints();
+        device->EndScene();
+        return Present();
+    }
+
+private:
+    void Load() {
+        PlayerManager* manager = GetPlayerManager();
+        manager->SetupMatch();
+        for (int i = 0; i < 4; ++i) {
+            manager->behaviours[i] = std::make_unique<StandingBehaviour>();
+            MotionState s;
+            manager->GetState(&s, i);
+            s.y = -50;  // dropped onto the floor
+            manager->SetState(s, i);
+        }
+        StageSet* stage = GetStageSet();
+        if (stage->Create(1)) stage->LoadKakutou();
+        hudSheets = std::make_unique<SpriteSheet[]>(kHudSheets);
+        LoadSheet(hudSheets[0], "flame.bmp", 0xFFFF00FF, &kFrameCell, 1);
+        LoadSheet(hudSheets[1], "gauge.bmp", 0, kGaugeCells, 13);
+        pauseMenu = std::make_unique<PauseMenu>();
+        camera = {66, 0};
+        GetAttackList()->Clear();
+        GetFrameTimer()->Reset();
+    }
+};
+
+// The fill colour of a gauge-sheet rectangle of the generated picture: the
+// manifest's cell at that place.
+std::uint32_t GaugeColour(int x, int y) {
+    for (const hm::tools::Asset& a : hm::tools::Manifest())
+        if (a.name == "gauge.bmp")
+            for (std::size_t i = 0; i < a.cells.size(); ++i)
+                if (a.cells[i].x == x && a.cells[i].y == y) return hm::tools::CellColour(a.colourBase + static_cast<int>(i));
+    ADD_FAILURE() << "no gauge cell at " << x << ", " << y;
+    return 0;
+}
+
+// Whether the 9 x 10 rectangle at (x, y) of the picture shows the fill
+// colour anywhere.
+bool Shows(const platform::headless::PresentedFrame& f, int x, int y, int w, int h, std::uint32_t colour) {
+    for (int j = y; j < y + h; ++j)
+        for (int i = x; i < x + w; ++i)
+            if ((f.At(i, j) & 0xFFFFFF) == (colour & 0xFFFFFF)) return true;
+    return false;
+}
+
+// One frame of the scene: the clock moved on to the frame that is due.
+int Frame(TestPlayScene& scene) {
+    titletest::ToDueFrame();
+    return scene.Run();
+}
+
+void StartFight() {
+    titletest::StartGame();
+    GameInfo* info = GetGameInfo();
+    info->eventScene[0] = 9;
+    info->progress.eventIndex = 0;
+    info->humanPlayers = 1;
+    PlayerManager* manager = GetPlayerManager();
+    manager->Reset();
+    for (int i = 0; i < 4; ++i) {
+        TeamRecord& team = manager->teams[i];
+        CharaOpen().GetProfile(&team.members[0], i);
+        team.members[0].playerIndex = static_cast<std::int16_t>(i);
+        team.members[0].hitPoints = team.members[0].maxHitPoints;
+    }
+}
+
+// Inside a child: the fight's programme and a test play scene that has
+// loaded, handed to the body.
+void WithScene(const std::function<void(TestPlayScene&)>& body) {
+    titletest::DataFolder();
+    hmtest::RunInChild([&body] {
+        StartFight();
+        TestPlayScene scene;
+        ASSERT_EQ(scene.Run(), 0);  // the load
+        body(scene);
+    });
+}
+
+TEST(TestPlayScene, FourPlayersStandOnTheFightStageForHundredsOfFrames) {
+    WithScene([](TestPlayScene& scene) {
+        platform::headless::ClearPresentedFrames();
+        PlayerManager* manager = GetPlayerManager();
+        for (int frame = 0; frame < 300; ++frame) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_GE(platform::headless::PresentedFrameCount(), 290);
+        const float startX[4] = {208, 238, 548, 518};
+        const float startZ[4] = {233, 163, 233, 163};
+        for (int i = 0; i < 4; ++i) {
+            MotionState s;
+            manager->GetState(&s, i);
+            EXPECT_EQ(s.y, 0.0f) << "player " << i;
+            EXPECT_EQ(s.airborne, 0);
+            EXPECT_EQ(s.x, startX[i]);
+            EXPECT_EQ(s.z, startZ[i]);
+            // A word a frame went into every history.
+            EXPECT_EQ(manager->GetRecord(i)->inputActions[29], -1);
+        }
+        // Only the character pictures are missing from the data set yet.
+        for (const std::string& text : hmtest::BoxTexts()) EXPECT_EQ(text, "ファイルが異常です。");
+        EXPECT_EQ(hmtest::BoxTexts().size(), 8u);  // two sprite sheets a player
+    });
+}
+
+TEST(TestPlayScene, TheDisplayShowsScoresPointsAndHitPoints) {
+    WithScene([](TestPlayScene& scene) {
+        PlayerManager* manager = GetPlayerManager();
+        MotionState s;
+        const int points[4] = {0, 12345, -12, 7};
+        const int shown[4] = {0, 0, 0, 1000};
+        const float hitPoints[4] = {128, 64, 0.5f, 300};
+        for (int i = 0; i < 4; ++i) {
+            manager->GetState(&s, i);
+            s.matchPoints = static_cast<std::int16_t>(points[i]);
+            s.pointsShown = static_cast<std::int16_t>(shown[i]);
+            s.hitPoints = hitPoints[i];
+            manager->SetState(s, i);
+        }
+        Frame(scene);
+        const platform::headless::PresentedFrame f = platform::headless::LastPresentedFrame();
+        ASSERT_FALSE(f.Empty());
+        auto digit = [](int d) { return d == 0 ? GaugeColour(0, 50) : GaugeColour(9 * d, 50); };
+        const std::uint32_t minus = GaugeColour(90, 50), plus = GaugeColour(90, 61);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE("player " + std::to_string(i));
+            const int p = 157 * i;
+            EXPECT_TRUE(Shows(f, p + 134, 459, 18, 13, GaugeColour(99, 48)));  // the score plate
+            // The five digit places at P + 85 + 9k.
+            const int v = std::abs(points[i]);
+            const int digits[5] = {v / 10000 % 10, v / 1000 % 10, v / 100 % 10, v / 10 % 10, v % 10};
+            bool leading = true;
+            for (int k = 0; k < 5; ++k) {
+                leading = leading && digits[k] == 0 && k < 4;
+                const bool drawn = Shows(f, p + 85 + 9 * k, 460, 9, 10, digit(digits[k]));
+                EXPECT_EQ(drawn, !leading) << "digit " << k;
+            }
+            EXPECT_EQ(Shows(f, p + 85 + 9 * 2, 460, 9, 10, minus), points[i] == -12);
+            // The popup of 1000: its sign alone.
+            EXPECT_EQ(Shows(f, p + 64, 460, 9, 10, plus), shown[i] == 1000);
+            EXPECT_FALSE(Shows(f, p + 73, 460, 27, 10, digit(0)));
+        }
+        // 128 hit points: row 1 from the base strip over its whole width
+        // (row 0, from the full strip, lies under it); 64 fills row 0 alone
+        // from the base strip; 300 fills all four.
+        // Each row lies 3 pixels right and down of the one before, over it.
+        const std::uint32_t fullRow0 = GaugeColour(101, 357);
+        EXPECT_TRUE(Shows(f, 52, 425, 10, 9, GaugeColour(1, 368)));
+        EXPECT_TRUE(Shows(f, 52 + 88, 425, 10, 9, GaugeColour(1, 368)));
+        EXPECT_TRUE(Shows(f, 157 + 49, 422, 98, 9, GaugeColour(1, 357)));
+        EXPECT_FALSE(Shows(f, 157 + 49, 422, 98, 9, fullRow0));
+        EXPECT_TRUE(Shows(f, 471 + 49 + 9, 422 + 9, 98, 9, GaugeColour(101, 390)));
+        // Below one hit point no gauge row is drawn.
+        EXPECT_FALSE(Shows(f, 314 + 49, 422, 98, 9, GaugeColour(1, 357)));
+    });
+}
+
+TEST(TestPlayScene, TheCollisionViewShowsTheFloorsAndWalls) {
+    WithScene([](TestPlayScene& scene) {
+        Frame(scene);
+        const platform::headless::PresentedFrame plain = platform::headless::LastPresentedFrame();
+        // Numpad8 and Numpad7 in one frame: information and the collision view.
+        titletest::Keys({DIK_NUMPAD8, DIK_NUMPAD7});
+        Frame(scene);
+        titletest::Keys({});
+        Frame(scene);
+        ASSERT_TRUE(GetDebugOverlay()->showInfo);
+        ASSERT_EQ(GetDebugOverlay()->collisionView, 1);
+        const platform::headless::PresentedFrame view = platform::headless::LastPresentedFrame();
+        // Camera (66, 0).  The back wall (height -150 to 16, depth 150)
+        // covers screen y 24..190, the front wall (depth 240) y 114..280 and
+        // the floor (depth 150..240 at height 0) y 174..264: each lays its
+        // half-transparent colour over the scenery.
+        auto blue = [](std::uint32_t c) { return static_cast<int>(c & 0xFF); };
+        auto green = [](std::uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); };
+        EXPECT_NE(view.At(60, 60), plain.At(60, 60));
+        EXPECT_GT(green(view.At(60, 60)), green(plain.At(60, 60)) / 2 + 0x40);
+        // Within one scenery cell (y 152..280): the floor's blue adds to the
+        // front wall's green.
+        ASSERT_EQ(plain.At(60, 200), plain.At(60, 270));
+        EXPECT_GT(blue(view.At(60, 200)), blue(view.At(60, 270)));
+        EXPECT_GT(green(view.At(60, 270)), green(plain.At(60, 270)));
+        // Below the arena nothing of the view is drawn.
+        EXPECT_EQ(view.At(60, 330), plain.At(60, 330));
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the scene until its players have landed.
+void Land(TestPlayScene& scene) {
+    for (int frame = 0; frame < 40; ++frame) Frame(scene);
+}
+
+TEST(TestPlayScene, ShadowsLieOnTheFloorBelowThePlayers) {
+    WithScene([](TestPlayScene& scene) {
+        // The view from x 0; player 2 taken beyond the arena's left end,
+        // where no floor is.  Every player is still 48 above the floor.
+        scene.camera = {0, 0};
+        PlayerManager* manager = GetPlayerManager();
+        MotionState s;
+        manager->GetState(&s, 2);
+        s.x = 20;
+        manager->SetState(s, 2);
+        Frame(scene);
+        const platform::headless::PresentedFrame f = platform::headless::LastPresentedFrame();
+        auto level = [](std::uint32_t c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); };
+        // Scenery pixel (px, py) shows at screen (8 + px, 24 + py); its
+        // cells are 92 x 128, numbered along the rows.
+        auto scenery = [](int x, int y) { return hm::tools::CellColour(100 + (y - 24) / 128 * 8 + (x - 8) / 92); };
+        // Player 0 (x 208, depth 233, feet at screen (216, 209)): its shadow
+        // on the floor ends at screen y 257, a dark flattened copy.
+        EXPECT_LT(level(f.At(216, 250)), level(scenery(216, 250)) / 2);
+        EXPECT_EQ(f.At(270, 250), scenery(270, 250));  // beside it
+        // None under player 2 at screen x 28.
+        EXPECT_EQ(f.At(40, 250), scenery(40, 250));
+    });
+}
+
+TEST(TestPlayScene, InformationShowsPlayerZerosPlaceAndTheHurtBoxes) {
+    WithScene([](TestPlayScene& scene) {
+        GetDebugOverlay()->CreateFont(GetGraphicsDevice()->device, 6, 12);
+        Land(scene);
+        const platform::headless::PresentedFrame plain = platform::headless::LastPresentedFrame();
+        titletest::Keys({DIK_NUMPAD8, DIK_NUMPAD1});  // information on, mode 1
+        Frame(scene);
+        titletest::Keys({});
+        Frame(scene);
+        const platform::headless::PresentedFrame f = platform::headless::LastPresentedFrame();
+        // Player 0's position texts in yellow from (10, 324).
+        int yellow = 0;
+        for (int y = 324; y < 380; ++y)
+            for (int x = 10; x < 120; ++x) {
+                const std::uint32_t c = f.At(x, y);
+                yellow += ((c >> 16) & 0xFF) > 0xC0 && ((c >> 8) & 0xFF) > 0xC0 && (c & 0xFF) < 0x40;
+            }
+        EXPECT_GT(yellow, 20);
+        // Player 0's hurt box (24 x 64 over its feet at screen (150, 257))
+        // laid over its picture in half-transparent blue.
+        const std::uint32_t before = plain.At(150, 230), after = f.At(150, 230);
+        EXPECT_LT((after >> 16) & 0xFF, (before >> 16) & 0xFF);
+        EXPECT_EQ(f.At(130, 230), plain.At(130, 230));  // beside the box
+    });
+}
+
+class BurstBehaviour : public CharaBehaviour {};
+
+TEST(TestPlayScene, TheBurstIconPulsesForAHundredAndEightyFrames) {
+    WithScene([](TestPlayScene& scene) {
+        PlayerManager* manager = GetPlayerManager();
+        manager->behaviours[1] = std::make_unique<BurstBehaviour>();
+        manager->behaviours[1]->burstCounter = 2;
+        for (int k = 0; k < 179; ++k) scene.DrawBoosts();
+        EXPECT_EQ(scene.pulseTimers[1], 179);
+        scene.DrawBoosts();
+        EXPECT_EQ(scene.pulseTimers[1], 0);
+        scene.DrawBoosts();
+        EXPECT_EQ(scene.pulseTimers[1], 1);
+        EXPECT_EQ(scene.pulseTimers[0], 0);  // no burst, no pulse
+        // Out of the match (placed) the timer is kept; without bursts it ends.
+        MotionState s;
+        manager->GetState(&s, 1);
+        s.inPlay = 0;
+        s.place = 2;
+        manager->SetState(s, 1);
+        scene.DrawBoosts();
+        EXPECT_EQ(scene.pulseTimers[1], 1);
+        manager->behaviours[1]->burstCounter = 0;
+        scene.DrawBoosts();
+        EXPECT_EQ(scene.pulseTimers[1], 0);
+    });
+}
+
+}  // namespace
