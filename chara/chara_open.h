@@ -4,7 +4,9 @@
 
 #include "chara/chara_profile.h"
 
+class AnimationTable;
 class SpriteSheet;
+struct EffectSheet;
 
 class CharaOpen {
 public:
@@ -21,4 +23,22 @@ public:
     // 640 x 408 cell, mode 1 one 640 x 480 cell.  Keeps no state; runs on
     // the picture loader thread too.
     bool GetTex(int roster, int mode, SpriteSheet* picture);
+
+    // The character's own effect sheet ("<name>_ef.bmp" with its cells and
+    // animations), new and belonging to the caller; for a character without
+    // one (and outside 0..29) current itself, untouched.  The sheet is the
+    // same for every player.  A missing picture is reported by the pack
+    // reader and gives a sheet without a texture.
+    EffectSheet* GetEffectTex(int roster, int player, EffectSheet* current);
+    // The cells and animations of a new effect sheet for the roster.
+    void BuildEffectRects(EffectSheet* sheet, int roster);
+
+    // Builds the player's animation table in place: every sequence cleared,
+    // 0 to 40 filled with the frames every character shares, then the
+    // roster's own (BuildRosterAnimations).  left and right are the player's
+    // first sprite sheets (either may be null); only varolk's table sets
+    // cells on them.  An index outside 0..29 gets the shared sequences only.
+    void BuildAnimationTable(AnimationTable& table, int roster, SpriteSheet* left, SpriteSheet* right);
+    // Fills the roster's own sequences among 41 to 45.
+    void BuildRosterAnimations(AnimationTable& table, int roster, SpriteSheet* left, SpriteSheet* right);
 };
