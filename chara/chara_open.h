@@ -1,5 +1,6 @@
-// The stateless opener of everything per character: its fixed profile and
-// its pictures.  Callers make a local CharaOpen and call it.
+// The stateless opener of everything per character: its fixed profile, its
+// pictures and its animation table.  Callers make a local CharaOpen and call
+// it.
 #pragma once
 
 #include "chara/chara_profile.h"

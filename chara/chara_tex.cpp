@@ -1,4 +1,5 @@
-// Character pictures from the packs: sprite sheets, cards and portraits.
+// Character pictures from the packs: sprite sheets, cards, portraits and
+// effect sheets.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
