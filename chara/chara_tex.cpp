@@ -110,6 +110,9 @@ bool CharaOpen::GetTex(int roster, int palette, SpriteSheet* left, SpriteSheet* 
         sheet->Release();  // a sheet loaded again gives back its old picture first
         sheet->AllocRects(kSheetCells);
         MakeTexture(device, pictures[s], sheet, recolour ? table : nullptr, wide ? 1024 + 20 : 1024, 1024);
+        // Cells 99 and up are empty until a character's animation table
+        // gives them a rectangle; a frame that names one draws nothing.
+        for (int c = 99; c < kSheetCells; ++c) sheet->SetRect(0.0f, 0.0f, 0.0f, 0.0f, c);
         for (int c = 0; c < 99; ++c) {
             int col, row;
             if (c < 66) {

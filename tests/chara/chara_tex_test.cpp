@@ -117,7 +117,9 @@ TEST(CharaTex, SpriteSheetsTheirCellsAndTheColourTable) {
                                  {6, {1, 87, 107, 85}},
                                  {65, {541, 861, 107, 85}},
                                  {66, {649, 1, 107, 85}},
-                                 {98, {865, 861, 107, 85}}});
+                                 {98, {865, 861, 107, 85}},
+                                 {99, {0, 0, 0, 0}},
+                                 {109, {0, 0, 0, 0}}});
             // Own colours, the picture's own size, magenta transparent.
             EXPECT_EQ(Texel(*sheet, 1, 0), kOwn1);
             EXPECT_EQ(Texel(*sheet, 0, 0), 0u);
