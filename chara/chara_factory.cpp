@@ -1,7 +1,6 @@
-// The per-character makers of a match's behaviours, controllers, animation
-// tables and effect sheets.  For now every character stands: one standing
-// pose in every sequence, the root behaviour and a controller that presses
-// nothing; no character has an effect sheet yet.
+// The per-character makers of a match's behaviours and controllers, and the
+// record forms of the animation table and effect sheet makers.  For now every
+// character gets the root behaviour and a controller that presses nothing.
 #include "chara/animation_table.h"
 #include "chara/chara_behaviour.h"
 #include "chara/chara_open.h"
@@ -9,26 +8,16 @@
 #include "match/effect_sheet.h"
 #include "match/player_manager.h"
 
-namespace {
-// The standing pose: cell 0, held, a body 24 wide and 64 high.
-constexpr AnimFrame kStandingFrame = {0, 0, 1000, {-12, -64, 12, 0}, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f};
-}  // namespace
+void CharaOpen::GetEffectTex(int roster, int player, std::unique_ptr<EffectSheet>& sheet) {
+    EffectSheet* made = GetEffectTex(roster, player, sheet.get());
+    if (made != sheet.get()) sheet.reset(made);
+}
 
-void CharaOpen::GetEffectTex(int, int, std::unique_ptr<EffectSheet>& sheet) { sheet.reset(); }
-
-void CharaOpen::BuildAnimationTable(PlayerRecord* record, int) {
+void CharaOpen::BuildAnimationTable(PlayerRecord* record, int roster) {
     if (!record) return;
     if (!record->animations) record->animations = std::make_unique<AnimationTable>();
-    AnimationTable& table = *record->animations;
-    table.count = kAnimationCount;
-    table.sequences = std::make_unique<AnimSequence[]>(kAnimationCount);
-    for (int i = 0; i < kAnimationCount; ++i) {
-        AnimSequence& sequence = table.sequences[i];
-        sequence.frameCount = 1;
-        sequence.loopIndex = 0;
-        sequence.frames = std::make_unique<AnimFrame[]>(1);
-        sequence.frames[0] = kStandingFrame;
-    }
+    BuildAnimationTable(*record->animations, roster, record->leftSheets ? &record->leftSheets[0] : nullptr,
+                        record->rightSheets ? &record->rightSheets[0] : nullptr);
 }
 
 void CharaOpen::CreateBehaviour(std::unique_ptr<CharaBehaviour>& slot, int, bool) {

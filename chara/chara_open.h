@@ -1,5 +1,6 @@
-// The stateless opener of everything per character: its fixed profile and
-// its pictures.  Callers make a local CharaOpen and call it.
+// The stateless opener of everything per character: its fixed profile, its
+// pictures and its animation table.  Callers make a local CharaOpen and call
+// it.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 class CharaBehaviour;
 class CPUController;
 class PlayerRecord;
+class AnimationTable;
 class SpriteSheet;
 struct EffectSheet;
 
@@ -38,4 +40,21 @@ public:
     void CreateBehaviour(std::unique_ptr<CharaBehaviour>& slot, int roster, bool fight);
     // The computer controller of the character for a fight or a race.
     std::unique_ptr<CPUController> CreateCPU(int roster, bool fight);
+    // The character's own effect sheet ("<name>_ef.bmp" with its cells and
+    // animations), new and belonging to the caller; for a character without
+    // one (and outside 0..29) current itself, untouched.  The sheet is the
+    // same for every player.  A missing picture is reported by the pack
+    // reader and gives a sheet without a texture.
+    EffectSheet* GetEffectTex(int roster, int player, EffectSheet* current);
+    // The cells and animations of a new effect sheet for the roster.
+    void BuildEffectRects(EffectSheet* sheet, int roster);
+
+    // Builds the player's animation table in place: every sequence cleared,
+    // 0 to 40 filled with the frames every character shares, then the
+    // roster's own (BuildRosterAnimations).  left and right are the player's
+    // first sprite sheets (either may be null); only varolk's table sets
+    // cells on them.  An index outside 0..29 gets the shared sequences only.
+    void BuildAnimationTable(AnimationTable& table, int roster, SpriteSheet* left, SpriteSheet* right);
+    // Fills the roster's own sequences among 41 to 45.
+    void BuildRosterAnimations(AnimationTable& table, int roster, SpriteSheet* left, SpriteSheet* right);
 };

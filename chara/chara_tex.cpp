@@ -1,16 +1,20 @@
-// Character pictures from the packs: sprite sheets, cards and portraits.
+// Character pictures from the packs: sprite sheets, cards, portraits and
+// effect sheets.
+#include <algorithm>
 #include <cstdio>
-#include "foundation/error_box.h"
 #include <cstring>
 #include <memory>
 
 #include "chara/chara_open.h"
+#include "chara/character_effect_cells.h"
 #include "chara/roster.h"
+#include "foundation/error_box.h"
 #include "foundation/graphics_device.h"
 #include "foundation/pack_file.h"
 #include "foundation/sprite_renderer.h"
 #include "foundation/sprite_sheet.h"
 #include "foundation/texture_loader.h"
+#include "match/effect_sheet.h"
 
 namespace {
 
@@ -106,6 +110,9 @@ bool CharaOpen::GetTex(int roster, int palette, SpriteSheet* left, SpriteSheet* 
         sheet->Release();  // a sheet loaded again gives back its old picture first
         sheet->AllocRects(kSheetCells);
         MakeTexture(device, pictures[s], sheet, recolour ? table : nullptr, wide ? 1024 + 20 : 1024, 1024);
+        // Cells 99 and up are empty until a character's animation table
+        // gives them a rectangle; a frame that names one draws nothing.
+        for (int c = 99; c < kSheetCells; ++c) sheet->SetRect(0.0f, 0.0f, 0.0f, 0.0f, c);
         for (int c = 0; c < 99; ++c) {
             int col, row;
             if (c < 66) {
@@ -166,4 +173,51 @@ bool CharaOpen::GetTex(int roster, int mode, SpriteSheet* picture) {
     picture->AllocRects(1);
     picture->SetRect(0.0f, 0.0f, 640.0f, static_cast<float>(height), 0);
     return true;
+}
+
+namespace {
+
+bool HasEffectSheet(int roster) {
+    for (const EffectCellRow& row : kCharacterEffectCells)
+        if (row.roster == roster) return true;
+    return false;
+}
+
+}  // namespace
+
+EffectSheet* CharaOpen::GetEffectTex(int roster, int player, EffectSheet* current) {
+    if (!HasEffectSheet(roster)) return current;
+    auto sheet = std::make_unique<EffectSheet>();
+    sheet->sheet = std::make_unique<SpriteSheet>();
+    char entry[64];
+    std::snprintf(entry, sizeof entry, "%s_ef.bmp", RosterName(roster));
+    PackData picture = LoadEntry(kImagePack, entry);
+    if (picture.size > 0)
+        ::TexMemOpen(GetGraphicsDevice()->device, picture.bytes.get(), static_cast<DWORD>(picture.size),
+                     &sheet->sheet->texture, kColourKey, nullptr, 0, 0);
+    BuildEffectRects(sheet.get(), roster);
+    if (sheet->sheet->texture) sheet->sheet->QuerySize();
+    return sheet.release();
+}
+
+void CharaOpen::BuildEffectRects(EffectSheet* sheet, int roster) {
+    if (!sheet || !sheet->sheet) return;
+    int cells = 0;
+    for (const EffectCellRow& row : kCharacterEffectCells) cells += row.roster == roster;
+    sheet->sheet->AllocRects(cells);
+    int cell = 0;
+    for (const EffectCellRow& row : kCharacterEffectCells)
+        if (row.roster == roster) sheet->sheet->SetRect(row.x, row.y, row.w, row.h, cell++);
+
+    int animations = 0;
+    for (const EffectFrameRow& row : kCharacterEffectFrames)
+        if (row.roster == roster) animations = std::max(animations, row.animation + 1);
+    EffectAnimation* list = sheet->AllocAnimations(animations);
+    for (int a = 0; a < animations; ++a) {
+        int frames = 0;
+        for (const EffectFrameRow& row : kCharacterEffectFrames) frames += row.roster == roster && row.animation == a;
+        EffectFrame* out = list[a].Alloc(frames);
+        for (const EffectFrameRow& row : kCharacterEffectFrames)
+            if (row.roster == roster && row.animation == a) *out++ = EffectFrame{row.cell, row.duration};
+    }
 }

@@ -73,7 +73,7 @@ void PlayerManager::DrawPlayer(const Camera& camera, int i) {
         SpriteSource source;
         GetSpriteRect(&source, frame, sheets);
         source.colour = s.tint;
-        const float offsetX = s.facingRight ? -frame.drawOffsetX : frame.drawOffsetX;
+        const float offsetX = DrawOffsetX(frame, s.facingRight != 0);
         const float offsetY = frame.drawOffsetY;
 
         IDirect3DDevice9* device = GetGraphicsDevice()->device;
@@ -125,7 +125,7 @@ void PlayerManager::DrawShadow(const Camera& camera, int i) {
     GetAnimFrame(&frame, s, record.animations.get());
     SpriteSource source;
     GetSpriteRect(&source, frame, sheets);
-    const float o = s.facingRight ? -frame.drawOffsetX : frame.drawOffsetX;
+    const float o = DrawOffsetX(frame, s.facingRight != 0);
 
     const SpriteTransform* own = record.drawTransform.get();
     SpriteTransform shadow{};

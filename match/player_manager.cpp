@@ -180,20 +180,11 @@ void PlayerManager::LateUpdateAll() {
 }
 
 void PlayerManager::HurtRect(std::int32_t out[4], const AnimFrame& frame, const MotionState& state) {
-    const std::int32_t x = hm::Trunc(state.x);
-    const std::int32_t y = hm::Trunc(state.y);
-    const std::int32_t* box = frame.hurtBox;
-    if (state.facingRight) {
-        out[0] = x + box[0];
-        out[1] = y + box[1];
-        out[2] = x + box[2];
-        out[3] = y + box[3];
-    } else {
-        out[0] = x - box[2];
-        out[1] = y + box[1];
-        out[2] = x - box[0];
-        out[3] = y + box[3];
-    }
+    const RECT r = PlaceHurtBox(frame, hm::Trunc(state.x), hm::Trunc(state.y), state.facingRight != 0);
+    out[0] = r.left;
+    out[1] = r.top;
+    out[2] = r.right;
+    out[3] = r.bottom;
 }
 
 void PlayerManager::HitTest() {
@@ -233,22 +224,8 @@ void PlayerManager::FeedPadInput() {
 }
 
 void PlayerManager::GetAnimFrame(AnimFrame* out, const MotionState& state, const AnimationTable* table) {
-    std::memset(out, 0, sizeof *out);
-    if (!table || !table->sequences || state.animId < 0 || state.animId >= table->count) return;
-    const AnimSequence& sequence = table->sequences[state.animId];
-    if (sequence.frameCount <= 0 || !sequence.frames) return;
-    const int count = sequence.frameCount;
-    const int loop = sequence.loopIndex >= 0 && sequence.loopIndex < count ? sequence.loopIndex : 0;
-    int t = state.animTick;
-    int frame = 0;
-    // Bounded: a tick of at most 32767 is used up by then unless no frame
-    // of the loop lasts; such a sequence shows the frame reached.
-    for (int step = 0; step < 32768 + count; ++step) {
-        t -= sequence.frames[frame].duration;
-        if (t < 0) break;
-        frame = frame + 1 < count ? frame + 1 : loop;
-    }
-    *out = sequence.frames[frame];
+    const AnimFrame* frame = table ? table->FindFrame(state.animId, state.animTick) : nullptr;
+    *out = frame ? *frame : AnimFrame{};
 }
 
 void PlayerManager::GetSpriteRect(SpriteSource* out, const AnimFrame& frame, const SpriteSheet* sheets) {

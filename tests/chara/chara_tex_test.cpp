@@ -2,19 +2,25 @@
 // portrait, with and without a colour table.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "chara/animation_table.h"
 #include "chara/chara_open.h"
 #include "foundation/app_window.h"
 #include "foundation/graphics_device.h"
 #include "foundation/sprite_renderer.h"
 #include "foundation/sprite_sheet.h"
+#include "match/effect_sheet.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/harness.h"
 #include "tools/lib/assets.h"
+#include "tools/lib/manifest.h"
 
 namespace {
 
@@ -40,6 +46,7 @@ Bytes Table(std::uint32_t colour1) {
     colours[2] = 0xFFFF00FF;
     return hm::tools::MakeColourTable(colours);
 }
+
 
 // Inside a child: the packs in data\, a window and the graphics device.
 void StartWithPacks() {
@@ -99,7 +106,9 @@ TEST(CharaTex, SpriteSheetsTheirCellsAndTheColourTable) {
                                  {6, {1, 87, 107, 85}},
                                  {65, {541, 861, 107, 85}},
                                  {66, {649, 1, 107, 85}},
-                                 {98, {865, 861, 107, 85}}});
+                                 {98, {865, 861, 107, 85}},
+                                 {99, {0, 0, 0, 0}},
+                                 {109, {0, 0, 0, 0}}});
             // Own colours, the picture's own size, magenta transparent.
             EXPECT_EQ(Texel(*sheet, 1, 0), kOwn1);
             EXPECT_EQ(Texel(*sheet, 0, 0), 0u);
@@ -222,6 +231,273 @@ TEST(CharaTex, PortraitModes) {
             EXPECT_GE(sheet.height, static_cast<int>(c.cellHeight));
         }
         EXPECT_TRUE(hmtest::BoxTexts().empty());
+    });
+}
+
+// ---- The generated data set --------------------------------------------------
+
+// The placeholder data, made once for these tests; each child links it in
+// as its data folder.
+class GeneratedData : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = (std::filesystem::temp_directory_path() / ("hm_chara_data_" + std::to_string(getpid()))).string();
+        std::string error;
+        ok_ = hm::tools::GenerateDataSet(folder_, error);
+        if (!ok_) std::fprintf(stderr, "%s\n", error.c_str());
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
+    void SetUp() override { ASSERT_TRUE(ok_); }
+
+    // Inside the child.
+    static void StartWithData() {
+        std::filesystem::create_directory_symlink(folder_, "data");
+        hmtest::StartWindowAndDevice();
+        platform::headless::ClearMessageBoxes();
+    }
+
+    static inline std::string folder_;
+    static inline bool ok_ = false;
+};
+
+// A texture's level 0, read once.
+struct Texels {
+    explicit Texels(const SpriteSheet& sheet) : width(sheet.width) {
+        if (sheet.texture) texels = d3d_test::ReadLevel(sheet.texture);
+    }
+    std::uint32_t At(float x, float y) const {
+        const std::size_t i = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
+        return i < texels.size() ? texels[i] : 0xDEADBEEF;
+    }
+    int width;
+    std::vector<std::uint32_t> texels;
+};
+
+int Red(std::uint32_t c) { return (c >> 16) & 0xFF; }
+int Green(std::uint32_t c) { return (c >> 8) & 0xFF; }
+int Blue(std::uint32_t c) { return c & 0xFF; }
+
+// Whether a colour reads as the team colour of player `team`: red, blue,
+// green, yellow.
+bool IsTeamColour(std::uint32_t c, int team) {
+    const int r = Red(c), g = Green(c), b = Blue(c);
+    switch (team) {
+    case 0: return r > 2 * g && r > 2 * b;
+    case 1: return b > 2 * r && b > 2 * g;
+    case 2: return g > 2 * r && g > 2 * b;
+    case 3: return r > 2 * b && g > 2 * b;
+    }
+    return false;
+}
+
+// Ink of the numbers and arrows in the middle row of a cell, counted in its
+// left and right thirds.
+std::pair<int, int> InkAcrossTheMiddle(const Texels& t, const SpriteCell& c) {
+    const std::uint32_t dark = hm::tools::CharacterPaletteEntry(1, -1);
+    const std::uint32_t light = hm::tools::CharacterPaletteEntry(2, -1);
+    int left = 0, right = 0;
+    const float y = c.y + c.h / 2;
+    for (int x = 1; x < static_cast<int>(c.w) - 1; ++x) {
+        const std::uint32_t v = t.At(c.x + x, y);
+        if (v != dark && v != light) continue;
+        left += x < c.w / 3;
+        right += x > 2 * c.w / 3;
+    }
+    return {left, right};
+}
+
+// Each player's colour table puts its team colour into the team parts of the
+// sheets and leaves the rest in the sheet's own colours; the left-facing
+// sheet faces left and the right-facing one right.
+TEST_F(GeneratedData, SheetsFaceTheirWayInEachPlayersTeamColours) {
+    hmtest::RunInChild([] {
+        StartWithData();
+        CharaOpen open;
+        for (int roster : {0, 4, 25, 29}) {
+            SCOPED_TRACE(roster);
+            SpriteSheet ownLeft, ownRight;
+            ASSERT_TRUE(open.GetTex(roster, 0, &ownLeft, &ownRight, false));
+            const Texels own(ownRight);
+            for (int team = 0; team < 4; ++team) {
+                SCOPED_TRACE(team);
+                SpriteSheet left, right;
+                ASSERT_TRUE(open.GetTex(roster, team, &left, &right, true));
+                EXPECT_EQ(right.width, roster == 25 ? 1044 : 1024);
+                EXPECT_EQ(right.height, 1024);
+                const Texels tl(left), tr(right);
+                for (int cell : {0, 7, 65, 66, 98}) {
+                    SCOPED_TRACE(cell);
+                    const SpriteCell& c = right.cells[cell];
+                    const std::uint32_t band = tr.At(c.x + c.w / 2, c.y + 2);
+                    EXPECT_TRUE(IsTeamColour(band, team)) << std::hex << band;
+                    EXPECT_TRUE(IsTeamColour(tl.At(c.x + c.w / 2, c.y + 2), team));
+                    EXPECT_FALSE(IsTeamColour(own.At(c.x + c.w / 2, c.y + 2), team)) << "own colours are grey";
+                    // Below the team band the sheet keeps its own colours.
+                    EXPECT_EQ(tr.At(c.x + 4, c.y + c.h / 3 + 2), own.At(c.x + 4, c.y + c.h / 3 + 2));
+                    EXPECT_EQ(tr.At(c.x + 4, c.y + c.h / 3 + 2) >> 24, 0xFFu);
+                    // The gutter around the cell is transparent.
+                    EXPECT_EQ(tr.At(c.x - 1, c.y + 10), 0u);
+                    const auto [rl, rr] = InkAcrossTheMiddle(tr, c);
+                    EXPECT_EQ(rl, 0);
+                    EXPECT_GT(rr, 0) << "the right-facing sheet points right";
+                    const auto [ll, lr] = InkAcrossTheMiddle(tl, left.cells[cell]);
+                    EXPECT_GT(ll, 0) << "the left-facing sheet points left";
+                    EXPECT_EQ(lr, 0);
+                }
+            }
+        }
+
+        // varolk's overlay cells, set by its animation table, show pictures
+        // of their own, and so do their second halves 64 texels lower.
+        SpriteSheet left, right;
+        ASSERT_TRUE(open.GetTex(4, 1, &left, &right, true));
+        AnimationTable table;
+        open.BuildAnimationTable(table, 4, &left, &right);
+        const Texels t(left);
+        for (int cell = 100; cell <= 104; ++cell) {
+            SCOPED_TRACE(cell);
+            const SpriteCell& c = left.cells[cell];
+            EXPECT_EQ(c.y, 860.0f);
+            for (float dy : {0.0f, 64.0f}) {
+                EXPECT_EQ(t.At(c.x + c.w / 2, c.y + dy + c.h / 2) >> 24, 0xFFu);
+                EXPECT_TRUE(IsTeamColour(t.At(c.x + c.w / 2, c.y + dy + 2), 1));
+            }
+        }
+        EXPECT_TRUE(hmtest::BoxTexts().empty()) << hmtest::BoxTexts()[0];
+    });
+}
+
+struct EffectCase {
+    int roster;
+    int cells;
+    int animations;
+};
+
+// Every character with an effect sheet: its cells and animations.
+const EffectCase kEffectCases[] = {
+    {1, 5, 5},   {2, 2, 2},    {4, 1, 1},   {6, 7, 7},   {7, 2, 2},   {8, 9, 9},   {10, 22, 12},
+    {11, 3, 3},  {12, 3, 3},   {13, 2, 2},  {15, 10, 10}, {16, 12, 12}, {17, 4, 4}, {19, 2, 2},
+    {20, 7, 1},  {21, 3, 3},   {23, 2, 2},  {24, 2, 2},  {26, 7, 3},  {27, 12, 8}, {28, 1, 1},
+};
+
+TEST_F(GeneratedData, EffectSheetsWithTheirCellsAndAnimations) {
+    hmtest::RunInChild([] {
+        StartWithData();
+        CharaOpen open;
+        EffectSheet kept;
+        std::map<int, EffectCase> withSheet;
+        for (const EffectCase& c : kEffectCases) withSheet[c.roster] = c;
+        for (int roster = -1; roster <= 30; ++roster) {
+            SCOPED_TRACE(roster);
+            auto it = withSheet.find(roster);
+            if (it == withSheet.end()) {
+                EXPECT_EQ(open.GetEffectTex(roster, 2, &kept), &kept);
+                EXPECT_EQ(open.GetEffectTex(roster, 2, nullptr), nullptr);
+                continue;
+            }
+            std::unique_ptr<EffectSheet> sheet(open.GetEffectTex(roster, 3, &kept));
+            ASSERT_NE(sheet, nullptr);
+            ASSERT_NE(sheet.get(), &kept);
+            ASSERT_NE(sheet->sheet, nullptr);
+            const SpriteSheet& s = *sheet->sheet;
+            ASSERT_NE(s.texture, nullptr);
+            EXPECT_EQ(s.cellCount, it->second.cells);
+            EXPECT_EQ(sheet->animationCount, it->second.animations);
+            // Every cell is a picture of its own, inside the texture.
+            const Texels t(s);
+            for (int c = 0; c < s.cellCount; ++c) {
+                const SpriteCell& r = s.cells[c];
+                EXPECT_TRUE(r.w > 0 && r.h > 0 && r.x + r.w <= s.width && r.y + r.h <= s.height) << c;
+                EXPECT_EQ(t.At(r.x + r.w / 2, r.y + r.h / 2) >> 24, 0xFFu) << c;
+            }
+            // Every animation shows cells of the sheet and ends its round.
+            for (int a = 0; a < sheet->animationCount; ++a) {
+                EXPECT_GT(sheet->animations[a].frameCount, 0) << a;
+                for (int tick : {0, 9999, 10000, 30000}) EXPECT_NE(sheet->FindCell(a, tick), nullptr) << a;
+            }
+        }
+        EXPECT_TRUE(hmtest::BoxTexts().empty()) << hmtest::BoxTexts()[0];
+    });
+}
+
+TEST_F(GeneratedData, EffectCellsAndAnimationsThatAreNotStills) {
+    hmtest::RunInChild([] {
+        StartWithData();
+        CharaOpen open;
+        auto load = [&](int roster) { return std::unique_ptr<EffectSheet>(open.GetEffectTex(roster, 0, nullptr)); };
+        struct CellCase {
+            int roster, cell;
+            SpriteCell rect;
+        };
+        const CellCase cells[] = {
+            {1, 1, {760, 0, 160, 160}},   {6, 4, {0.1f, 129, 126, 126}}, {10, 6, {257, 1, 510, 274}},
+            {10, 9, {2, 739, 104, 80}},   {10, 10, {258, 280, 124, 124}}, {10, 13, {642, 280, 124, 124}},
+            {10, 14, {258, 408, 124, 124}}, {10, 21, {642, 536, 124, 124}}, {20, 6, {496, 172, 108, 86}},
+            {26, 6, {0, 83, 18, 18}},     {27, 11, {129, 129, 126, 126}},
+        };
+        for (const CellCase& c : cells) {
+            SCOPED_TRACE(testing::Message() << "roster " << c.roster << " cell " << c.cell);
+            const auto sheet = load(c.roster);
+            ASSERT_LT(c.cell, sheet->sheet->cellCount);
+            const SpriteCell& r = sheet->sheet->cells[c.cell];
+            EXPECT_EQ(r.x, c.rect.x);
+            EXPECT_EQ(r.y, c.rect.y);
+            EXPECT_EQ(r.w, c.rect.w);
+            EXPECT_EQ(r.h, c.rect.h);
+        }
+
+        // Cells shown by tick: stills hold, the animations loop.
+        struct TickCase {
+            int roster, animation, tick, cell;
+        };
+        const TickCase ticks[] = {
+            {1, 3, 0, 3},      {1, 3, 25000, 3},  {27, 6, 5, 10},    {27, 7, 5, 11},
+            {20, 0, 2, 0},     {20, 0, 3, 1},     {20, 0, 12, 1},    {20, 0, 21, 0},   {20, 0, 26, 3},
+            {20, 0, 27, 0},    {10, 10, 0, 10},   {10, 10, 20, 15},  {10, 10, 24, 14}, {10, 10, 36, 11},
+            {10, 10, 40, 10},  {10, 11, 24, 20},  {10, 11, 25, 21},  {10, 11, 1024, 21}, {10, 11, 1025, 16},
+        };
+        for (const TickCase& c : ticks) {
+            SCOPED_TRACE(testing::Message() << "roster " << c.roster << " animation " << c.animation << " tick "
+                                            << c.tick);
+            const auto sheet = load(c.roster);
+            const EffectFrame* f = sheet->FindFrame(c.animation, c.tick);
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->cell, c.cell);
+        }
+        // Animations and cells the sheet does not have give nothing.
+        const auto sheet = load(20);
+        EXPECT_EQ(sheet->FindFrame(1, 0), nullptr);
+        EXPECT_EQ(sheet->FindFrame(-1, 0), nullptr);
+        sheet->animations[0].frames[0].cell = 7;
+        EXPECT_EQ(sheet->FindCell(0, 0), nullptr) << "cell 7 of a 7-cell sheet";
+        sheet->animations[0].frames[0].cell = -1;
+        EXPECT_EQ(sheet->FindCell(0, 0), nullptr);
+        EXPECT_NE(sheet->FindCell(0, 3), nullptr);
+        EXPECT_TRUE(hmtest::BoxTexts().empty()) << hmtest::BoxTexts()[0];
+    });
+}
+
+// Pictures and tables missing from the packs: the pack reader says so, the
+// opener goes on with an empty sheet or the sheet's own colours.
+TEST(CharaTex, MissingEffectPictureAndColourTable) {
+    hmtest::RunInChild([] {
+        StartWithPacks();
+        CharaOpen open;
+        std::unique_ptr<EffectSheet> sheet(open.GetEffectTex(12, 0, nullptr));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_NE(sheet->sheet, nullptr);
+        EXPECT_EQ(sheet->sheet->texture, nullptr);
+        EXPECT_EQ(sheet->sheet->cellCount, 3);
+        EXPECT_EQ(sheet->animationCount, 3);
+        EXPECT_EQ(hmtest::BoxTexts(), std::vector<std::string>{"ファイルが異常です。"});
+
+        // bofla has sheets but no colour tables in the fixture packs.
+        platform::headless::ClearMessageBoxes();
+        SpriteSheet left, right;
+        ASSERT_TRUE(open.GetTex(0, 1, &left, &right, true));
+        EXPECT_EQ(hmtest::BoxTexts(), std::vector<std::string>{"ファイルが異常です。"});
+        EXPECT_EQ(Texel(left, 1, 0), kOwn1);
+        EXPECT_EQ(left.cellCount, 110);
     });
 }
 

@@ -232,9 +232,8 @@ TEST(TestPlayScene, FourPlayersStandOnTheFightStageForHundredsOfFrames) {
             // A word a frame went into every history.
             EXPECT_EQ(manager->GetRecord(i)->inputActions[29], -1);
         }
-        // Only the character pictures are missing from the data set yet.
-        for (const std::string& text : hmtest::BoxTexts()) EXPECT_EQ(text, "ファイルが異常です。");
-        EXPECT_EQ(hmtest::BoxTexts().size(), 8u);  // two sprite sheets a player
+        // Every picture the match loads is in the data set.
+        EXPECT_TRUE(hmtest::BoxTexts().empty());
     });
 }
 

@@ -66,16 +66,12 @@ TEST(PlayerRecord, ADrawTransformIsMadeOnDemandWithScalesOne) {
 
 AnimationTable Table(std::vector<std::int16_t> durations, std::int16_t loop) {
     AnimationTable table;
-    table.count = 2;
-    table.sequences = std::make_unique<AnimSequence[]>(2);
-    AnimSequence& s = table.sequences[1];
-    s.frameCount = static_cast<std::int16_t>(durations.size());
+    AnimSequence& s = *table.Sequence(1);
+    AnimFrame* frames = s.Alloc(static_cast<int>(durations.size()));
     s.loopIndex = loop;
-    s.frames = std::make_unique<AnimFrame[]>(durations.size());
     for (std::size_t i = 0; i < durations.size(); ++i) {
-        s.frames[i] = AnimFrame{};
-        s.frames[i].cell = static_cast<std::int16_t>(10 + i);
-        s.frames[i].duration = durations[i];
+        frames[i].cell = static_cast<std::int16_t>(10 + i);
+        frames[i].duration = durations[i];
     }
     return table;
 }
@@ -109,10 +105,7 @@ TEST(PlayerManager, AnimationFramesFollowTheirDurationsAndLoop) {
 
 TEST(PlayerManager, HurtRectanglesAreMirroredForPlayersFacingLeft) {
     AnimFrame frame{};
-    frame.hurtBox[0] = -5;
-    frame.hurtBox[1] = -60;
-    frame.hurtBox[2] = 15;
-    frame.hurtBox[3] = 0;
+    frame.hurtBox = {-5, -60, 15, 0};
     MotionState state{};
     state.x = 100.9f;
     state.y = -10.5f;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -72,7 +73,8 @@ TEST_F(DataSet, EveryEntryLoadsFromItsPackWithItsBytes) {
         EXPECT_TRUE(Load(a) == expected);
         // The tests below read pictures and sounds back through the game's
         // decoders; an entry of another kind needs its own check here first.
-        EXPECT_TRUE(a.kind == AssetKind::Picture || a.kind == AssetKind::Sound || a.kind == AssetKind::Music ||
+        EXPECT_TRUE(a.kind == AssetKind::Picture || a.kind == AssetKind::PalettedPicture ||
+                    a.kind == AssetKind::ColourTable || a.kind == AssetKind::Sound || a.kind == AssetKind::Music ||
                     a.kind == AssetKind::Stage)
             << "no read-back check for this kind of asset";
     }
@@ -83,49 +85,128 @@ TEST_F(DataSet, NoPackNamesAnEntryTwice) {
     for (const Asset& a : Manifest()) EXPECT_TRUE(seen.insert({a.pack, a.name}).second) << a.pack << " " << a.name;
 }
 
-// Every cell lies inside its picture, is found by its own colour and is
-// opaque throughout; the area outside the cells is transparent when the
-// picture has a colour key.
+// True when every pixel of cell i lies in some other cell: a cell made of
+// smaller ones (an orb and its two halves) or covered by pictures laid over
+// it need not show its own colour.
+bool CoveredByOthers(const std::vector<hm::tools::CellRect>& cells, std::size_t i) {
+    const hm::tools::CellRect& c = cells[i];
+    for (int y = c.y; y < c.y + c.h; ++y)
+        for (int x = c.x; x < c.x + c.w; ++x) {
+            bool in = false;
+            for (std::size_t j = 0; j < cells.size() && !in; ++j) {
+                const hm::tools::CellRect& o = cells[j];
+                in = j != i && x >= o.x && x < o.x + o.w && y >= o.y && y < o.y + o.h;
+            }
+            if (!in) return false;
+        }
+    return true;
+}
+
+// Decodes the picture with its own colours and checks that every cell lies
+// inside it, is found by its own colour (fillOf) and is opaque throughout,
+// and that the area outside the cells is transparent when the picture has a
+// colour key.
+template <typename FillOf>
+void CheckPictureCells(IDirect3DDevice9* device, const Asset& a, const std::vector<BYTE>& file, FillOf fillOf) {
+    ASSERT_GE(file.size(), 54u);
+    EXPECT_EQ(hm::tools::Get32(&file[18]), static_cast<std::uint32_t>(a.width));
+    EXPECT_EQ(hm::tools::Get32(&file[22]), static_cast<std::uint32_t>(a.height));
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_TRUE(::TexMemOpen(device, file.data(), static_cast<DWORD>(file.size()), &texture, a.colourKey, nullptr,
+                             0, 0));
+    const text_test::Texels t = text_test::ReadTexture(texture);
+    texture->Release();
+    ASSERT_GE(t.width, static_cast<UINT>(a.width));
+    ASSERT_GE(t.height, static_cast<UINT>(a.height));
+
+    std::vector<bool> inCell(static_cast<std::size_t>(a.width) * a.height, false);
+    for (std::size_t i = 0; i < a.cells.size(); ++i) {
+        const hm::tools::CellRect& c = a.cells[i];
+        SCOPED_TRACE("cell " + std::to_string(i));
+        ASSERT_TRUE(c.x >= 0 && c.y >= 0 && c.w > 0 && c.h > 0 && c.x + c.w <= a.width && c.y + c.h <= a.height);
+        const std::uint32_t colour = fillOf(static_cast<int>(i));
+        bool found = false, opaque = true;
+        for (int y = c.y; y < c.y + c.h; ++y)
+            for (int x = c.x; x < c.x + c.w; ++x) {
+                found |= t.At(x, y) == colour;
+                opaque &= (t.At(x, y) >> 24) == 0xFF;
+                inCell[static_cast<std::size_t>(y) * a.width + x] = true;
+            }
+        EXPECT_TRUE(found || CoveredByOthers(a.cells, i));
+        EXPECT_TRUE(opaque);
+    }
+    const std::uint32_t outside = a.colourKey ? 0u : hm::tools::BackgroundColour(0);
+    int wrong = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (!inCell[static_cast<std::size_t>(y) * a.width + x]) wrong += t.At(x, y) != outside;
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(DataSet, PicturesDecodeToTheirSizeCellsAndKey) {
     for (const Asset& a : Manifest()) {
         if (a.kind != AssetKind::Picture) continue;
         SCOPED_TRACE(a.name);
-        const std::vector<BYTE> file = Load(a);
-        ASSERT_GE(file.size(), 54u);
-        EXPECT_EQ(hm::tools::Get32(&file[18]), static_cast<std::uint32_t>(a.width));
-        EXPECT_EQ(hm::tools::Get32(&file[22]), static_cast<std::uint32_t>(a.height));
-        IDirect3DTexture9* texture = nullptr;
-        ASSERT_TRUE(::TexMemOpen(device, file.data(), static_cast<DWORD>(file.size()), &texture, a.colourKey, nullptr,
-                                 0, 0));
-        const text_test::Texels t = text_test::ReadTexture(texture);
-        texture->Release();
-        ASSERT_GE(t.width, static_cast<UINT>(a.width));
-        ASSERT_GE(t.height, static_cast<UINT>(a.height));
-
-        std::vector<bool> inCell(static_cast<std::size_t>(a.width) * a.height, false);
-        for (std::size_t i = 0; i < a.cells.size(); ++i) {
-            const hm::tools::CellRect& c = a.cells[i];
-            SCOPED_TRACE("cell " + std::to_string(i));
-            ASSERT_TRUE(c.x >= 0 && c.y >= 0 && c.w > 0 && c.h > 0 && c.x + c.w <= a.width &&
-                        c.y + c.h <= a.height);
-            const std::uint32_t colour = hm::tools::CellColour(a.colourBase + static_cast<int>(i));
-            bool found = false, opaque = true;
-            for (int y = c.y; y < c.y + c.h; ++y)
-                for (int x = c.x; x < c.x + c.w; ++x) {
-                    found |= t.At(x, y) == colour;
-                    opaque &= (t.At(x, y) >> 24) == 0xFF;
-                    inCell[static_cast<std::size_t>(y) * a.width + x] = true;
-                }
-            EXPECT_TRUE(found);
-            EXPECT_TRUE(opaque);
-        }
-        const std::uint32_t outside = a.colourKey ? 0u : hm::tools::BackgroundColour(0);
-        int wrong = 0;
-        for (int y = 0; y < a.height; ++y)
-            for (int x = 0; x < a.width; ++x)
-                if (!inCell[static_cast<std::size_t>(y) * a.width + x]) wrong += t.At(x, y) != outside;
-        EXPECT_EQ(wrong, 0);
+        CheckPictureCells(device, a, Load(a), [&](int i) { return hm::tools::CellColour(a.colourBase + i); });
     }
+}
+
+// Character pictures are 256-colour pictures of the character palette, each
+// cell in a palette colour of its own, with the team range in them.
+TEST_F(DataSet, CharacterPicturesUseTheCharacterPalette) {
+    using hm::tools::CharacterPaletteEntry;
+    using hm::tools::kPaletteCellFirst;
+    using hm::tools::kTeamFirst;
+    int sheets = 0;
+    std::set<std::array<int, 4>> layouts;
+    for (const Asset& a : Manifest()) {
+        if (a.kind != AssetKind::PalettedPicture) continue;
+        SCOPED_TRACE(a.name);
+        ++sheets;
+        const std::vector<BYTE> file = Load(a);
+        ASSERT_GE(file.size(), hm::tools::kBmpPaletteOffset + 1024);
+        EXPECT_EQ(hm::tools::Get16(&file[hm::tools::kBmpBitCountOffset]), 8);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(hm::tools::Get32(&file[hm::tools::kBmpPaletteOffset + 4 * i]) | 0xFF000000u,
+                      CharacterPaletteEntry(i, -1))
+                << "palette entry " << i;
+        EXPECT_EQ(a.colourKey, 0xFFFF00FFu);
+        // Sheets of one layout differ only in their name: the cells are
+        // decoded once per layout and facing.
+        if (layouts.insert({a.width, a.height, static_cast<int>(a.cells.size()), a.facing}).second)
+            CheckPictureCells(device, a, file, [](int i) {
+                return CharacterPaletteEntry(kPaletteCellFirst + i % (kTeamFirst - kPaletteCellFirst), -1);
+            });
+        // The team range is used: the first row inside the outline of the
+        // last cell (nothing lies over it) is in it.
+        const int stride = (a.width + 3) / 4 * 4;
+        const hm::tools::CellRect& c = a.cells.back();
+        const std::size_t row = static_cast<std::size_t>(a.height - 1 - (c.y + 1));
+        const BYTE index = file[hm::tools::Get32(&file[10]) + row * stride + c.x + c.w / 2];
+        EXPECT_GE(index, kTeamFirst);
+    }
+    EXPECT_GT(sheets, 0);
+}
+
+// A colour table changes only the team range of the character palette, to
+// shades of its own team's colour; the key and the cell colours stay.
+TEST_F(DataSet, ColourTablesRecolourOnlyTheTeamRange) {
+    std::map<int, std::uint32_t> teamColours;
+    for (const Asset& a : Manifest()) {
+        if (a.kind != AssetKind::ColourTable) continue;
+        SCOPED_TRACE(a.name);
+        const std::vector<BYTE> table = Load(a);
+        ASSERT_EQ(table.size(), 1024u);
+        for (int i = 0; i < hm::tools::kTeamFirst; ++i)
+            ASSERT_EQ(hm::tools::Get32(&table[4 * i]), hm::tools::CharacterPaletteEntry(i, -1)) << "entry " << i;
+        const std::uint32_t brightest = hm::tools::Get32(&table[4 * 255]);
+        EXPECT_NE(brightest, hm::tools::CharacterPaletteEntry(255, -1));
+        auto [it, added] = teamColours.insert({a.team, brightest});
+        EXPECT_EQ(it->second, brightest) << "one colour per team";
+    }
+    std::set<std::uint32_t> distinct;
+    for (const auto& [team, colour] : teamColours) distinct.insert(colour);
+    EXPECT_EQ(distinct.size(), teamColours.size());
 }
 
 struct Pcm {

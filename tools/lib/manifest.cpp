@@ -7,6 +7,8 @@
 #include <map>
 #include <numeric>
 
+#include "chara/character_effect_cells.h"
+
 namespace hm::tools {
 
 namespace {
@@ -245,6 +247,84 @@ void AddPlayDisplay(std::vector<Asset>& m) {
     m.push_back(PictureAsset("image.vuk", "stateparts.bmp", 256, 256, 0, {{4, 0, 72, 58}, {80, 16, 144, 112}}));
 }
 
+// The two sprite sheets of every character, 9 x 11 frames of 108 x 86 (116
+// x 90 for pelutu) each with a one-pixel gutter on its left and top, numbered
+// in two blocks: columns 0..5 row by row (0..65), then columns 6..8 (66..98).
+// varolk's sheets also hold the five overlay pictures 100..104 and, 64
+// pixels below each, its second half.
+void AddCharacterSheets(std::vector<Asset>& m) {
+    constexpr int kPelutu = 25, kVarolk = 4;
+    for (int roster = 0; roster < 30; ++roster) {
+        const int w = roster == kPelutu ? 116 : 108;
+        const int h = roster == kPelutu ? 90 : 86;
+        std::vector<CellRect> cells;
+        for (int c = 0; c < 99; ++c) {
+            const int col = c < 66 ? c % 6 : 6 + (c - 66) % 3;
+            const int row = c < 66 ? c / 6 : (c - 66) / 3;
+            cells.push_back({col * w + 1, row * h + 1, w - 1, h - 1});
+        }
+        std::vector<int> numbers;
+        if (roster == kVarolk) {
+            numbers.resize(99);
+            std::iota(numbers.begin(), numbers.end(), 0);
+            for (int half = 0; half < 2; ++half)
+                for (int i = 0; i < 5; ++i) {
+                    cells.push_back({72 * i, 860 + 64 * half, 72, 64});
+                    numbers.push_back(100 + i);
+                }
+        }
+        for (int facing : {-1, 1}) {
+            const std::string name = std::string(kRosterNames[roster]) + (facing < 0 ? "00l.bmp" : "00r.bmp");
+            Asset a = PalettedAsset("image.vuk", name, 9 * w, 1024, cells);
+            a.cellNumbers = numbers;
+            a.facing = facing;
+            m.push_back(std::move(a));
+        }
+    }
+}
+
+// Four colour tables of every character, one for each player's team colour.
+void AddColourTables(std::vector<Asset>& m) {
+    for (int roster = 0; roster < 30; ++roster)
+        for (int team = 0; team < 4; ++team)
+            m.push_back(ColourTableAsset("color.vuk", std::string(kRosterNames[roster]) + "_color0" +
+                                                          std::to_string(team), team));
+}
+
+// The characters' own effect sheets, with the cells the game cuts from them.
+// zanibe's glow pictures lie in a row from its cell 9 on, 108 pixels apart.
+void AddEffectSheets(std::vector<Asset>& m) {
+    constexpr int kZanibe = 10;
+    for (int roster = 0; roster < 30; ++roster) {
+        std::vector<CellRect> cells;
+        for (const EffectCellRow& row : kCharacterEffectCells)
+            if (row.roster == roster)
+                cells.push_back({static_cast<int>(row.x), static_cast<int>(row.y), static_cast<int>(row.w),
+                                 static_cast<int>(row.h)});
+        if (cells.empty()) continue;
+        std::vector<int> numbers;
+        if (roster == kZanibe) {
+            numbers.resize(cells.size());
+            std::iota(numbers.begin(), numbers.end(), 0);
+            const CellRect glow = cells[9];
+            for (int i = 1; i < 8; ++i) {
+                cells.push_back({glow.x + 108 * i, glow.y, glow.w, glow.h});
+                numbers.push_back(9);
+            }
+        }
+        int width = 0, height = 0;
+        for (const CellRect& c : cells) {
+            width = std::max(width, c.x + c.w);
+            height = std::max(height, c.y + c.h);
+        }
+        Asset a = PictureAsset("image.vuk", std::string(kRosterNames[roster]) + "_ef.bmp", width, height,
+                               0xFFFF00FF, std::move(cells));
+        a.cellNumbers = std::move(numbers);
+        a.colourBase = 64;
+        m.push_back(std::move(a));
+    }
+}
+
 std::vector<Asset> BuildManifest() {
     std::vector<Asset> m;
     AddSoundBank(m);
@@ -252,6 +332,9 @@ std::vector<Asset> BuildManifest() {
     AddPortraits(m);
     AddStages(m);
     AddPlayDisplay(m);
+    AddCharacterSheets(m);
+    AddColourTables(m);
+    AddEffectSheets(m);
 
     // Every sound its own pitch: quarter tones upwards from 220 Hz.
     int k = 0;
@@ -326,6 +409,25 @@ void DrawCellNumber(Bmp& bmp, const CellRect& c, int number, std::uint32_t ink) 
     if (s > 0) DrawNumber(bmp, c.x + 2, c.y + c.h - 2 - 5 * s, number, s, ink);
 }
 
+int NumberOf(const Asset& a, int i) {
+    return static_cast<std::size_t>(i) < a.cellNumbers.size() ? a.cellNumbers[static_cast<std::size_t>(i)] : i;
+}
+
+// An arrow across the middle of the cell, its tip near the side the
+// character faces, so that a sheet drawn for the wrong facing or mirrored
+// shows at once.
+void DrawFacingArrow(Bmp& bmp, const CellRect& c, int facing, std::uint32_t ink) {
+    const int m = std::max(2, std::min(c.w, c.h) / 8);
+    const int midY = c.y + c.h / 2;
+    const int tip = facing > 0 ? c.x + c.w - 4 : c.x + 3;
+    const int back = facing > 0 ? tip - 3 * m : tip + 3 * m;
+    bmp.FillRect(std::min(tip, back), midY - m / 4, std::abs(tip - back) + 1, std::max(1, m / 2), ink);
+    for (int dy = -m; dy <= m; ++dy) {
+        const int len = m - std::abs(dy) + 1;
+        bmp.FillRect(facing > 0 ? tip - m : tip + std::abs(dy), midY + dy, len, 1, ink);
+    }
+}
+
 void DrawLabel(Bmp& bmp, int label, std::uint32_t ink) {
     const int s = FitScale(label, bmp.width / 2, bmp.height / 2, 24);
     if (s > 0) DrawNumber(bmp, (bmp.width - NumberWidth(label, s)) / 2, (bmp.height - 5 * s) / 2, label, s, ink);
@@ -336,7 +438,7 @@ Bytes MakeTrueColourPicture(const Asset& a) {
     const std::vector<int> order = DrawOrder(a.cells);
     auto ink = [&](int i) { return IsDark(CellColour(a.colourBase + i)) ? kInkLight : kInkDark; };
     for (int i : order) DrawCell(bmp, a.cells[i], CellColour(a.colourBase + i), ink(i));
-    for (int i : order) DrawCellNumber(bmp, a.cells[i], i, ink(i));
+    for (int i : order) DrawCellNumber(bmp, a.cells[i], NumberOf(a, i), ink(i));
     if (a.label >= 0) DrawLabel(bmp, a.label, kInkDark);
     return MakeBmp(bmp);
 }
@@ -348,13 +450,18 @@ Bytes MakePalettedPicture(const Asset& a) {
     for (int i = 0; i < 256; ++i) bmp.palette.push_back(CharacterPaletteEntry(i, -1));
     const int teamShades = 256 - kTeamFirst;
     const std::vector<int> order = DrawOrder(a.cells);
+    // Each cell whole before the next: a smaller cell drawn over a larger
+    // one (varolk's overlay pictures) covers it, number and all.
     for (int i : order) {
         const CellRect& c = a.cells[i];
-        DrawCell(bmp, c, static_cast<std::uint32_t>(kPaletteCellFirst + i % (kTeamFirst - kPaletteCellFirst)), 1);
+        const int fill = kPaletteCellFirst + i % (kTeamFirst - kPaletteCellFirst);
+        const std::uint32_t ink = IsDark(CharacterPaletteEntry(fill, -1)) ? 2 : 1;
+        DrawCell(bmp, c, static_cast<std::uint32_t>(fill), 1);
         const int band = std::max(1, (c.h - 2) / 4);
         bmp.FillRect(c.x + 1, c.y + 1, c.w - 2, band, static_cast<std::uint32_t>(kTeamFirst + i % teamShades));
+        DrawCellNumber(bmp, c, NumberOf(a, i), ink);
+        if (a.facing != 0) DrawFacingArrow(bmp, c, a.facing, ink);
     }
-    for (int i : order) DrawCellNumber(bmp, a.cells[i], i, 1);
     if (a.label >= 0) DrawLabel(bmp, a.label, 2);
     return MakeBmp(bmp);
 }

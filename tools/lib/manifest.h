@@ -43,6 +43,12 @@ struct Asset {
     std::vector<CellRect> cells;
     int colourBase = 0;  // cell i is filled with CellColour(colourBase + i)
     int label = -1;      // a large number drawn in the middle of the picture (-1: none)
+    // The number drawn in cell i when it is not i (a sheet whose cells are
+    // not numbered from 0 in list order).
+    std::vector<int> cellNumbers;
+    // Character sheets: the way the character faces, shown by an arrow in
+    // every cell (-1 left, 1 right, 0 no arrow).
+    int facing = 0;
 
     // Colour tables: the team colours they put into the palette's team range.
     int team = 0;
@@ -101,6 +107,8 @@ std::uint32_t BackgroundColour(std::uint32_t colourKey);
 // team's colour in the colour table of team t.  team -1: the pictures' own.
 constexpr int kPaletteCellFirst = 16;
 constexpr int kTeamFirst = 224;
+// Sprite sheets and cards leave the top quarter of every cell (at least one
+// row below the outline) in the team range.
 std::uint32_t CharacterPaletteEntry(int index, int team);
 
 // The wave format of a sound asset.
