@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/core/backend.h"
-#include "platform/core/clock.h"
 #include "platform/core/faults.h"
 #include "platform/core/headless.h"
 #include "platform/core/internal.h"
+#include "platform/host/sdl_host.h"
 
 const GUID IID_IDirectInput8A = {0xBF798030, 0x483A, 0x4DA2, {0xAA, 0x99, 0x5D, 0x64, 0xED, 0x36, 0x97, 0x00}};
 const GUID GUID_SysKeyboard = {0x6F1D2B61, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
@@ -517,7 +517,7 @@ HRESULT DirectInput8Create(HINSTANCE, DWORD version, REFIID iid, LPVOID* out, IU
     if (Sdl() && !g_sdlJoystick.load()) {
         // The keyboard needs SDL's events; having no joystick support only
         // means no pads.
-        platform::core_internal::EnsureSdlVideo();
+        platform::sdl_host::EnsureVideo();
         if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) g_sdlJoystick.store(true);
     }
     *out = static_cast<IDirectInput8A*>(new DirectInput);
@@ -573,15 +573,6 @@ bool KeyboardAcquired() { return g_keyboard && g_keyboard->acquired(); }
 
 bool PadAcquired(int pad) {
     return pad >= 0 && pad < kMaxHeadlessPads && g_pads[pad] && g_pads[pad]->acquired();
-}
-
-void ResetAll() {
-    SetClock(0);
-    ResetSleepRecord();
-    platform::faults::ClearAll();
-    platform::core_internal::ResetMessageBoxes();
-    platform::core_internal::ResetInput();
-    platform::core_internal::ResetWindows();
 }
 
 }  // namespace platform::headless

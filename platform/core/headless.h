@@ -1,4 +1,4 @@
-// Control of the headless backend, for tests: scripted keyboard and pads,
+// Control of the headless host (platform/host/headless_host*.cpp), for tests: scripted keyboard and pads,
 // window events, the main-loop turn hook and what the window calls did.
 // The virtual clock is in platform/core/clock.h, recorded message boxes in
 // platform/core/message_box.h, failure switches in platform/core/faults.h.
@@ -57,7 +57,7 @@ bool PadAxisRange(int pad, int axis, LONG* rangeMin, LONG* rangeMax);
 bool KeyboardAcquired();
 bool PadAcquired(int pad);
 
-// ---- Window events, queued for the first window as the SDL backend would ------
+// ---- Window events, queued for the first window as the SDL host would ------
 void PostWindowClose();          // the close button: WM_CLOSE
 void PostActivate(bool active);  // focus gained / lost: WM_ACTIVATEAPP 1 / 0
 void PostAltEnter();             // one press or auto-repeat: WM_SYSKEYDOWN VK_RETURN

@@ -1,0 +1,38 @@
+// The SDL host: windows and events (sdl_host_window.cpp), presented frames
+// (sdl_host_present.cpp) and message boxes (sdl_host_message_box.cpp).
+// The only part of the program that sees SDL.  Not for game code; the tests
+// of the SDL host use what is declared here.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/host/host.h"
+
+struct SDL_Window;
+
+namespace platform::sdl_host {
+
+host::Windows& Windows();
+
+// Starts SDL's video and event subsystems once; false when they cannot run.
+bool EnsureVideo();
+// The game window (the first window opened), or null.
+SDL_Window* GameWindow();
+
+// ---- Presenting ------------------------------------------------------------------
+// Shows a finished picture in the game window; no window: nothing.
+void PresentFrame(const std::uint32_t* pixels, int width, int height);
+// Back to the window (true) or full screen, scaled to the desktop.
+void ShowWindowed(bool windowed);
+
+// ---- Message boxes ----------------------------------------------------------------
+// The box closes with Enter, Space, Escape, a click on its button or the
+// window's close button.
+enum class MessageBoxClose { Key, Button, WindowClosed, Quit, NoWindow };
+// Shows the box's window on the main thread until it is closed and tells
+// how.  NoWindow: the window could not be made (nothing was shown).
+MessageBoxClose RunMessageBoxWindow(const char* captionUtf8, const char* textUtf8, UINT type);
+// The window, or SDL's simple box when it cannot be made.  Answers IDOK.
+int PresentMessageBox(const char* captionUtf8, const char* textUtf8, UINT type);
+
+}  // namespace platform::sdl_host
