@@ -8,7 +8,6 @@ namespace platform::core_internal {
 void ShowPendingMessageBoxes();
 
 void ResetWindows();
-void ResetInput();
 void ResetMessageBoxes();
 
 }  // namespace platform::core_internal

@@ -95,7 +95,7 @@ void ResetAll() {
     platform::faults::ClearAll();
     platform::core_internal::ResetMessageBoxes();
     ClearMessageBoxes();
-    platform::core_internal::ResetInput();
+    headless_host::ResetInput();
     platform::core_internal::ResetWindows();
     SetTurnHook(nullptr);
 }
@@ -166,7 +166,7 @@ host::Windows& Windows() {
 namespace platform::host {
 
 const Host& HeadlessHost() {
-    static const Host& host = *new Host{headless_host::Windows()};
+    static const Host& host = *new Host{headless_host::Windows(), headless_host::Input()};
     return host;
 }
 

@@ -7,5 +7,9 @@
 namespace platform::headless_host {
 
 host::Windows& Windows();
+host::Input& Input();
+
+// Keyboard up, no pads.
+void ResetInput();
 
 }  // namespace platform::headless_host

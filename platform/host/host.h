@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "platform/core/dinput.h"
 #include "platform/core/win32.h"
 
 namespace platform::host {
@@ -77,8 +78,37 @@ enum class WindowEvent {
 // headless host also straight from a test.
 void Deliver(WindowEvent event, HWND window, bool repeat = false);
 
+// ---- Keyboard and pads ----------------------------------------------------------
+class Input {
+public:
+    virtual ~Input() = default;
+
+    // DirectInput is being created: start what reading input needs.
+    virtual void Start() = 0;
+    // The 256 bytes of the keyboard state by DirectInput key code, 0x80 down.
+    virtual void ReadKeyboard(BYTE out[256]) = 0;
+
+    // Pads attached now, numbered in enumeration order.
+    virtual int PadCount() = 0;
+    // The pad's product name, or null for none.
+    virtual const char* PadName(int pad) = 0;
+    // Opens pad `pad` for a device; false when it cannot be read.  Each Open
+    // is matched by one ClosePad.
+    virtual bool OpenPad(int pad) = 0;
+    virtual void ClosePad(int pad) = 0;
+    virtual int PadAxisCount(int pad) = 0;
+    // Whether the pad is plugged in now.
+    virtual bool PadAttached(int pad) = 0;
+    // Brings every pad's state up to date (IDirectInputDevice8::Poll).
+    virtual void UpdatePads() = 0;
+    // The pad's state with axis i in rangeMin[i] .. rangeMax[i]; false when
+    // the pad is gone.
+    virtual bool ReadPad(int pad, const LONG rangeMin[8], const LONG rangeMax[8], DIJOYSTATE* out) = 0;
+};
+
 struct Host {
     Windows& windows;
+    Input& input;
 };
 
 // The installed host; any thread.

@@ -1,5 +1,6 @@
 // The SDL host: windows and events (sdl_host_window.cpp), presented frames
-// (sdl_host_present.cpp) and message boxes (sdl_host_message_box.cpp).
+// (sdl_host_present.cpp), message boxes (sdl_host_message_box.cpp) and the
+// keyboard and pads (sdl_host_input.cpp).
 // The only part of the program that sees SDL.  Not for game code; the tests
 // of the SDL host use what is declared here.
 #pragma once
@@ -13,6 +14,7 @@ struct SDL_Window;
 namespace platform::sdl_host {
 
 host::Windows& Windows();
+host::Input& Input();
 
 // Starts SDL's video and event subsystems once; false when they cannot run.
 bool EnsureVideo();
@@ -34,5 +36,14 @@ enum class MessageBoxClose { Key, Button, WindowClosed, Quit, NoWindow };
 MessageBoxClose RunMessageBoxWindow(const char* captionUtf8, const char* textUtf8, UINT type);
 // The window, or SDL's simple box when it cannot be made.  Answers IDOK.
 int PresentMessageBox(const char* captionUtf8, const char* textUtf8, UINT type);
+
+// ---- Keyboard and pads ------------------------------------------------------------
+// The DirectInput key code of an SDL scancode, 0 for a key DirectInput has
+// no code for.
+BYTE KeyCodeOfScancode(int sdlScancode);
+// An SDL joystick axis value (-32768..32767) in an axis range set with
+// DIPROP_RANGE: SDL's ends reach the range's ends exactly (32767 becomes
+// rangeMax), the middle is the middle of the range.
+LONG ScaleAxis(int sdlValue, LONG rangeMin, LONG rangeMax);
 
 }  // namespace platform::sdl_host
