@@ -166,7 +166,7 @@ host::Windows& Windows() {
 namespace platform::host {
 
 const Host& HeadlessHost() {
-    static const Host& host = *new Host{headless_host::Windows(), headless_host::Input()};
+    static const Host& host = *new Host{headless_host::Windows(), headless_host::Input(), headless_host::Audio()};
     return host;
 }
 

@@ -8,6 +8,7 @@ namespace platform::headless_host {
 
 host::Windows& Windows();
 host::Input& Input();
+host::Audio& Audio();
 
 // Keyboard up, no pads.
 void ResetInput();

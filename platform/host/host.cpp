@@ -8,7 +8,6 @@
 
 namespace {
 std::atomic<const platform::host::Host*> g_host{nullptr};
-std::atomic<platform::BackendKind> g_kind{platform::BackendKind::Headless};
 std::thread::id g_mainThread = std::this_thread::get_id();
 }  // namespace
 
@@ -16,11 +15,8 @@ namespace platform {
 
 void SelectBackend(BackendKind kind) {
     g_host.store(kind == BackendKind::Sdl ? &host::SdlHost() : &host::HeadlessHost());
-    g_kind.store(kind);
     g_mainThread = std::this_thread::get_id();
 }
-
-BackendKind CurrentBackend() { return g_kind.load(); }
 
 bool IsMainThread() { return std::this_thread::get_id() == g_mainThread; }
 

@@ -106,9 +106,21 @@ public:
     virtual bool ReadPad(int pad, const LONG rangeMin[8], const LONG rangeMax[8], DIJOYSTATE* out) = 0;
 };
 
+// ---- Audio out ------------------------------------------------------------------------
+class Audio {
+public:
+    virtual ~Audio() = default;
+    // Starts pulling the mixer (platform/sound/mixer.h); false when there is
+    // no output, the layer then advances the mixer in real time itself.
+    // Called with the layer's output lock held, as is Stop.
+    virtual bool Start() = 0;
+    virtual void Stop() = 0;
+};
+
 struct Host {
     Windows& windows;
     Input& input;
+    Audio& audio;
 };
 
 // The installed host; any thread.

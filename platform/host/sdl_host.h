@@ -1,6 +1,6 @@
 // The SDL host: windows and events (sdl_host_window.cpp), presented frames
-// (sdl_host_present.cpp), message boxes (sdl_host_message_box.cpp) and the
-// keyboard and pads (sdl_host_input.cpp).
+// (sdl_host_present.cpp), message boxes (sdl_host_message_box.cpp), the
+// keyboard and pads (sdl_host_input.cpp) and audio out (sdl_host_audio.cpp).
 // The only part of the program that sees SDL.  Not for game code; the tests
 // of the SDL host use what is declared here.
 #pragma once
@@ -15,6 +15,7 @@ namespace platform::sdl_host {
 
 host::Windows& Windows();
 host::Input& Input();
+host::Audio& Audio();
 
 // Starts SDL's video and event subsystems once; false when they cannot run.
 bool EnsureVideo();

@@ -178,7 +178,7 @@ host::Windows& Windows() {
 namespace platform::host {
 
 const Host& SdlHost() {
-    static const Host& host = *new Host{sdl_host::Windows(), sdl_host::Input()};
+    static const Host& host = *new Host{sdl_host::Windows(), sdl_host::Input(), sdl_host::Audio()};
     return host;
 }
 
