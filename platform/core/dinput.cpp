@@ -67,9 +67,9 @@ int AttachedPads() {
 
 class Device : public IDirectInputDevice8A {
 public:
-    // A pad device holds its pad open (host::Input::OpenPad) until it is
+    // A pad device holds its pad's handle (host::Input::OpenPad) until it is
     // deleted.
-    Device(Kind kind, int padIndex) : kind_(kind), pad_(padIndex) {
+    Device(Kind kind, int padIndex, int handle) : kind_(kind), pad_(padIndex), handle_(handle) {
         for (int i = 0; i < kMaxAxes; ++i) {
             rangeMin_[i] = 0;
             rangeMax_[i] = 65535;
@@ -80,7 +80,7 @@ public:
     ~Device() override {
         if (g_keyboard == this) g_keyboard = nullptr;
         if (kind_ == Kind::Pad && pad_ >= 0 && pad_ < kMaxPads && g_pads[pad_] == this) g_pads[pad_] = nullptr;
-        if (kind_ == Kind::Pad) Host().ClosePad(pad_);
+        if (kind_ == Kind::Pad) Host().ClosePad(handle_);
     }
 
     HRESULT SetDataFormat(const DIDATAFORMAT* format) override {
@@ -147,7 +147,7 @@ public:
     HRESULT Acquire() override {
         if (auto f = TakeDeviceFault("Acquire", kind_)) return static_cast<HRESULT>(*f);
         if (!format_) return DIERR_INVALIDPARAM;
-        if (kind_ == Kind::Pad && !Host().PadAttached(pad_)) return DIERR_INPUTLOST;
+        if (kind_ == Kind::Pad && !Host().PadAttached(handle_)) return DIERR_INPUTLOST;
         if (acquired_) return DI_NOEFFECT;
         acquired_ = true;
         return DI_OK;
@@ -188,7 +188,7 @@ public:
 
 private:
     int AxisCount() const {
-        const int n = Host().PadAxisCount(pad_);
+        const int n = Host().PadAxisCount(handle_);
         return n < 0 ? 0 : (n > kMaxAxes ? kMaxAxes : n);
     }
     void SetRange(int axis, LONG lo, LONG hi) {
@@ -203,13 +203,18 @@ private:
 
     HRESULT ReadPad(DIJOYSTATE* out) {
         DIJOYSTATE s{};
-        if (!Host().ReadPad(pad_, rangeMin_, rangeMax_, &s)) return DIERR_INPUTLOST;
+        if (!Host().ReadPad(handle_, rangeMin_, rangeMax_, &s)) {
+            // The pad was unplugged: it must be acquired again once it is back.
+            acquired_ = false;
+            return DIERR_INPUTLOST;
+        }
         *out = s;
         return DI_OK;
     }
 
     Kind kind_;
-    int pad_;
+    int pad_;     // the number it was enumerated with
+    int handle_;  // the host's
     const DIDATAFORMAT* format_ = nullptr;
     bool acquired_ = false;
     LONG rangeMin_[kMaxAxes];
@@ -231,13 +236,14 @@ public:
         *device = nullptr;
         if (outer) return E_NOINTERFACE;
         if (keyboard) {
-            *device = new Device(Kind::Keyboard, -1);
+            *device = new Device(Kind::Keyboard, -1, -1);
             return DI_OK;
         }
         int index = PadIndexOf(guid);
         if (index < 0 || index >= AttachedPads()) return DIERR_DEVICENOTREG;
-        if (!Host().OpenPad(index)) return DIERR_DEVICENOTREG;
-        *device = new Device(Kind::Pad, index);
+        const int handle = Host().OpenPad(index);
+        if (handle < 0) return DIERR_DEVICENOTREG;
+        *device = new Device(Kind::Pad, index, handle);
         return DI_OK;
     }
 

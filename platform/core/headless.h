@@ -46,6 +46,9 @@ int PadCount();
 // The state GetDeviceState of pad `pad` returns from now on, as it is given
 // (axes already in the range the game set); may change every frame.
 void SetPadState(int pad, const DIJOYSTATE& state);
+// Unplugs pad `pad` (its device answers DIERR_INPUTLOST, Acquire too) or
+// plugs it in again (at rest, read again from the next Acquire on).
+void SetPadAttached(int pad, bool attached);
 // Stick centred, POVs centred, no button down.
 DIJOYSTATE CentredPadState();
 // The range last set with DIPROP_RANGE on axis 0 (X) and 1 (Y) of a pad;

@@ -1,6 +1,7 @@
 // The headless host's keyboard and pads: scripted by tests
 // (platform/core/headless.h).  Each pad has two axes (X, Y) and 32 buttons
-// and answers the state the test set, as it is given.
+// and answers the state the test set, as it is given.  A pad's handle is its
+// number.
 #include <array>
 #include <cstring>
 #include <vector>
@@ -18,10 +19,12 @@ struct ScriptedInput {
     std::array<BYTE, 256> keys{};
     int padCount = 0;
     std::vector<DIJOYSTATE> pads;
+    std::vector<bool> attached;
 };
 ScriptedInput g_input;
 
 bool Exists(int pad) { return pad >= 0 && pad < static_cast<int>(g_input.pads.size()); }
+bool Attached(int pad) { return Exists(pad) && g_input.attached[static_cast<std::size_t>(pad)]; }
 
 class HeadlessInput final : public host::Input {
 public:
@@ -30,13 +33,13 @@ public:
 
     int PadCount() override { return g_input.padCount; }
     const char* PadName(int) override { return nullptr; }
-    bool OpenPad(int) override { return true; }
+    int OpenPad(int pad) override { return pad; }
     void ClosePad(int) override {}
     int PadAxisCount(int) override { return kAxes; }
-    bool PadAttached(int) override { return true; }
+    bool PadAttached(int pad) override { return Attached(pad); }
     void UpdatePads() override {}
     bool ReadPad(int pad, const LONG*, const LONG*, DIJOYSTATE* out) override {
-        if (!Exists(pad)) return false;
+        if (!Attached(pad)) return false;
         *out = g_input.pads[static_cast<std::size_t>(pad)];
         return true;
     }
@@ -78,6 +81,15 @@ void SetPadCount(int count) {
     if (count > headless_host::kMaxPads) count = headless_host::kMaxPads;
     g_input.padCount = count;
     g_input.pads.resize(static_cast<std::size_t>(count), CentredPadState());
+    g_input.attached.resize(static_cast<std::size_t>(count), true);
+}
+
+void SetPadAttached(int pad, bool attached) {
+    if (!headless_host::Exists(pad)) return;
+    const auto i = static_cast<std::size_t>(pad);
+    // A pad plugged in again starts at rest.
+    if (attached && !g_input.attached[i]) g_input.pads[i] = CentredPadState();
+    g_input.attached[i] = attached;
 }
 
 int PadCount() { return g_input.padCount; }

@@ -92,18 +92,21 @@ public:
     virtual int PadCount() = 0;
     // The pad's product name, or null for none.
     virtual const char* PadName(int pad) = 0;
-    // Opens pad `pad` for a device; false when it cannot be read.  Each Open
-    // is matched by one ClosePad.
-    virtual bool OpenPad(int pad) = 0;
-    virtual void ClosePad(int pad) = 0;
-    virtual int PadAxisCount(int pad) = 0;
-    // Whether the pad is plugged in now.
-    virtual bool PadAttached(int pad) = 0;
+    // Opens the pad numbered `pad` for a device and answers the pad's handle
+    // for the calls below, or -1 when it cannot be read.  The handle stays
+    // with that pad: unplugged and plugged in again, it is the same pad.  Each
+    // open handle is closed once.
+    virtual int OpenPad(int pad) = 0;
+    virtual void ClosePad(int handle) = 0;
+    virtual int PadAxisCount(int handle) = 0;
+    // Whether the pad is plugged in now; a pad that came back is read again
+    // from now on.
+    virtual bool PadAttached(int handle) = 0;
     // Brings every pad's state up to date (IDirectInputDevice8::Poll).
     virtual void UpdatePads() = 0;
     // The pad's state with axis i in rangeMin[i] .. rangeMax[i]; false when
     // the pad is gone.
-    virtual bool ReadPad(int pad, const LONG rangeMin[8], const LONG rangeMax[8], DIJOYSTATE* out) = 0;
+    virtual bool ReadPad(int handle, const LONG rangeMin[8], const LONG rangeMax[8], DIJOYSTATE* out) = 0;
 };
 
 // ---- Audio out ------------------------------------------------------------------------

@@ -1,11 +1,13 @@
 // The SDL host's keyboard and pads: SDL's keyboard state mapped from
 // scancodes to DirectInput key codes, and SDL's joysticks in SDL's index
-// order.
+// order, read in the background too.  A pad unplugged and plugged in again
+// is found again by its GUID (and its name, where pads share a GUID).
 #include <SDL.h>
 
 #include <atomic>
 #include <cstring>
-#include <map>
+#include <string>
+#include <vector>
 
 #include "platform/host/sdl_host.h"
 
@@ -183,16 +185,53 @@ constexpr int kMaxAxes = 8;
 
 std::atomic<bool> g_joystick{false};
 
-// The pads opened for devices: the joystick and how many devices hold it.
-struct OpenedPad {
+// A pad opened for the game's devices.  It keeps the pad's identity, so that
+// the pad is found again when it comes back after being unplugged.
+struct Slot {
+    SDL_JoystickGUID guid{};
+    std::string name;
     SDL_Joystick* joystick = nullptr;
     int holders = 0;
 };
-std::map<int, OpenedPad> g_opened;
+std::vector<Slot> g_slots;
 
-SDL_Joystick* Joystick(int pad) {
-    auto it = g_opened.find(pad);
-    return it == g_opened.end() ? nullptr : it->second.joystick;
+Slot* Find(int handle) {
+    if (handle < 0 || handle >= static_cast<int>(g_slots.size()) || g_slots[handle].holders == 0) return nullptr;
+    return &g_slots[static_cast<std::size_t>(handle)];
+}
+
+bool Attached(const Slot& slot) { return slot.joystick && SDL_JoystickGetAttached(slot.joystick); }
+
+// Whether another slot reads the joystick of instance `id`.
+bool Taken(SDL_JoystickID id, const Slot* except) {
+    for (const Slot& s : g_slots)
+        if (&s != except && Attached(s) && SDL_JoystickInstanceID(s.joystick) == id) return true;
+    return false;
+}
+
+bool SameGuid(const SDL_JoystickGUID& a, const SDL_JoystickGUID& b) { return std::memcmp(a.data, b.data, sizeof a.data) == 0; }
+
+// A lost pad takes the first attached joystick of its GUID that no other
+// slot reads, preferring one of its name where several pads share the GUID.
+bool Reattach(Slot& slot) {
+    int found = -1;
+    const int count = SDL_NumJoysticks();
+    for (int i = 0; i < count; ++i) {
+        if (!SameGuid(SDL_JoystickGetDeviceGUID(i), slot.guid) || Taken(SDL_JoystickGetDeviceInstanceID(i), &slot))
+            continue;
+        const char* name = SDL_JoystickNameForIndex(i);
+        if (name && slot.name == name) {
+            found = i;
+            break;
+        }
+        if (found < 0) found = i;
+    }
+    if (found < 0) return false;
+    SDL_Joystick* joystick = SDL_JoystickOpen(found);
+    if (!joystick) return false;
+    if (slot.joystick) SDL_JoystickClose(slot.joystick);
+    slot.joystick = joystick;
+    return true;
 }
 
 DWORD HatToPov(Uint8 hat) {
@@ -214,8 +253,10 @@ public:
     void Start() override {
         if (g_joystick.load()) return;
         // The keyboard needs SDL's events; having no joystick support only
-        // means no pads.
+        // means no pads.  Pads are read also while another program has the
+        // focus, as the game asks for.
         EnsureVideo();
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) g_joystick.store(true);
     }
 
@@ -236,38 +277,49 @@ public:
     }
     const char* PadName(int pad) override { return g_joystick.load() ? SDL_JoystickNameForIndex(pad) : nullptr; }
 
-    bool OpenPad(int pad) override {
-        OpenedPad& opened = g_opened[pad];
-        if (!opened.joystick) opened.joystick = SDL_JoystickOpen(pad);
-        if (!opened.joystick) {
-            g_opened.erase(pad);
-            return false;
+    int OpenPad(int pad) override {
+        if (!g_joystick.load()) return -1;
+        SDL_Joystick* joystick = SDL_JoystickOpen(pad);
+        if (!joystick) return -1;
+        for (std::size_t i = 0; i < g_slots.size(); ++i) {
+            Slot& slot = g_slots[i];
+            if (slot.joystick != joystick) continue;
+            SDL_JoystickClose(joystick);  // SDL counts the opens of one joystick
+            ++slot.holders;
+            return static_cast<int>(i);
         }
-        ++opened.holders;
-        return true;
+        Slot slot;
+        slot.guid = SDL_JoystickGetGUID(joystick);
+        const char* name = SDL_JoystickName(joystick);
+        slot.name = name ? name : "";
+        slot.joystick = joystick;
+        slot.holders = 1;
+        g_slots.push_back(std::move(slot));
+        return static_cast<int>(g_slots.size() - 1);
     }
-    void ClosePad(int pad) override {
-        auto it = g_opened.find(pad);
-        if (it == g_opened.end() || --it->second.holders > 0) return;
-        SDL_JoystickClose(it->second.joystick);
-        g_opened.erase(it);
+    void ClosePad(int handle) override {
+        Slot* slot = Find(handle);
+        if (!slot || --slot->holders > 0) return;
+        if (slot->joystick) SDL_JoystickClose(slot->joystick);
+        slot->joystick = nullptr;
     }
 
-    int PadAxisCount(int pad) override {
-        SDL_Joystick* joystick = Joystick(pad);
-        return joystick ? SDL_JoystickNumAxes(joystick) : 0;
+    int PadAxisCount(int handle) override {
+        Slot* slot = Find(handle);
+        return slot && slot->joystick ? SDL_JoystickNumAxes(slot->joystick) : 0;
     }
-    bool PadAttached(int pad) override {
-        SDL_Joystick* joystick = Joystick(pad);
-        return joystick && SDL_JoystickGetAttached(joystick);
+    bool PadAttached(int handle) override {
+        Slot* slot = Find(handle);
+        return slot && (Attached(*slot) || Reattach(*slot));
     }
     void UpdatePads() override {
         if (g_joystick.load()) SDL_JoystickUpdate();
     }
 
-    bool ReadPad(int pad, const LONG rangeMin[8], const LONG rangeMax[8], DIJOYSTATE* out) override {
-        SDL_Joystick* joystick = Joystick(pad);
-        if (!joystick || !SDL_JoystickGetAttached(joystick)) return false;
+    bool ReadPad(int handle, const LONG rangeMin[8], const LONG rangeMax[8], DIJOYSTATE* out) override {
+        Slot* slot = Find(handle);
+        if (!slot || !Attached(*slot)) return false;
+        SDL_Joystick* joystick = slot->joystick;
         DIJOYSTATE s{};
         LONG* axes[kMaxAxes] = {&s.lX, &s.lY, &s.lZ, &s.lRx, &s.lRy, &s.lRz, &s.rglSlider[0], &s.rglSlider[1]};
         const int axisCount = SDL_JoystickNumAxes(joystick);
