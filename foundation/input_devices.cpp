@@ -51,6 +51,8 @@ bool InputDevices::Poll() {
         if (!pad) continue;
         pad->Poll();
         HRESULT hr = pad->GetDeviceState(sizeof(DIJOYSTATE), &padStates[i]);
+        if (SUCCEEDED(hr)) padLost[i] = false;
+        if (hr == DIERR_INPUTLOST) padLost[i] = true;
         if (hr == DIERR_INPUTLOST || hr == DIERR_NOTACQUIRED) {
             hr = pad->Acquire();
             for (int tries = 1; hr == DIERR_INPUTLOST && tries < kMaxPadAcquires; ++tries) hr = pad->Acquire();
@@ -178,6 +180,9 @@ InputMask GetPlayerInput(const KeyRecord& record) {
     if (record.device != 0) {
         DIJOYSTATE state;
         if (!input->GetPadState(&state, record.padIndex)) return 0;
+        // An unplugged pad's snapshot holds what was down when it went:
+        // nothing of it is held now.
+        if (input->padLost[record.padIndex]) return 0;
         for (int i = 0; i < 4; ++i)
             if (PadCodePressed(state, directions[i], true)) word |= static_cast<InputMask>(1u << i);
         for (int j = 0; j < 5; ++j)

@@ -50,6 +50,9 @@ public:
     std::unique_ptr<BYTE[]> keyboardState;
     IDirectInputDevice8A* pads[kMaxPads] = {};
     std::unique_ptr<DIJOYSTATE[]> padStates;
+    // Pads whose last read answered that the pad is gone: their snapshot
+    // stays, but they give no input word until they are read again.
+    bool padLost[kMaxPads] = {};
     int padCount = 0;
 };
 

@@ -1,7 +1,5 @@
-// Which backend the platform layer runs on.  The game program selects SDL
-// before WinMain; the tests select the headless backend.  Every concern of
-// the layer (window and input, drawing, sound, message boxes) asks
-// CurrentBackend() to choose its path.
+// Which host the platform layer runs on (platform/host/host.h).  The game
+// program selects SDL before WinMain; the tests select the headless host.
 #pragma once
 
 namespace platform {
@@ -11,7 +9,6 @@ enum class BackendKind { Headless, Sdl };
 // Must be called once, on the main thread, before any other call of the
 // layer.  The thread that calls it is the main thread from then on.
 void SelectBackend(BackendKind kind);
-BackendKind CurrentBackend();
 bool IsMainThread();
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// The headless backend's virtual clock.  Sleep on the main thread advances
+// The headless host's virtual clock.  Sleep on the main thread advances
 // it; timeGetTime reads it.  Listeners (the headless mixer) run on the main
 // thread after every advance, with the old and the new time.
 #pragma once

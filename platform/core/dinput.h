@@ -2,9 +2,10 @@
 // indexed by DirectInput key codes, and up to eight game controllers read as
 // DIJOYSTATE, as our own declarations.
 //
-// On SDL the keyboard is SDL's keyboard state mapped from scancodes to key
-// codes, and the pads are SDL's joysticks in SDL's index order.  On the
-// headless backend both are scripted (platform/core/headless.h).
+// The host reads the keyboard and the pads (platform/host/host.h): on SDL
+// the keyboard is SDL's keyboard state mapped from scancodes to key codes,
+// and the pads are SDL's joysticks in SDL's index order; on the headless
+// host both are scripted (platform/core/headless.h).
 //
 // Fault switches (platform/core/faults.h): every call below asks its own
 // name first, e.g. "DirectInput8Create", "IDirectInput8::CreateDevice",
@@ -178,8 +179,8 @@ using LPDIRECTINPUTDEVICE8A = IDirectInputDevice8A*;
 struct IDirectInput8A : IUnknown {
     // GUID_SysKeyboard, or the guidInstance of an enumerated pad.
     virtual HRESULT CreateDevice(REFGUID guid, IDirectInputDevice8A** device, IUnknown* outer) = 0;
-    // Pads (DI8DEVCLASS_GAMECTRL, or ALL) in a stable order: SDL's joystick
-    // index order, the headless backend's pad numbers.
+    // Pads (DI8DEVCLASS_GAMECTRL, or ALL) in a stable order: the host's pad
+    // numbers.
     virtual HRESULT EnumDevices(DWORD deviceClass, LPDIENUMDEVICESCALLBACKA callback, LPVOID context,
                                 DWORD flags) = 0;
 };
@@ -332,16 +333,3 @@ constexpr BYTE DIK_WEBBACK = 0xEA;
 constexpr BYTE DIK_MYCOMPUTER = 0xEB;
 constexpr BYTE DIK_MAIL = 0xEC;
 constexpr BYTE DIK_MEDIASELECT = 0xED;
-
-namespace platform::input {
-
-// The DirectInput key code of an SDL scancode, 0 for a key DirectInput has
-// no code for.
-BYTE KeyCodeOfScancode(int sdlScancode);
-
-// An SDL joystick axis value (-32768..32767) in an axis range set with
-// DIPROP_RANGE: SDL's ends reach the range's ends exactly (32767 becomes
-// rangeMax), the middle is the middle of the range.
-LONG ScaleAxis(int sdlValue, LONG rangeMin, LONG rangeMax);
-
-}  // namespace platform::input

@@ -1,4 +1,4 @@
-// Control of the headless backend, for tests: scripted keyboard and pads,
+// Control of the headless host (platform/host/headless_host*.cpp), for tests: scripted keyboard and pads,
 // window events, the main-loop turn hook and what the window calls did.
 // The virtual clock is in platform/core/clock.h, recorded message boxes in
 // platform/core/message_box.h, failure switches in platform/core/faults.h.
@@ -47,6 +47,9 @@ int PadCount();
 // The state GetDeviceState of pad `pad` returns from now on, as it is given
 // (axes already in the range the game set); may change every frame.
 void SetPadState(int pad, const DIJOYSTATE& state);
+// Unplugs pad `pad` (its device answers DIERR_INPUTLOST, Acquire too) or
+// plugs it in again (at rest, read again from the next Acquire on).
+void SetPadAttached(int pad, bool attached);
 // Stick centred, POVs centred, no button down.
 DIJOYSTATE CentredPadState();
 // The range last set with DIPROP_RANGE on axis 0 (X) and 1 (Y) of a pad;
@@ -58,7 +61,7 @@ bool PadAxisRange(int pad, int axis, LONG* rangeMin, LONG* rangeMax);
 bool KeyboardAcquired();
 bool PadAcquired(int pad);
 
-// ---- Window events, queued for the first window as the SDL backend would ------
+// ---- Window events, queued for the first window as the SDL host would ------
 void PostWindowClose();          // the close button: WM_CLOSE
 void PostActivate(bool active);  // focus gained / lost: WM_ACTIVATEAPP 1 / 0
 void PostAltEnter();             // one press or auto-repeat: WM_SYSKEYDOWN VK_RETURN

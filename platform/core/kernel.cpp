@@ -8,97 +8,16 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/backend.h"
-#include "platform/core/clock.h"
 #include "platform/core/faults.h"
 #include "platform/core/win32.h"
+#include "platform/host/host.h"
 
-namespace platform {
-namespace {
-std::atomic<BackendKind> g_backend{BackendKind::Headless};
-std::atomic<bool> g_selected{false};
-std::thread::id g_mainThread = std::this_thread::get_id();
-}  // namespace
-
-void SelectBackend(BackendKind kind) {
-    g_backend.store(kind);
-    g_selected.store(true);
-    g_mainThread = std::this_thread::get_id();
-}
-
-BackendKind CurrentBackend() { return g_backend.load(); }
-
-bool IsMainThread() { return std::this_thread::get_id() == g_mainThread; }
-
-}  // namespace platform
-
-// ---- The virtual clock -----------------------------------------------------
-namespace platform::headless {
-namespace {
-std::atomic<DWORD> g_now{0};
-std::atomic<DWORD> g_slept{0};
-std::mutex& g_listenerMutex = *new std::mutex;  // never destroyed
-std::map<int, ClockListener>& g_listeners = *new std::map<int, ClockListener>;
-int g_nextListener = 1;
-}  // namespace
-
-void SetClock(DWORD now) { g_now.store(now); }
-
-void AdvanceClock(DWORD ms) {
-    DWORD from = g_now.load();
-    DWORD to = from + ms;
-    g_now.store(to);
-    std::vector<ClockListener> copy;
-    {
-        std::lock_guard lock(g_listenerMutex);
-        for (auto& [id, l] : g_listeners) copy.push_back(l);
-    }
-    for (auto& l : copy) l(from, to);
-}
-
-int AddClockListener(ClockListener listener) {
-    std::lock_guard lock(g_listenerMutex);
-    int id = g_nextListener++;
-    g_listeners.emplace(id, std::move(listener));
-    return id;
-}
-
-void RemoveClockListener(int id) {
-    std::lock_guard lock(g_listenerMutex);
-    g_listeners.erase(id);
-}
-
-DWORD TotalSleptMs() { return g_slept.load(); }
-void ResetSleepRecord() { g_slept.store(0); }
-
-DWORD Now() { return g_now.load(); }
-void RecordSleep(DWORD ms) { g_slept.fetch_add(ms); }
-
-}  // namespace platform::headless
-
-DWORD timeGetTime() {
-    if (platform::CurrentBackend() == platform::BackendKind::Headless) return platform::headless::Now();
-    using namespace std::chrono;
-    static const auto start = steady_clock::now();
-    auto ms = duration_cast<milliseconds>(steady_clock::now() - start).count();
-    return static_cast<DWORD>(static_cast<std::uint64_t>(ms));
-}
+DWORD timeGetTime() { return platform::host::Current().windows.Now(); }
 
 UINT timeBeginPeriod(UINT) { return TIMERR_NOERROR; }
 UINT timeEndPeriod(UINT) { return TIMERR_NOERROR; }
 
-void Sleep(DWORD ms) {
-    if (platform::CurrentBackend() == platform::BackendKind::Headless) {
-        if (platform::IsMainThread()) {
-            platform::headless::RecordSleep(ms);
-            platform::headless::AdvanceClock(ms);
-            // Give worker threads a chance to run, as real sleeping would.
-            std::this_thread::yield();
-            return;
-        }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void Sleep(DWORD ms) { platform::host::Current().windows.Sleep(ms); }
 
 // ---- Kernel objects ----------------------------------------------------------
 namespace {

@@ -120,7 +120,7 @@ protected:
 
 // ---- Time (winmm) ---------------------------------------------------------
 // Milliseconds since an arbitrary start, wrapping at 2^32.  The headless
-// backend answers a virtual clock that only Sleep on the main thread
+// host answers a virtual clock that only Sleep on the main thread
 // advances.
 DWORD timeGetTime();
 constexpr UINT TIMERR_NOERROR = 0;

@@ -1,6 +1,4 @@
 // Window classes, windows and the main thread's message queue.
-#include <SDL.h>
-
 #include <algorithm>
 #include <deque>
 #include <map>
@@ -13,8 +11,8 @@
 #include "platform/core/faults.h"
 #include "platform/core/headless.h"
 #include "platform/core/internal.h"
-#include "platform/core/sdl_window.h"
 #include "platform/core/winuser.h"
+#include "platform/host/host.h"
 
 namespace {
 
@@ -23,11 +21,12 @@ constexpr int kEdge = 2;
 constexpr int kDlgFrame = 3;
 constexpr int kBorder = 1;
 constexpr int kCaption = 26;
-constexpr int kHeadlessScreenWidth = 1024;
-constexpr int kHeadlessScreenHeight = 768;
-// Longest single sleep of WaitMessage and GetMessageA on SDL; they wake
-// sooner for every event.
-constexpr Uint32 kWaitSliceMs = 250;
+// The screen when the host cannot tell the desktop's size.
+constexpr int kDefaultScreenWidth = 1024;
+constexpr int kDefaultScreenHeight = 768;
+// Longest single sleep of WaitMessage and GetMessageA; they wake sooner for
+// every event.
+constexpr DWORD kWaitSliceMs = 250;
 
 struct Window {
     std::string className;
@@ -40,7 +39,6 @@ struct Window {
     bool visible = false;
     int showCommand = -1;
     bool updated = false;
-    SDL_Window* sdl = nullptr;
 };
 
 struct WindowSystem {
@@ -52,18 +50,14 @@ struct WindowSystem {
     int quitCode = 0;
     int cursorCount = 0;
     int waitCount = 0;
-    platform::headless::TurnHook turnHook;
 };
 
 // The queue may be posted to from any thread, also while the process ends:
 // never destroyed.
 std::recursive_mutex& g_mutex = *new std::recursive_mutex;
 WindowSystem& g_sys = *new WindowSystem;
-std::atomic<bool> g_sdlVideo{false};
-std::atomic<Uint32> g_wakeEvent{0};
-SDL_Window* g_gameWindow = nullptr;
 
-bool Sdl() { return platform::CurrentBackend() == platform::BackendKind::Sdl; }
+platform::host::Windows& Host() { return platform::host::Current().windows; }
 
 Window* Find(HWND handle) {
     if (!handle) return nullptr;
@@ -96,13 +90,6 @@ HWND FirstWindowHandle() {
     return g_sys.windows.empty() ? nullptr : HandleOf(g_sys.windows.front().get());
 }
 
-HWND HandleOfSdl(Uint32 windowId) {
-    std::lock_guard lock(g_mutex);
-    for (auto& w : g_sys.windows)
-        if (w->sdl && SDL_GetWindowID(w->sdl) == windowId) return HandleOf(w.get());
-    return nullptr;
-}
-
 // Alt+Enter as the system sends it: bit 29 the Alt key, bit 30 a repeat.
 LPARAM AltEnterParam(bool repeat) {
     LPARAM l = 1 | (0x1C << 16) | (1 << 29);
@@ -110,42 +97,16 @@ LPARAM AltEnterParam(bool repeat) {
     return l;
 }
 
-void Translate(const SDL_Event& e) {
-    switch (e.type) {
-    case SDL_QUIT:  // a signal asking the program to end
-        if (HWND w = FirstWindowHandle()) Post(w, WM_CLOSE, 0, 0);
-        break;
-    case SDL_WINDOWEVENT: {
-        HWND w = HandleOfSdl(e.window.windowID);
-        if (!w) break;
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) Post(w, WM_CLOSE, 0, 0);
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Post(w, WM_ACTIVATEAPP, 1, 0);
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Post(w, WM_ACTIVATEAPP, 0, 0);
-        break;
-    }
-    case SDL_KEYDOWN:
-        if (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
-            HWND w = HandleOfSdl(e.key.windowID);
-            if (!w) w = FirstWindowHandle();
-            if (w) Post(w, WM_SYSKEYDOWN, VK_RETURN, AltEnterParam(e.key.repeat != 0));
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-// Gathers what the backend has to say.  waitMs > 0 (SDL): sleep up to that
-// long for the first event.
-void Pump(Uint32 waitMs) {
+// Gathers what the host has to say.  waitMs > 0: sleep up to that long for
+// the first event.
+void Pump(DWORD waitMs) {
     platform::core_internal::ShowPendingMessageBoxes();
-    if (!Sdl() || !g_sdlVideo.load()) return;
-    SDL_Event e;
+    if (!Host().CanWait()) return;
     if (waitMs > 0) {
-        if (SDL_WaitEventTimeout(&e, static_cast<int>(waitMs))) Translate(e);
+        Host().PumpEvents(waitMs);
         platform::core_internal::ShowPendingMessageBoxes();
     }
-    while (SDL_PollEvent(&e)) Translate(e);
+    Host().PumpEvents(0);
 }
 
 bool Matches(const MSG& m, HWND window, UINT filterMin, UINT filterMax) {
@@ -177,12 +138,6 @@ bool Take(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove) {
     return false;
 }
 
-// SDL's X11 driver names every window's X11 class from this variable when
-// its video starts, so the game's first window class names it.
-void NameX11Class(const char* className) {
-    if (!g_sdlVideo.load() && !SDL_getenv("SDL_VIDEO_X11_WMCLASS")) SDL_setenv("SDL_VIDEO_X11_WMCLASS", className, 1);
-}
-
 bool QueueEmpty() {
     std::lock_guard lock(g_mutex);
     return g_sys.queue.empty() && !g_sys.quitPending;
@@ -190,32 +145,26 @@ bool QueueEmpty() {
 
 }  // namespace
 
+namespace platform::host {
+
+void Deliver(WindowEvent event, HWND window, bool repeat) {
+    if (!window) window = FirstWindowHandle();
+    if (!window) return;
+    switch (event) {
+    case WindowEvent::Close: Post(window, WM_CLOSE, 0, 0); break;
+    case WindowEvent::Activate: Post(window, WM_ACTIVATEAPP, 1, 0); break;
+    case WindowEvent::Deactivate: Post(window, WM_ACTIVATEAPP, 0, 0); break;
+    case WindowEvent::AltEnter: Post(window, WM_SYSKEYDOWN, VK_RETURN, AltEnterParam(repeat)); break;
+    }
+}
+
+}  // namespace platform::host
+
 namespace platform::core_internal {
-
-bool EnsureSdlVideo() {
-    if (g_sdlVideo.load()) return true;
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
-    g_wakeEvent.store(SDL_RegisterEvents(1));
-    g_sdlVideo.store(true);
-    return true;
-}
-
-void WakeMainThread() {
-    if (!Sdl() || !g_sdlVideo.load()) return;
-    Uint32 type = g_wakeEvent.load();
-    if (type == 0 || type == static_cast<Uint32>(-1)) return;
-    SDL_Event e{};
-    e.type = type;
-    SDL_PushEvent(&e);
-}
 
 void ResetWindows() {
     std::lock_guard lock(g_mutex);
-    for (auto& w : g_sys.windows)
-        if (w->sdl) SDL_DestroyWindow(w->sdl);
-    g_gameWindow = nullptr;
+    for (auto& w : g_sys.windows) Host().Close(HandleOf(w.get()));
     g_sys.windows.clear();
     g_sys.classes.clear();
     g_sys.classNames.clear();
@@ -224,14 +173,9 @@ void ResetWindows() {
     g_sys.quitCode = 0;
     g_sys.cursorCount = 0;
     g_sys.waitCount = 0;
-    g_sys.turnHook = nullptr;
 }
 
 }  // namespace platform::core_internal
-
-namespace platform::sdl {
-SDL_Window* GameWindow() { return g_gameWindow; }
-}  // namespace platform::sdl
 
 // ---- Classes -------------------------------------------------------------------
 ATOM RegisterClassA(const WNDCLASSA* windowClass) {
@@ -247,7 +191,7 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass) {
     copy.lpszClassName = kept.c_str();
     if (copy.lpszMenuName && !IS_INTRESOURCE(copy.lpszMenuName)) copy.lpszMenuName = nullptr;
     g_sys.classes[name] = copy;
-    if (Sdl()) NameX11Class(kept.c_str());
+    Host().NameProgram(kept.c_str());
     return static_cast<ATOM>(0xC000 + g_sys.classes.size());
 }
 
@@ -290,20 +234,15 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     w->height = height == CW_USEDEFAULT ? 480 : height;
     w->visible = (style & WS_VISIBLE) != 0;
     (void)parent;
-    if (Sdl()) {
-        NameX11Class(className);
-        if (!platform::core_internal::EnsureSdlVideo()) return nullptr;
-        Uint32 flags = w->visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-        w->sdl = SDL_CreateWindow(w->title.c_str(), w->x, w->y, ClientWidth(*w), ClientHeight(*w), flags);
-        if (!w->sdl) return nullptr;
-    }
     Window* raw = w.get();
+    HWND handle = HandleOf(raw);
+    Host().NameProgram(className);
+    if (!Host().Open(handle, raw->title.c_str(), raw->x, raw->y, ClientWidth(*raw), ClientHeight(*raw), raw->visible))
+        return nullptr;
     {
         std::lock_guard lock(g_mutex);
         g_sys.windows.push_back(std::move(w));
-        if (raw->sdl && !g_gameWindow) g_gameWindow = raw->sdl;
     }
-    HWND handle = HandleOf(raw);
     raw->proc(handle, WM_CREATE, 0, 0);
     if (raw->visible) raw->proc(handle, WM_SHOWWINDOW, TRUE, 0);
     return handle;
@@ -320,10 +259,7 @@ BOOL DestroyWindow(HWND window) {
     std::lock_guard lock(g_mutex);
     for (auto it = g_sys.windows.begin(); it != g_sys.windows.end(); ++it) {
         if (it->get() != w) continue;
-        if (w->sdl) {
-            if (g_gameWindow == w->sdl) g_gameWindow = nullptr;
-            SDL_DestroyWindow(w->sdl);
-        }
+        Host().Close(window);
         g_sys.windows.erase(it);
         break;
     }
@@ -339,14 +275,12 @@ BOOL ShowWindow(HWND window, int command) {
     BOOL wasVisible = w->visible ? TRUE : FALSE;
     w->showCommand = command;
     w->visible = command != SW_HIDE;
-    if (w->sdl) {
-        if (command == SW_HIDE)
-            SDL_HideWindow(w->sdl);
-        else if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED)
-            SDL_MinimizeWindow(w->sdl);
-        else
-            SDL_ShowWindow(w->sdl);
-    }
+    if (command == SW_HIDE)
+        Host().Show(window, platform::host::ShowMode::Hide);
+    else if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED)
+        Host().Show(window, platform::host::ShowMode::Minimize);
+    else
+        Host().Show(window, platform::host::ShowMode::Show);
     if (w->visible) w->style |= WS_VISIBLE;
     else w->style &= ~WS_VISIBLE;
     return wasVisible;
@@ -400,13 +334,10 @@ int GetSystemMetrics(int index) {
     switch (index) {
     case SM_CXSCREEN:
     case SM_CYSCREEN: {
-        int wScreen = kHeadlessScreenWidth, hScreen = kHeadlessScreenHeight;
-        if (Sdl() && platform::core_internal::EnsureSdlVideo()) {
-            SDL_DisplayMode mode;
-            if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-                wScreen = mode.w;
-                hScreen = mode.h;
-            }
+        int wScreen = kDefaultScreenWidth, hScreen = kDefaultScreenHeight;
+        if (int w, h; Host().DesktopSize(&w, &h)) {
+            wScreen = w;
+            hScreen = h;
         }
         return index == SM_CXSCREEN ? wScreen : hScreen;
     }
@@ -437,12 +368,10 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT f
     }
     if (flags & SWP_SHOWWINDOW) w->visible = true;
     if (flags & SWP_HIDEWINDOW) w->visible = false;
-    if (w->sdl) {
-        if (!(flags & SWP_NOSIZE)) SDL_SetWindowSize(w->sdl, ClientWidth(*w), ClientHeight(*w));
-        if (!(flags & SWP_NOMOVE)) SDL_SetWindowPosition(w->sdl, w->x, w->y);
-        if (flags & SWP_SHOWWINDOW) SDL_ShowWindow(w->sdl);
-        if (flags & SWP_HIDEWINDOW) SDL_HideWindow(w->sdl);
-    }
+    if (!(flags & SWP_NOSIZE)) Host().Resize(window, ClientWidth(*w), ClientHeight(*w));
+    if (!(flags & SWP_NOMOVE)) Host().Move(window, w->x, w->y);
+    if (flags & SWP_SHOWWINDOW) Host().Show(window, platform::host::ShowMode::Show);
+    if (flags & SWP_HIDEWINDOW) Host().Show(window, platform::host::ShowMode::Hide);
     return TRUE;
 }
 
@@ -468,20 +397,13 @@ int ShowCursor(BOOL show) {
         std::lock_guard lock(g_mutex);
         count = show ? ++g_sys.cursorCount : --g_sys.cursorCount;
     }
-    if (Sdl() && g_sdlVideo.load()) SDL_ShowCursor(count >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    Host().ShowCursor(count >= 0);
     return count;
 }
 
 // ---- The queue -------------------------------------------------------------------
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
-    if (!Sdl()) {
-        platform::headless::TurnHook hook;
-        {
-            std::lock_guard lock(g_mutex);
-            hook = g_sys.turnHook;
-        }
-        if (hook) hook();
-    }
+    Host().StartTurn();
     Pump(0);
     return Take(msg, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
@@ -493,7 +415,7 @@ BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
     for (;;) {
         Pump(0);
         if (Take(msg, window, filterMin, filterMax, true)) return msg->message == WM_QUIT ? 0 : 1;
-        if (!Sdl() || !g_sdlVideo.load()) {
+        if (!Host().CanWait()) {
             // Nothing will ever arrive: answer an empty message instead of
             // blocking forever.
             *msg = MSG{};
@@ -536,7 +458,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (window && !Find(window)) return FALSE;
     }
     Post(window, message, wParam, lParam);
-    if (!platform::IsMainThread()) platform::core_internal::WakeMainThread();
+    if (!platform::IsMainThread()) Host().Wake();
     return TRUE;
 }
 
@@ -546,7 +468,7 @@ void PostQuitMessage(int exitCode) {
         g_sys.quitPending = true;
         g_sys.quitCode = exitCode;
     }
-    if (!platform::IsMainThread()) platform::core_internal::WakeMainThread();
+    if (!platform::IsMainThread()) Host().Wake();
 }
 
 BOOL WaitMessage() {
@@ -555,7 +477,7 @@ BOOL WaitMessage() {
         ++g_sys.waitCount;
     }
     Pump(0);
-    if (!Sdl() || !g_sdlVideo.load()) return TRUE;
+    if (!Host().CanWait()) return TRUE;
     // Bounded: a wait without any event ends after one slice; the caller
     // looks at the queue and waits again.
     if (QueueEmpty()) Pump(kWaitSliceMs);
@@ -569,23 +491,6 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {
 
 // ---- Headless control ------------------------------------------------------------
 namespace platform::headless {
-
-void PostWindowClose() {
-    if (HWND w = FirstWindowHandle()) Post(w, WM_CLOSE, 0, 0);
-}
-
-void PostActivate(bool active) {
-    if (HWND w = FirstWindowHandle()) Post(w, WM_ACTIVATEAPP, active ? 1 : 0, 0);
-}
-
-void PostAltEnter() {
-    if (HWND w = FirstWindowHandle()) Post(w, WM_SYSKEYDOWN, VK_RETURN, AltEnterParam(false));
-}
-
-void SetTurnHook(TurnHook hook) {
-    std::lock_guard lock(g_mutex);
-    g_sys.turnHook = std::move(hook);
-}
 
 int WaitMessageCount() {
     std::lock_guard lock(g_mutex);

@@ -2,9 +2,9 @@
 // and the calls the game's shell makes on them, as our own declarations.
 //
 // One queue serves the main thread.  PeekMessageA, GetMessageA and
-// WaitMessage first gather what the backend has to say (SDL events turned
-// into WM_CLOSE, WM_ACTIVATEAPP and Alt+Enter's WM_SYSKEYDOWN, or the
-// headless backend's scripted events) and show the message boxes that other
+// WaitMessage first gather what the host has to say (platform/host/host.h:
+// the window events it turns into WM_CLOSE, WM_ACTIVATEAPP and Alt+Enter's
+// WM_SYSKEYDOWN) and show the message boxes that other
 // threads asked for.  SendMessageA calls the window procedure at once.
 #pragma once
 
@@ -116,8 +116,8 @@ constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 // that GetSystemMetrics describes, each edge counted once:
 // width - (SM_CXEDGE + SM_CXDLGFRAME + SM_CXBORDER) and
 // height - (SM_CYEDGE + SM_CYDLGFRAME + SM_CYBORDER + SM_CYCAPTION).
-// On SDL the first window created is the game window (platform::sdl::
-// GameWindow()), its X11 class the window class name.
+// The first window created is the game window, the one frames are presented
+// into; the first window class names the program to the desktop.
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL DestroyWindow(HWND window);
@@ -182,7 +182,7 @@ int ShowCursor(BOOL show);
 // TRUE when a message is waiting (it is removed with PM_REMOVE).
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
 // Waits for a message and removes it: 0 for WM_QUIT, -1 on failure (fault
-// switch "GetMessageA"), else nonzero.  The headless backend never blocks:
+// switch "GetMessageA"), else nonzero.  The headless host never blocks:
 // with nothing queued it answers WM_NULL.
 BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);
 BOOL TranslateMessage(const MSG* msg);
@@ -193,8 +193,9 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues WM_QUIT with the exit code as wParam, after the messages already
 // queued.
 void PostQuitMessage(int exitCode);
-// Returns once a message is waiting.  On SDL it sleeps in SDL_WaitEventTimeout
-// (the idle game uses next to no processor time); headless it returns at
-// once after counting the wait (platform::headless::WaitMessageCount).
+// Returns once a message is waiting.  It sleeps until the host has an event,
+// a slice at a time (the idle game uses next to no processor time); headless
+// it returns at once after counting the wait
+// (platform::headless::WaitMessageCount).
 BOOL WaitMessage();
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -420,7 +420,7 @@ struct IDirect3D9 : IUnknown {
 // Null when the SDK version is not D3D_SDK_VERSION.
 IDirect3D9* Direct3DCreate9(UINT sdkVersion);
 
-// Names the headless backend's switches answer to (platform/core/faults.h);
+// Names the headless host's switches answer to (platform/core/faults.h);
 // each stand-in asks with its own name before doing its work:
 //   "Direct3DCreate9"                       any armed value: null
 //   "IDirect3D9::GetAdapterDisplayMode"     the armed HRESULT

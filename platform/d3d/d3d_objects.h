@@ -73,12 +73,8 @@ private:
 // Number of levels of a full mip chain down to 1 x 1.
 int FullChainLevels(int width, int height);
 
-// Shows a finished picture (SDL backend); null window: nothing.
-void SdlPresent(const std::uint32_t* pixels, int width, int height);
-// Full screen (scaled to the desktop) or back to the window (SDL backend).
-void SdlSetWindowed(bool windowed);
-
-// The headless backend's record of presented pictures.
+// The headless host's record of presented pictures
+// (platform/d3d/headless_frame.h).
 void RecordPresentedFrame(const std::uint32_t* pixels, int width, int height);
 void RecordWindowed(bool windowed);
 DWORD ReportedVertexShaderVersion();

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include "platform/core/backend.h"
 #include "platform/core/faults.h"
 #include "platform/d3d/d3d_objects.h"
 #include "platform/d3d/rasterizer.h"
+#include "platform/host/host.h"
 
 namespace platform::d3d {
 namespace {
@@ -76,10 +76,7 @@ public:
     HRESULT Present(const RECT*, const RECT*, HWND, const RGNDATA*) override {
         std::lock_guard lock(mutex_);
         if (HRESULT hr = Fault("IDirect3DDevice9::Present"); hr != D3D_OK) return hr;
-        if (CurrentBackend() == BackendKind::Headless)
-            RecordPresentedFrame(backBuffer_.Pixels(), backBuffer_.Width(), backBuffer_.Height());
-        else if (IsMainThread())
-            SdlPresent(backBuffer_.Pixels(), backBuffer_.Width(), backBuffer_.Height());
+        host::Current().windows.Present(backBuffer_.Pixels(), backBuffer_.Width(), backBuffer_.Height());
         return D3D_OK;
     }
 
@@ -303,10 +300,7 @@ private:
         params_ = p;
         ResetStates();
         inScene_ = false;
-        if (CurrentBackend() == BackendKind::Headless)
-            RecordWindowed(p.Windowed != FALSE);
-        else if (IsMainThread())
-            SdlSetWindowed(p.Windowed != FALSE);
+        host::Current().windows.SetWindowed(p.Windowed != FALSE);
     }
 
     void ReleaseTextures() {

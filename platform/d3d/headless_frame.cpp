@@ -1,4 +1,4 @@
-// The headless backend's record of what the device presented.
+// The headless host's record of what the device presented.
 #include "platform/d3d/headless_frame.h"
 
 #include <mutex>

@@ -1,4 +1,4 @@
-// What the headless backend keeps of the Direct3D stand-in for tests: the
+// What the headless host keeps of the Direct3D stand-in for tests: the
 // pictures presented and the capabilities the adapter reports.
 //
 // Failures of single calls are armed through platform/core/faults.h with the

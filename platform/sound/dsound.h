@@ -150,9 +150,9 @@ using LPDIRECTSOUNDBUFFER = IDirectSoundBuffer*;
 using LPDIRECTSOUNDBUFFER8 = IDirectSoundBuffer8*;
 using LPDIRECTSOUNDNOTIFY8 = IDirectSoundNotify8*;
 
-// device null: the default output.  On the SDL backend the output is the
+// device null: the default output.  On the SDL host the output is the
 // audio device; when none can be opened the game goes on silent (cursors
-// still advance in real time).  On the headless backend the mixer advances
+// still advance in real time).  On the headless host the mixer advances
 // with the virtual clock (platform/sound/headless_audio.h).
 HRESULT DirectSoundCreate8(const GUID* device, IDirectSound8** out, IUnknown* outer);
 

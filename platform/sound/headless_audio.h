@@ -1,4 +1,4 @@
-// The headless backend's audio output, for tests.  While a DirectSound
+// The headless host's audio output, for tests.  While a DirectSound
 // device exists, every advance of the virtual clock (Sleep on the main
 // thread) mixes the playing buffers for that long, in steps of 10 ms, and
 // keeps the mixed output for the test to read.

@@ -8,6 +8,7 @@
 #include "platform/core/dinput.h"
 #include "platform/core/faults.h"
 #include "platform/core/headless.h"
+#include "platform/host/sdl_host.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -23,7 +24,7 @@ TEST(DirectInputAxis, SdlEndsReachTheRangeEndsExactly) {
         {32767, -100, 100, 100},         {0, -100, 100, 0},             {5, 10, 10, 10},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::input::ScaleAxis(c.sdl, c.lo, c.hi), c.expected) << c.sdl << " in " << c.lo << ".." << c.hi;
+        EXPECT_EQ(platform::sdl_host::ScaleAxis(c.sdl, c.lo, c.hi), c.expected) << c.sdl << " in " << c.lo << ".." << c.hi;
 }
 
 TEST(DirectInputKeys, ScancodesMapToTheirKeyCodes) {
@@ -48,7 +49,7 @@ TEST(DirectInputKeys, ScancodesMapToTheirKeyCodes) {
         {SDL_SCANCODE_INTERNATIONAL1, DIK_ABNT_C1}, {SDL_SCANCODE_INTERNATIONAL2, DIK_KANA},
         {SDL_SCANCODE_INTERNATIONAL4, DIK_CONVERT}, {SDL_SCANCODE_F13, DIK_F13}, {SDL_SCANCODE_F15, DIK_F15},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::input::KeyCodeOfScancode(c.scancode), c.code) << c.scancode;
+    for (const auto& c : cases) EXPECT_EQ(platform::sdl_host::KeyCodeOfScancode(c.scancode), c.code) << c.scancode;
 }
 
 TEST(DirectInputKeys, EveryOrdinaryKeyHasItsOwnCode) {
@@ -57,7 +58,7 @@ TEST(DirectInputKeys, EveryOrdinaryKeyHasItsOwnCode) {
     std::set<int> codes;
     int mapped = 0;
     for (int sc = SDL_SCANCODE_A; sc <= SDL_SCANCODE_KP_PERIOD; ++sc) {
-        BYTE code = platform::input::KeyCodeOfScancode(sc);
+        BYTE code = platform::sdl_host::KeyCodeOfScancode(sc);
         if (sc == SDL_SCANCODE_NONUSHASH) continue;  // the same key as backslash
         ASSERT_NE(code, 0) << "scancode " << sc;
         codes.insert(code);

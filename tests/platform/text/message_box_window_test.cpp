@@ -7,12 +7,13 @@
 #include <string>
 
 #include "platform/core/backend.h"
+#include "platform/host/sdl_host.h"
 #include "platform/text/font_face.h"
 #include "platform/text/message_box_window.h"
 
 namespace {
 
-using platform::text::MessageBoxClose;
+using platform::sdl_host::MessageBoxClose;
 using platform::text::MessageBoxPicture;
 
 // Dark pixels (text ink) inside a rectangle of the picture.
@@ -57,7 +58,7 @@ TEST(MessageBoxPictureTest, NoPictureWithoutTheFont) {
     MessageBoxPicture picture;
     const bool painted = platform::text::PaintMessageBox("ERROR!", "失敗", MB_OK, picture);
     // Nothing is opened: the box is left to the fallback.
-    const MessageBoxClose how = platform::text::RunMessageBoxWindow("ERROR!", "失敗", MB_OK);
+    const MessageBoxClose how = platform::sdl_host::RunMessageBoxWindow("ERROR!", "失敗", MB_OK);
     platform::text::SetGothicFamily("IPAGothic");
     EXPECT_FALSE(painted);
     EXPECT_EQ(how, MessageBoxClose::NoWindow);
@@ -97,7 +98,7 @@ protected:
     MessageBoxClose Run() {
         SDL_TimerID script = SDL_AddTimer(20, &PushScripted, this);
         SDL_TimerID guard = SDL_AddTimer(5000, &PushQuit, nullptr);  // never hangs the test
-        const MessageBoxClose how = platform::text::RunMessageBoxWindow(kCaption, "テスト", MB_OK | MB_ICONERROR);
+        const MessageBoxClose how = platform::sdl_host::RunMessageBoxWindow(kCaption, "テスト", MB_OK | MB_ICONERROR);
         SDL_RemoveTimer(script);
         SDL_RemoveTimer(guard);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -146,7 +147,7 @@ TEST_F(MessageBoxWindowTest, AQuitClosesItAndIsHandedBack) {
     quit.type = SDL_QUIT;
     script = {quit};
     SDL_TimerID t = SDL_AddTimer(20, &PushScripted, this);
-    EXPECT_EQ(platform::text::RunMessageBoxWindow(kCaption, "テスト", MB_OK), MessageBoxClose::Quit);
+    EXPECT_EQ(platform::sdl_host::RunMessageBoxWindow(kCaption, "テスト", MB_OK), MessageBoxClose::Quit);
     SDL_RemoveTimer(t);
     EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT), 1);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

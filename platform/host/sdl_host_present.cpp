@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
-#include "platform/core/sdl_window.h"
-#include "platform/d3d/d3d_objects.h"
+#include "platform/core/backend.h"
+#include "platform/host/sdl_host.h"
 
-namespace platform::d3d {
+namespace platform::sdl_host {
 namespace {
 
 struct Presenter {
@@ -28,7 +28,7 @@ void DropTexture() {
 }
 
 bool Prepare(int width, int height) {
-    SDL_Window* window = platform::sdl::GameWindow();
+    SDL_Window* window = GameWindow();
     if (!window) return false;
     if (window != g_presenter.window) {
         DropTexture();
@@ -62,8 +62,9 @@ bool Prepare(int width, int height) {
 
 }  // namespace
 
-void SdlPresent(const std::uint32_t* pixels, int width, int height) {
-    if (!Prepare(width, height)) return;
+void PresentFrame(const std::uint32_t* pixels, int width, int height) {
+    // SDL's renderer belongs to the main thread.
+    if (!IsMainThread() || !Prepare(width, height)) return;
     SDL_UpdateTexture(g_presenter.texture, nullptr, pixels, width * 4);
     SDL_SetRenderDrawColor(g_presenter.renderer, 0, 0, 0, 255);
     SDL_RenderClear(g_presenter.renderer);
@@ -71,13 +72,13 @@ void SdlPresent(const std::uint32_t* pixels, int width, int height) {
     SDL_RenderPresent(g_presenter.renderer);
 }
 
-void SdlSetWindowed(bool windowed) {
-    SDL_Window* window = platform::sdl::GameWindow();
-    if (!window) return;
+void ShowWindowed(bool windowed) {
+    SDL_Window* window = GameWindow();
+    if (!IsMainThread() || !window) return;
     const Uint32 flags = SDL_GetWindowFlags(window);
     const bool fullscreen = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (windowed == !fullscreen) return;
     SDL_SetWindowFullscreen(window, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-}  // namespace platform::d3d
+}  // namespace platform::sdl_host

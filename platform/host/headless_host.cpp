@@ -1,0 +1,173 @@
+// The headless host's windows and events, time, presented frames and message
+// boxes: a virtual clock that only Sleep on the main thread advances, window
+// events a test posts, frames and boxes recorded for the test to read.
+#include "platform/host/headless_host.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/core/backend.h"
+#include "platform/core/clock.h"
+#include "platform/core/faults.h"
+#include "platform/core/headless.h"
+#include "platform/core/internal.h"
+#include "platform/core/message_box.h"
+#include "platform/d3d/d3d_objects.h"
+
+// ---- The virtual clock -----------------------------------------------------
+namespace platform::headless {
+namespace {
+std::atomic<DWORD> g_now{0};
+std::atomic<DWORD> g_slept{0};
+std::mutex& g_listenerMutex = *new std::mutex;  // never destroyed
+std::map<int, ClockListener>& g_listeners = *new std::map<int, ClockListener>;
+int g_nextListener = 1;
+
+// Never destroyed: a worker may ask for a box while the process ends.
+std::mutex& g_boxMutex = *new std::mutex;
+std::vector<RecordedMessageBox>& g_boxes = *new std::vector<RecordedMessageBox>;
+
+std::mutex& g_hookMutex = *new std::mutex;
+TurnHook& g_turnHook = *new TurnHook;
+}  // namespace
+
+void SetClock(DWORD now) { g_now.store(now); }
+
+void AdvanceClock(DWORD ms) {
+    DWORD from = g_now.load();
+    DWORD to = from + ms;
+    g_now.store(to);
+    std::vector<ClockListener> copy;
+    {
+        std::lock_guard lock(g_listenerMutex);
+        for (auto& [id, l] : g_listeners) copy.push_back(l);
+    }
+    for (auto& l : copy) l(from, to);
+}
+
+int AddClockListener(ClockListener listener) {
+    std::lock_guard lock(g_listenerMutex);
+    int id = g_nextListener++;
+    g_listeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void RemoveClockListener(int id) {
+    std::lock_guard lock(g_listenerMutex);
+    g_listeners.erase(id);
+}
+
+DWORD TotalSleptMs() { return g_slept.load(); }
+void ResetSleepRecord() { g_slept.store(0); }
+
+// ---- Window events and the main loop -----------------------------------------------
+void PostWindowClose() { host::Deliver(host::WindowEvent::Close, nullptr); }
+void PostActivate(bool active) {
+    host::Deliver(active ? host::WindowEvent::Activate : host::WindowEvent::Deactivate, nullptr);
+}
+void PostAltEnter() { host::Deliver(host::WindowEvent::AltEnter, nullptr); }
+
+void SetTurnHook(TurnHook hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_turnHook = std::move(hook);
+}
+
+// ---- Message boxes ---------------------------------------------------------------------
+std::vector<RecordedMessageBox> MessageBoxes() {
+    // Reading the record on the main thread is a pump point: boxes that
+    // other threads asked for are recorded first.
+    platform::core_internal::ShowPendingMessageBoxes();
+    std::lock_guard lock(g_boxMutex);
+    return g_boxes;
+}
+
+void ClearMessageBoxes() {
+    std::lock_guard lock(g_boxMutex);
+    g_boxes.clear();
+}
+
+void ResetAll() {
+    SetClock(0);
+    ResetSleepRecord();
+    platform::faults::ClearAll();
+    platform::core_internal::ResetMessageBoxes();
+    ClearMessageBoxes();
+    headless_host::ResetInput();
+    platform::core_internal::ResetWindows();
+    SetTurnHook(nullptr);
+}
+
+}  // namespace platform::headless
+
+namespace platform::headless_host {
+namespace {
+
+class HeadlessWindows final : public host::Windows {
+public:
+    DWORD Now() override { return headless::g_now.load(); }
+
+    void Sleep(DWORD ms) override {
+        if (!platform::IsMainThread()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            return;
+        }
+        headless::g_slept.fetch_add(ms);
+        headless::AdvanceClock(ms);
+        // Give worker threads a chance to run, as real sleeping would.
+        std::this_thread::yield();
+    }
+
+    void NameProgram(const char*) override {}
+    bool Open(HWND, const char*, int, int, int, int, bool) override { return true; }
+    void Close(HWND) override {}
+    void Show(HWND, host::ShowMode) override {}
+    void Move(HWND, int, int) override {}
+    void Resize(HWND, int, int) override {}
+    void ShowCursor(bool) override {}
+    bool DesktopSize(int*, int*) override { return false; }
+
+    void StartTurn() override {
+        headless::TurnHook hook;
+        {
+            std::lock_guard lock(headless::g_hookMutex);
+            hook = headless::g_turnHook;
+        }
+        if (hook) hook();
+    }
+    // Nothing arrives but what a test posts, and that is queued at once.
+    bool CanWait() override { return false; }
+    void PumpEvents(DWORD) override {}
+    void Wake() override {}
+
+    void Present(const std::uint32_t* pixels, int width, int height) override {
+        d3d::RecordPresentedFrame(pixels, width, height);
+    }
+    void SetWindowed(bool windowed) override { d3d::RecordWindowed(windowed); }
+
+    int ShowMessageBox(const char* caption, const char* text, UINT type) override {
+        std::lock_guard lock(headless::g_boxMutex);
+        headless::g_boxes.push_back({caption, text, type});
+        return IDOK;
+    }
+};
+
+}  // namespace
+
+host::Windows& Windows() {
+    static HeadlessWindows& windows = *new HeadlessWindows;
+    return windows;
+}
+
+}  // namespace platform::headless_host
+
+namespace platform::host {
+
+const Host& HeadlessHost() {
+    static const Host& host = *new Host{headless_host::Windows(), headless_host::Input(), headless_host::Audio()};
+    return host;
+}
+
+}  // namespace platform::host

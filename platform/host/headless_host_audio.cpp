@@ -1,0 +1,104 @@
+// The headless host's audio out: every advance of the virtual clock mixes
+// the playing buffers for that long and keeps the output for tests
+// (platform/sound/headless_audio.h).
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+#include "platform/core/clock.h"
+#include "platform/host/headless_host.h"
+#include "platform/sound/headless_audio.h"
+#include "platform/sound/mixer.h"
+
+namespace platform::headless_host {
+namespace {
+
+using sound::kOutputChannels;
+using sound::kOutputRate;
+using sound::Mixer;
+
+constexpr std::size_t kStepFrames = kOutputRate / 100;       // 10 ms
+constexpr std::size_t kCaptureLimit = std::size_t{1} << 23;  // frames kept, about three minutes
+constexpr auto kRefillWait = std::chrono::seconds(1);
+
+// Guarded by the mixer's mutex.
+int g_listener = 0;
+std::uint64_t g_clockMs = 0;
+std::uint64_t g_mixedFrames = 0;
+std::vector<std::int16_t> g_capture;
+std::atomic<bool> g_lockstep{true};
+
+void Advance(DWORD from, DWORD to) {
+    Mixer& mixer = Mixer::Instance();
+    std::unique_lock lock(mixer.mutex);
+    g_clockMs += static_cast<DWORD>(to - from);
+    const std::uint64_t target = g_clockMs * kOutputRate / 1000;
+    std::vector<std::int16_t> step;
+    while (g_mixedFrames < target) {
+        if (g_lockstep.load() && mixer.RefillPending()) {
+            if (!mixer.changed.wait_for(lock, kRefillWait, [&] { return !mixer.RefillPending(); }))
+                mixer.DropPendingRefills();
+        }
+        const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(kStepFrames, target - g_mixedFrames));
+        step.resize(frames * kOutputChannels);
+        mixer.MixLocked(step.data(), frames);
+        g_capture.insert(g_capture.end(), step.begin(), step.end());
+        g_mixedFrames += frames;
+        if (g_capture.size() > kCaptureLimit * kOutputChannels)
+            g_capture.erase(g_capture.begin(), g_capture.begin() + (kCaptureLimit / 2) * kOutputChannels);
+    }
+}
+
+class HeadlessAudio final : public host::Audio {
+public:
+    bool Start() override {
+        {
+            std::lock_guard lock(Mixer::Instance().mutex);
+            g_clockMs = 0;
+            g_mixedFrames = 0;
+            g_capture.clear();
+        }
+        g_listener = headless::AddClockListener(Advance);
+        return true;
+    }
+    void Stop() override {
+        if (!g_listener) return;
+        headless::RemoveClockListener(g_listener);
+        g_listener = 0;
+    }
+};
+
+}  // namespace
+
+host::Audio& Audio() {
+    static HeadlessAudio& audio = *new HeadlessAudio;
+    return audio;
+}
+
+}  // namespace platform::headless_host
+
+namespace platform::headless {
+
+using headless_host::g_capture;
+using headless_host::g_mixedFrames;
+
+std::vector<std::int16_t> TakeMixedAudio() {
+    std::lock_guard lock(sound::Mixer::Instance().mutex);
+    std::vector<std::int16_t> out;
+    out.swap(g_capture);
+    return out;
+}
+
+void ClearMixedAudio() {
+    std::lock_guard lock(sound::Mixer::Instance().mutex);
+    g_capture.clear();
+}
+
+std::uint64_t MixedFrameCount() {
+    std::lock_guard lock(sound::Mixer::Instance().mutex);
+    return g_mixedFrames;
+}
+
+void SetAudioLockstep(bool on) { headless_host::g_lockstep.store(on); }
+
+}  // namespace platform::headless

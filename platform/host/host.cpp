@@ -1,0 +1,33 @@
+// Choosing the host: the game program the SDL host, tests the headless one.
+#include "platform/host/host.h"
+
+#include <atomic>
+#include <thread>
+
+#include "platform/core/backend.h"
+
+namespace {
+std::atomic<const platform::host::Host*> g_host{nullptr};
+std::thread::id g_mainThread = std::this_thread::get_id();
+}  // namespace
+
+namespace platform {
+
+void SelectBackend(BackendKind kind) {
+    g_host.store(kind == BackendKind::Sdl ? &host::SdlHost() : &host::HeadlessHost());
+    g_mainThread = std::this_thread::get_id();
+}
+
+bool IsMainThread() { return std::this_thread::get_id() == g_mainThread; }
+
+}  // namespace platform
+
+namespace platform::host {
+
+const Host& Current() {
+    // Until a host is chosen the layer runs headless.
+    const Host* h = g_host.load();
+    return h ? *h : HeadlessHost();
+}
+
+}  // namespace platform::host

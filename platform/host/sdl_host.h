@@ -1,0 +1,50 @@
+// The SDL host: windows and events (sdl_host_window.cpp), presented frames
+// (sdl_host_present.cpp), message boxes (sdl_host_message_box.cpp), the
+// keyboard and pads (sdl_host_input.cpp) and audio out (sdl_host_audio.cpp).
+// The only part of the program that sees SDL.  Not for game code; the tests
+// of the SDL host use what is declared here.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/host/host.h"
+
+struct SDL_Window;
+
+namespace platform::sdl_host {
+
+host::Windows& Windows();
+host::Input& Input();
+host::Audio& Audio();
+
+// Starts SDL's video and event subsystems once; false when they cannot run.
+bool EnsureVideo();
+// The game window (the first window opened), or null.
+SDL_Window* GameWindow();
+
+// ---- Presenting ------------------------------------------------------------------
+// Shows a finished picture in the game window; no window: nothing.
+void PresentFrame(const std::uint32_t* pixels, int width, int height);
+// Back to the window (true) or full screen, scaled to the desktop.
+void ShowWindowed(bool windowed);
+
+// ---- Message boxes ----------------------------------------------------------------
+// The box closes with Enter, Space, Escape, a click on its button or the
+// window's close button.
+enum class MessageBoxClose { Key, Button, WindowClosed, Quit, NoWindow };
+// Shows the box's window on the main thread until it is closed and tells
+// how.  NoWindow: the window could not be made (nothing was shown).
+MessageBoxClose RunMessageBoxWindow(const char* captionUtf8, const char* textUtf8, UINT type);
+// The window, or SDL's simple box when it cannot be made.  Answers IDOK.
+int PresentMessageBox(const char* captionUtf8, const char* textUtf8, UINT type);
+
+// ---- Keyboard and pads ------------------------------------------------------------
+// The DirectInput key code of an SDL scancode, 0 for a key DirectInput has
+// no code for.
+BYTE KeyCodeOfScancode(int sdlScancode);
+// An SDL joystick axis value (-32768..32767) in an axis range set with
+// DIPROP_RANGE: SDL's ends reach the range's ends exactly (32767 becomes
+// rangeMax), the middle is the middle of the range.
+LONG ScaleAxis(int sdlValue, LONG rangeMin, LONG rangeMax);
+
+}  // namespace platform::sdl_host
