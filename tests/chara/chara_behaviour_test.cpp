@@ -16,11 +16,13 @@
 #include "foundation/frame_timer.h"
 #include "foundation/game_info.h"
 #include "foundation/input_devices.h"
+#include "foundation/sound_effect_bank.h"
 #include "match/attack_list.h"
 #include "match/field_object_list.h"
 #include "match/play_scene.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
+#include "platform/sound/headless_audio.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/harness.h"
 
@@ -363,6 +365,36 @@ TEST(CharaBehaviourHandlers, LandingStandsAfterEightAndTheExtraFramesFacingTheHe
             EXPECT_EQ(State(record).facingRight, c.facingAfter);
             EXPECT_EQ(State(record).x, 100.0f);
         }
+    });
+}
+
+TEST(CharaBehaviourHandlers, LandingIsHeardAsTheStepSound) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartGame();
+        SoundEffectBank* bank = GetSoundEffectBank();
+        ASSERT_TRUE(bank->LoadEffects());
+        SmallStage();
+        PlayerRecord* record = Player(100, 200);
+        auto heard = [] {
+            Sleep(50);
+            bool any = false;
+            for (std::int16_t sample : platform::headless::TakeMixedAudio()) any = any || sample != 0;
+            return any;
+        };
+        EXPECT_FALSE(heard());
+        CountingBehaviour behaviour;
+        behaviour.Land(record, 8, 0);
+        for (int i = 0; i < kSoundEffectCount; ++i) {
+            DWORD status = 0;
+            if (bank->effects[i].buffer) bank->effects[i].buffer->GetStatus(&status);
+            EXPECT_EQ((status & DSBSTATUS_PLAYING) != 0, i == 18) << "effect " << i;
+        }
+        EXPECT_TRUE(heard());
+        // The landing's later frames play nothing more.
+        bank->StopEffect(18);
+        behaviour.Land(record, -1, 0);
+        EXPECT_FALSE(heard());
     });
 }
 
