@@ -36,9 +36,12 @@ public:
     void GetEffectTex(int roster, int player, std::unique_ptr<EffectSheet>& sheet);
     // The record's 47 animation sequences for the character.
     void BuildAnimationTable(PlayerRecord* record, int roster);
-    // The behaviour of the character for a fight or a race, into `slot`.
+    // The behaviour of the character for a fight or a race, into `slot`
+    // (the old one is deleted); null when it cannot be made, and for a
+    // fight with an index outside the roster.
     void CreateBehaviour(std::unique_ptr<CharaBehaviour>& slot, int roster, bool fight);
-    // The computer controller of the character for a fight or a race.
+    // The computer controller of the character for a fight or a race; null
+    // when it cannot be made, and for a fight outside the roster.
     std::unique_ptr<CPUController> CreateCPU(int roster, bool fight);
     // The character's own effect sheet ("<name>_ef.bmp" with its cells and
     // animations), new and belonging to the caller; for a character without

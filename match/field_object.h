@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "foundation/sprite_renderer.h"
 #include "match/camera.h"
 
 class SpriteSheet;
@@ -42,17 +43,24 @@ public:
     std::int16_t id = 0;
     float x = 0, y = 0, z = 0;
     float vx = 0, vy = 0, vz = 0;
+    std::uint8_t heavy = 0;       // swung and thrown with the heavy item actions
     std::uint8_t facingRight = 0;
     std::uint8_t drawBehind = 0;  // while carried, drawn before its holder
     std::int16_t kind = 0;
+    std::int16_t holdX = 0, holdY = 0;  // offset from the hand while carried
+    float spin = 0;                     // radians, added to the transform's angle
     std::uint8_t pickable = 1;
     std::uint8_t carried = 0;
     std::uint8_t inFlight = 0;
     std::uint8_t airborne = 0;
+    std::uint8_t attackOn = 0;
+    float damage = 0;
     std::uint8_t launchPending = 0;
     std::uint8_t hidden = 0;
     std::int16_t owner = -1;
     std::int16_t attackId = -1;
+    // Scale 1, 1; the holder sets the angle and pivot while carrying.
+    SpriteTransform transform = {1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0, 0.0f};
     FieldObject* next = nullptr;
     FieldObject* prev = nullptr;
     SpriteSheet* sheet = nullptr;

@@ -32,6 +32,17 @@ FieldObject* FieldObjectList::Nth(std::int32_t n) {
     return o;
 }
 
+FieldObject* FieldObjectList::PickUp(float x, float, float z) {
+    FieldObject* found = nullptr;
+    for (FieldObject* o = head.next; o; o = o->next)
+        if (o->pickable && o->x >= x - 32.0f && o->x <= x + 32.0f && o->z >= z - 16.0f && o->z <= z + 16.0f) found = o;
+    if (!found) return nullptr;
+    found->Unlink();
+    found->vx = found->vy = found->vz = 0.0f;
+    found->pickable = 0;
+    return found;
+}
+
 FieldObject* FieldObjectList::CreateItem(std::int32_t kind) {
     auto* item = new FieldObject();
     item->kind = static_cast<std::int16_t>(kind);

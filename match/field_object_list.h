@@ -22,6 +22,10 @@ public:
     std::int32_t Count() const;
     // The n-th object from 1, oldest first; n <= 1 the first; null past the end.
     FieldObject* Nth(std::int32_t n);
+    // The newest pickable object within 32 of x and 16 of z (height not
+    // tested), taken out of the list with its motion stopped; the caller
+    // owns it.  Null when none lies there.
+    FieldObject* PickUp(float x, float y, float z);
     // A new supply item of the kind, in no list.
     FieldObject* CreateItem(std::int32_t kind);
 

@@ -1,0 +1,3 @@
+#include "chara/kakutou_chara.h"
+
+KakutouChara::KakutouChara() { mayAttack = 1; }

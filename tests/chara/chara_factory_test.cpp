@@ -1,0 +1,58 @@
+// The makers of behaviours and computer players for every roster index.
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+#include "chara/chara_behaviour.h"
+#include "chara/chara_open.h"
+#include "chara/cpu_controller.h"
+#include "chara/kakutou_chara.h"
+#include "chara/roster.h"
+
+namespace {
+
+static_assert(std::has_virtual_destructor_v<CPUController>);
+
+TEST(CharaFactory, EveryRosterIndexGetsAFighterAndAComputerPlayerForBothEvents) {
+    CharaOpen open;
+    for (int roster = 0; roster < kRosterCount; ++roster) {
+        SCOPED_TRACE(RosterName(roster));
+        for (bool fight : {true, false}) {
+            std::unique_ptr<CharaBehaviour> slot;
+            open.CreateBehaviour(slot, roster, fight);
+            ASSERT_NE(slot, nullptr);
+            // The fighting base until the roster's own classes come.
+            auto* fighter = dynamic_cast<KakutouChara*>(slot.get());
+            ASSERT_NE(fighter, nullptr);
+            EXPECT_EQ(fighter->mayAttack, 1);
+            EXPECT_EQ(fighter->jumpBlocked, 0);
+            EXPECT_EQ(fighter->burstCounter, 0);
+            EXPECT_EQ(fighter->extraSheets, nullptr);
+            for (std::int32_t word : fighter->scratch) EXPECT_EQ(word, 0);
+            std::unique_ptr<CPUController> cpu = open.CreateCPU(roster, fight);
+            ASSERT_NE(cpu, nullptr);
+            std::int32_t action = -1;
+            EXPECT_EQ(cpu->Think(&action, nullptr, nullptr), 0);
+            EXPECT_EQ(action, -1);
+        }
+    }
+}
+
+TEST(CharaFactory, AFightOutsideTheRosterMakesNothingAndLeavesNoOldBehaviour) {
+    CharaOpen open;
+    for (int roster : {-1, 30, 1000}) {
+        SCOPED_TRACE(roster);
+        std::unique_ptr<CharaBehaviour> slot;
+        open.CreateBehaviour(slot, 3, true);
+        ASSERT_NE(slot, nullptr);
+        open.CreateBehaviour(slot, roster, true);
+        EXPECT_EQ(slot, nullptr);
+        EXPECT_EQ(open.CreateCPU(roster, true), nullptr);
+        // A race has a runner and a computer racer for any index.
+        open.CreateBehaviour(slot, roster, false);
+        EXPECT_NE(slot, nullptr);
+        EXPECT_NE(open.CreateCPU(roster, false), nullptr);
+    }
+}
+
+}  // namespace
