@@ -26,7 +26,8 @@ using hm::tools::AssetKind;
 using hm::tools::Manifest;
 
 // Loop points the scenes give their music, in milliseconds.
-const std::map<std::string, int> kLoopStarts = {{"title.wav", 6206}};
+const std::map<std::string, int> kLoopStarts = {
+    {"title.wav", 6206}, {"teamselect.wav", 10675}, {"lselect.wav", 8000}};
 
 class DataSet : public text_test::DeviceTest {
 protected:
@@ -69,7 +70,8 @@ TEST_F(DataSet, EveryEntryLoadsFromItsPackWithItsBytes) {
         EXPECT_TRUE(Load(a) == expected);
         // The tests below read pictures and sounds back through the game's
         // decoders; an entry of another kind needs its own check here first.
-        EXPECT_TRUE(a.kind == AssetKind::Picture || a.kind == AssetKind::Sound || a.kind == AssetKind::Music)
+        EXPECT_TRUE(a.kind == AssetKind::Picture || a.kind == AssetKind::PalettedPicture ||
+                    a.kind == AssetKind::ColourTable || a.kind == AssetKind::Sound || a.kind == AssetKind::Music)
             << "no read-back check for this kind of asset";
     }
 }
@@ -79,17 +81,19 @@ TEST_F(DataSet, NoPackNamesAnEntryTwice) {
     for (const Asset& a : Manifest()) EXPECT_TRUE(seen.insert({a.pack, a.name}).second) << a.pack << " " << a.name;
 }
 
-// Every cell lies inside its picture, is found by its own colour and is
-// opaque throughout; the area outside the cells is transparent when the
-// picture has a colour key.
+// Every cell lies inside its picture, is found by its own colour (a
+// character picture's: its own palette entry) and is opaque throughout; the
+// area outside the cells is transparent when the picture has a colour key.
 TEST_F(DataSet, PicturesDecodeToTheirSizeCellsAndKey) {
     for (const Asset& a : Manifest()) {
-        if (a.kind != AssetKind::Picture) continue;
+        const bool paletted = a.kind == AssetKind::PalettedPicture;
+        if (a.kind != AssetKind::Picture && !paletted) continue;
         SCOPED_TRACE(a.name);
         const std::vector<BYTE> file = Load(a);
         ASSERT_GE(file.size(), 54u);
         EXPECT_EQ(hm::tools::Get32(&file[18]), static_cast<std::uint32_t>(a.width));
         EXPECT_EQ(hm::tools::Get32(&file[22]), static_cast<std::uint32_t>(a.height));
+        EXPECT_EQ(hm::tools::Get16(&file[28]), paletted ? 8u : 24u);
         IDirect3DTexture9* texture = nullptr;
         ASSERT_TRUE(::TexMemOpen(device, file.data(), static_cast<DWORD>(file.size()), &texture, a.colourKey, nullptr,
                                  0, 0));
@@ -104,7 +108,9 @@ TEST_F(DataSet, PicturesDecodeToTheirSizeCellsAndKey) {
             SCOPED_TRACE("cell " + std::to_string(i));
             ASSERT_TRUE(c.x >= 0 && c.y >= 0 && c.w > 0 && c.h > 0 && c.x + c.w <= a.width &&
                         c.y + c.h <= a.height);
-            const std::uint32_t colour = hm::tools::CellColour(a.colourBase + static_cast<int>(i));
+            const int n = a.colourBase + static_cast<int>(i);
+            const std::uint32_t colour = paletted ? hm::tools::CharacterPaletteEntry(hm::tools::kPaletteCellFirst + n, -1)
+                                                  : hm::tools::CellColour(n);
             bool found = false, opaque = true;
             for (int y = c.y; y < c.y + c.h; ++y)
                 for (int x = c.x; x < c.x + c.w; ++x) {
@@ -121,6 +127,23 @@ TEST_F(DataSet, PicturesDecodeToTheirSizeCellsAndKey) {
             for (int x = 0; x < a.width; ++x)
                 if (!inCell[static_cast<std::size_t>(y) * a.width + x]) wrong += t.At(x, y) != outside;
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A colour table keeps the pictures' own colours outside the team range and
+// puts the team's shades into it.
+TEST_F(DataSet, ColourTablesHoldTheirTeamsColours) {
+    for (const Asset& a : Manifest()) {
+        if (a.kind != AssetKind::ColourTable) continue;
+        SCOPED_TRACE(a.name);
+        const std::vector<BYTE> table = Load(a);
+        ASSERT_EQ(table.size(), 1024u);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(hm::tools::Get32(&table[static_cast<std::size_t>(i) * 4]),
+                      hm::tools::CharacterPaletteEntry(i, a.team))
+                << "entry " << i;
+        EXPECT_NE(hm::tools::CharacterPaletteEntry(hm::tools::kTeamFirst, a.team),
+                  hm::tools::CharacterPaletteEntry(hm::tools::kTeamFirst, -1));
     }
 }
 
