@@ -215,7 +215,9 @@ int TeamSelectScene::RunSelect() {
     bool moved = false;
 
     if (pauseMenu_ && pauseMenu_->paused) {
+        // The press that closes the menu neither picks nor takes a pick back.
         previousInput_ = 0x90;
+        previousUndoInput_ = 0xFF;
     } else if (!done_) {
         Word w = ReadInput();
         moved = MoveCursor(w.current);

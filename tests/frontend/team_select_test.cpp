@@ -397,6 +397,10 @@ TEST(TeamSelect, PauseMenuResumesOrQuitsAfterItsConfirmation) {
         EXPECT_EQ(scene.PickCount(), 0);
         ASSERT_EQ(PadTaps(scene, "0A"), 0);
         EXPECT_EQ(scene.PickCount(), 1);
+        // B closes the menu of the last picker without taking the pick back.
+        ASSERT_EQ(PadTaps(scene, "0P 0B"), 0);
+        EXPECT_FALSE(menu.paused);
+        EXPECT_EQ(scene.PickCount(), 1);
         // Quit, stay on the left answer, quit again and confirm on the right.
         ASSERT_EQ(PadTaps(scene, "1P 1N 1A"), 0);
         EXPECT_TRUE(menu.confirming);
