@@ -459,6 +459,24 @@ TEST(TeamSelect, PortraitOfTheCursorCellSlidesIn) {
     });
 }
 
+// Music whose buffer never starts is asked a bounded number of times; the
+// scene then goes on without it.
+TEST(TeamSelect, MusicThatNeverStartsDoesNotHoldUpTheScene) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartGame(4);
+        SetProgramme(1, false, false);
+        platform::faults::Arm("IDirectSoundBuffer::Play", DSERR_GENERIC);
+        TeamSelectScene scene;
+        EXPECT_EQ(Frame(scene), 0);
+        platform::faults::ClearAll();
+        ASSERT_EQ(scene.subState, TeamSelectScene::kSelect);
+        EXPECT_FALSE(scene.Music()->playing.load());
+        EXPECT_EQ(PadTaps(scene, "0. 0A"), 0);
+        EXPECT_EQ(scene.PickCount(), 5);
+    });
+}
+
 // Without its music the game cannot go on: the pack reader's message, then
 // the window closes and nothing more is loaded.
 TEST(TeamSelect, MissingMusicShowsThePacksMessageAndClosesTheProgram) {
