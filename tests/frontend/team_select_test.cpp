@@ -27,6 +27,10 @@ using namespace selecttest;
 
 struct ProgrammeCase {
     std::string name;
+    // Played in the real program from the title; the others run the scene on
+    // its own, without the portraits, whose many sliding nodes make a long
+    // run of the whole program too slow for the software rasteriser.
+    bool fromTitle;
     int humans;
     bool freeChoice;
     bool shared;
@@ -65,9 +69,9 @@ std::string PickInOrder(const std::vector<int>& pads) {
 std::vector<ProgrammeCase> ProgrammeCases() {
     std::vector<ProgrammeCase> cases;
     cases.push_back({"whole groups, one person: player 1's pad picks for the computer, a taken group is refused",
-                     1, false, false, "0A 0A 0N0A 0N0A 0N0A",
+                     true, 1, false, false, "0A 0A 0N0A 0N0A 0N0A",
                      {{0, 1, 2, 3, 4}, {5, 6, 7, 8, 9}, {10, 11, 12, 13, 14}, {15, 16, 17, 18, 19}}});
-    cases.push_back({"whole groups shared by two people, the last computer seat at random", 2, false, true,
+    cases.push_back({"whole groups shared by two people, the last computer seat at random", true, 2, false, true,
                      "0A 1A 0N0A 0X",
                      {{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, {5, 6, 7, 8, 9}, {-1, -1, -1, -1, -1}}});
     {
@@ -76,18 +80,32 @@ std::vector<ProgrammeCase> ProgrammeCases() {
         const std::vector<int> pickers = {0, 1, 2, 2, 1, 0, 0, 1, 2, 2, 1, 0, 0, 1, 2, 3, 3, 3, 3, 3};
         std::vector<int> pads = pickers;
         std::replace(pads.begin(), pads.end(), 3, 0);
-        ProgrammeCase c{"one by one, three people in alternating passes", 3, true, false, PickInOrder(pads), {}};
+        ProgrammeCase c{"one by one, three people in alternating passes", false, 3, true, false, PickInOrder(pads), {}};
         int next[4] = {};
         for (std::size_t k = 0; k < pickers.size(); ++k) c.expected[pickers[k]][next[pickers[k]]++] = static_cast<int>(k);
         cases.push_back(c);
     }
-    cases.push_back({"one by one shared by two people in turn, the computer seats at random", 2, true, true,
+    cases.push_back({"one by one shared by two people in turn, the computer seats at random", false, 2, true, true,
                      "0A 0R0A 0R0A 0R0A 0R0A  1A 1A 1R1A 1R1A 1R1A 1R1A  0X0X0X0X0X 0X0X0X0X0X",
                      {{0, 1, 2, 3, 4}, {4, 0, 1, 2, 3}, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}}});
-    cases.push_back({"one by one, one person, then D held alone fills every computer pick", 1, true, false,
+    cases.push_back({"one by one, one person, then D held alone fills every computer pick", false, 1, true, false,
                      "0A 0R0A 0R0A 0R0A 0R0A 0H",
                      {{0, 1, 2, 3, 4}, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}}});
     return cases;
+}
+
+// What an earlier programme could have left: team select must clear it.
+void LeaveAnOldProgramme() {
+    GameInfo* info = GetGameInfo();
+    info->progress.eventIndex = 1;
+    info->progress.matchesPlayed = 2;
+    info->progress.scoreRate = 2.0f;
+    for (std::int16_t& points : info->progress.teamPoints) points = 77;
+    TeamRecord& team = GetPlayerManager()->teams[2];
+    team.members[0].rosterIndex = 9;
+    team.memberPoints[1] = 40;
+    team.activeMember = 3;
+    team.memberMatches[2] = 1;
 }
 
 // Plays the taps one per presented frame of the scene they are meant for.
@@ -143,19 +161,7 @@ private:
         Feed(title_, titleAt_);
     }
 
-    // What an earlier programme could have left: team select must clear it.
-    static void Dirty() {
-        GameInfo* info = GetGameInfo();
-        info->progress.eventIndex = 1;
-        info->progress.matchesPlayed = 2;
-        info->progress.scoreRate = 2.0f;
-        for (std::int16_t& points : info->progress.teamPoints) points = 77;
-        TeamRecord& team = GetPlayerManager()->teams[2];
-        team.members[0].rosterIndex = 9;
-        team.memberPoints[1] = 40;
-        team.activeMember = 3;
-        team.memberMatches[2] = 1;
-    }
+    static void Dirty() { LeaveAnOldProgramme(); }
 
     void Feed(const std::string& taps, std::size_t& at) {
         if (holdFrames_ > 0) {
@@ -229,34 +235,68 @@ void ExpectTeams(const ProgrammeCase& c) {
     for (std::int16_t points : progress.teamPoints) EXPECT_EQ(points, 0);
 }
 
-// One programme a test, so that they run side by side: each draws a few
-// hundred frames of the real program, portraits included.
+// One programme a test, so that they run side by side.
 class TeamSelectProgram : public testing::TestWithParam<ProgrammeCase> {};
 
-TEST_P(TeamSelectProgram, FromTheTitleReachesCharacterSelectWithItsTeams) {
+// From the title: the whole program, with its portraits, up to the empty
+// character select.
+void RunFromTheTitle(const ProgrammeCase& c) {
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(DataFolder(), "data", ec);
+    ProgrammeDriver driver(TitleTaps(c), c.teamTaps);
+    hmtest::GameScript script;
+    script.pads = 4;
+    script.maxTurns = 60000;
+    script.onTurn = [&driver](int) { driver.OnTurn(); };
+    EXPECT_EQ(hmtest::RunGame(script), 0);
+    ASSERT_TRUE(driver.sawTeamSelect);
+    ASSERT_TRUE(driver.reachedCharaSelect);
+    EXPECT_TRUE(driver.musicPlayed);
+    EXPECT_TRUE(driver.jinglePlayed);
+    // Ended by A soon after the jingle, well before its 360 frames.
+    EXPECT_GT(driver.announcementFrames, 66);
+    EXPECT_LT(driver.announcementFrames, 80);
+}
+
+// The scene on its own, the programme set as the title leaves it, up to its
+// result 12.
+void RunTheSceneAlone(const ProgrammeCase& c) {
+    StartGame(4);
+    SetProgramme(c.humans, c.freeChoice, c.shared);
+    LeaveAnOldProgramme();
+    TeamSelectScene scene;
+    Frame(scene);
+    ASSERT_EQ(scene.subState, TeamSelectScene::kSelect);
+    EXPECT_TRUE(scene.Music()->playing.load());
+    int result = Frame(scene);
+    std::string taps;
+    for (char ch : c.teamTaps)
+        if (ch != ' ') taps += ch;
+    for (std::size_t i = 0; i + 1 < taps.size() && result == 0; i += 2) {
+        const int pad = taps[i] - '0';
+        const bool hold = taps[i + 1] == 'H';
+        HoldPad(pad, hold ? 'X' : taps[i + 1]);
+        for (int f = 0; f < (hold ? 80 : 1) && result == 0; ++f) result = Frame(scene);
+        PadCentred(pad);
+        if (result == 0) result = Frame(scene);
+    }
+    for (int f = 0; f < 100 && result == 0; ++f) result = Frame(scene);
+    EXPECT_EQ(result, 12);
+}
+
+TEST_P(TeamSelectProgram, ReachesCharacterSelectWithItsTeams) {
     DataFolder();
     const ProgrammeCase& c = GetParam();
     hmtest::RunInChild(
         [&c] {
-            std::error_code ec;
-            std::filesystem::create_directory_symlink(DataFolder(), "data", ec);
-            ProgrammeDriver driver(TitleTaps(c), c.teamTaps);
-            hmtest::GameScript script;
-            script.pads = 4;
-            script.maxTurns = 60000;
-            script.onTurn = [&driver](int) { driver.OnTurn(); };
-            EXPECT_EQ(hmtest::RunGame(script), 0);
-            ASSERT_TRUE(driver.sawTeamSelect);
-            ASSERT_TRUE(driver.reachedCharaSelect);
-            EXPECT_TRUE(driver.musicPlayed);
-            EXPECT_TRUE(driver.jinglePlayed);
-            // Ended by A soon after the jingle, well before its 360 frames.
-            EXPECT_GT(driver.announcementFrames, 66);
-            EXPECT_LT(driver.announcementFrames, 80);
+            if (c.fromTitle)
+                RunFromTheTitle(c);
+            else
+                RunTheSceneAlone(c);
             ExpectTeams(c);
             EXPECT_TRUE(hmtest::BoxTexts().empty()) << hmtest::BoxTexts()[0];
         },
-        900);
+        600);
 }
 
 std::string ProgrammeName(const testing::TestParamInfo<ProgrammeCase>& info) {
