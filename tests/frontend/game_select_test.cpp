@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/game_select_scene.h"
+#include "platform/d3d/headless_frame.h"
 #include "match/pause_menu.h"
 #include "tests/frontend/select_fixture.h"
 
@@ -66,6 +67,31 @@ TEST(GameSelect, MenuKeys) {
             EXPECT_EQ(info->eventMatches[0], c.expected[0]);
             EXPECT_EQ(info->eventMatches[1], c.expected[1]);
             EXPECT_FALSE(scene.Pause()->paused);
+            EXPECT_TRUE(hmtest::BoxTexts().empty()) << hmtest::BoxTexts()[0];
+        });
+    }
+}
+
+// The four teams along the bottom: each member's face from its card, in the
+// team's own colours when characters are shared, else in the pictures' own.
+TEST(GameSelect, TeamsShowTheirFacesInTheTeamsColoursWhenShared) {
+    DataFolder();
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared" : "not shared");
+        hmtest::RunInChild([shared] {
+            StartGame(0);
+            SetProgramme(1, false, shared);
+            for (int p = 0; p < 4; ++p)
+                for (int m = 0; m < 5; ++m) GetPlayerManager()->teams[p].members[m].rosterIndex = static_cast<std::int16_t>(5 * p + m);
+            GameSelectScene scene;
+            Frame(scene);
+            Frame(scene);
+            const auto frame = platform::headless::LastPresentedFrame();
+            for (int p = 0; p < 4; ++p)
+                for (int m = 0; m < 5; ++m)
+                    EXPECT_EQ(frame.At(15 + 160 * p + 30 * m, 420),
+                              hm::tools::CharacterPaletteEntry(hm::tools::kTeamFirst, shared ? p : -1))
+                        << "team " << p << " member " << m;
             EXPECT_TRUE(hmtest::BoxTexts().empty()) << hmtest::BoxTexts()[0];
         });
     }
