@@ -2,6 +2,9 @@
 
 #include "chara/race_cpu_data.h"
 #include "foundation/scene.h"
+#include "frontend/game_select_scene.h"
+#include "frontend/next_event_scene.h"
+#include "frontend/team_select_scene.h"
 #include "frontend/title_scene.h"
 #include "match/stage_set.h"
 
@@ -17,6 +20,9 @@ Scene* SceneManager::CreateScene(int id) {
     switch (id) {
     case 1: return new BootScene;
     case 2: return new TitleScene;
+    case 3: return new TeamSelectScene;
+    case 4: return new GameSelectScene;
+    case 12: return new NextEventScene;
     default: return nullptr;  // 7, 8, -1 and scenes still to come
     }
 }

@@ -10,6 +10,7 @@
 #include "foundation/graphics_device.h"
 #include "foundation/input_devices.h"
 #include "foundation/pack_file.h"
+#include "foundation/scene_parts.h"
 #include "foundation/sprite_sheet.h"
 #include "foundation/texture_loader.h"
 #include "foundation/sound_effect_bank.h"
@@ -220,16 +221,7 @@ void TitleScene::DrawSource(int sheet, float sx, float sy, float sw, float sh, f
                             std::uint32_t colour) {
     if (!sheets_ || sheet < 0 || sheet >= sheetCount_) return;
     const SpriteSheet& s = sheets_[sheet];
-    if (!s.texture) return;
-    SpriteSource src{};
-    src.srcX = sx;
-    src.srcY = sy;
-    src.srcW = sw;
-    src.srcH = sh;
-    src.colour = colour;
-    src.texWidth = s.width;
-    src.texHeight = s.height;
-    GetSpriteRenderer()->DrawSprite(GetGraphicsDevice()->device, src, s.texture, x, y, 0.0f, nullptr, 0);
+    DrawSheetSource(s, sx, sy, sw, sh, x, y, colour);
 }
 
 void TitleScene::DrawSheet(int sheet, float x, float y) { DrawSource(sheet, 0, 0, 640, 480, x, y); }
@@ -337,14 +329,7 @@ void TitleScene::UpdateTitleCounters() {
     }
 }
 
-void TitleScene::StartMusic() {
-    if (!music_) return;
-    for (int attempt = 0; attempt < kMusicStartTries; ++attempt) {
-        if (music_->Play(DSBPLAY_LOOPING, 0)) return;
-        if (music_->Failed()) return;  // the stream has reported why
-        Sleep(100);
-    }
-}
+void TitleScene::StartMusic() { StartMusicLooping(music_.get(), kMusicStartTries); }
 
 // ---- Main menu ---------------------------------------------------------------
 

@@ -1,28 +1,39 @@
-// Stand-in for the pause menu of a match, with only what a play scene
-// reaches: it never pauses.  The menu itself replaces this file.
+// The pause menu of the matches and the selection screens: any player's
+// pause button opens it, and only that player (the owner) then moves it:
+// resume, or quit after a confirmation.  The menu only reports a confirmed
+// quit; the owning scene leaves.  Owned by its scene, main thread only.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "foundation/input_devices.h"
 
 class SpriteSheet;
 
 class PauseMenu {
 public:
-    PauseMenu() = default;
+    PauseMenu();
+    ~PauseMenu();
     PauseMenu(const PauseMenu&) = delete;
     PauseMenu& operator=(const PauseMenu&) = delete;
-    ~PauseMenu() = default;
 
-    void Load() {}
-    // True when quitting was confirmed in this call.
-    bool Update() { return false; }
-    void Draw(bool fullScreen) {}
+    // "pausemenu.bmp" from the image pack with its ten cells; a missing
+    // picture has been reported and the menu then works undrawn.
+    void Load();
+    // Reads the four players' inputs itself; true exactly when quitting was
+    // confirmed in this call (the scene then leaves in the same frame).
+    bool Update();
+    // The darkened overlay and the menu, only while paused: over the whole
+    // screen when fullScreen is set (the selection screens), else over the
+    // part above the play scenes' status band.
+    void Draw(bool fullScreen);
 
-    SpriteSheet* sheet = nullptr;
-    std::int16_t choice = 0;
-    std::int16_t confirmChoice = 0;
+    std::unique_ptr<SpriteSheet> sheet;
+    std::int16_t choice = 0;         // 0 resume, 1 quit
+    std::int16_t confirmChoice = 0;  // 0 stay (left answer), 1 quit (right answer)
     std::uint8_t confirming = 0;
-    std::uint8_t paused = 0;
-    std::int16_t ownerPlayer = 0;
-    std::int16_t previousInput[4] = {};
+    std::uint8_t paused = 0;          // scenes skip their update while set
+    std::int16_t ownerPlayer = 0;     // the player who paused, 0..3
+    InputMask previousInput[4] = {};  // each player's word of the last Update
 };

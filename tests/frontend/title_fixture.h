@@ -51,14 +51,17 @@ inline const std::string& DataFolder() {
     return folder;
 }
 
-// Inside a child: the data folder, the window and devices as the program
+// Inside a child: the data folder (unless the test made one), the window and devices as the program
 // makes them at start-up, and the settings files loaded (created with the
 // defaults unless the test wrote them first).
 inline void StartGame(int pads = 0) {
     ASSERT_FALSE(DataFolder().empty());
-    std::error_code ec;
-    std::filesystem::create_directory_symlink(DataFolder(), "data", ec);
-    ASSERT_FALSE(ec) << ec.message();
+    // A test may have made a data folder of its own first.
+    if (!std::filesystem::exists("data")) {
+        std::error_code ec;
+        std::filesystem::create_directory_symlink(DataFolder(), "data", ec);
+        ASSERT_FALSE(ec) << ec.message();
+    }
     platform::headless::SetPadCount(pads);
     HINSTANCE instance = GetModuleHandleA(nullptr);
     AppWindow* window = GetAppWindow();
@@ -85,14 +88,15 @@ inline void ToDueFrame() {
 }
 
 // One frame of the scene: the virtual clock is first moved on to the next
-// due frame, so every call runs exactly one frame (or the load).
-inline int Frame(TitleScene& scene) {
-    if (scene.subState != TitleScene::kLoad) ToDueFrame();
+// due frame, so every call runs exactly one frame (or the load, sub-state 0
+// in every scene).
+inline int Frame(Scene& scene) {
+    if (scene.subState != 0) ToDueFrame();
     return scene.Run();
 }
 
 // Frames until the scene reaches `subState` (at most `limit`); how many ran.
-inline int FramesUntil(TitleScene& scene, int subState, int limit = 2000) {
+inline int FramesUntil(Scene& scene, int subState, int limit = 2000) {
     int frames = 0;
     while (scene.subState != subState && frames < limit) {
         Frame(scene);

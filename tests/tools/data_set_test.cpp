@@ -30,7 +30,8 @@ using hm::tools::AssetKind;
 using hm::tools::Manifest;
 
 // Loop points the scenes give their music, in milliseconds.
-const std::map<std::string, int> kLoopStarts = {{"title.wav", 6206}};
+const std::map<std::string, int> kLoopStarts = {
+    {"title.wav", 6206}, {"teamselect.wav", 10675}, {"lselect.wav", 8000}};
 
 class DataSet : public text_test::DeviceTest {
 protected:
@@ -145,7 +146,8 @@ void CheckPictureCells(IDirect3DDevice9* device, const Asset& a, const std::vect
 
 TEST_F(DataSet, PicturesDecodeToTheirSizeCellsAndKey) {
     for (const Asset& a : Manifest()) {
-        if (a.kind != AssetKind::Picture) continue;
+        const bool paletted = a.kind == AssetKind::PalettedPicture;
+        if (a.kind != AssetKind::Picture && !paletted) continue;
         SCOPED_TRACE(a.name);
         CheckPictureCells(device, a, Load(a), [&](int i) { return hm::tools::CellColour(a.colourBase + i); });
     }
@@ -177,12 +179,13 @@ TEST_F(DataSet, CharacterPicturesUseTheCharacterPalette) {
             CheckPictureCells(device, a, file, [](int i) {
                 return CharacterPaletteEntry(kPaletteCellFirst + i % (kTeamFirst - kPaletteCellFirst), -1);
             });
-        // The team range is used: the first row inside the outline of the
-        // last cell (nothing lies over it) is in it.
+        // The team range is used: the first pixel inside the outline of the
+        // last cell (nothing lies over it, and a picture's own large number
+        // stays in its middle) is in it.
         const int stride = (a.width + 3) / 4 * 4;
         const hm::tools::CellRect& c = a.cells.back();
         const std::size_t row = static_cast<std::size_t>(a.height - 1 - (c.y + 1));
-        const BYTE index = file[hm::tools::Get32(&file[10]) + row * stride + c.x + c.w / 2];
+        const BYTE index = file[hm::tools::Get32(&file[10]) + row * stride + c.x + 1];
         EXPECT_GE(index, kTeamFirst);
     }
     EXPECT_GT(sheets, 0);

@@ -243,7 +243,6 @@ void AddPlayDisplay(std::vector<Asset>& m) {
     parts.colourBase = 400;
     m.push_back(std::move(parts));
 
-    m.push_back(PictureAsset("image.vuk", "charachip.bmp", 28, 112, 0xFFFF00FF, {{0, 56, 28, 56}}));
     m.push_back(PictureAsset("image.vuk", "stateparts.bmp", 256, 256, 0, {{4, 0, 72, 58}, {80, 16, 144, 112}}));
 }
 
@@ -325,6 +324,110 @@ void AddEffectSheets(std::vector<Asset>& m) {
     }
 }
 
+// Cells of one kind laid out in a row or column: `count` rectangles of
+// w x h, the first at (x, y), each next one (dx, dy) on.
+void AddRun(std::vector<CellRect>& cells, int x, int y, int w, int h, int dx, int dy, int count) {
+    for (int i = 0; i < count; ++i) cells.push_back({x + dx * i, y + dy * i, w, h});
+}
+
+// A picture whose cells take the colours from `base` on, so that pictures
+// drawn together on one screen never share a colour.
+Asset Based(Asset a, int base) {
+    a.colourBase = base;
+    return a;
+}
+
+// The pause menu of the matches and the selection screens.
+void AddPauseMenu(std::vector<Asset>& m) {
+    m.push_back(Based(PictureAsset("image.vuk", "pausemenu.bmp", 640, 304, 0,
+                             {{1, 1, 310, 58}, {0, 221, 640, 56}, {0, 281, 640, 22}, {1, 141, 310, 18},
+                              {1, 161, 310, 18}, {1, 201, 310, 18}, {1, 61, 310, 18}, {1, 81, 310, 18},
+                              {1, 101, 310, 18}, {1, 121, 155, 18},
+                              {156, 121, 155, 18}}), 260));  // 10: the highlight on the right answer
+}
+
+// Team select and game select: backgrounds, parts, chips, name plates, the
+// team menu both share, their music, and the characters' cards.  Every
+// rectangle the scenes read is a cell of its own.
+void AddSelection(std::vector<Asset>& m) {
+    m.push_back(Based(PictureAsset("image.vuk", "tsbg.bmp", 640, 480, 0, {{0, 0, 640, 480}}), 100));
+    m.push_back(Based(PictureAsset("image.vuk", "gsbg.bmp", 640, 480, 0xFF000000, {{0, 0, 640, 480}}), 280));
+
+    // 0..3 player labels, 4, 5 rating panel, 6..9 rating strips, 10..19 digits 0..9.
+    std::vector<CellRect> parts;
+    AddRun(parts, 0, 0, 96, 32, 97, 0, 4);
+    parts.push_back({0, 32, 139, 21});
+    parts.push_back({0, 53, 143, 158});
+    AddRun(parts, 143, 53, 96, 7, 0, 8, 4);
+    AddRun(parts, 140, 33, 15, 19, 16, 0, 10);
+    m.push_back(Based(PictureAsset("image.vuk", "csparts.bmp", 388, 212, 0, std::move(parts)), 110));
+
+    // 0..3 a member frame per player; 4 the runner chip of the play display.
+    std::vector<CellRect> frames;
+    AddRun(frames, 0, 0, 28, 56, 28, 0, 4);
+    frames.push_back({0, 56, 28, 56});
+    m.push_back(Based(PictureAsset("image.vuk", "charachip.bmp", 112, 112, 0xFFFF00FF, std::move(frames)), 130));
+
+    // 0, owner marks 1..4, then the chip of roster index i as cell 5 + i.
+    std::vector<CellRect> chips = {{0, 0, 52, 44}};
+    AddRun(chips, 0, 44, 52, 44, 52, 0, 4);
+    for (int group = 0; group < 6; ++group) AddRun(chips, 0, 88 + 44 * group, 52, 44, 52, 0, 5);
+    m.push_back(Based(PictureAsset("image.vuk", "tschip.bmp", 260, 352, 0xFFFF00FF, std::move(chips)), 140));
+
+    // The name plate of roster index i as cell i.
+    std::vector<CellRect> plates;
+    for (int group = 0; group < 6; ++group) AddRun(plates, 1, 1 + 40 * group, 150, 38, 152, 0, 5);
+    m.push_back(Based(PictureAsset("image.vuk", "charaname.bmp", 760, 240, 0, std::move(plates)), 180));
+
+    // Team select: 0 top bar, 1..5 digits 1..5, 6, 7 the "of" mark, 8..11
+    // player tags.  Game select: 12..20 its cells, 21 cursor mark, 22..30
+    // digits 1..9, 31, 32 arrows.
+    std::vector<CellRect> menu = {{1, 47, 420, 22}};
+    AddRun(menu, 1, 1, 15, 22, 16, 0, 5);
+    menu.push_back({161, 1, 22, 22});
+    menu.push_back({253, 1, 22, 22});
+    AddRun(menu, 1, 151, 72, 28, 73, 0, 4);
+    for (CellRect c : std::vector<CellRect>{{1, 435, 326, 20}, {1, 404, 326, 30}, {1, 296, 310, 18},
+                                            {1, 356, 310, 18}, {312, 296, 326, 26}, {1, 24, 85, 22},
+                                            {436, 122, 144, 28}, {1, 199, 33, 15}, {253, 215, 62, 19},
+                                            {312, 323, 30, 30}})
+        menu.push_back(c);
+    AddRun(menu, 1, 235, 13, 17, 14, 0, 9);
+    AddRun(menu, 281, 235, 13, 17, 14, 0, 2);
+    m.push_back(Based(PictureAsset("image.vuk", "teammenu.bmp", 640, 456, 0, std::move(menu)), 210));
+
+    // 0 grid frame, 1 overlay, 2..5 cursors, 6..9 row highlights.
+    std::vector<CellRect> grid = {{0, 0, 282, 264}, {282, 0, 282, 264}};
+    AddRun(grid, 262, 264, 60, 60, 60, 0, 4);
+    AddRun(grid, 1, 265, 260, 44, 0, 45, 4);
+    m.push_back(Based(PictureAsset("image.vuk", "csparts2.bmp", 568, 448, 0, std::move(grid)), 250));
+
+    m.push_back(MusicAsset("Sound.vuk", "teamselect.wav", 10675, 2000));
+    m.push_back(MusicAsset("Sound.vuk", "lselect.wav", 8000, 2000));
+
+    // Cards: 0 the small face, 1..4 the card frames; pelutu's are larger.
+    for (int roster = 0; roster < 30; ++roster) {
+        const bool wide = roster == 25;
+        const int w = wide ? 116 : 108, h = wide ? 90 : 86;
+        std::vector<CellRect> card = {{0, wide ? 360 : 345, 26, 54}};
+        AddRun(card, 0, 0, w, h, 0, h, 4);
+        Asset a = PalettedAsset("image.vuk", std::string(kRosterNames[roster]) + "_cc.bmp", 128, 512, std::move(card));
+        a.label = roster;
+        m.push_back(std::move(a));
+    }
+}
+
+// The next-event announcement: the lettering and the jingle (its stage views
+// are the race's and the fight's own pictures).
+void AddNextEvent(std::vector<Asset>& m) {
+    // 0..3 the number strips of events 1..4, 4..7 the kind strips of scene ids 6..9.
+    std::vector<CellRect> strips;
+    AddRun(strips, 1, 1, 186, 36, 0, 37, 4);
+    AddRun(strips, 1, 149, 186, 36, 0, 37, 4);
+    m.push_back(Based(PictureAsset("image.vuk", "letteritem.bmp", 188, 298, 0xFFFF00FF, std::move(strips)), 290));
+    m.push_back(SoundAsset("se.vuk", "koto.wav", 1500));
+}
+
 std::vector<Asset> BuildManifest() {
     std::vector<Asset> m;
     AddSoundBank(m);
@@ -335,6 +438,9 @@ std::vector<Asset> BuildManifest() {
     AddCharacterSheets(m);
     AddColourTables(m);
     AddEffectSheets(m);
+    AddPauseMenu(m);
+    AddSelection(m);
+    AddNextEvent(m);
 
     // Every sound its own pitch: quarter tones upwards from 220 Hz.
     int k = 0;

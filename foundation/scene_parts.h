@@ -1,0 +1,51 @@
+// What the menu scenes share: sheets loaded from a pack with a table of
+// cells, sprites drawn from a rectangle of a sheet, button edges, music
+// started with a bounded number of tries and released with a bounded wait.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/input_devices.h"
+#include "platform/d3d/d3d9.h"
+
+class SpriteSheet;
+class StreamSoundData;
+
+// One rectangle of a picture, in pixels.
+struct SheetCell {
+    float x, y, w, h;
+};
+
+// Loads `picture` of `pack` into `sheet` with the colour key and the cells
+// given.  A missing or broken picture has been reported by the pack reader
+// or the texture loader; the sheet then keeps its cells and no texture, and
+// draws nothing.
+void LoadSheet(SpriteSheet& sheet, const char* pack, const char* picture, D3DCOLOR colourKey,
+               const SheetCell* cells, int cellCount);
+
+// A rectangle of the sheet's texture drawn at (x, y) with the draw flags of
+// the sprite renderer; nothing when the sheet has no texture.
+void DrawSheetSource(const SpriteSheet& sheet, float sx, float sy, float sw, float sh, float x, float y,
+                     D3DCOLOR colour = 0xFFFFFFFFu, float depth = 0.0f, int flags = 0);
+// Cell `cell` of the sheet with its source moved by (dx, dy); nothing for a
+// cell the sheet does not have.
+void DrawSheetCell(const SpriteSheet& sheet, int cell, float dx, float dy, float x, float y,
+                   D3DCOLOR colour = 0xFFFFFFFFu, float depth = 0.0f, int flags = 0);
+
+// True when `bit` is set in this frame's word and was clear in the last.
+inline bool Edge(InputMask word, InputMask previous, InputMask bit) {
+    return (word & bit) != 0 && (previous & bit) == 0;
+}
+
+// True while the keyboard's Escape key is down (after this frame's poll).
+bool EscapeHeld();
+
+// Starts the music looping, asking again every 100 ms while its first half
+// is not ready, at most `tries` times; gives up at once on a stream that can
+// never play.  True when it plays.
+bool StartMusicLooping(StreamSoundData* music, int tries = 50);
+
+// Waits a bounded time for a refill under way, then stops and rewinds the
+// music; the caller deletes it.
+void StopMusic(StreamSoundData* music);

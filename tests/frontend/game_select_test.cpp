@@ -1,0 +1,117 @@
+// Game select's menu: the match count of the current event, its reset to 5
+// and the way on to character select, from any seat's bindings.
+#include <gtest/gtest.h>
+
+#include "frontend/game_select_scene.h"
+#include "platform/d3d/headless_frame.h"
+#include "match/pause_menu.h"
+#include "tests/frontend/select_fixture.h"
+
+namespace {
+
+using namespace selecttest;
+
+struct MenuCase {
+    const char* name;
+    int pads;              // 0: every seat on the keyboard
+    int eventIndex;
+    std::int16_t matches[2];
+    const char* taps;      // pad taps, or keyboard taps (U D L R A) without pads
+    int result;
+    int cursor;
+    std::int16_t expected[2];
+};
+
+const MenuCase kMenuCases[] = {
+    {"right on 9 wraps to 1", 4, 0, {9, 5}, "0R", 0, 0, {1, 5}},
+    {"left on 1 wraps to 9, any seat's pad", 4, 0, {1, 5}, "2L", 0, 0, {9, 5}},
+    {"left and right step the second event's count only", 4, 1, {3, 4}, "1R 1R 3L", 0, 0, {3, 5}},
+    {"the reset row sets 5 for the current event only", 4, 1, {3, 8}, "0N 0A", 0, 1, {3, 5}},
+    {"left and right do nothing off the count row", 4, 0, {3, 8}, "0N 0R 0N 0L", 0, 2, {3, 8}},
+    {"up from the count row wraps to go on, and A goes on", 4, 0, {3, 5}, "0U 0A", 5, 2, {3, 5}},
+    {"down twice and A goes on", 4, 0, {2, 5}, "1N 0N 3A", 5, 2, {2, 5}},
+    {"while paused no row changes", 4, 0, {3, 5}, "1P 0R 1R 0N 0A 1P 0R", 0, 0, {4, 5}},
+    {"the A that closes the menu does not act on the row", 4, 0, {3, 5}, "0N 0N 1P 1A", 0, 2, {3, 5}},
+    {"keyboard seats use their own bindings", 0, 0, {3, 5}, "RRD", 0, 1, {5, 5}},
+};
+
+int KeyboardTaps(Scene& scene, const std::string& taps) {
+    for (char k : taps) {
+        // The default keyboard bindings: the arrows, Z for A.
+        const int code = k == 'U' ? 0xC8 : k == 'D' ? 0xD0 : k == 'L' ? 0xCB : k == 'R' ? 0xCD : 0x2C;
+        Keys({code});
+        int result = Frame(scene);
+        Keys({});
+        if (result == 0) result = Frame(scene);
+        if (result != 0) return result;
+    }
+    return 0;
+}
+
+TEST(GameSelect, MenuKeys) {
+    DataFolder();
+    for (const MenuCase& c : kMenuCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            StartGame(c.pads);
+            GameInfo* info = GetGameInfo();
+            info->progress.eventIndex = static_cast<std::int16_t>(c.eventIndex);
+            info->eventMatches[0] = c.matches[0];
+            info->eventMatches[1] = c.matches[1];
+            GameSelectScene scene;
+            ASSERT_EQ(Frame(scene), 0);
+            ASSERT_EQ(scene.subState, GameSelectScene::kMenu);
+            const int result = c.pads ? PadTaps(scene, c.taps) : KeyboardTaps(scene, c.taps);
+            EXPECT_EQ(result, c.result);
+            EXPECT_EQ(scene.Cursor(), c.cursor);
+            EXPECT_EQ(info->eventMatches[0], c.expected[0]);
+            EXPECT_EQ(info->eventMatches[1], c.expected[1]);
+            EXPECT_FALSE(scene.Pause()->paused);
+            EXPECT_TRUE(hmtest::BoxTexts().empty()) << hmtest::BoxTexts()[0];
+        });
+    }
+}
+
+// The four teams along the bottom: each member's face from its card, in the
+// team's own colours when characters are shared, else in the pictures' own.
+TEST(GameSelect, TeamsShowTheirFacesInTheTeamsColoursWhenShared) {
+    DataFolder();
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared" : "not shared");
+        hmtest::RunInChild([shared] {
+            StartGame(0);
+            SetProgramme(1, false, shared);
+            for (int p = 0; p < 4; ++p)
+                for (int m = 0; m < 5; ++m) GetPlayerManager()->teams[p].members[m].rosterIndex = static_cast<std::int16_t>(5 * p + m);
+            GameSelectScene scene;
+            Frame(scene);
+            Frame(scene);
+            const auto frame = platform::headless::LastPresentedFrame();
+            for (int p = 0; p < 4; ++p)
+                for (int m = 0; m < 5; ++m)
+                    EXPECT_EQ(frame.At(15 + 160 * p + 30 * m, 420),
+                              hm::tools::CharacterPaletteEntry(hm::tools::kTeamFirst, shared ? p : -1))
+                        << "team " << p << " member " << m;
+            EXPECT_TRUE(hmtest::BoxTexts().empty()) << hmtest::BoxTexts()[0];
+        });
+    }
+}
+
+TEST(GameSelect, EscapeAndTheConfirmedQuitReturnToTheTitle) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartGame(4);
+        GameSelectScene scene;
+        Frame(scene);
+        EXPECT_EQ(PadTaps(scene, "2P 2N 2A 2R 2A"), 2);
+    });
+    hmtest::RunInChild([] {
+        StartGame(0);
+        GameSelectScene scene;
+        Frame(scene);
+        Keys({0x01});
+        EXPECT_EQ(Frame(scene), 2);
+    });
+}
+
+}  // namespace

@@ -1,0 +1,545 @@
+// Team select: whole programmes played from the title to the next-event
+// announcement in each rule combination, and the scene's undo, pause menu,
+// Escape, portraits and its missing music.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "chara/chara_open.h"
+#include "foundation/pack_file.h"
+#include "foundation/scene_manager.h"
+#include "foundation/stream_sound.h"
+#include "frontend/chara_graphic_cache.h"
+#include "frontend/next_event_scene.h"
+#include "frontend/team_select_scene.h"
+#include "match/pause_menu.h"
+#include "platform/d3d/headless_frame.h"
+#include "tests/frontend/select_fixture.h"
+
+namespace {
+
+using namespace selecttest;
+
+// ---- Whole programmes from the title --------------------------------------------
+
+struct ProgrammeCase {
+    std::string name;
+    // Played in the real program from the title; the others run the scene on
+    // its own, without the portraits, whose many sliding nodes make a long
+    // run of the whole program too slow for the software rasteriser.
+    bool fromTitle;
+    int humans;
+    bool freeChoice;
+    bool shared;
+    std::string teamTaps;  // pad-key pairs; "0H" holds D on pad 0 for 80 frames
+    // Each team's roster indexes in member order; a row of -1 is picked at
+    // random (a whole group, or five different characters).
+    int expected[4][5];
+};
+
+void PrintTo(const ProgrammeCase& c, std::ostream* os) { *os << c.name; }
+
+// From the main menu: the player count, the two rule flags, then start.
+std::string TitleTaps(const ProgrammeCase& c) {
+    std::string taps = "0A";
+    for (int i = 1; i < c.humans; ++i) taps += "0R";
+    taps += "0A";
+    if (c.freeChoice) taps += "0R";
+    if (c.shared) taps += "0N0R0U";
+    taps += "0U0A0U0A";
+    return taps;
+}
+
+// Picks cells 0, 1, 2 ... in turn by the pads given: each next cell is one
+// step right (and down after a row's last slot).
+std::string PickInOrder(const std::vector<int>& pads) {
+    std::string taps;
+    for (std::size_t k = 0; k < pads.size(); ++k) {
+        const std::string pad(1, static_cast<char>('0' + pads[k]));
+        if (k > 0) taps += pad + "R";
+        if (k > 0 && k % 5 == 0) taps += pad + "N";
+        taps += pad + "A";
+    }
+    return taps;
+}
+
+std::vector<ProgrammeCase> ProgrammeCases() {
+    std::vector<ProgrammeCase> cases;
+    cases.push_back({"whole groups, one person: player 1's pad picks for the computer, a taken group is refused",
+                     true, 1, false, false, "0A 0A 0N0A 0N0A 0N0A",
+                     {{0, 1, 2, 3, 4}, {5, 6, 7, 8, 9}, {10, 11, 12, 13, 14}, {15, 16, 17, 18, 19}}});
+    cases.push_back({"whole groups shared by two people, the last computer seat at random", true, 2, false, true,
+                     "0A 1A 0N0A 0X",
+                     {{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, {5, 6, 7, 8, 9}, {-1, -1, -1, -1, -1}}});
+    {
+        // Three people alternate, each pass ending where the next begins;
+        // then player 1's pad picks five in a row for the computer seat.
+        const std::vector<int> pickers = {0, 1, 2, 2, 1, 0, 0, 1, 2, 2, 1, 0, 0, 1, 2, 3, 3, 3, 3, 3};
+        std::vector<int> pads = pickers;
+        std::replace(pads.begin(), pads.end(), 3, 0);
+        ProgrammeCase c{"one by one, three people in alternating passes", false, 3, true, false, PickInOrder(pads), {}};
+        int next[4] = {};
+        for (std::size_t k = 0; k < pickers.size(); ++k) c.expected[pickers[k]][next[pickers[k]]++] = static_cast<int>(k);
+        cases.push_back(c);
+    }
+    cases.push_back({"one by one shared by two people in turn, the computer seats at random", false, 2, true, true,
+                     "0A 0R0A 0R0A 0R0A 0R0A  1A 1A 1R1A 1R1A 1R1A 1R1A  0X0X0X0X0X 0X0X0X0X0X",
+                     {{0, 1, 2, 3, 4}, {4, 0, 1, 2, 3}, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}}});
+    cases.push_back({"one by one, one person, then D held alone fills every computer pick", false, 1, true, false,
+                     "0A 0R0A 0R0A 0R0A 0R0A 0H",
+                     {{0, 1, 2, 3, 4}, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}}});
+    return cases;
+}
+
+// What an earlier programme could have left: team select must clear it.
+void LeaveAnOldProgramme() {
+    GameInfo* info = GetGameInfo();
+    info->progress.eventIndex = 1;
+    info->progress.matchesPlayed = 2;
+    info->progress.scoreRate = 2.0f;
+    for (std::int16_t& points : info->progress.teamPoints) points = 77;
+    TeamRecord& team = GetPlayerManager()->teams[2];
+    team.members[0].rosterIndex = 9;
+    team.memberPoints[1] = 40;
+    team.activeMember = 3;
+    team.memberMatches[2] = 1;
+}
+
+// Plays the taps one per presented frame of the scene they are meant for.
+class ProgrammeDriver {
+public:
+    ProgrammeDriver(std::string title, std::string team) : title_(std::move(title)), team_(std::move(team)) {}
+
+    void OnTurn() {
+        SceneManager* manager = GetSceneManager();
+        if (!manager->scene && manager->sceneId == 5 && !reachedCharaSelect) {
+            reachedCharaSelect = true;
+            platform::headless::PostWindowClose();
+        }
+        const int presented = platform::headless::PresentedFrameCount();
+        if (presented == lastPresented_) return;
+        lastPresented_ = presented;
+        if (auto* title = dynamic_cast<TitleScene*>(manager->scene)) return OnTitleFrame(*title);
+        if (auto* teams = dynamic_cast<TeamSelectScene*>(manager->scene)) {
+            if (teams->subState != TeamSelectScene::kSelect) return;
+            sawTeamSelect = true;
+            musicPlayed |= teams->Music() && teams->Music()->playing.load();
+            return Feed(team_, teamAt_);
+        }
+        if (auto* next = dynamic_cast<NextEventScene*>(manager->scene)) {
+            ReleaseAll();
+            ++announcementFrames;
+            DWORD status = 0;
+            if (next->Jingle() && next->Jingle()->buffer) next->Jingle()->buffer->GetStatus(&status);
+            jinglePlayed |= (status & DSBSTATUS_PLAYING) != 0;
+            // A new press of A ends the announcement once the jingle has begun.
+            if (next->Count() >= 70 && next->Count() % 2 == 0) HoldPad(0, 'A');
+        }
+    }
+
+    bool reachedCharaSelect = false;
+    bool sawTeamSelect = false;
+    bool musicPlayed = false;
+    bool jinglePlayed = false;
+    int announcementFrames = 0;
+
+private:
+    static void ReleaseAll() {
+        for (int p = 0; p < 4; ++p) PadCentred(p);
+    }
+
+    void OnTitleFrame(TitleScene& title) {
+        if (title.subState == TitleScene::kIntro) return HoldPad(0, 'P');
+        if (title.subState == TitleScene::kLoad) return;
+        if (menuFrames_ < 40) {
+            if (menuFrames_++ == 0) Dirty();
+            return ReleaseAll();
+        }
+        Feed(title_, titleAt_);
+    }
+
+    static void Dirty() { LeaveAnOldProgramme(); }
+
+    void Feed(const std::string& taps, std::size_t& at) {
+        if (holdFrames_ > 0) {
+            if (--holdFrames_ == 0) ReleaseAll();
+            return;
+        }
+        if (releasing_) {
+            releasing_ = false;
+            return ReleaseAll();
+        }
+        while (at < taps.size() && taps[at] == ' ') ++at;
+        if (at + 1 >= taps.size()) return ReleaseAll();
+        const int pad = taps[at] - '0';
+        const char key = taps[at + 1];
+        at += 2;
+        if (key == 'H') {
+            HoldPad(pad, 'X');
+            holdFrames_ = 80;
+            return;
+        }
+        HoldPad(pad, key);
+        releasing_ = true;
+    }
+
+    std::string title_, team_;
+    std::size_t titleAt_ = 0, teamAt_ = 0;
+    int lastPresented_ = -1;
+    int menuFrames_ = 0;
+    int holdFrames_ = 0;
+    bool releasing_ = false;
+};
+
+void ExpectTeams(const ProgrammeCase& c) {
+    std::multiset<int> taken;
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE("team " + std::to_string(p));
+        const TeamRecord& team = TeamOf(p);
+        std::set<int> own;
+        for (int j = 0; j < 5; ++j) {
+            const CharaProfile& m = team.members[j];
+            SCOPED_TRACE("member " + std::to_string(j));
+            CharaProfile fixed{};
+            CharaOpen().GetProfile(&fixed, m.rosterIndex);
+            EXPECT_GE(m.rosterIndex, 0);
+            EXPECT_LT(m.rosterIndex, 30);
+            if (c.expected[p][0] >= 0) {
+                EXPECT_EQ(m.rosterIndex, c.expected[p][j]);
+            }
+            if (!c.freeChoice) {
+                EXPECT_EQ(m.rosterIndex, team.members[0].rosterIndex / 5 * 5 + j);
+            }
+            EXPECT_EQ(m.playerIndex, p);
+            EXPECT_EQ(m.maxHitPoints, fixed.maxHitPoints);
+            EXPECT_EQ(m.hitPoints, m.maxHitPoints);
+            EXPECT_TRUE(std::equal(std::begin(m.ratings), std::end(m.ratings), std::begin(fixed.ratings)));
+            EXPECT_EQ(team.memberPoints[j], 0);
+            EXPECT_EQ(team.memberMatches[j], 0);
+            own.insert(m.rosterIndex);
+            taken.insert(m.rosterIndex);
+        }
+        EXPECT_EQ(team.activeMember, 0);
+        EXPECT_EQ(own.size(), 5u) << "a team holds a character twice";
+    }
+    if (!c.shared) {
+        EXPECT_EQ(std::set<int>(taken.begin(), taken.end()).size(), 20u) << "a character in two teams";
+    }
+    const GameProgress& progress = GetGameInfo()->progress;
+    EXPECT_EQ(progress.eventIndex, 0);
+    EXPECT_EQ(progress.matchesPlayed, 0);
+    EXPECT_EQ(progress.scoreRate, 0.0f);
+    for (std::int16_t points : progress.teamPoints) EXPECT_EQ(points, 0);
+}
+
+// One programme a test, so that they run side by side.
+class TeamSelectProgram : public testing::TestWithParam<ProgrammeCase> {};
+
+// From the title: the whole program, with its portraits, up to the empty
+// character select.
+void RunFromTheTitle(const ProgrammeCase& c) {
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(DataFolder(), "data", ec);
+    ProgrammeDriver driver(TitleTaps(c), c.teamTaps);
+    hmtest::GameScript script;
+    script.pads = 4;
+    script.maxTurns = 60000;
+    script.onTurn = [&driver](int) { driver.OnTurn(); };
+    EXPECT_EQ(hmtest::RunGame(script), 0);
+    ASSERT_TRUE(driver.sawTeamSelect);
+    ASSERT_TRUE(driver.reachedCharaSelect);
+    EXPECT_TRUE(driver.musicPlayed);
+    EXPECT_TRUE(driver.jinglePlayed);
+    // Ended by A soon after the jingle, well before its 360 frames.
+    EXPECT_GT(driver.announcementFrames, 66);
+    EXPECT_LT(driver.announcementFrames, 80);
+}
+
+// The scene on its own, the programme set as the title leaves it, up to its
+// result 12.
+void RunTheSceneAlone(const ProgrammeCase& c) {
+    StartGame(4);
+    SetProgramme(c.humans, c.freeChoice, c.shared);
+    LeaveAnOldProgramme();
+    TeamSelectScene scene;
+    Frame(scene);
+    ASSERT_EQ(scene.subState, TeamSelectScene::kSelect);
+    EXPECT_TRUE(scene.Music()->playing.load());
+    int result = Frame(scene);
+    std::string taps;
+    for (char ch : c.teamTaps)
+        if (ch != ' ') taps += ch;
+    for (std::size_t i = 0; i + 1 < taps.size() && result == 0; i += 2) {
+        const int pad = taps[i] - '0';
+        const bool hold = taps[i + 1] == 'H';
+        HoldPad(pad, hold ? 'X' : taps[i + 1]);
+        for (int f = 0; f < (hold ? 80 : 1) && result == 0; ++f) result = Frame(scene);
+        PadCentred(pad);
+        if (result == 0) result = Frame(scene);
+    }
+    for (int f = 0; f < 100 && result == 0; ++f) result = Frame(scene);
+    EXPECT_EQ(result, 12);
+}
+
+TEST_P(TeamSelectProgram, ReachesCharacterSelectWithItsTeams) {
+    DataFolder();
+    const ProgrammeCase& c = GetParam();
+    hmtest::RunInChild(
+        [&c] {
+            if (c.fromTitle)
+                RunFromTheTitle(c);
+            else
+                RunTheSceneAlone(c);
+            ExpectTeams(c);
+            EXPECT_TRUE(hmtest::BoxTexts().empty()) << hmtest::BoxTexts()[0];
+        },
+        600);
+}
+
+std::string ProgrammeName(const testing::TestParamInfo<ProgrammeCase>& info) {
+    static const char* const kNames[] = {"WholeGroups", "WholeGroupsShared", "OneByOne", "OneByOneShared",
+                                         "OneByOneAutoPick"};
+    return kNames[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(RuleFlags, TeamSelectProgram, testing::ValuesIn(ProgrammeCases()), ProgrammeName);
+
+// ---- The scene on its own ----------------------------------------------------------
+
+// Inside a child: the game started with four pads, the programme set as the
+// title leaves it, and team select loaded.
+void LoadTeamSelect(TeamSelectScene& scene, int humans, bool freeChoice, bool shared) {
+    StartGame(4);
+    SetProgramme(humans, freeChoice, shared);
+    Frame(scene);
+    ASSERT_EQ(scene.subState, TeamSelectScene::kSelect);
+    Frame(scene);  // nothing held: the word kept from before the scene is let go
+}
+
+std::vector<int> Rosters(int player) {
+    std::vector<int> rosters;
+    for (const CharaProfile& m : TeamOf(player).members)
+        if (m.rosterIndex != -1) rosters.push_back(m.rosterIndex);
+    return rosters;
+}
+
+struct UndoCase {
+    const char* name;
+    int humans;
+    bool freeChoice;
+    bool shared;
+    const char* taps;
+    int currentPlayer;
+    int memberIndex;
+    int cursorCell;
+    int pickCount;
+    bool humansDone;
+    std::vector<int> team0;
+    std::vector<int> team1;
+};
+
+const UndoCase kUndoCases[] = {
+    {"whole groups: B of a player who did not pick last does nothing", 2, false, false, "0N0N0A 1B", 1, 0, 10, 5, false,
+     {10, 11, 12, 13, 14}, {}},
+    {"whole groups: the last picker's B takes the group back, the cursor to its first slot", 2, false, false,
+     "0N0N0A 1R 0B", 0, 0, 10, 0, false, {}, {}},
+    {"one by one: the last picker's B takes back one pick and the cursor goes to it", 2, true, false,
+     "0A 1R1A 1R1R 1B", 1, 0, 1, 1, false, {0}, {}},
+    {"one by one: B of the other person does nothing", 2, true, false, "0A 1R1A 0B", 1, 1, 1, 2, false, {0}, {1}},
+    {"shared: B on the next seat's turn takes back the previous seat's last member", 1, true, true,
+     "0A 0R0A 0R0A 0R0A 0R0A 0L 0B", 0, 4, 4, 4, true, {0, 1, 2, 3}, {}},
+    {"people done: B hands the last pick back to the last person", 1, true, false,
+     "0A 0R0A 0R0A 0R0A 0R0A 0N 0B", 0, 4, 4, 4, false, {0, 1, 2, 3}, {}},
+};
+
+TEST(TeamSelect, UndoTakesBackTheNewestPickOfTheLastPicker) {
+    DataFolder();
+    for (const UndoCase& c : kUndoCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            TeamSelectScene scene;
+            LoadTeamSelect(scene, c.humans, c.freeChoice, c.shared);
+            ASSERT_EQ(PadTaps(scene, c.taps), 0);
+            EXPECT_EQ(scene.CurrentPlayer(), c.currentPlayer);
+            EXPECT_EQ(scene.MemberIndex(), c.memberIndex);
+            EXPECT_EQ(scene.CursorCell(), c.cursorCell);
+            EXPECT_EQ(scene.PickCount(), c.pickCount);
+            EXPECT_EQ(scene.HumansDone(), c.humansDone);
+            EXPECT_EQ(Rosters(0), c.team0);
+            EXPECT_EQ(Rosters(1), c.team1);
+            for (int r = 0; r < 30; ++r) {
+                const std::vector<int> t0 = Rosters(0), t1 = Rosters(1);
+                const int expectedOwner = std::count(t0.begin(), t0.end(), r) ? 0 : std::count(t1.begin(), t1.end(), r) ? 1 : -1;
+                EXPECT_EQ(scene.Owner(r), expectedOwner) << "roster " << r;
+            }
+        });
+    }
+}
+
+// Four people take whole groups; the finished grid takes no more input and
+// the scene moves on exactly 30 frames after the last pick.
+TEST(TeamSelect, WholeGroupsOfFourPeopleEndThirtyFramesAfterTheLastPick) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        TeamSelectScene scene;
+        LoadTeamSelect(scene, 4, false, false);
+        ASSERT_EQ(PadTaps(scene, "0A 1A 1N1A 2N2A 3N"), 0);
+        EXPECT_EQ(scene.CurrentPlayer(), 3) << "player 2's A on a taken group was refused";
+        HoldPad(3, 'A');
+        ASSERT_EQ(Frame(scene), 0);  // the last pick
+        ASSERT_TRUE(scene.Done());
+        PadCentred(3);
+        int frames = 0;
+        int result = 0;
+        while (result == 0 && frames < 100) {
+            HoldPad(frames % 4, frames % 2 ? 'B' : '.');  // ignored now
+            result = Frame(scene);
+            ++frames;
+        }
+        EXPECT_EQ(result, 12);
+        EXPECT_EQ(frames, 30);
+        for (int p = 0; p < 4; ++p) EXPECT_EQ(Rosters(p), std::vector<int>({5 * p, 5 * p + 1, 5 * p + 2, 5 * p + 3, 5 * p + 4}));
+    });
+}
+
+// The colour of cell `cell` of the picture with colour base `base`.
+std::uint32_t Cell(int base, int cell = 0) { return hm::tools::CellColour(base + cell); }
+
+// Within 2 in every channel: a picture drawn at an opacity a hair below full.
+bool Near(std::uint32_t a, std::uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2) return false;
+    return true;
+}
+
+TEST(TeamSelect, PauseMenuResumesOrQuitsAfterItsConfirmation) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        TeamSelectScene scene;
+        LoadTeamSelect(scene, 2, true, false);
+        const PauseMenu& menu = *scene.Pause();
+        constexpr int kMenu = 260;  // colours of "pausemenu.bmp"
+        // Player 2 pauses; player 1's pause and A change nothing meanwhile.
+        ASSERT_EQ(PadTaps(scene, "1P 0P 0A 0R"), 0);
+        EXPECT_TRUE(menu.paused);
+        EXPECT_EQ(menu.ownerPlayer, 1);
+        EXPECT_EQ(scene.PickCount(), 0);
+        EXPECT_EQ(scene.CursorCell(), 0);
+        auto frame = platform::headless::LastPresentedFrame();
+        EXPECT_EQ(frame.At(320, 201), Cell(kMenu, 0)) << "the menu's title over the whole screen";
+        EXPECT_EQ(frame.At(320, 266), Cell(kMenu, 6)) << "resume highlighted";
+        // Its owner resumes with the pause button; the press does not pick.
+        ASSERT_EQ(PadTaps(scene, "1P"), 0);
+        EXPECT_FALSE(menu.paused);
+        EXPECT_EQ(scene.PickCount(), 0);
+        ASSERT_EQ(PadTaps(scene, "0A"), 0);
+        EXPECT_EQ(scene.PickCount(), 1);
+        // B closes the menu of the last picker without taking the pick back.
+        ASSERT_EQ(PadTaps(scene, "0P 0B"), 0);
+        EXPECT_FALSE(menu.paused);
+        EXPECT_EQ(scene.PickCount(), 1);
+        // Quit, stay on the left answer, quit again and confirm on the right.
+        ASSERT_EQ(PadTaps(scene, "1P 1N 1A"), 0);
+        EXPECT_TRUE(menu.confirming);
+        EXPECT_EQ(platform::headless::LastPresentedFrame().At(320, 266), Cell(kMenu, 8)) << "the question";
+        ASSERT_EQ(PadTaps(scene, "1A"), 0);
+        EXPECT_FALSE(menu.confirming);
+        EXPECT_TRUE(menu.paused);
+        ASSERT_EQ(PadTaps(scene, "1A 1R"), 0);
+        EXPECT_EQ(menu.confirmChoice, 1);
+        EXPECT_EQ(platform::headless::LastPresentedFrame().At(400, 291), Cell(kMenu, 10)) << "right answer marked";
+        HoldPad(1, 'A');
+        EXPECT_EQ(Frame(scene), 2);
+        EXPECT_EQ(scene.PickCount(), 1);
+    });
+}
+
+TEST(TeamSelect, EscapeReturnsToTheTitle) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        TeamSelectScene scene;
+        LoadTeamSelect(scene, 1, false, false);
+        ASSERT_EQ(PadTaps(scene, "0A"), 0);
+        Keys({0x01});
+        EXPECT_EQ(Frame(scene), 2);
+    });
+}
+
+// The portrait under the cursor slides in from 24 px to the right and fades
+// in over 18 frames; the one it replaces slides out.
+TEST(TeamSelect, PortraitOfTheCursorCellSlidesIn) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartGame(4);
+        SetProgramme(1, false, false);
+        CharaGraphicCache* cache = GetCharaGraphicCache();
+        cache->Start();
+        ASSERT_TRUE(cache->WaitLoader(60000));
+        TeamSelectScene scene;
+        Frame(scene);
+        for (int i = 0; i < 20; ++i) Frame(scene);
+        constexpr int kBackground = 100;  // "tsbg.bmp"
+        auto frame = platform::headless::LastPresentedFrame();
+        EXPECT_TRUE(Near(frame.At(5, 20), Cell(0))) << "roster 0's portrait";
+        HoldPad(0, 'R');
+        Frame(scene);  // the cursor moves to roster 1: its node's first step
+        PadCentred(0);
+        for (int i = 1; i < 9; ++i) Frame(scene);
+        frame = platform::headless::LastPresentedFrame();
+        EXPECT_EQ(frame.At(5, 20), Cell(kBackground)) << "9th step: still 17 px to the right, the old one gone";
+        EXPECT_FALSE(Near(frame.At(300, 20), Cell(2))) << "partly faded in";
+        EXPECT_FALSE(Near(frame.At(300, 20), Cell(kBackground)));
+        for (int i = 9; i < 18; ++i) Frame(scene);
+        frame = platform::headless::LastPresentedFrame();
+        EXPECT_TRUE(Near(frame.At(5, 20), Cell(2))) << "18th step: in place, opaque";
+        EXPECT_TRUE(Near(frame.At(300, 20), Cell(2)));
+    });
+}
+
+// Music whose buffer never starts is asked a bounded number of times; the
+// scene then goes on without it.
+TEST(TeamSelect, MusicThatNeverStartsDoesNotHoldUpTheScene) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartGame(4);
+        SetProgramme(1, false, false);
+        platform::faults::Arm("IDirectSoundBuffer::Play", DSERR_GENERIC);
+        TeamSelectScene scene;
+        EXPECT_EQ(Frame(scene), 0);
+        platform::faults::ClearAll();
+        ASSERT_EQ(scene.subState, TeamSelectScene::kSelect);
+        EXPECT_FALSE(scene.Music()->playing.load());
+        EXPECT_EQ(PadTaps(scene, "0. 0A"), 0);
+        EXPECT_EQ(scene.PickCount(), 5);
+    });
+}
+
+// Without its music the game cannot go on: the pack reader's message, then
+// the window closes and nothing more is loaded.
+TEST(TeamSelect, MissingMusicShowsThePacksMessageAndClosesTheProgram) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        ASSERT_TRUE(std::filesystem::create_directory("data"));
+        for (const auto& entry : std::filesystem::directory_iterator(DataFolder()))
+            if (entry.path().filename() != "Sound.vuk")
+                std::filesystem::create_symlink(entry.path(), std::filesystem::path("data") / entry.path().filename());
+        std::vector<hm::tools::PackItem> sounds;
+        for (const hm::tools::Asset& a : hm::tools::Manifest())
+            if (a.pack == "Sound.vuk" && a.name != "teamselect.wav") sounds.push_back({a.name, hm::tools::MakeAsset(a)});
+        ASSERT_TRUE(hm::tools::WriteFile("data/Sound.vuk", hm::tools::MakePack(sounds)));
+        StartGame(0);
+        TeamSelectScene scene;
+        EXPECT_EQ(Frame(scene), 0);
+        EXPECT_EQ(hmtest::BoxTexts(), std::vector<std::string>({"ファイルが異常です。"}));
+        EXPECT_TRUE(QuitQueued());
+        EXPECT_EQ(Frame(scene), 0);
+        EXPECT_EQ(scene.subState, TeamSelectScene::kClosing);
+        EXPECT_EQ(scene.Pause(), nullptr);
+        EXPECT_EQ(hmtest::BoxTexts().size(), 1u);
+    });
+}
+
+}  // namespace
