@@ -17,6 +17,7 @@
 #include "foundation/app_window.h"
 #include "platform/core/backend.h"
 #include "platform/core/winuser.h"
+#include "platform/d3d/draw_record.h"
 
 #if defined(__SANITIZE_THREAD__)
 // The game's threads (music refill, picture loader) belong to single
@@ -35,6 +36,9 @@ constexpr int kGraceTurns = 1000;
 void ResetHeadless() {
     platform::SelectBackend(platform::BackendKind::Headless);
     platform::headless::ResetAll();
+    platform::headless::ClearDrawnFrames();
+    platform::headless::KeepDrawnFrames(false);
+    platform::headless::SetRasterising(true);
 }
 
 void RunInChild(const std::function<void()>& body, int timeoutSeconds) {

@@ -23,7 +23,10 @@
 // Input is scripted with platform/core/headless.h (SetKey, SetPadState,
 // PostActivate, PostAltEnter, ...), usually from onTurn; message boxes are
 // read with platform::headless::MessageBoxes() (platform/core/message_box.h);
-// failures are armed with platform::faults::Arm (platform/core/faults.h).
+// failures are armed with platform::faults::Arm (platform/core/faults.h);
+// what each frame drew is read with platform::headless::LastDrawnFrame()
+// (platform/d3d/draw_record.h), the mixed sound with TakeMixedAudio()
+// (platform/sound/headless_audio.h).  All of it is read inside the child.
 #pragma once
 
 #include <functional>
@@ -39,7 +42,8 @@
 namespace hmtest {
 
 // Runs `body` in a forked child, in a fresh temporary working folder
-// (removed afterwards), with the headless backend selected and reset.  Waits
+// (removed afterwards), with the headless backend selected and reset (draw
+// record empty, rasterising on).  Waits
 // at most `timeoutSeconds` of real time for the child.
 void RunInChild(const std::function<void()>& body, int timeoutSeconds = 120);
 
