@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "platform/core/message_box.h"
 #include "platform/core/sdl_window.h"
@@ -29,6 +30,8 @@ constexpr int kButtonHeight = 28;
 constexpr int kMinWidth = 280;
 constexpr int kWrapWidth = 560;
 constexpr int kMaxLines = 30;  // a longer text is cut off
+
+MessageBoxOpenedHook g_openedHook;  // main thread only
 
 struct Canvas {
     MessageBoxPicture& picture;
@@ -181,6 +184,7 @@ MessageBoxClose RunMessageBoxWindow(const char* captionUtf8, const char* textUtf
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYUP);
     SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
+    if (g_openedHook) g_openedHook(id);
 
     std::vector<SDL_Event> forOthers;  // handed back to the game when the box closes
     bool pressed = false;
@@ -249,6 +253,8 @@ int PresentMessageBox(const char* captionUtf8, const char* textUtf8, UINT type) 
                              platform::sdl::GameWindow());
     return IDOK;
 }
+
+void SetMessageBoxOpenedHook(MessageBoxOpenedHook hook) { g_openedHook = std::move(hook); }
 
 void InstallMessageBoxWindow() { platform::SetMessageBoxPresenter(&PresentMessageBox); }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/core/win32.h"
@@ -31,6 +32,12 @@ enum class MessageBoxClose { Key, Button, WindowClosed, Quit, NoWindow };
 // Shows the window on the main thread until it is closed and tells how.
 // NoWindow: the window could not be made (nothing was shown).
 MessageBoxClose RunMessageBoxWindow(const char* captionUtf8, const char* textUtf8, UINT type);
+
+// Called on the main thread with the window's SDL id once the window is open
+// and takes input, before it waits for the first event: a test pushes the
+// events it means for the box from here.  Null: none.
+using MessageBoxOpenedHook = std::function<void(std::uint32_t windowId)>;
+void SetMessageBoxOpenedHook(MessageBoxOpenedHook hook);
 
 // The presenter InstallMessageBoxWindow sets: the window, or SDL's simple
 // box when it cannot be made.  Answers IDOK.
