@@ -57,9 +57,11 @@ inline const std::string& DataFolder() {
 
 // Inside a child: the data folder, the window and devices as the program
 // makes them at start-up, and the settings files loaded (created with the
-// defaults unless the test wrote them first).
+// defaults unless the test wrote them first).  The tests of the title read
+// what is drawn from the draw record, so no pixel is rasterised.
 inline void StartGame(int pads = 0) {
     ASSERT_FALSE(DataFolder().empty());
+    platform::headless::SetRasterising(false);
     std::error_code ec;
     std::filesystem::create_directory_symlink(DataFolder(), "data", ec);
     ASSERT_FALSE(ec) << ec.message();
