@@ -32,28 +32,10 @@
 
 namespace titletest {
 
-// The placeholder data set, made once per test program (call it before the
-// first child); every child links it into its working folder as "data".
-inline const std::string& DataFolder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/hmtitle-data-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        std::string path = made ? std::string(made) + "/data" : std::string();
-        std::string error;
-        if (path.empty() || !hm::tools::GenerateDataSet(path, error)) {
-            ADD_FAILURE() << "no data set: " << error;
-            return std::string();
-        }
-        return path;
-    }();
-    static const struct Cleanup {
-        ~Cleanup() {
-            std::error_code ec;
-            if (!folder.empty()) std::filesystem::remove_all(std::filesystem::path(folder).parent_path(), ec);
-        }
-    } cleanup;
-    return folder;
-}
+// The placeholder data set, shared by the test programs' processes (call it
+// before the first child); every child links it into its working folder as
+// "data".
+inline const std::string& DataFolder() { return hmtest::SharedDataSet(); }
 
 // Inside a child: the data folder, the window and devices as the program
 // makes them at start-up, and the settings files loaded (created with the

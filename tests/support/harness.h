@@ -73,6 +73,13 @@ int RunGame(const GameScript& script);
 // The turns the last RunGame ran.
 int TurnsRun();
 
+// The placeholder data set (tools/lib/manifest.h), made once per build of the
+// test program and shared by all its test processes: the first one makes it
+// in the build folder while the others wait for it; a rebuilt program makes
+// it anew.  Tests only read it (link it into the child's folder as "data").
+// Empty after a failure, which it reports.
+const std::string& SharedDataSet();
+
 // Whole files of the working folder, as bytes.
 std::string ReadBytes(const char* path);
 bool FileExists(const char* path);
