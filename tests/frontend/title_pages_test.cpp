@@ -223,6 +223,7 @@ TEST(TitleProgram, OpensOnTheTitleAndEscapeOnTheMenuCloses) {
         ASSERT_FALSE(DataFolder().empty());
         std::error_code ec;
         std::filesystem::create_directory_symlink(DataFolder(), "data", ec);
+        platform::headless::SetRasterising(false);
         int menuTurns = 0;
         bool sawIntro = false;
         hmtest::GameScript script;
@@ -239,6 +240,12 @@ TEST(TitleProgram, OpensOnTheTitleAndEscapeOnTheMenuCloses) {
         EXPECT_GT(menuTurns, 200);
         EXPECT_LT(hmtest::TurnsRun(), 20000);
         EXPECT_TRUE(hmtest::FileExists("Option.dat"));
+        // The last frame shown was the menu's.
+        const DrawnFrame last = Drawn();
+        ASSERT_GE(last.draws.size(), 2u);
+        EXPECT_EQ(last.draws[0].textureName, "title.bmp");
+        EXPECT_EQ(last.draws[1].textureName, "titlelogo.bmp");
+        EXPECT_TRUE(DrawsPartAt(last, kCursorMark, 84, 231));
     });
 }
 
