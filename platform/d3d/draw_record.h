@@ -92,6 +92,8 @@ struct DrawnFrame {
 // The draws of the last successful Present (empty before the first).
 DrawnFrame LastDrawnFrame();
 // Keep every presented frame from now on (off by default: only the last).
+// The kept frames grow with the run (a frame of 100 draws about 20 kB); for
+// long runs read LastDrawnFrame from the turn hook instead.
 void KeepDrawnFrames(bool keep);
 // The frames kept since KeepDrawnFrames(true) or the last clear.
 std::vector<DrawnFrame> DrawnFrames();
