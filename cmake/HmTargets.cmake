@@ -2,14 +2,22 @@
 function(hm_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   if(HM_SANITIZE)
-    # Optimised even in a Debug build: the headless runs of the whole program
-    # rasterise every frame, which unoptimised code makes many times slower.
-    # Frame pointers stay, so the sanitisers' stack traces stay whole.
-    target_compile_options(${target} PRIVATE -O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   elseif(HM_TSAN)
     target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=thread)
+  endif()
+endfunction()
+
+# The code the tests run hot (the game, the layer, the data-set writers) is
+# optimised in the sanitised build too, even as a Debug build: unoptimised,
+# a headless run of the program is several times slower.  Frame pointers stay,
+# so the sanitisers' stack traces stay whole.  The test programs themselves
+# stay unoptimised: they cost much more to compile optimised than they gain.
+function(hm_optimise_sanitised target)
+  if(HM_SANITIZE)
+    target_compile_options(${target} PRIVATE -O1)
   endif()
 endfunction()
 
@@ -28,6 +36,7 @@ function(hm_library name dir)
   # Keep multiply-adds uncontracted: the vector and plane helpers are bit-exact.
   target_compile_options(${name} PRIVATE -ffp-contract=off)
   hm_warnings(${name})
+  hm_optimise_sanitised(${name})
 endfunction()
 
 # hm_test(NAME DIR [DEPS ...]): one GoogleTest program of every *_test.cpp in DIR.
