@@ -79,7 +79,9 @@ TEST(TitleIntro, LastsFourHundredTwentyOneSilentFramesThatFadeTheLogoIn) {
             SCOPED_TRACE("intro frame " + std::to_string(c));
             ASSERT_FALSE(frame.clears.empty());
             EXPECT_EQ(frame.clears.back(), 0xFFFFFFFFu);
-            if (c > 1) EXPECT_EQ(frame.clears.size(), 1u);
+            if (c > 1) {
+                EXPECT_EQ(frame.clears.size(), 1u);
+            }
             for (const Draw& d : frame.draws) {
                 EXPECT_EQ(d.textureName, "titleparts.bmp");
                 EXPECT_TRUE(d.blend && d.srcBlend == D3DBLEND_SRCALPHA && d.destBlend == D3DBLEND_INVSRCALPHA);
