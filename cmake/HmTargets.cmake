@@ -10,6 +10,17 @@ function(hm_warnings target)
   endif()
 endfunction()
 
+# The code the tests run hot (the game, the layer, the data-set writers) is
+# optimised in the sanitised build too, even as a Debug build: unoptimised,
+# a headless run of the program is several times slower.  Frame pointers stay,
+# so the sanitisers' stack traces stay whole.  The test programs themselves
+# stay unoptimised: they cost much more to compile optimised than they gain.
+function(hm_optimise_sanitised target)
+  if(HM_SANITIZE)
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
 # hm_library(NAME DIR [DEPS ...]): an object library of every .cpp directly in
 # DIR.  All of them are archived together into hm_game (see the top level), so
 # folders may call each other freely.
@@ -25,6 +36,7 @@ function(hm_library name dir)
   # Keep multiply-adds uncontracted: the vector and plane helpers are bit-exact.
   target_compile_options(${name} PRIVATE -ffp-contract=off)
   hm_warnings(${name})
+  hm_optimise_sanitised(${name})
 endfunction()
 
 # hm_test(NAME DIR [DEPS ...]): one GoogleTest program of every *_test.cpp in DIR.

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/core/files.h"
+#include "platform/d3d/draw_record.h"
 
 namespace {
 
@@ -93,5 +94,7 @@ DWORD PackFile::Load(const char* packPath, const char* entryName, std::unique_pt
             }
         }
     }
+    // Textures made from these bytes carry the entry's name in the test record.
+    platform::NameEntryBytes(out.get(), static_cast<std::size_t>(size), entryName);
     return static_cast<DWORD>(size);
 }

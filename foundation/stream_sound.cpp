@@ -67,8 +67,13 @@ bool StreamSoundData::Failed() const { return !buffer || failed_.load(); }
 
 bool StreamSoundData::Play(DWORD flags, DWORD priority) {
     if (playing || !ready || !buffer) return false;
-    if (FAILED(buffer->Play(0, priority, flags))) return false;
+    // Marked first: the buffer's first notification may wake the refill
+    // thread at once, and a refill that fails then stops a playing stream.
     playing = true;
+    if (FAILED(buffer->Play(0, priority, flags))) {
+        playing = false;
+        return false;
+    }
     return true;
 }
 

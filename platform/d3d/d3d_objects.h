@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d/d3d9.h"
@@ -36,6 +38,7 @@ public:
     const std::uint32_t* Pixels() const { return pixels_.data(); }
     // Resizes (the back buffer after a reset); contents become 0.
     void Resize(int width, int height);
+    IUnknown* Owner() const { return owner_; }
 
 private:
     IUnknown* owner_;
@@ -64,9 +67,16 @@ public:
     HRESULT UnlockRect(UINT level) override;
 
     const Surface& Level0() const { return *levels_[0]; }
+    // For the headless draw record: a number no other texture of the run
+    // has, and the pack entry the picture came from (empty when none).
+    std::uint64_t Serial() const { return serial_; }
+    const std::string& EntryName() const { return entryName_; }
+    void SetEntryName(std::string name) { entryName_ = std::move(name); }
 
 private:
     IDirect3DDevice9* device_;
+    std::uint64_t serial_;
+    std::string entryName_;
     std::vector<std::unique_ptr<Surface>> levels_;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/core/faults.h"
 #include "platform/d3d/bmp.h"
 #include "platform/d3d/d3d_objects.h"
+#include "platform/d3d/draw_record.h"
 #include "platform/d3d/d3dx9.h"
 
 namespace platform::d3d {
@@ -119,6 +120,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID da
         return hr;
     }
     FillInfo(info, picture);
+    if (auto* own = dynamic_cast<Texture*>(created)) own->SetEntryName(EntryNameOf(data, dataSize));
     *texture = created;
     return D3D_OK;
 }
@@ -133,7 +135,12 @@ HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* dest, const PALETTEEN
     if (HRESULT hr = DecodeBmp(data, dataSize, picture); hr != D3D_OK) return hr;
     HRESULT hr =
         Copy(*surface, destRect, Source{picture.pixels.data(), picture.width, picture.height}, srcRect, colourKey);
-    if (hr == D3D_OK) FillInfo(info, picture);
+    if (hr == D3D_OK) {
+        FillInfo(info, picture);
+        if (auto* own = dynamic_cast<Texture*>(surface->Owner())) {
+            if (std::string name = EntryNameOf(data, dataSize); !name.empty()) own->SetEntryName(std::move(name));
+        }
+    }
     return hr;
 }
 

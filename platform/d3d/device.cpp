@@ -6,6 +6,7 @@
 
 #include "platform/core/faults.h"
 #include "platform/d3d/d3d_objects.h"
+#include "platform/d3d/draw_record.h"
 #include "platform/d3d/rasterizer.h"
 #include "platform/host/host.h"
 
@@ -75,8 +76,11 @@ public:
 
     HRESULT Present(const RECT*, const RECT*, HWND, const RGNDATA*) override {
         std::lock_guard lock(mutex_);
-        if (HRESULT hr = Fault("IDirect3DDevice9::Present"); hr != D3D_OK) return hr;
-        host::Current().windows.Present(backBuffer_.Pixels(), backBuffer_.Width(), backBuffer_.Height());
+        const HRESULT fault = Fault("IDirect3DDevice9::Present");
+        host::Windows& windows = host::Current().windows;
+        if (windows.RecordsDraws()) FinishDrawnFrame(fault == D3D_OK);
+        if (fault != D3D_OK) return fault;
+        windows.Present(backBuffer_.Pixels(), backBuffer_.Width(), backBuffer_.Height());
         return D3D_OK;
     }
 
@@ -142,6 +146,10 @@ public:
         if (count > 0 && !rects) return D3DERR_INVALIDCALL;
         if (!(z >= 0.0f)) z = 0.0f;
         if (z > 1.0f) z = 1.0f;
+        if (host::Current().windows.RecordsDraws()) {
+            RecordClear(flags, colour);
+            if (!headless::Rasterising()) return D3D_OK;
+        }
         const auto depth = static_cast<std::uint16_t>(static_cast<int>(z * 65535.0f + 0.5f));
         const std::uint32_t pixel = 0xFF000000u | (colour & 0x00FFFFFFu);
         const int w = backBuffer_.Width(), h = backBuffer_.Height();
@@ -278,6 +286,12 @@ public:
             }
             return v;
         };
+        if (host::Current().windows.RecordsDraws()) {
+            std::vector<RasterVertex> fan;
+            for (UINT i = 0; i < primitiveCount + 2; ++i) fan.push_back(read(i));
+            RecordDraw(fan.data(), fan.size(), st, dynamic_cast<Texture*>(textures_[0]));
+            if (!headless::Rasterising()) return D3D_OK;
+        }
         const RasterVertex centre = read(0);
         RasterVertex previous = read(1);
         for (UINT i = 0; i < primitiveCount; ++i) {

@@ -5,6 +5,7 @@
 
 #include "platform/d3d/d3d9.h"
 #include "platform/d3d/d3d_objects.h"
+#include "platform/d3d/draw_record.h"
 
 namespace {
 std::mutex g_mutex;
@@ -48,10 +49,14 @@ namespace platform::d3d {
 
 void RecordPresentedFrame(const std::uint32_t* pixels, int width, int height) {
     std::lock_guard lock(g_mutex);
+    ++g_count;
+    if (!headless::Rasterising()) {
+        g_last = platform::headless::PresentedFrame{};  // no picture was drawn
+        return;
+    }
     g_last.width = width;
     g_last.height = height;
     g_last.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
-    ++g_count;
 }
 
 void RecordWindowed(bool windowed) {

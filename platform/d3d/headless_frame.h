@@ -1,5 +1,6 @@
 // What the headless host keeps of the Direct3D stand-in for tests: the
-// pictures presented and the capabilities the adapter reports.
+// pictures presented and the capabilities the adapter reports.  The draws of
+// each frame are recorded in platform/d3d/draw_record.h.
 //
 // Failures of single calls are armed through platform/core/faults.h with the
 // names listed at the end of platform/d3d/d3d9.h.
@@ -22,7 +23,8 @@ struct PresentedFrame {
     bool Empty() const { return pixels.empty(); }
 };
 
-// The picture of the last successful Present (empty before the first).
+// The picture of the last successful Present (empty before the first, and
+// while rasterising is off, platform/d3d/draw_record.h).
 PresentedFrame LastPresentedFrame();
 // Successful Presents since the start or the last ClearPresentedFrames.
 int PresentedFrameCount();

@@ -1,5 +1,6 @@
 // Surfaces and textures: plain A8R8G8B8 pictures in memory.
 #include <algorithm>
+#include <atomic>
 
 #include "platform/core/faults.h"
 #include "platform/d3d/d3d_objects.h"
@@ -55,6 +56,13 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
 
 HRESULT Surface::UnlockRect() { return D3D_OK; }
 
+namespace {
+std::uint64_t NextSerial() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1);
+}
+}  // namespace
+
 int FullChainLevels(int width, int height) {
     int levels = 1;
     for (int size = std::max(width, height); size > 1; size /= 2) ++levels;
@@ -63,7 +71,7 @@ int FullChainLevels(int width, int height) {
 
 Texture::Texture(IDirect3DDevice9* device, int width, int height, int levels, DWORD usage, D3DFORMAT format,
                  D3DPOOL pool)
-    : device_(device) {
+    : device_(device), serial_(NextSerial()) {
     if (device_) device_->AddRef();
     int w = width, h = height;
     for (int i = 0; i < levels; ++i) {

@@ -146,6 +146,7 @@ public:
         d3d::RecordPresentedFrame(pixels, width, height);
     }
     void SetWindowed(bool windowed) override { d3d::RecordWindowed(windowed); }
+    bool RecordsDraws() override { return true; }
 
     int ShowMessageBox(const char* caption, const char* text, UINT type) override {
         std::lock_guard lock(headless::g_boxMutex);

@@ -60,6 +60,9 @@ public:
     virtual void Present(const std::uint32_t* pixels, int width, int height) = 0;
     // The game window in a window (true) or filling the screen; any thread.
     virtual void SetWindowed(bool windowed) = 0;
+    // Whether the device keeps a record of every frame's draws for tests
+    // (platform/d3d/draw_record.h); any thread.
+    virtual bool RecordsDraws() = 0;
 
     // Shows one box (texts in UTF-8) until it is closed; returns IDOK and the
     // like.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/host/host.h"
 
@@ -37,6 +38,11 @@ enum class MessageBoxClose { Key, Button, WindowClosed, Quit, NoWindow };
 MessageBoxClose RunMessageBoxWindow(const char* captionUtf8, const char* textUtf8, UINT type);
 // The window, or SDL's simple box when it cannot be made.  Answers IDOK.
 int PresentMessageBox(const char* captionUtf8, const char* textUtf8, UINT type);
+// Called on the main thread with the box window's SDL id once it is open and
+// takes input, before it waits for the first event: a test pushes the events
+// it means for the box from here.  Null: none.
+using MessageBoxOpenedHook = std::function<void(std::uint32_t windowId)>;
+void SetMessageBoxOpenedHook(MessageBoxOpenedHook hook);
 
 // ---- Keyboard and pads ------------------------------------------------------------
 // The DirectInput key code of an SDL scancode, 0 for a key DirectInput has

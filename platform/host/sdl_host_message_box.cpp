@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/host/sdl_host.h"
@@ -17,6 +18,7 @@ using text::MessageBoxPicture;
 using text::PaintMessageBox;
 
 namespace {
+MessageBoxOpenedHook g_openedHook;
 
 struct SurfaceDeleter {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
@@ -64,6 +66,7 @@ MessageBoxClose RunMessageBoxWindow(const char* captionUtf8, const char* textUtf
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYUP);
     SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
+    if (g_openedHook) g_openedHook(id);
 
     std::vector<SDL_Event> forOthers;  // handed back to the game when the box closes
     bool pressed = false;
@@ -132,5 +135,7 @@ int PresentMessageBox(const char* captionUtf8, const char* textUtf8, UINT type) 
                              GameWindow());
     return IDOK;
 }
+
+void SetMessageBoxOpenedHook(MessageBoxOpenedHook hook) { g_openedHook = std::move(hook); }
 
 }  // namespace platform::sdl_host

@@ -145,6 +145,7 @@ public:
 
     void Present(const std::uint32_t* pixels, int width, int height) override { PresentFrame(pixels, width, height); }
     void SetWindowed(bool windowed) override { ShowWindowed(windowed); }
+    bool RecordsDraws() override { return false; }
 
     int ShowMessageBox(const char* caption, const char* text, UINT type) override {
         return PresentMessageBox(caption, text, type);

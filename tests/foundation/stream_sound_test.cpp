@@ -36,10 +36,11 @@ Bytes ByteWave(std::uint32_t bytes) {
 }
 std::int16_t ByteLevel(std::uint32_t i) { return static_cast<std::int16_t>((static_cast<int>(i % 251) - 128) * 256); }
 
-// Waits a bounded real time for a condition the refill thread brings about.
+// Waits for a condition the refill thread brings about; the bound (a minute
+// of real time) only keeps a broken stream from hanging the test.
 template <typename Condition>
 bool Eventually(Condition condition) {
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
         if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

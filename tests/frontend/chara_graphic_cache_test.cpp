@@ -206,6 +206,7 @@ TEST(CharaGraphicCacheThreaded, TheTitleDrawsWhileItsLoaderMakesThePortraits) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
         titletest::StartGame(0);
+        platform::headless::SetRasterising(true);  // the rasteriser reads textures the loader makes
         TitleScene scene;
         titletest::Frame(scene);  // the load starts the loader
         CharaGraphicCache* cache = GetCharaGraphicCache();

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "foundation/app_window.h"
 #include "foundation/frame_timer.h"
@@ -23,37 +25,21 @@
 #include "platform/core/dinput.h"
 #include "platform/core/headless.h"
 #include "platform/core/winuser.h"
+#include "platform/d3d/draw_record.h"
+#include "platform/sound/headless_audio.h"
 #include "tests/support/harness.h"
 #include "tools/lib/manifest.h"
 
 namespace titletest {
 
-// The placeholder data set, made once per test program (call it before the
-// first child); every child links it into its working folder as "data".
-inline const std::string& DataFolder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/hmtitle-data-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        std::string path = made ? std::string(made) + "/data" : std::string();
-        std::string error;
-        if (path.empty() || !hm::tools::GenerateDataSet(path, error)) {
-            ADD_FAILURE() << "no data set: " << error;
-            return std::string();
-        }
-        return path;
-    }();
-    static const struct Cleanup {
-        ~Cleanup() {
-            std::error_code ec;
-            if (!folder.empty()) std::filesystem::remove_all(std::filesystem::path(folder).parent_path(), ec);
-        }
-    } cleanup;
-    return folder;
-}
+// The placeholder data set, shared by the test programs' processes (call it
+// before the first child); every child links it into its working folder as
+// "data".
+inline const std::string& DataFolder() { return hmtest::SharedDataSet(); }
 
-// Inside a child: the data folder (unless the test made one), the window and devices as the program
-// makes them at start-up, and the settings files loaded (created with the
-// defaults unless the test wrote them first).
+// Inside a child: the data folder (unless the test made one), the window and
+// devices as the program makes them at start-up, and the settings files
+// loaded (created with the defaults unless the test wrote them first).
 inline void StartGame(int pads = 0) {
     ASSERT_FALSE(DataFolder().empty());
     // A test may have made a data folder of its own first.
@@ -74,6 +60,13 @@ inline void StartGame(int pads = 0) {
     ASSERT_TRUE(GetSoundDevice()->Init(window->hwnd));
     ASSERT_TRUE(GetSpriteRenderer()->InitRenderState(GetGraphicsDevice()->device));
     LoadSettings();
+}
+
+// StartGame for the title's tests: they read what is drawn from the draw
+// record, so no pixel is rasterised.
+inline void StartTitle(int pads = 0) {
+    platform::headless::SetRasterising(false);
+    StartGame(pads);
 }
 
 // Moves the virtual clock on to the frame timer's next due frame, as the
@@ -121,6 +114,22 @@ inline void Pad(int pad, LONG x, LONG y, std::initializer_list<int> buttons) {
 }
 
 inline void PadCentred(int pad) { Pad(pad, 0, 0, {}); }
+
+// One word on pad 0 for a frame (U D L: the stick, A B: buttons 0 and 1),
+// then a frame with nothing down.
+inline void PadTap(TitleScene& scene, char key) {
+    switch (key) {
+        case 'U': Pad(0, 0, -32768, {}); break;
+        case 'D': Pad(0, 0, 32768, {}); break;
+        case 'L': Pad(0, -32768, 0, {}); break;
+        case 'A': Pad(0, 0, 0, {0}); break;
+        case 'B': Pad(0, 0, 0, {1}); break;
+        default: ADD_FAILURE() << key;
+    }
+    Frame(scene);
+    PadCentred(0);
+    Frame(scene);
+}
 
 // A menu key pressed for one frame and released for one: U D L R (arrows),
 // A (Enter), B (BackSpace), X (left and right together).  The first nonzero result of the two frames.
@@ -180,10 +189,107 @@ inline void ToMenu(TitleScene& scene) {
     for (int i = 0; i < 30; ++i) Frame(scene);
 }
 
+// ---- What a frame drew -------------------------------------------------------
+
+using platform::headless::Draw;
+using platform::headless::DrawnFrame;
+
+inline DrawnFrame Drawn() { return platform::headless::LastDrawnFrame(); }
+
+// Where a sprite was placed: the renderer puts its corners half a pixel up
+// and to the left, on the pixel centres.
+inline float SpriteX(const Draw& d) { return d.Left() + 0.5f; }
+inline float SpriteY(const Draw& d) { return d.Top() + 0.5f; }
+
+// A rectangle of "titleparts.bmp" in its pixels.
+struct Part {
+    float x, y, w, h;
+};
+constexpr Part kRowBar{0, 481, 640, 20};
+constexpr Part kBottomBar{0, 502, 640, 20};
+constexpr Part kCursorMark{312, 376, 31, 31};
+constexpr Part kMenuItem[4] = {{1, 1, 310, 18}, {1, 21, 310, 18}, {1, 41, 310, 18}, {1, 61, 310, 18}};
+constexpr Part kMenuHelp[4] = {{1, 321, 310, 18}, {1, 341, 310, 18}, {1, 361, 310, 18}, {1, 381, 310, 18}};
+constexpr Part kLogoWords{0, 1844, 208, 21};
+constexpr Part kLogoSubtitle{0, 1864, 208, 16};
+constexpr Part kLogoMark{0, 1796, 208, 49};
+constexpr Part kBestLabel{617, 840, 22, 13};
+constexpr Part kTotalLabel{617, 855, 22, 13};
+constexpr Part kPoint{629, 1020, 4, 13};
+constexpr Part kDigitZero{622, 870, 11, 13};
+
+// The draws of that rectangle of "titleparts.bmp".
+inline std::vector<const Draw*> Parts(const DrawnFrame& frame, const Part& p) {
+    return frame.Of("titleparts.bmp", p.x, p.y, p.w, p.h);
+}
+
+// True when the frame draws that rectangle exactly once, unscaled, with its
+// top left at (x, y) in the colour given.
+inline ::testing::AssertionResult DrawsPartAt(const DrawnFrame& frame, const Part& p, float x, float y,
+                                              D3DCOLOR colour = 0xFFFFFFFFu) {
+    const auto found = Parts(frame, p);
+    if (found.size() != 1)
+        return ::testing::AssertionFailure() << "drawn " << found.size() << " times, not once";
+    const Draw& d = *found[0];
+    if (SpriteX(d) != x || SpriteY(d) != y || d.Width() != p.w || d.Height() != p.h || d.Colour() != colour)
+        return ::testing::AssertionFailure() << "drawn at (" << SpriteX(d) << ", " << SpriteY(d) << ") size " << d.Width()
+                                             << " x " << d.Height() << " colour " << std::hex << d.Colour();
+    return ::testing::AssertionSuccess();
+}
+
+// The figures of the digit pictures on row y, left to right, as
+// "x:character" separated by spaces ("545:9 556:9 589:. 593:2").
+inline std::string FigureRow(const DrawnFrame& frame, float y) {
+    std::vector<std::pair<float, char>> found;
+    for (const Draw* d : frame.Of("titleparts.bmp")) {
+        if (SpriteY(*d) != y) continue;
+        const auto src = d->Source();
+        if (src == platform::headless::TexelRect{kPoint.x, kPoint.y, kPoint.w, kPoint.h}) {
+            found.push_back({SpriteX(*d), '.'});
+        } else if (src.x == kDigitZero.x && src.w == kDigitZero.w && src.h == kDigitZero.h) {
+            const int digit = static_cast<int>((src.y - kDigitZero.y) / 15.0f);
+            if (src.y == kDigitZero.y + 15.0f * digit && digit >= 0 && digit <= 9)
+                found.push_back({SpriteX(*d), static_cast<char>('0' + digit)});
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::string row;
+    for (const auto& [x, c] : found) {
+        if (!row.empty()) row += ' ';
+        row += std::to_string(static_cast<int>(x)) + ':' + c;
+    }
+    return row;
+}
+
 inline std::string FileBytes(const char* path) { return hmtest::ReadBytes(path); }
 
 inline std::string OptionBytes(const OptionRecord& option) {
     return std::string(reinterpret_cast<const char*>(&option), sizeof option);
+}
+
+// Writes an Option.dat of the defaults with these title counters (before
+// StartGame) and returns what it holds.
+inline OptionRecord StoreCounters(std::int32_t total, std::int16_t carry, std::int32_t best, std::int16_t bestStep,
+                                  std::int16_t bgmVolume = 8) {
+    OptionRecord stored;
+    BuildDefaultOption(&stored);
+    stored.bgmVolume = bgmVolume;
+    stored.sequenceTotal = total;
+    stored.sequenceCarry = carry;
+    stored.sequenceBest = best;
+    stored.sequenceBestStep = bestStep;
+    hmtest::WriteBytes("Option.dat", OptionBytes(stored));
+    return stored;
+}
+
+// A fresh scene with player 1 on pad 0: the load, `taps` on the intro
+// (PadTap), then the pad's pause ends the intro.
+inline void VisitIntro(TitleScene& scene, const char* taps) {
+    Frame(scene);
+    for (const char* t = taps; *t; ++t) PadTap(scene, *t);
+    Pad(0, 0, 0, {4});
+    Frame(scene);
+    PadCentred(0);
 }
 
 }  // namespace titletest

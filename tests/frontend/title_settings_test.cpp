@@ -2,6 +2,7 @@
 // page (volumes, screen mode and Option.dat).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -50,7 +51,7 @@ void KeyFrames(TitleScene& scene, const std::vector<std::vector<int>>& frames) {
 TEST(TitleKeyConfig, KeyboardCaptureWritesKeyDat) {
     DataFolder();
     hmtest::RunInChild([] {
-        StartGame(0);
+        StartTitle(0);
         TitleScene scene;
         ToKeyConfig(scene);
         ASSERT_EQ(Tap(scene, 'R'), 0);  // player 1's tab
@@ -94,10 +95,65 @@ TEST(TitleKeyConfig, KeyboardCaptureWritesKeyDat) {
     });
 }
 
+TEST(TitleKeyConfig, BindingTextsAreDrawnAtHalfSizeCentredOnTheirColumnsWithAShadow) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartTitle(0);
+        TitleScene scene;
+        ToKeyConfig(scene);
+        Frame(scene);
+        const DrawnFrame frame = Drawn();
+        const float columns[4] = {248, 324, 400, 476};
+        const float rows[10] = {169, 200, 222, 244, 266, 288, 310, 332, 354, 376};
+        // Texts are the glyph textures, made from no picture of the packs.
+        std::vector<const Draw*> glyphs;
+        for (std::size_t i = 0; i < frame.draws.size(); ++i) {
+            const Draw& d = frame.draws[i];
+            if (!d.Textured() || !d.textureName.empty() || d.Colour() != 0xFFFFFFFFu) continue;
+            SCOPED_TRACE("draw " + std::to_string(i));
+            EXPECT_TRUE(d.linearFilter);
+            const auto src = d.Source();
+            EXPECT_EQ(d.Width(), src.w / 2) << "half size";
+            EXPECT_EQ(d.Height(), src.h / 2);
+            // Its shadow just before it, a pixel to the lower right, half black.
+            ASSERT_GT(i, 0u);
+            const Draw& shadow = frame.draws[i - 1];
+            EXPECT_EQ(shadow.texture, d.texture);
+            EXPECT_EQ(shadow.Colour(), 0x80000000u);
+            EXPECT_EQ(shadow.Left(), d.Left() + 1);
+            EXPECT_EQ(shadow.Top(), d.Top() + 1);
+            glyphs.push_back(&d);
+        }
+        // Glyphs follow each other at half their advance (the source is a
+        // texel wider than the advance); a text is a run of them on one row.
+        int texts = 0;
+        int firstColumn = 0;
+        for (std::size_t i = 0; i < glyphs.size();) {
+            std::size_t j = i + 1;
+            float advances = glyphs[i]->Source().w - 1;
+            while (j < glyphs.size() && glyphs[j]->Top() == glyphs[i]->Top() &&
+                   glyphs[j]->Left() == glyphs[j - 1]->Left() + (glyphs[j - 1]->Source().w - 1) / 2) {
+                advances += glyphs[j]->Source().w - 1;
+                ++j;
+            }
+            const float centre = SpriteX(*glyphs[i]) + advances / 4;
+            const float top = SpriteY(*glyphs[i]);
+            SCOPED_TRACE("text at (" + std::to_string(centre) + ", " + std::to_string(top) + ")");
+            EXPECT_NE(std::find(std::begin(columns), std::end(columns), centre), std::end(columns)) << "centred";
+            EXPECT_NE(std::find(std::begin(rows), std::end(rows), top), std::end(rows));
+            ++texts;
+            if (centre == columns[0]) ++firstColumn;
+            i = j;
+        }
+        EXPECT_EQ(firstColumn, 10) << "player 1's device and nine bindings";
+        EXPECT_GE(texts, 10);
+    });
+}
+
 TEST(TitleKeyConfig, PadCaptureOnAnotherPlayersTab) {
     DataFolder();
     hmtest::RunInChild([] {
-        StartGame(1);  // player 1 on pad 0, the others on the keyboard
+        StartTitle(1);  // player 1 on pad 0, the others on the keyboard
         TitleScene scene;
         ToKeyConfig(scene);
         ASSERT_EQ(TapAll(scene, "RR"), 0);  // player 2's tab
@@ -153,7 +209,7 @@ TEST(TitleKeyConfig, PadCaptureOnAnotherPlayersTab) {
 TEST(TitleKeyConfig, EscapeDuringACaptureRestoresTheRecordAndItsTexts) {
     DataFolder();
     hmtest::RunInChild([] {
-        StartGame(0);
+        StartTitle(0);
         TitleScene scene;
         ToKeyConfig(scene);
         ASSERT_EQ(TapAll(scene, "RR"), 0);
@@ -180,7 +236,7 @@ TEST(TitleKeyConfig, EscapeDuringACaptureRestoresTheRecordAndItsTexts) {
 TEST(TitleKeyConfig, AFailedWriteLeavesKeyDatWholeAndThePageIsLeft) {
     DataFolder();
     hmtest::RunInChild([] {
-        StartGame(0);
+        StartTitle(0);
         const std::string old = FileBytes("Key.dat");
         ASSERT_EQ(old.size(), 56u);
         TitleScene scene;
@@ -221,7 +277,7 @@ TEST(TitleOptions, VolumesAndScreenModeAreWrittenToOptionDat) {
     for (const OptionsCase& c : kOptionsCases) {
         SCOPED_TRACE(c.name);
         hmtest::RunInChild([&c] {
-            StartGame(1);
+            StartTitle(1);
             TitleScene scene;
             ToMenu(scene);
             ASSERT_EQ(TapAll(scene, "DDA"), 0);

@@ -1,7 +1,10 @@
 #include "tests/support/harness.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +22,8 @@
 #include "foundation/sprite_renderer.h"
 #include "platform/core/backend.h"
 #include "platform/core/winuser.h"
+#include "platform/d3d/draw_record.h"
+#include "tools/lib/manifest.h"
 
 #if defined(__SANITIZE_THREAD__)
 // The game's threads (music refill, picture loader) belong to single
@@ -37,6 +42,9 @@ constexpr int kGraceTurns = 1000;
 void ResetHeadless() {
     platform::SelectBackend(platform::BackendKind::Headless);
     platform::headless::ResetAll();
+    platform::headless::ClearDrawnFrames();
+    platform::headless::KeepDrawnFrames(false);
+    platform::headless::SetRasterising(true);
 }
 
 void StartWindowAndDevice() {
@@ -117,6 +125,56 @@ int RunGame(const GameScript& script) {
 }
 
 int TurnsRun() { return g_turns; }
+
+const std::string& SharedDataSet() {
+    static const std::string folder = [] {
+        struct stat program {};
+        char self[4096];
+        const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (length <= 0 || stat("/proc/self/exe", &program) != 0) {
+            ADD_FAILURE() << "the test program cannot be found";
+            return std::string();
+        }
+        self[length] = 0;
+        const std::string root =
+            std::string(HM_BINARY_DIR) + "/test-data/" + std::filesystem::path(self).filename().string();
+        // The build of the program the data set was made by.
+        const std::string build = std::to_string(program.st_mtim.tv_sec) + "." +
+                                  std::to_string(program.st_mtim.tv_nsec) + "." + std::to_string(program.st_size);
+        std::error_code ec;
+        std::filesystem::create_directories(root, ec);
+        const int lock = open((root + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
+        if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+            ADD_FAILURE() << "no lock for the data set in " << root;
+            if (lock >= 0) close(lock);
+            return std::string();
+        }
+        const std::string data = root + "/data";
+        std::string made;
+        if (ReadBytes((root + "/made-by").c_str()) != build || !std::filesystem::is_directory(data)) {
+            std::filesystem::remove_all(data, ec);
+            std::filesystem::remove_all(data + ".new", ec);
+            std::string error;
+            if (hm::tools::GenerateDataSet(data + ".new", error)) {
+                std::filesystem::rename(data + ".new", data, ec);
+                if (ec) {
+                    ADD_FAILURE() << "the data set cannot be put in place: " << ec.message();
+                } else {
+                    std::ofstream(root + "/made-by", std::ios::binary | std::ios::trunc) << build;
+                    made = data;
+                }
+            } else {
+                ADD_FAILURE() << "no data set: " << error;
+            }
+        } else {
+            made = data;
+        }
+        flock(lock, LOCK_UN);
+        close(lock);
+        return made;
+    }();
+    return folder;
+}
 
 std::string ReadBytes(const char* path) {
     std::ifstream in(path, std::ios::binary);

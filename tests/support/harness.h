@@ -23,7 +23,10 @@
 // Input is scripted with platform/core/headless.h (SetKey, SetPadState,
 // PostActivate, PostAltEnter, ...), usually from onTurn; message boxes are
 // read with platform::headless::MessageBoxes() (platform/core/message_box.h);
-// failures are armed with platform::faults::Arm (platform/core/faults.h).
+// failures are armed with platform::faults::Arm (platform/core/faults.h);
+// what each frame drew is read with platform::headless::LastDrawnFrame()
+// (platform/d3d/draw_record.h), the mixed sound with TakeMixedAudio()
+// (platform/sound/headless_audio.h).  All of it is read inside the child.
 #pragma once
 
 #include <functional>
@@ -39,7 +42,8 @@
 namespace hmtest {
 
 // Runs `body` in a forked child, in a fresh temporary working folder
-// (removed afterwards), with the headless backend selected and reset.  Waits
+// (removed afterwards), with the headless backend selected and reset (draw
+// record empty, rasterising on).  Waits
 // at most `timeoutSeconds` of real time for the child.
 void RunInChild(const std::function<void()>& body, int timeoutSeconds = 120);
 
@@ -72,6 +76,13 @@ int RunGame(const GameScript& script);
 
 // The turns the last RunGame ran.
 int TurnsRun();
+
+// The placeholder data set (tools/lib/manifest.h), made once per build of the
+// test program and shared by all its test processes: the first one makes it
+// in the build folder while the others wait for it; a rebuilt program makes
+// it anew.  Tests only read it (link it into the child's folder as "data").
+// Empty after a failure, which it reports.
+const std::string& SharedDataSet();
 
 // Whole files of the working folder, as bytes.
 std::string ReadBytes(const char* path);

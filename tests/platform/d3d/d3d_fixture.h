@@ -15,6 +15,7 @@
 #include "platform/core/message_box.h"
 #include "platform/d3d/d3d9.h"
 #include "platform/d3d/d3dx9.h"
+#include "platform/d3d/draw_record.h"
 #include "platform/d3d/headless_frame.h"
 
 namespace d3d_test {
@@ -37,6 +38,8 @@ protected:
         platform::faults::ClearAll();
         platform::headless::ClearMessageBoxes();
         platform::headless::ClearPresentedFrames();
+        platform::headless::ClearDrawnFrames();
+        platform::headless::SetRasterising(true);
         direct3D = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(direct3D, nullptr);
         D3DPRESENT_PARAMETERS p = GameParameters();

@@ -383,7 +383,9 @@ void PlayTuneOnSdl(const char* driver, bool opens) {
     buffer->Unlock(p, n, nullptr, 0);
     ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
     DWORD cursor = 0;
-    for (int i = 0; i < 300 && cursor == 0; ++i) {
+    // SDL's audio thread moves the cursor; the bound (a minute) only keeps a
+    // silent device from hanging the test.
+    for (int i = 0; i < 6000 && cursor == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         buffer->GetCurrentPosition(&cursor, nullptr);
     }

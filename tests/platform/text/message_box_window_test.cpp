@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/backend.h"
@@ -64,43 +65,39 @@ TEST(MessageBoxPictureTest, NoPictureWithoutTheFont) {
     EXPECT_EQ(how, MessageBoxClose::NoWindow);
 }
 
-// Runs the window on the dummy driver; `event` is pushed once it is open.
+// Runs the window on the dummy driver; the script's events are pushed once
+// it is open and takes input, followed by a close of the window itself, so
+// a script that fails to close the box ends it as WindowClosed instead of
+// leaving it open.
 class MessageBoxWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::SelectBackend(platform::BackendKind::Headless);
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        platform::sdl_host::SetMessageBoxOpenedHook([this](std::uint32_t id) {
+            ++opened;
+            for (SDL_Event e : script) {
+                if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) e.button.windowID = id;
+                SDL_PushEvent(&e);
+            }
+            SDL_Event close{};
+            close.type = SDL_WINDOWEVENT;
+            close.window.event = SDL_WINDOWEVENT_CLOSE;
+            close.window.windowID = id;
+            SDL_PushEvent(&close);
+        });
     }
-    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER); }
+    void TearDown() override {
+        platform::sdl_host::SetMessageBoxOpenedHook(nullptr);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
 
     static constexpr const char* kCaption = "ERROR!";
 
-    static Uint32 PushScripted(Uint32, void* param) {
-        auto* self = static_cast<MessageBoxWindowTest*>(param);
-        SDL_Window* box = nullptr;
-        for (Uint32 id = 1; id < 256 && !box; ++id)
-            if (SDL_Window* w = SDL_GetWindowFromID(id); w && std::string(SDL_GetWindowTitle(w)) == kCaption) box = w;
-        if (!box) return 20;  // not open yet: try again shortly
-        for (SDL_Event e : self->script) {
-            if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) e.button.windowID = SDL_GetWindowID(box);
-            SDL_PushEvent(&e);
-        }
-        return 0;
-    }
-    static Uint32 PushQuit(Uint32, void*) {
-        SDL_Event e{};
-        e.type = SDL_QUIT;
-        SDL_PushEvent(&e);
-        return 0;
-    }
-
     MessageBoxClose Run() {
-        SDL_TimerID script = SDL_AddTimer(20, &PushScripted, this);
-        SDL_TimerID guard = SDL_AddTimer(5000, &PushQuit, nullptr);  // never hangs the test
         const MessageBoxClose how = platform::sdl_host::RunMessageBoxWindow(kCaption, "テスト", MB_OK | MB_ICONERROR);
-        SDL_RemoveTimer(script);
-        SDL_RemoveTimer(guard);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         return how;
     }
@@ -121,6 +118,7 @@ protected:
         return e;
     }
     std::vector<SDL_Event> script;
+    int opened = 0;
 };
 
 TEST_F(MessageBoxWindowTest, EnterSpaceAndEscapeCloseIt) {
@@ -146,11 +144,14 @@ TEST_F(MessageBoxWindowTest, AQuitClosesItAndIsHandedBack) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     script = {quit};
-    SDL_TimerID t = SDL_AddTimer(20, &PushScripted, this);
     EXPECT_EQ(platform::sdl_host::RunMessageBoxWindow(kCaption, "テスト", MB_OK), MessageBoxClose::Quit);
-    SDL_RemoveTimer(t);
     EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT), 1);
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+TEST_F(MessageBoxWindowTest, ItsOwnCloseButtonClosesIt) {
+    script = {Key(SDLK_a)};
+    EXPECT_EQ(Run(), MessageBoxClose::WindowClosed);
+    EXPECT_EQ(opened, 1);
 }
 
 }  // namespace

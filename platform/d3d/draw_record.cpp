@@ -1,0 +1,171 @@
+// The headless device's record of its draws, and the names of pack entries
+// that textures are made from.
+#include "platform/d3d/draw_record.h"
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+#include "platform/host/host.h"
+#include "platform/d3d/d3d_objects.h"
+#include "platform/d3d/rasterizer.h"
+
+namespace {
+
+std::mutex g_mutex;
+platform::headless::DrawnFrame g_pending;
+platform::headless::DrawnFrame g_last;
+std::vector<platform::headless::DrawnFrame> g_kept;
+bool g_keep = false;
+int g_presents = 0;
+std::atomic<bool> g_rasterising{true};
+
+// The most recent pack entries read; a texture made from one of these
+// buffers takes its name.
+struct NamedBytes {
+    const void* data;
+    std::size_t size;
+    std::string name;
+};
+constexpr std::size_t kNamesKept = 64;
+std::mutex g_namesMutex;
+std::deque<NamedBytes> g_names;
+
+template <typename Pick>
+float Extreme(const std::vector<platform::headless::DrawnVertex>& vs, Pick pick, bool lowest) {
+    if (vs.empty()) return 0.0f;
+    float best = pick(vs[0]);
+    for (const auto& v : vs) best = lowest ? std::min(best, pick(v)) : std::max(best, pick(v));
+    return best;
+}
+
+}  // namespace
+
+namespace platform::headless {
+
+float Draw::Left() const { return Extreme(vertices, [](const DrawnVertex& v) { return v.x; }, true); }
+float Draw::Top() const { return Extreme(vertices, [](const DrawnVertex& v) { return v.y; }, true); }
+float Draw::Right() const { return Extreme(vertices, [](const DrawnVertex& v) { return v.x; }, false); }
+float Draw::Bottom() const { return Extreme(vertices, [](const DrawnVertex& v) { return v.y; }, false); }
+
+TexelRect Draw::Source() const {
+    const float u0 = Extreme(vertices, [](const DrawnVertex& v) { return v.u; }, true);
+    const float u1 = Extreme(vertices, [](const DrawnVertex& v) { return v.u; }, false);
+    const float v0 = Extreme(vertices, [](const DrawnVertex& v) { return v.v; }, true);
+    const float v1 = Extreme(vertices, [](const DrawnVertex& v) { return v.v; }, false);
+    const auto w = static_cast<float>(textureWidth), h = static_cast<float>(textureHeight);
+    return TexelRect{u0 * w, v0 * h, (u1 - u0) * w, (v1 - v0) * h};
+}
+
+std::vector<const Draw*> DrawnFrame::Of(const std::string& name) const {
+    std::vector<const Draw*> found;
+    for (const Draw& d : draws)
+        if (d.Textured() && d.textureName == name) found.push_back(&d);
+    return found;
+}
+
+std::vector<const Draw*> DrawnFrame::Of(const std::string& name, float x, float y, float w, float h) const {
+    std::vector<const Draw*> found;
+    for (const Draw* d : Of(name))
+        if (d->Source() == TexelRect{x, y, w, h}) found.push_back(d);
+    return found;
+}
+
+std::vector<const Draw*> DrawnFrame::Untextured() const {
+    std::vector<const Draw*> found;
+    for (const Draw& d : draws)
+        if (!d.Textured()) found.push_back(&d);
+    return found;
+}
+
+DrawnFrame LastDrawnFrame() {
+    std::lock_guard lock(g_mutex);
+    return g_last;
+}
+
+void KeepDrawnFrames(bool keep) {
+    std::lock_guard lock(g_mutex);
+    g_keep = keep;
+}
+
+std::vector<DrawnFrame> DrawnFrames() {
+    std::lock_guard lock(g_mutex);
+    return g_kept;
+}
+
+void ClearDrawnFrames() {
+    std::lock_guard lock(g_mutex);
+    g_pending = DrawnFrame{};
+    g_last = DrawnFrame{};
+    g_kept.clear();
+}
+
+void SetRasterising(bool on) { g_rasterising = on; }
+bool Rasterising() { return g_rasterising; }
+
+}  // namespace platform::headless
+
+namespace platform {
+
+void NameEntryBytes(const void* data, std::size_t size, const char* name) {
+    if (!data || !name || !host::Current().windows.RecordsDraws()) return;
+    std::lock_guard lock(g_namesMutex);
+    std::erase_if(g_names, [&](const NamedBytes& n) { return n.data == data; });
+    g_names.push_back(NamedBytes{data, size, name});
+    if (g_names.size() > kNamesKept) g_names.pop_front();
+}
+
+}  // namespace platform
+
+namespace platform::d3d {
+
+std::string EntryNameOf(const void* data, std::size_t size) {
+    std::lock_guard lock(g_namesMutex);
+    for (const NamedBytes& n : g_names)
+        if (n.data == data && n.size == size) return n.name;
+    return {};
+}
+
+void RecordDraw(const RasterVertex* fan, std::size_t count, const PixelState& state, const Texture* texture) {
+    headless::Draw d;
+    if (texture) {
+        d.texture = texture->Serial();
+        d.textureName = texture->EntryName();
+        d.textureWidth = texture->Level0().Width();
+        d.textureHeight = texture->Level0().Height();
+    }
+    d.vertices.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        d.vertices.push_back(headless::DrawnVertex{fan[i].x, fan[i].y, fan[i].z, fan[i].diffuse, fan[i].u, fan[i].v});
+    d.blend = state.blend;
+    d.srcBlend = state.srcBlend;
+    d.destBlend = state.destBlend;
+    d.alphaTest = state.alphaTest;
+    d.alphaFunc = state.alphaFunc;
+    d.alphaRef = state.alphaRef;
+    d.zEnable = state.zEnable;
+    d.zWrite = state.zWrite;
+    d.zFunc = state.zFunc;
+    d.linearFilter = state.linear;
+    std::lock_guard lock(g_mutex);
+    g_pending.draws.push_back(std::move(d));
+}
+
+void RecordClear(DWORD flags, D3DCOLOR colour) {
+    if (!(flags & D3DCLEAR_TARGET)) return;
+    std::lock_guard lock(g_mutex);
+    g_pending.clears.push_back(colour);
+}
+
+void FinishDrawnFrame(bool presented) {
+    std::lock_guard lock(g_mutex);
+    if (presented) {
+        g_pending.number = ++g_presents;
+        if (g_keep) g_kept.push_back(g_pending);
+        g_last = std::move(g_pending);
+    }
+    g_pending = headless::DrawnFrame{};
+}
+
+}  // namespace platform::d3d

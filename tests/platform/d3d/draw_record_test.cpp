@@ -1,0 +1,160 @@
+// The headless device's record of its draws, and drawing with rasterising
+// off.
+#include <gtest/gtest.h>
+
+#include "tests/platform/d3d/d3d_fixture.h"
+
+namespace {
+
+using d3d_test::MakeBmp;
+using platform::headless::DrawnFrame;
+using platform::headless::LastDrawnFrame;
+
+class DrawRecordTest : public d3d_test::DeviceTest {
+protected:
+    void TearDown() override {
+        platform::headless::SetRasterising(true);
+        platform::headless::KeepDrawnFrames(false);
+        DeviceTest::TearDown();
+    }
+
+    // A 4 x 2 texture from a BMP that the layer was told is pack entry `name`.
+    IDirect3DTexture9* NamedTexture(const char* name) {
+        const auto file = MakeBmp(24, 4, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0, 0, 0, 0});
+        platform::NameEntryBytes(file.data(), file.size(), name);
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(device, file.data(), static_cast<UINT>(file.size()), 0, 0, 1, 0,
+                                                      D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                      D3DX_FILTER_NONE, 0, nullptr, nullptr, &texture),
+                  D3D_OK);
+        return texture;
+    }
+};
+
+TEST_F(DrawRecordTest, EachPresentKeepsItsDrawsInOrderWithTextureQuadColourAndStates) {
+    IDirect3DTexture9* parts = NamedTexture("parts.bmp");
+    IDirect3DTexture9* other = MakeTexture(2, 2, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
+    ASSERT_TRUE(parts && other);
+
+    ClearAll(0xFF112233);
+    device->SetTexture(0, parts);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    // The right half of the texture: texels (2, 0) to (4, 2).
+    ASSERT_EQ(Fan(Quad(10, 20, 30, 60, 0.25f, 0x80FFFFFF, 0.5f, 0, 1, 1)), D3D_OK);
+    device->SetTexture(0, other);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    ASSERT_EQ(Fan(Quad(0, 0, 2, 2, 0.5f, 0xFF00FF00)), D3D_OK);
+    device->SetTexture(0, nullptr);
+    ASSERT_EQ(Fan(Quad(5, 5, 6, 6, 0, 0x11223344)), D3D_OK);
+    EXPECT_TRUE(LastDrawnFrame().draws.empty()) << "nothing is recorded before the Present";
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    const DrawnFrame frame = LastDrawnFrame();
+    const int number = frame.number;
+    EXPECT_GE(number, 1);
+    EXPECT_EQ(frame.clears, std::vector<D3DCOLOR>{0xFF112233u});
+    ASSERT_EQ(frame.draws.size(), 3u);
+    const auto& first = frame.draws[0];
+    EXPECT_EQ(first.textureName, "parts.bmp");
+    EXPECT_EQ(first.textureWidth, 4);
+    EXPECT_EQ(first.textureHeight, 2);
+    ASSERT_EQ(first.vertices.size(), 4u);
+    EXPECT_EQ(first.vertices[2].x, 30.0f);
+    EXPECT_EQ(first.vertices[2].y, 60.0f);
+    EXPECT_EQ(first.vertices[0].z, 0.25f);
+    EXPECT_EQ(first.Left(), 10.0f);
+    EXPECT_EQ(first.Top(), 20.0f);
+    EXPECT_EQ(first.Width(), 20.0f);
+    EXPECT_EQ(first.Height(), 40.0f);
+    EXPECT_EQ(first.Source(), (platform::headless::TexelRect{2, 0, 2, 2}));
+    EXPECT_EQ(first.Alpha(), 0x80);
+    EXPECT_TRUE(first.blend);
+    EXPECT_EQ(first.srcBlend, static_cast<DWORD>(D3DBLEND_SRCALPHA));
+    EXPECT_EQ(first.destBlend, static_cast<DWORD>(D3DBLEND_INVSRCALPHA));
+    EXPECT_FALSE(first.zWrite);
+    EXPECT_TRUE(first.zEnable);
+
+    const auto& second = frame.draws[1];
+    EXPECT_TRUE(second.Textured());
+    EXPECT_NE(second.texture, first.texture);
+    EXPECT_EQ(second.textureName, "") << "made by hand, from no pack entry";
+    EXPECT_FALSE(second.blend);
+    EXPECT_TRUE(second.zWrite);
+    EXPECT_FALSE(frame.draws[2].Textured());
+    EXPECT_EQ(frame.draws[2].Colour(), 0x11223344u);
+
+    EXPECT_EQ(frame.Of("parts.bmp").size(), 1u);
+    EXPECT_EQ(frame.Of("parts.bmp", 2, 0, 2, 2).size(), 1u);
+    EXPECT_TRUE(frame.Of("parts.bmp", 0, 0, 2, 2).empty()) << "another cell";
+    ASSERT_EQ(frame.Untextured().size(), 1u);
+    EXPECT_EQ(frame.Untextured()[0], &frame.draws[2]);
+
+    // A failed Present drops its frame's draws; the next frame starts empty.
+    ASSERT_EQ(Fan(Quad(0, 0, 1, 1, 0, 0xFFFFFFFF)), D3D_OK);
+    platform::faults::Arm("IDirect3DDevice9::Present", D3DERR_DEVICELOST, 1);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(LastDrawnFrame().number, number);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(LastDrawnFrame().number, number + 1);
+    EXPECT_TRUE(LastDrawnFrame().draws.empty());
+    parts->Release();
+    other->Release();
+}
+
+TEST_F(DrawRecordTest, ARecolouredPictureKeepsItsEntryNameAndKeptFramesGoOn) {
+    IDirect3DTexture9* blank = MakeTexture(4, 2, std::vector<std::uint32_t>(8, 0));
+    ASSERT_NE(blank, nullptr);
+    const auto file = MakeBmp(8, 4, 2, {0, 1, 0, 1, 1, 0, 1, 0}, {0x000000, 0xFFFFFF});
+    platform::NameEntryBytes(file.data(), file.size(), "chara00l.bmp");
+    IDirect3DSurface9* top = nullptr;
+    ASSERT_EQ(blank->GetSurfaceLevel(0, &top), D3D_OK);
+    ASSERT_EQ(D3DXLoadSurfaceFromFileInMemory(top, nullptr, nullptr, file.data(), static_cast<UINT>(file.size()),
+                                              nullptr, D3DX_FILTER_NONE, 0, nullptr),
+              D3D_OK);
+    top->Release();
+
+    platform::headless::KeepDrawnFrames(true);
+    device->SetTexture(0, blank);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Fan(Quad(0, 0, 4.0f + i, 2, 0, 0xFFFFFFFF)), D3D_OK);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+    const auto frames = platform::headless::DrawnFrames();
+    ASSERT_EQ(frames.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(frames[i].Of("chara00l.bmp").size(), 1u) << i;
+        EXPECT_EQ(frames[i].Of("chara00l.bmp")[0]->Right(), 4.0f + i);
+    }
+    device->SetTexture(0, nullptr);
+    blank->Release();
+}
+
+TEST_F(DrawRecordTest, WithoutRasterisingEveryCallIsCheckedAndRecordedButNothingIsDrawn) {
+    ClearAll(0xFF000000);
+    platform::headless::SetRasterising(false);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(Fan(Quad(0, 0, 8, 8, 0, 0xFFFF0000)), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, nullptr, sizeof(d3d_test::Vertex)), D3DERR_INVALIDCALL);
+    const auto quad = Quad(0, 0, 8, 8, 0, 0xFFFF0000);
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad.data(), sizeof(d3d_test::Vertex)),
+              D3DERR_INVALIDCALL) << "outside a scene";
+    EXPECT_EQ(Pixel(1, 1), 0xFF000000u) << "neither cleared nor drawn";
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(platform::headless::PresentedFrameCount(), 1);
+    EXPECT_TRUE(platform::headless::LastPresentedFrame().Empty()) << "no picture to compare";
+    const DrawnFrame frame = LastDrawnFrame();
+    EXPECT_EQ(frame.clears, (std::vector<D3DCOLOR>{0xFF000000u, 0xFFFFFFFFu}));
+    ASSERT_EQ(frame.draws.size(), 1u) << "only the draw that was accepted";
+    EXPECT_EQ(frame.draws[0].Colour(), 0xFFFF0000u);
+
+    platform::headless::SetRasterising(true);
+    ASSERT_EQ(Fan(Quad(0, 0, 8, 8, 0, 0xFFFF0000)), D3D_OK);
+    EXPECT_EQ(Pixel(1, 1), 0xFFFF0000u);
+}
+
+}  // namespace
