@@ -7,15 +7,14 @@
 #include <cstdint>
 
 #include "foundation/input_devices.h"
+#include "foundation/sprite_sheet.h"
 #include "platform/d3d/d3d9.h"
 
 class SpriteSheet;
 class StreamSoundData;
 
 // One rectangle of a picture, in pixels.
-struct SheetCell {
-    float x, y, w, h;
-};
+using SheetCell = SpriteCell;
 
 // Loads `picture` of `pack` into `sheet` with the colour key and the cells
 // given.  A missing or broken picture has been reported by the pack reader

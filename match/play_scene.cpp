@@ -5,6 +5,7 @@
 
 #include "foundation/graphics_device.h"
 #include "foundation/pack_file.h"
+#include "foundation/scene_parts.h"
 #include "foundation/sprite_renderer.h"
 #include "foundation/stream_sound.h"
 #include "foundation/texture_loader.h"
@@ -52,15 +53,7 @@ void PlayScene::CountUp(std::int16_t& counter) {
 
 void PlayScene::LoadSheet(SpriteSheet& sheet, const char* name, D3DCOLOR colourKey, const SpriteCell* cells,
                           int count) {
-    sheet.Release();
-    std::unique_ptr<BYTE[]> data;
-    const DWORD size = PackFile().Load("data\\image.vuk", name, data);
-    if (size > 0 && data) {
-        ::TexMemOpen(GetGraphicsDevice()->device, data.get(), size, &sheet.texture, colourKey, nullptr, 0, 0);
-        if (sheet.texture) sheet.QuerySize();
-    }
-    sheet.AllocRects(count);
-    for (int i = 0; i < count; ++i) sheet.SetRect(cells[i].x, cells[i].y, cells[i].w, cells[i].h, i);
+    ::LoadSheet(sheet, "data\\image.vuk", name, colourKey, cells, count);
 }
 
 void PlayScene::DrawGauge(int cell, float dx, float dy, float x, float y, float z, D3DCOLOR colour, float width) {
