@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game, makes the placeholder data set when it is missing or older
 # than its generator, and starts the game in build/release/run.
+# `./play.sh config` starts the settings program there instead, so both
+# share Key.dat and Option.dat.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -20,4 +22,7 @@ if [ -x "$gen" ]; then
   fi
 fi
 cd "$run"
+if [ "${1:-}" = config ]; then
+  exec ../config/config
+fi
 exec ../harumonaria

@@ -1,6 +1,8 @@
 // Links between the files of the core library; not for game code.
 #pragma once
 
+#include "platform/core/win32.h"
+
 namespace platform::core_internal {
 
 // Shows, on the main thread, the message boxes other threads asked for.
@@ -13,5 +15,22 @@ bool EnsureSdlVideo();
 void ResetWindows();
 void ResetInput();
 void ResetMessageBoxes();
+
+}  // namespace platform::core_internal
+
+// Child controls (controls.cpp), reached from the window calls.
+namespace platform::core_internal {
+
+bool IsControlClass(const char* className);
+// Null for a class that is no control class or a parent that is no window.
+HWND CreateControl(const char* className, const char* text, DWORD style, int x, int y, int width,
+                   int height, HWND parent, int id);
+bool IsControl(HWND window);
+LRESULT ControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
+// Destroys a control, or every control of a parent window.
+void DestroyControls(HWND window);
+// Calls the painter for every window marked dirty.
+void PaintDirtyControls();
+void ResetControls();
 
 }  // namespace platform::core_internal

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/backend.h"
+#include "platform/core/controls.h"
 #include "platform/core/faults.h"
 #include "platform/core/headless.h"
 #include "platform/core/internal.h"
@@ -23,6 +24,7 @@ constexpr int kEdge = 2;
 constexpr int kDlgFrame = 3;
 constexpr int kBorder = 1;
 constexpr int kCaption = 26;
+constexpr int kMenuBar = 20;
 constexpr int kHeadlessScreenWidth = 1024;
 constexpr int kHeadlessScreenHeight = 768;
 // Longest single sleep of WaitMessage and GetMessageA on SDL; they wake
@@ -121,8 +123,19 @@ void Translate(const SDL_Event& e) {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) Post(w, WM_CLOSE, 0, 0);
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Post(w, WM_ACTIVATEAPP, 1, 0);
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Post(w, WM_ACTIVATEAPP, 0, 0);
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) platform::controls::Invalidate(w);
         break;
     }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button != SDL_BUTTON_LEFT) break;
+        if (HWND w = HandleOfSdl(e.button.windowID))
+            platform::controls::PostMouse(w, e.type == SDL_MOUSEBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP,
+                                          e.button.x, e.button.y);
+        break;
+    case SDL_MOUSEMOTION:
+        if (HWND w = HandleOfSdl(e.motion.windowID)) platform::controls::PostMouse(w, WM_MOUSEMOVE, e.motion.x, e.motion.y);
+        break;
     case SDL_KEYDOWN:
         if (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
             HWND w = HandleOfSdl(e.key.windowID);
@@ -139,6 +152,7 @@ void Translate(const SDL_Event& e) {
 // long for the first event.
 void Pump(Uint32 waitMs) {
     platform::core_internal::ShowPendingMessageBoxes();
+    platform::core_internal::PaintDirtyControls();
     if (!Sdl() || !g_sdlVideo.load()) return;
     SDL_Event e;
     if (waitMs > 0) {
@@ -225,12 +239,18 @@ void ResetWindows() {
     g_sys.cursorCount = 0;
     g_sys.waitCount = 0;
     g_sys.turnHook = nullptr;
+    ResetControls();
 }
 
 }  // namespace platform::core_internal
 
 namespace platform::sdl {
 SDL_Window* GameWindow() { return g_gameWindow; }
+SDL_Window* WindowOf(HWND window) {
+    std::lock_guard lock(g_mutex);
+    Window* w = Find(window);
+    return w ? w->sdl : nullptr;
+}
 }  // namespace platform::sdl
 
 // ---- Classes -------------------------------------------------------------------
@@ -270,9 +290,16 @@ HGDIOBJ GetStockObject(int object) {
 
 // ---- Windows ---------------------------------------------------------------------
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE, LPVOID) {
     if (auto f = platform::faults::Take("CreateWindowExA"); f && *f != 0) return nullptr;
     if (!className || IS_INTRESOURCE(className)) return nullptr;
+    if (parent && platform::core_internal::IsControlClass(className)) {
+        // A child control's menu argument is its id.
+        if (auto f = platform::faults::Take("CreateWindowExA/control"); f && *f != 0) return nullptr;
+        if (!Find(parent)) return nullptr;
+        return platform::core_internal::CreateControl(className, windowName, style, x, y, width, height, parent,
+                                                      static_cast<int>(reinterpret_cast<UINT_PTR>(menu)));
+    }
     auto w = std::make_unique<Window>();
     {
         std::lock_guard lock(g_mutex);
@@ -310,6 +337,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 }
 
 BOOL DestroyWindow(HWND window) {
+    if (platform::core_internal::IsControl(window)) {
+        platform::core_internal::DestroyControls(window);
+        return TRUE;
+    }
     Window* w;
     {
         std::lock_guard lock(g_mutex);
@@ -317,6 +348,7 @@ BOOL DestroyWindow(HWND window) {
     }
     if (!w) return FALSE;
     w->proc(window, WM_DESTROY, 0, 0);
+    platform::core_internal::DestroyControls(window);
     std::lock_guard lock(g_mutex);
     for (auto it = g_sys.windows.begin(); it != g_sys.windows.end(); ++it) {
         if (it->get() != w) continue;
@@ -419,6 +451,7 @@ int GetSystemMetrics(int index) {
     case SM_CXBORDER:
     case SM_CYBORDER: return kBorder;
     case SM_CYCAPTION: return kCaption;
+    case SM_CYMENU: return kMenuBar;
     default: return 0;
     }
 }
@@ -513,7 +546,7 @@ LRESULT DispatchMessageA(const MSG* msg) {
     {
         std::lock_guard lock(g_mutex);
         Window* w = Find(msg->hwnd);
-        if (!w) return 0;
+        if (!w) return platform::core_internal::ControlMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
         proc = w->proc;
     }
     return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
@@ -524,7 +557,7 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     {
         std::lock_guard lock(g_mutex);
         Window* w = Find(window);
-        if (!w) return 0;
+        if (!w) return platform::core_internal::ControlMessage(window, message, wParam, lParam);
         proc = w->proc;
     }
     return proc(window, message, wParam, lParam);
@@ -533,7 +566,7 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     {
         std::lock_guard lock(g_mutex);
-        if (window && !Find(window)) return FALSE;
+        if (window && !Find(window) && !platform::core_internal::IsControl(window)) return FALSE;
     }
     Post(window, message, wParam, lParam);
     if (!platform::IsMainThread()) platform::core_internal::WakeMainThread();

@@ -1,0 +1,13 @@
+// The settings program: the SDL backend, our own message-box window and the
+// painter of the window's controls, then ConfigMain.
+#include "config/config_window.h"
+#include "platform/core/backend.h"
+#include "platform/text/control_painter.h"
+#include "platform/text/message_box_window.h"
+
+int main() {
+    platform::SelectBackend(platform::BackendKind::Sdl);
+    platform::text::InstallMessageBoxWindow();
+    platform::text::InstallControlPainter();
+    return config::ConfigMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
+}
