@@ -235,6 +235,27 @@ LRESULT ControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+bool RouteMouse(const MSG& msg) {
+    if (msg.message != WM_LBUTTONDOWN && msg.message != WM_MOUSEMOVE && msg.message != WM_LBUTTONUP) return false;
+    if (Find(msg.hwnd)) {
+        ControlMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+        return true;
+    }
+    // The pointer's owner is found as the message is handled, so that
+    // clicks queued one after another each find their own control.
+    const int x = static_cast<SHORT>(LOWORD(static_cast<UINT_PTR>(msg.lParam)));
+    const int y = static_cast<SHORT>(HIWORD(static_cast<UINT_PTR>(msg.lParam)));
+    Control* target = Find(g_controls.captured);
+    for (auto it = g_controls.controls.begin(); !target && it != g_controls.controls.end(); ++it) {
+        const Control& c = **it;
+        if (c.info.parent == msg.hwnd && TakesPointer(c) && Inside(c.info.rect, x, y)) target = it->get();
+    }
+    if (!target) return false;
+    const LPARAM local = MAKELPARAM(static_cast<WORD>(x - target->info.rect.left), static_cast<WORD>(y - target->info.rect.top));
+    ControlMessage(target->info.handle, msg.message, msg.wParam, local);
+    return true;
+}
+
 void DestroyControls(HWND window) {
     auto& list = g_controls.controls;
     list.erase(std::remove_if(list.begin(), list.end(),
@@ -297,18 +318,7 @@ ScrollBarParts ScrollBarLayout(const RECT& bar, const SCROLLINFO& info, int posi
 }
 
 void PostMouse(HWND parent, UINT message, int x, int y) {
-    HWND target = g_controls.captured;
-    if (!target) {
-        for (auto& c : g_controls.controls) {
-            if (c->info.parent != parent || !TakesPointer(*c) || !Inside(c->info.rect, x, y)) continue;
-            target = c->info.handle;
-            break;
-        }
-    }
-    Control* c = Find(target);
-    if (!c) return;
-    const auto local = MAKELPARAM(static_cast<WORD>(x - c->info.rect.left), static_cast<WORD>(y - c->info.rect.top));
-    PostMessageA(target, message, 0, local);
+    PostMessageA(parent, message, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
 
 void SetPainter(Painter painter) { g_controls.painter = painter; }

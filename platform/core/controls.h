@@ -6,9 +6,9 @@
 // A control keeps its text (UTF-8), style, rectangle in its parent's client
 // area, font, check state and scroll information.  Mouse input reaches it
 // through the message queue: the backend posts WM_LBUTTONDOWN, WM_MOUSEMOVE
-// and WM_LBUTTONUP to the control under the pointer (or the one holding the
-// pointer since its button went down), and dispatching them makes the
-// control answer its parent the way Windows does: a click of a push or
+// and WM_LBUTTONUP to the top-level window, and dispatching one hands it to
+// the control under the pointer (or the one holding the pointer since its
+// button went down), which answers its parent the way Windows does: a click of a push or
 // radio button sends WM_COMMAND (low word the control id, high word
 // BN_CLICKED, lParam the control), the arrows, the track and the thumb of a
 // scroll bar send WM_HSCROLL (low word the request, high word the thumb
@@ -143,8 +143,8 @@ struct ScrollBarParts {
 ScrollBarParts ScrollBarLayout(const RECT& bar, const SCROLLINFO& info, int position);
 
 // The backend's pointer over a top-level window (client coordinates):
-// message WM_LBUTTONDOWN, WM_MOUSEMOVE or WM_LBUTTONUP.  Posts it to the
-// control that takes it; nothing when no control does.
+// queues message WM_LBUTTONDOWN, WM_MOUSEMOVE or WM_LBUTTONUP for it.  A
+// message no control takes reaches the window's procedure.
 void PostMouse(HWND parent, UINT message, int x, int y);
 
 // Draws every control of a window that needs painting.  Installed by the

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/core/win32.h"
+#include "platform/core/winuser.h"
 
 namespace platform::core_internal {
 
@@ -27,6 +28,9 @@ HWND CreateControl(const char* className, const char* text, DWORD style, int x, 
                    int height, HWND parent, int id);
 bool IsControl(HWND window);
 LRESULT ControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
+// A mouse message of a window with controls (or of a control) handled by
+// the control under the pointer or holding it; false when none takes it.
+bool RouteMouse(const MSG& msg);
 // Destroys a control, or every control of a parent window.
 void DestroyControls(HWND window);
 // Calls the painter for every window marked dirty.

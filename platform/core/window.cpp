@@ -542,6 +542,7 @@ BOOL TranslateMessage(const MSG* msg) { return FALSE; }
 
 LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg || !msg->hwnd) return 0;
+    if (platform::core_internal::RouteMouse(*msg)) return 0;
     WNDPROC proc;
     {
         std::lock_guard lock(g_mutex);

@@ -94,25 +94,29 @@ inline Input PadStick(int pad, LONG x, LONG y) {
 }
 
 // A script that clicks player `player`'s set button on turn 1, gives the
-// inputs one every other turn from turn `first` on, then runs `after` once
-// the capture has ended (on the first turn of the main loop after it).
+// inputs one every other turn from turn `first` on, then clicks save when
+// asked, and closes the window.
 struct CaptureScript {
+    static constexpr int kFirst = 5;
     int player = 0;
     std::vector<Input> inputs;
-    int first = 5;
-    std::function<void()> after;
+    bool save = false;
+    // Turn by turn beside the inputs.
+    std::function<void(int turn)> also;
 
     hmtest::GameScript Script() const {
         hmtest::GameScript s;
         s.onTurn = [this](int turn) {
             if (turn == 1) platform::headless::PostClickOn(Item(config::kSetButtonId + player));
-            const int step = turn - first;
+            if (also) also(turn);
+            const int step = turn - kFirst;
             if (step >= 0 && step < 2 * static_cast<int>(inputs.size())) {
                 const Input& in = inputs[static_cast<std::size_t>(step / 2)];
                 if (step % 2 == 0) in.press();
                 else in.release();
             }
-            if (step == 2 * static_cast<int>(inputs.size()) + 2 && after) after();
+            if (step == 2 * static_cast<int>(inputs.size()) + 2 && save)
+                platform::headless::PostClickOn(Item(config::kSaveButtonId));
             if (step == 2 * static_cast<int>(inputs.size()) + 40) platform::headless::PostWindowClose();
         };
         return s;
