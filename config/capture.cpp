@@ -63,7 +63,7 @@ void PadCodeText(int code, char* text, std::size_t size) {
 }  // namespace
 
 void ConfigState::ShowBinding(int player, int slot, int code) {
-    char text[kKeyNameSize > 16 ? kKeyNameSize : 16];
+    char text[32];
     if (keyRecords[player].device == 0) KeyName(text, code);
     else PadCodeText(code, text, sizeof text);
     SetWindowTextA(playerPanels[player].ValueLabel(slot), text);

@@ -543,24 +543,23 @@ BOOL TranslateMessage(const MSG* msg) { return FALSE; }
 LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg || !msg->hwnd) return 0;
     if (platform::core_internal::RouteMouse(*msg)) return 0;
-    WNDPROC proc;
+    WNDPROC proc = nullptr;
     {
         std::lock_guard lock(g_mutex);
-        Window* w = Find(msg->hwnd);
-        if (!w) return platform::core_internal::ControlMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-        proc = w->proc;
+        if (Window* w = Find(msg->hwnd)) proc = w->proc;
     }
+    // Outside the lock: a control's answer may run its parent's modal loop.
+    if (!proc) return platform::core_internal::ControlMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
     return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    WNDPROC proc;
+    WNDPROC proc = nullptr;
     {
         std::lock_guard lock(g_mutex);
-        Window* w = Find(window);
-        if (!w) return platform::core_internal::ControlMessage(window, message, wParam, lParam);
-        proc = w->proc;
+        if (Window* w = Find(window)) proc = w->proc;
     }
+    if (!proc) return platform::core_internal::ControlMessage(window, message, wParam, lParam);
     return proc(window, message, wParam, lParam);
 }
 

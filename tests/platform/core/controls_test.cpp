@@ -2,6 +2,8 @@
 // parent, and what they keep.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "platform/core/controls.h"
@@ -214,6 +216,48 @@ TEST_F(ControlsTest, TextsFontsAndLifetime) {
     EXPECT_TRUE(platform::controls::ControlsOf(parent).empty());
     platform::controls::ControlInfo gone;
     EXPECT_FALSE(platform::controls::Describe(label, &gone));
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<bool> g_posted{false};
+
+// A click's handler that waits in a loop of its own, as the settings
+// program's capture does, for a message another thread posts.
+LRESULT ModalProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) {
+        std::thread poster([window] { g_posted = PostMessageA(window, WM_USER, 0, 0) != 0; });
+        MSG m;
+        bool got = false;
+        while (!got) {
+            if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) got = m.message == WM_USER;
+            else std::this_thread::yield();
+        }
+        poster.join();
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST(ControlsThreaded, OtherThreadsPostWhileAClickIsBeingHandled) {
+    hmtest::RunInChild(
+        [] {
+            WNDCLASSA c{};
+            c.lpfnWndProc = ModalProc;
+            c.lpszClassName = "Modal";
+            ASSERT_NE(RegisterClassA(&c), 0);
+            HWND parent = CreateWindowExA(0, "Modal", "m", WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                                          nullptr);
+            HWND button = CreateWindowExA(0, "BUTTON", "b", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, parent,
+                                          reinterpret_cast<HMENU>(static_cast<UINT_PTR>(5)), nullptr, nullptr);
+            platform::headless::PostClickOn(button);
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+            EXPECT_TRUE(g_posted.load());
+        },
+        30);
 }
 
 }  // namespace
