@@ -2,6 +2,8 @@
 # Builds the game, makes the placeholder data set when build/release/run/data
 # is missing (or is an older set of its own), and starts the game in
 # build/release/run.  A data folder that play.sh did not make is left as it is.
+# `./play.sh config` starts the settings program there instead, so both
+# share Key.dat and Option.dat.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -18,4 +20,7 @@ if [ -x "$gen" ]; then
   hm_prepare_data "$gen" "$run/data"
 fi
 cd "$run"
+if [ "${1:-}" = config ]; then
+  exec ../config/config
+fi
 exec ../harumonaria

@@ -26,6 +26,13 @@ bool PadCodePressed(const DIJOYSTATE& s, std::uint8_t code, bool stickEnds) {
 
 InputDevices::InputDevices() = default;
 
+// Beside the class rather than with the game's other single instances: the
+// settings program shares the input code without the rest of the game.
+InputDevices* GetInputDevices() {
+    static InputDevices* instance = new InputDevices();
+    return instance;
+}
+
 void InputDevices::Acquire(HWND) {
     if (keyboard) keyboard->Acquire();
     for (int i = 0; i < padCount; ++i)

@@ -1,157 +1,24 @@
 #include "foundation/settings_files.h"
 #include "foundation/error_box.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "foundation/app_window.h"
 #include "foundation/input_devices.h"
 #include "match/player_manager.h"
-#include "platform/core/files.h"
-#include "platform/core/win32.h"
-
-namespace {
-
-constexpr const char* kKeyFile = "Key.dat";
-constexpr const char* kOptionFile = "Option.dat";
-constexpr std::size_t kKeyFileSize = sizeof(KeyRecord) * 4;
-
-
-// Reads up to `size` bytes; the number read.
-std::size_t ReadBytes(std::FILE* file, void* data, std::size_t size) {
-    return file ? std::fread(data, 1, size, file) : 0;
-}
-
-void LoadKeys(GameInfo* info) {
-    KeyRecord defaults[4];
-    BuildDefaultKeys(defaults, GetInputDevices()->padCount);
-    KeyRecord keys[4];
-    std::memcpy(keys, defaults, sizeof keys);
-
-    std::FILE* file = platform::OpenFile(kKeyFile, "rb");
-    bool haveFile = file != nullptr;
-    if (!file) {
-        switch (ReplaceSettingsFile(kKeyFile, defaults, kKeyFileSize)) {
-        case SettingsWrite::NotCreated: ShowErrorBox("初回起動失敗。"); break;
-        case SettingsWrite::Short: ShowErrorBox("キーデータ書き込み失敗。"); break;
-        case SettingsWrite::Written: break;
-        }
-        file = platform::OpenFile(kKeyFile, "rb");
-        haveFile = file != nullptr;
-        if (!file) ShowErrorBox("キーデータ読み込み失敗。");
-    }
-    if (haveFile) {
-        unsigned char bytes[kKeyFileSize];
-        const std::size_t read = ReadBytes(file, bytes, sizeof bytes);
-        // Whole records read are taken; the rest keep their defaults.
-        const std::size_t records = read / sizeof(KeyRecord);
-        std::memcpy(keys, bytes, records * sizeof(KeyRecord));
-        if (records < 4) ShowErrorBox("キーデータ読み込み失敗。");
-        std::fclose(file);
-    }
-    std::memcpy(info->keys, keys, sizeof keys);
-}
-
-enum class OptionRead { Whole, Short, NotOpened };
-
-// One read of a whole option record.
-OptionRead ReadOption(OptionRecord* out) {
-    std::FILE* file = platform::OpenFile(kOptionFile, "rb");
-    if (!file) return OptionRead::NotOpened;
-    const bool whole = ReadBytes(file, out, sizeof *out) == sizeof *out;
-    std::fclose(file);
-    return whole ? OptionRead::Whole : OptionRead::Short;
-}
-
-void LoadOption(GameInfo* info) {
-    OptionRecord option;
-    if (ReadOption(&option) != OptionRead::Whole) {
-        // Missing or short: written again with the defaults and read back,
-        // once.  When that fails too the game goes on with the defaults.
-        OptionRecord defaults;
-        BuildDefaultOption(&defaults);
-        switch (ReplaceSettingsFile(kOptionFile, &defaults, sizeof defaults)) {
-        case SettingsWrite::NotCreated: ShowErrorBox("初回起動失敗。"); break;
-        case SettingsWrite::Short: ShowErrorBox("オプションデータ書き込み失敗。"); break;
-        case SettingsWrite::Written: break;
-        }
-        // Only a file that cannot be opened again is reported; one that
-        // opens but is still short is not.
-        const OptionRead again = ReadOption(&option);
-        if (again == OptionRead::NotOpened) ShowErrorBox("オプションデータ読み込み失敗。");
-        if (again != OptionRead::Whole) option = defaults;
-    }
-    if (option.screenMode == 1) GetAppWindow()->ToggleScreenMode();
-    // After the toggle, so the mode kept is the file's.
-    info->option = option;
-}
-
-}  // namespace
-
-void BuildDefaultKeys(KeyRecord keys[4], int padCount) {
-    for (int i = 0; i < 4; ++i) {
-        KeyRecord& k = keys[i];
-        std::memset(&k, 0, sizeof k);
-        if (i < padCount) {
-            k.device = 1;
-            k.padIndex = static_cast<std::int16_t>(i);
-            k.keyUp = kPadStickUp;
-            k.keyDown = kPadStickDown;
-            k.keyLeft = kPadStickLeft;
-            k.keyRight = kPadStickRight;
-            k.keyA = 0;
-            k.keyB = 1;
-            k.keyC = 2;
-            k.keyD = 3;
-            k.keyPause = 4;
-        } else {
-            k.device = 0;
-            k.padIndex = 0;
-            k.keyUp = 0xC8;     // DIK_UP
-            k.keyDown = 0xD0;   // DIK_DOWN
-            k.keyLeft = 0xCB;   // DIK_LEFT
-            k.keyRight = 0xCD;  // DIK_RIGHT
-            k.keyA = 0x2C;      // DIK_Z
-            k.keyB = 0x2D;      // DIK_X
-            k.keyC = 0x2E;      // DIK_C
-            k.keyD = 0x2F;      // DIK_V
-            k.keyPause = 0x30;  // DIK_B
-        }
-    }
-}
-
-void BuildDefaultOption(OptionRecord* option) {
-    std::memset(option, 0, sizeof *option);
-    option->version = 1.02f;
-    std::strcpy(option->versionText, "Harumonaria 1.00");
-    option->screenMode = 0;
-    option->bgmVolume = 8;
-    option->seVolume = 8;
-}
-
-SettingsWrite ReplaceSettingsFile(const char* path, const void* data, std::size_t size) {
-    switch (platform::WriteWholeFile(path, data, size)) {
-    case platform::WholeFileWrite::Written: return SettingsWrite::Written;
-    case platform::WholeFileWrite::NotCreated: return SettingsWrite::NotCreated;
-    case platform::WholeFileWrite::Short: break;
-    }
-    return SettingsWrite::Short;
-}
-
-bool WriteSettingsFile(const char* path, const void* data, std::size_t size) {
-    return ReplaceSettingsFile(path, data, size) == SettingsWrite::Written;
-}
 
 void LoadSettings() {
     GameInfo* info = GetGameInfo();
-    LoadKeys(info);
-    LoadOption(info);
+    LoadKeyFile(info->keys, GetInputDevices()->padCount);
+    OptionRecord option;
+    LoadOptionFile(&option);
+    if (option.screenMode == 1) GetAppWindow()->ToggleScreenMode();
+    // After the toggle, so the mode kept is the file's.
+    info->option = option;
     GetPlayerManager()->Reset();
 }
 
 void GameInfo::WriteOption() {
     // A write that fails part way leaves the old file in place and is
     // reported like one that cannot start.
-    if (ReplaceSettingsFile(kOptionFile, &option, sizeof option) != SettingsWrite::Written)
+    if (ReplaceSettingsFile("Option.dat", &option, sizeof option) != SettingsWrite::Written)
         ShowErrorBox("オプション情報書き込み失敗。");
 }

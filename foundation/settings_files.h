@@ -25,6 +25,19 @@ SettingsWrite ReplaceSettingsFile(const char* path, const void* data, std::size_
 // page writes Key.dat with it.
 bool WriteSettingsFile(const char* path, const void* data, std::size_t size);
 
+// Reads Key.dat into `keys`: a missing file is first created with the
+// defaults for `padCount` pads; of a short file the whole records read are
+// taken and the rest keep their defaults, and of a longer one only the first
+// four.  Failures are shown in message boxes ("初回起動失敗。",
+// "キーデータ書き込み失敗。", "キーデータ読み込み失敗。").
+void LoadKeyFile(KeyRecord keys[4], int padCount);
+// Reads Option.dat into `option`: a missing or short file is written again
+// with the defaults and read back once, and the defaults are kept when that
+// fails too; a longer file gives its first 284 bytes.  Failures are shown in
+// message boxes ("初回起動失敗。", "オプションデータ書き込み失敗。",
+// "オプションデータ読み込み失敗。").
+void LoadOptionFile(OptionRecord* option);
+
 // Loads Key.dat and Option.dat into GetGameInfo(), creating a missing one
 // with the defaults (an Option.dat shorter than 284 bytes counts as
 // missing); switches to full screen when the options ask for it; resets the

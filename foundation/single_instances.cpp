@@ -29,7 +29,6 @@ T* Single() {
 
 AppWindow* GetAppWindow() { return Single<AppWindow>(); }
 GraphicsDevice* GetGraphicsDevice() { return Single<GraphicsDevice>(); }
-InputDevices* GetInputDevices() { return Single<InputDevices>(); }
 SoundDevice* GetSoundDevice() { return Single<SoundDevice>(); }
 SceneManager* GetSceneManager() { return Single<SceneManager>(); }
 GameInfo* GetGameInfo() { return Single<GameInfo>(); }

@@ -6,6 +6,7 @@
 #include "foundation/game_info.h"
 #include "foundation/graphics_device.h"
 #include "foundation/input_devices.h"
+#include "foundation/message_loop.h"
 #include "foundation/scene_manager.h"
 #include "foundation/sound_device.h"
 #include "foundation/sound_effect_bank.h"
@@ -69,17 +70,9 @@ int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR, int showComma
     // empty.  While no scene exists the loop sleeps until a message comes.
     MSG msg{};
     for (;;) {
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-            const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-            if (got == -1) {
-                ShowErrorBox("メッセージ取得失敗");
-                break;
-            }
-            if (got == 0) break;
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-            continue;
-        }
+        const MessageTurn turn = DispatchWaitingMessage(&msg);
+        if (turn == MessageTurn::Quit) break;
+        if (turn == MessageTurn::Handled) continue;
         SceneManager* scenes = GetSceneManager();
         scenes->Tick();
         if (scenes->Idle()) WaitMessage();

@@ -20,8 +20,10 @@
 // All of these but "CreateThread" and "OpenFile" run on the main thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/dinput.h"
 #include "platform/core/win32.h"
@@ -90,5 +92,14 @@ HWND FirstWindow();
 bool DescribeWindow(HWND window, WindowInfo* info);
 // The class registered under `name`; false when there is none.
 bool DescribeClass(const char* name, WNDCLASSA* out);
+
+// ---- Pictures of the windows the layer draws itself (child controls) ---------
+struct WindowPicture {
+    int width = 0, height = 0;            // the client area
+    std::vector<std::uint32_t> pixels;    // 0xFFRRGGBB, row by row
+    int shown = 0;                        // pictures shown in the window so far
+};
+// The last picture shown in `window`; false when none was.
+bool ShownPicture(HWND window, WindowPicture* out);
 
 }  // namespace platform::headless

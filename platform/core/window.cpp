@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/backend.h"
+#include "platform/core/controls.h"
 #include "platform/core/faults.h"
 #include "platform/core/headless.h"
 #include "platform/core/internal.h"
@@ -21,6 +22,7 @@ constexpr int kEdge = 2;
 constexpr int kDlgFrame = 3;
 constexpr int kBorder = 1;
 constexpr int kCaption = 26;
+constexpr int kMenuBar = 20;
 // The screen when the host cannot tell the desktop's size.
 constexpr int kDefaultScreenWidth = 1024;
 constexpr int kDefaultScreenHeight = 768;
@@ -101,6 +103,7 @@ LPARAM AltEnterParam(bool repeat) {
 // the first event.
 void Pump(DWORD waitMs) {
     platform::core_internal::ShowPendingMessageBoxes();
+    platform::core_internal::PaintDirtyControls();
     if (!Host().CanWait()) return;
     if (waitMs > 0) {
         Host().PumpEvents(waitMs);
@@ -155,6 +158,16 @@ void Deliver(WindowEvent event, HWND window, bool repeat) {
     case WindowEvent::Activate: Post(window, WM_ACTIVATEAPP, 1, 0); break;
     case WindowEvent::Deactivate: Post(window, WM_ACTIVATEAPP, 0, 0); break;
     case WindowEvent::AltEnter: Post(window, WM_SYSKEYDOWN, VK_RETURN, AltEnterParam(repeat)); break;
+    case WindowEvent::Exposed: platform::controls::Invalidate(window); break;
+    }
+}
+
+void DeliverMouse(MouseEvent event, HWND window, int x, int y) {
+    if (!window) return;
+    switch (event) {
+    case MouseEvent::LeftDown: platform::controls::PostMouse(window, WM_LBUTTONDOWN, x, y); break;
+    case MouseEvent::LeftUp: platform::controls::PostMouse(window, WM_LBUTTONUP, x, y); break;
+    case MouseEvent::Move: platform::controls::PostMouse(window, WM_MOUSEMOVE, x, y); break;
     }
 }
 
@@ -173,6 +186,7 @@ void ResetWindows() {
     g_sys.quitCode = 0;
     g_sys.cursorCount = 0;
     g_sys.waitCount = 0;
+    ResetControls();
 }
 
 }  // namespace platform::core_internal
@@ -214,9 +228,16 @@ HGDIOBJ GetStockObject(int object) {
 
 // ---- Windows ---------------------------------------------------------------------
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE, LPVOID) {
     if (auto f = platform::faults::Take("CreateWindowExA"); f && *f != 0) return nullptr;
     if (!className || IS_INTRESOURCE(className)) return nullptr;
+    if (parent && platform::core_internal::IsControlClass(className)) {
+        // A child control's menu argument is its id.
+        if (auto f = platform::faults::Take("CreateWindowExA/control"); f && *f != 0) return nullptr;
+        if (!Find(parent)) return nullptr;
+        return platform::core_internal::CreateControl(className, windowName, style, x, y, width, height, parent,
+                                                      static_cast<int>(reinterpret_cast<UINT_PTR>(menu)));
+    }
     auto w = std::make_unique<Window>();
     {
         std::lock_guard lock(g_mutex);
@@ -233,11 +254,13 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     w->width = width == CW_USEDEFAULT ? 640 : width;
     w->height = height == CW_USEDEFAULT ? 480 : height;
     w->visible = (style & WS_VISIBLE) != 0;
-    (void)parent;
     Window* raw = w.get();
     HWND handle = HandleOf(raw);
     Host().NameProgram(className);
-    if (!Host().Open(handle, raw->title.c_str(), raw->x, raw->y, ClientWidth(*raw), ClientHeight(*raw), raw->visible))
+    // A child window lies inside its parent's host window: it opens none.
+    const bool child = parent && (style & WS_CHILD);
+    if (!child &&
+        !Host().Open(handle, raw->title.c_str(), raw->x, raw->y, ClientWidth(*raw), ClientHeight(*raw), raw->visible))
         return nullptr;
     {
         std::lock_guard lock(g_mutex);
@@ -249,6 +272,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 }
 
 BOOL DestroyWindow(HWND window) {
+    if (platform::core_internal::IsControl(window)) {
+        platform::core_internal::DestroyControls(window);
+        return TRUE;
+    }
     Window* w;
     {
         std::lock_guard lock(g_mutex);
@@ -256,6 +283,7 @@ BOOL DestroyWindow(HWND window) {
     }
     if (!w) return FALSE;
     w->proc(window, WM_DESTROY, 0, 0);
+    platform::core_internal::DestroyControls(window);
     std::lock_guard lock(g_mutex);
     for (auto it = g_sys.windows.begin(); it != g_sys.windows.end(); ++it) {
         if (it->get() != w) continue;
@@ -350,6 +378,7 @@ int GetSystemMetrics(int index) {
     case SM_CXBORDER:
     case SM_CYBORDER: return kBorder;
     case SM_CYCAPTION: return kCaption;
+    case SM_CYMENU: return kMenuBar;
     default: return 0;
     }
 }
@@ -431,31 +460,31 @@ BOOL TranslateMessage(const MSG* msg) { return FALSE; }
 
 LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg || !msg->hwnd) return 0;
-    WNDPROC proc;
+    if (platform::core_internal::RouteMouse(*msg)) return 0;
+    WNDPROC proc = nullptr;
     {
         std::lock_guard lock(g_mutex);
-        Window* w = Find(msg->hwnd);
-        if (!w) return 0;
-        proc = w->proc;
+        if (Window* w = Find(msg->hwnd)) proc = w->proc;
     }
+    // Outside the lock: a control's answer may run its parent's modal loop.
+    if (!proc) return platform::core_internal::ControlMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
     return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    WNDPROC proc;
+    WNDPROC proc = nullptr;
     {
         std::lock_guard lock(g_mutex);
-        Window* w = Find(window);
-        if (!w) return 0;
-        proc = w->proc;
+        if (Window* w = Find(window)) proc = w->proc;
     }
+    if (!proc) return platform::core_internal::ControlMessage(window, message, wParam, lParam);
     return proc(window, message, wParam, lParam);
 }
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     {
         std::lock_guard lock(g_mutex);
-        if (window && !Find(window)) return FALSE;
+        if (window && !Find(window) && !platform::core_internal::IsControl(window)) return FALSE;
     }
     Post(window, message, wParam, lParam);
     if (!platform::IsMainThread()) Host().Wake();

@@ -82,6 +82,9 @@ inline bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<UINT_PTR>(nam
 inline const LPCSTR IDC_ARROW = MAKEINTRESOURCEA(32512);
 inline const LPCSTR IDI_APPLICATION = MAKEINTRESOURCEA(32512);
 
+// A system colour + 1 given as a class's background brush.
+constexpr int COLOR_BTNFACE = 15;
+
 constexpr int WHITE_BRUSH = 0;
 constexpr int BLACK_BRUSH = 4;
 
@@ -151,6 +154,7 @@ constexpr int SM_CYFULLSCREEN = 17;
 constexpr int SM_CXBORDER = 5;
 constexpr int SM_CYBORDER = 6;
 constexpr int SM_CYCAPTION = 4;
+constexpr int SM_CYMENU = 15;  // one menu bar
 constexpr int SM_CXDLGFRAME = 7;
 constexpr int SM_CYDLGFRAME = 8;
 constexpr int SM_CXEDGE = 45;

@@ -30,6 +30,9 @@ int g_nextListener = 1;
 std::mutex& g_boxMutex = *new std::mutex;
 std::vector<RecordedMessageBox>& g_boxes = *new std::vector<RecordedMessageBox>;
 
+std::mutex& g_pictureMutex = *new std::mutex;
+std::map<HWND, WindowPicture>& g_pictures = *new std::map<HWND, WindowPicture>;
+
 std::mutex& g_hookMutex = *new std::mutex;
 TurnHook& g_turnHook = *new TurnHook;
 }  // namespace
@@ -89,6 +92,15 @@ void ClearMessageBoxes() {
     g_boxes.clear();
 }
 
+// ---- Pictures of the layer's own windows ------------------------------------------
+bool ShownPicture(HWND window, WindowPicture* out) {
+    std::lock_guard lock(g_pictureMutex);
+    auto it = g_pictures.find(window);
+    if (it == g_pictures.end()) return false;
+    if (out) *out = it->second;
+    return true;
+}
+
 void ResetAll() {
     SetClock(0);
     ResetSleepRecord();
@@ -98,6 +110,8 @@ void ResetAll() {
     headless_host::ResetInput();
     platform::core_internal::ResetWindows();
     SetTurnHook(nullptr);
+    std::lock_guard lock(g_pictureMutex);
+    g_pictures.clear();
 }
 
 }  // namespace platform::headless
@@ -147,6 +161,14 @@ public:
     }
     void SetWindowed(bool windowed) override { d3d::RecordWindowed(windowed); }
     bool RecordsDraws() override { return true; }
+    void PresentPicture(HWND window, const std::uint32_t* pixels, int width, int height) override {
+        std::lock_guard lock(headless::g_pictureMutex);
+        headless::WindowPicture& picture = headless::g_pictures[window];
+        picture.width = width;
+        picture.height = height;
+        picture.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
+        ++picture.shown;
+    }
 
     int ShowMessageBox(const char* caption, const char* text, UINT type) override {
         std::lock_guard lock(headless::g_boxMutex);

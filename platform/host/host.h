@@ -58,6 +58,9 @@ public:
     // Shows one finished picture of 0xFFRRGGBB pixels in the game window.
     // Any thread (a host may show only the main thread's pictures).
     virtual void Present(const std::uint32_t* pixels, int width, int height) = 0;
+    // Shows the picture the layer painted of a window of its own drawing (a
+    // window with child controls): 0xFFRRGGBB pixels of its client area.
+    virtual void PresentPicture(HWND window, const std::uint32_t* pixels, int width, int height) = 0;
     // The game window in a window (true) or filling the screen; any thread.
     virtual void SetWindowed(bool windowed) = 0;
     // Whether the device keeps a record of every frame's draws for tests
@@ -76,10 +79,16 @@ enum class WindowEvent {
     Activate,    // WM_ACTIVATEAPP 1
     Deactivate,  // WM_ACTIVATEAPP 0
     AltEnter,    // WM_SYSKEYDOWN VK_RETURN
+    Exposed,     // the window's picture was lost: its controls are painted again
 };
 // Implemented by the window layer; hosts call it from PumpEvents, the
 // headless host also straight from a test.
 void Deliver(WindowEvent event, HWND window, bool repeat = false);
+
+// The left mouse button and the pointer over a host window, at a point of
+// its client area: queued as WM_LBUTTONDOWN, WM_LBUTTONUP and WM_MOUSEMOVE.
+enum class MouseEvent { LeftDown, LeftUp, Move };
+void DeliverMouse(MouseEvent event, HWND window, int x, int y);
 
 // ---- Keyboard and pads ----------------------------------------------------------
 class Input {

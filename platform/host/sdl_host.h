@@ -28,6 +28,10 @@ SDL_Window* GameWindow();
 void PresentFrame(const std::uint32_t* pixels, int width, int height);
 // Back to the window (true) or full screen, scaled to the desktop.
 void ShowWindowed(bool windowed);
+// Copies a picture of 0xFFRRGGBB pixels to the window's surface, from its
+// top left corner (a window of the layer's own drawing, never one frames are
+// presented into); false when SDL cannot.  Main thread.
+bool ShowPicture(SDL_Window* window, const std::uint32_t* pixels, int width, int height);
 
 // ---- Message boxes ----------------------------------------------------------------
 // The box closes with Enter, Space, Escape, a click on its button or the

@@ -20,20 +20,12 @@ using text::PaintMessageBox;
 namespace {
 MessageBoxOpenedHook g_openedHook;
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
 struct WindowDeleter {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
 };
 
-bool Show(SDL_Window* window, MessageBoxPicture& picture) {
-    SDL_Surface* target = SDL_GetWindowSurface(window);
-    if (!target) return false;
-    std::unique_ptr<SDL_Surface, SurfaceDeleter> source(SDL_CreateRGBSurfaceWithFormatFrom(
-        picture.pixels.data(), picture.width, picture.height, 32, picture.width * 4, SDL_PIXELFORMAT_ARGB8888));
-    if (!source) return false;
-    return SDL_BlitSurface(source.get(), nullptr, target, nullptr) == 0 && SDL_UpdateWindowSurface(window) == 0;
+bool Show(SDL_Window* window, const MessageBoxPicture& picture) {
+    return ShowPicture(window, picture.pixels.data(), picture.width, picture.height);
 }
 
 bool InButton(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }

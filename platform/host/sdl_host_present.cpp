@@ -1,9 +1,12 @@
 // Shows the device's pictures in the SDL game window: a streaming texture
 // drawn by an SDL renderer, scaled with its aspect kept (letterboxed) when
 // the window fills the desktop.  Presenting never waits for the display.
+// Pictures of the layer's own windows (child controls, the message box) are
+// copied to their window's surface instead.
 #include <SDL.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "platform/core/backend.h"
 #include "platform/host/sdl_host.h"
@@ -70,6 +73,20 @@ void PresentFrame(const std::uint32_t* pixels, int width, int height) {
     SDL_RenderClear(g_presenter.renderer);
     SDL_RenderCopy(g_presenter.renderer, g_presenter.texture, nullptr, nullptr);
     SDL_RenderPresent(g_presenter.renderer);
+}
+
+bool ShowPicture(SDL_Window* window, const std::uint32_t* pixels, int width, int height) {
+    struct SurfaceDeleter {
+        void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+    };
+    if (!window || !pixels || width <= 0 || height <= 0) return false;
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    if (!target) return false;
+    // SDL reads the pixels only: the const goes for the call.
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> source(SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(pixels), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888));
+    if (!source) return false;
+    return SDL_BlitSurface(source.get(), nullptr, target, nullptr) == 0 && SDL_UpdateWindowSurface(window) == 0;
 }
 
 void ShowWindowed(bool windowed) {

@@ -45,8 +45,19 @@ void Translate(const SDL_Event& e) {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) host::Deliver(host::WindowEvent::Close, w);
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) host::Deliver(host::WindowEvent::Activate, w);
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) host::Deliver(host::WindowEvent::Deactivate, w);
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) host::Deliver(host::WindowEvent::Exposed, w);
         break;
     }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button != SDL_BUTTON_LEFT) break;
+        if (HWND w = HandleOf(e.button.windowID))
+            host::DeliverMouse(e.type == SDL_MOUSEBUTTONDOWN ? host::MouseEvent::LeftDown : host::MouseEvent::LeftUp, w,
+                               e.button.x, e.button.y);
+        break;
+    case SDL_MOUSEMOTION:
+        if (HWND w = HandleOf(e.motion.windowID)) host::DeliverMouse(host::MouseEvent::Move, w, e.motion.x, e.motion.y);
+        break;
     case SDL_KEYDOWN:
         if (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT))
             host::Deliver(host::WindowEvent::AltEnter, HandleOf(e.key.windowID), e.key.repeat != 0);
@@ -144,6 +155,9 @@ public:
     }
 
     void Present(const std::uint32_t* pixels, int width, int height) override { PresentFrame(pixels, width, height); }
+    void PresentPicture(HWND window, const std::uint32_t* pixels, int width, int height) override {
+        ShowPicture(Find(window), pixels, width, height);
+    }
     void SetWindowed(bool windowed) override { ShowWindowed(windowed); }
     bool RecordsDraws() override { return false; }
 

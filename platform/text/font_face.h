@@ -107,6 +107,10 @@ struct TextLayout {
 };
 TextLayout LayoutText(const Font& font, std::u32string_view text, const LayoutOptions& options);
 
+// The face of a GDI font handle (CreateFontA's), or null for a handle that
+// is no font.  The face stays usable while the caller holds it.
+std::shared_ptr<const Font> FontOfHandle(const void* fontHandle);
+
 // UTF-8 to code points; a broken sequence gives U+FFFD and moves one byte.
 std::u32string DecodeUtf8(std::string_view text);
 bool IsValidUtf8(std::string_view text);

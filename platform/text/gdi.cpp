@@ -217,3 +217,15 @@ DWORD GetGlyphOutlineA(HDC dc, UINT character, UINT format, GLYPHMETRICS* metric
     }
     return static_cast<DWORD>(size);
 }
+
+namespace platform::text {
+
+std::shared_ptr<const Font> FontOfHandle(const void* fontHandle) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.fonts.find(Key(fontHandle));
+    if (it == r.fonts.end() || !it->second->font) return nullptr;
+    return std::shared_ptr<const Font>(it->second, it->second->font.get());
+}
+
+}  // namespace platform::text

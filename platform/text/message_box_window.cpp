@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/text/canvas.h"
 #include "platform/text/font_face.h"
 
 namespace platform::text {
@@ -25,49 +26,6 @@ constexpr int kButtonHeight = 28;
 constexpr int kMinWidth = 280;
 constexpr int kWrapWidth = 560;
 constexpr int kMaxLines = 30;  // a longer text is cut off
-
-struct Canvas {
-    MessageBoxPicture& picture;
-
-    void Fill(int x0, int y0, int x1, int y1, std::uint32_t colour) {
-        x0 = std::max(x0, 0);
-        y0 = std::max(y0, 0);
-        x1 = std::min(x1, picture.width);
-        y1 = std::min(y1, picture.height);
-        for (int y = y0; y < y1; ++y)
-            std::fill_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width + x0,
-                        std::max(0, x1 - x0), colour);
-    }
-    void Blend(int x, int y, std::uint32_t colour, int alpha) {
-        if (x < 0 || y < 0 || x >= picture.width || y >= picture.height || alpha <= 0) return;
-        std::uint32_t& p = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
-        std::uint32_t out = 0xFF000000;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int d = (p >> shift) & 0xFF;
-            const int s = (colour >> shift) & 0xFF;
-            out |= static_cast<std::uint32_t>((s * alpha + d * (255 - alpha) + 127) / 255) << shift;
-        }
-        p = out;
-    }
-    void Glyph(const Font& font, char32_t c, int penX, int baseline, std::uint32_t colour) {
-        GlyphImage glyph;
-        if (!font.Render(c, GlyphStyle::Grey, glyph)) return;
-        for (int y = 0; y < glyph.rows; ++y)
-            for (int x = 0; x < glyph.width; ++x)
-                Blend(penX + glyph.left + x, baseline - glyph.top + y, colour,
-                      glyph.coverage[static_cast<std::size_t>(y) * glyph.width + x]);
-    }
-    void Text(const Font& font, const TextLayout& layout, int left, int top, std::uint32_t colour) {
-        const int lineHeight = font.Metrics().height;
-        for (const PlacedChar& p : layout.chars)
-            Glyph(font, p.character, left + p.x, top + p.line * lineHeight + font.Metrics().ascent, colour);
-    }
-    void Disc(int cx, int cy, int radius, std::uint32_t colour) {
-        for (int y = -radius; y <= radius; ++y)
-            for (int x = -radius; x <= radius; ++x)
-                if (x * x + y * y <= radius * radius) Blend(cx + x, cy + y, colour, 255);
-    }
-};
 
 // The icon's colour and sign, or no icon.
 struct Icon {
@@ -103,7 +61,7 @@ bool PaintMessageBox(const char* captionUtf8, const char* textUtf8, UINT type, M
                           2 * kPadding + caption.width});
     out.height = kCaptionHeight + kPadding + bodyHeight + kPadding + kButtonHeight + kPadding;
     out.pixels.assign(static_cast<std::size_t>(out.width) * out.height, kBackground);
-    Canvas canvas{out};
+    Canvas canvas{out.pixels, out.width, out.height};
 
     canvas.Fill(0, 0, out.width, kCaptionHeight, kCaptionBar);
     canvas.Text(*font, caption, kPadding / 2, (kCaptionHeight - lineHeight) / 2, kWhite);

@@ -101,7 +101,9 @@ void RunInChild(const std::function<void()>& body, int timeoutSeconds) {
     std::filesystem::remove_all(dir, ec);
 }
 
-int RunGame(const GameScript& script) {
+int RunGame(const GameScript& script) { return RunProgram(&WinMain, script); }
+
+int RunProgram(ProgramEntry entry, const GameScript& script) {
     platform::headless::SetPadCount(script.pads);
     g_turns = 0;
     bool forced = false;
@@ -117,8 +119,7 @@ int RunGame(const GameScript& script) {
         }
     });
     static char empty[] = "";
-    const int result =
-        WinMain(GetModuleHandleA(nullptr), script.previousInstance, empty, SW_SHOWNORMAL);
+    const int result = entry(GetModuleHandleA(nullptr), script.previousInstance, empty, SW_SHOWNORMAL);
     platform::headless::SetTurnHook(nullptr);
     EXPECT_FALSE(forced) << "the program did not end after its window was closed";
     return result;

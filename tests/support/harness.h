@@ -73,6 +73,9 @@ struct GameScript {
 // Runs the real WinMain on the headless backend until it returns, and
 // returns its result.  Call it inside RunInChild, once per child.
 int RunGame(const GameScript& script);
+// The same for another program's entry (the settings program's ConfigMain).
+using ProgramEntry = int (*)(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
+int RunProgram(ProgramEntry entry, const GameScript& script);
 
 // The turns the last RunGame ran.
 int TurnsRun();

@@ -1,0 +1,143 @@
+// Capturing a player's bindings from the keyboard or a pad, and what the
+// window does meanwhile.
+#include "tests/config/config_fixture.h"
+
+namespace {
+
+using configtest::Input;
+using configtest::Item;
+using configtest::Key;
+using configtest::PadButton;
+using configtest::PadStick;
+using configtest::Record;
+using configtest::RunConfig;
+using configtest::Text;
+using configtest::ValueTexts;
+
+constexpr LONG kMin = -32768;
+constexpr LONG kMax = 32768;
+constexpr LONG kCentre = 0;
+
+TEST(ConfigCapture, KeyboardFillsTheNineBindingsSkippingReservedAndTakenKeys) {
+    hmtest::RunInChild([] {
+        configtest::CaptureScript capture;
+        capture.player = 2;
+        capture.inputs = {Key(1),    Key(0x11), Key(0x11), Key(0x1F), Key(0x3B), Key(0x1E), Key(0x20), Key(0x24),
+                          Key(0x1C), Key(0x25), Key(0x26), Key(0xD3), Key(0x58), Key(0x39)};
+        capture.save = true;
+        bool checkedHalfWay = false;
+        capture.also = [&checkedHalfWay](int turn) {
+            // A keyboard that cannot be read for a while only costs passes.
+            if (turn == 2) platform::faults::Arm("IDirectInputDevice8::GetDeviceState/keyboard", DIERR_GENERIC, 3);
+            // W taken as up: the other eight wait empty.
+            if (turn == configtest::CaptureScript::kFirst + 3) {
+                EXPECT_EQ(ValueTexts(2), (std::vector<std::string>{"W", "", "", "", "", "", "", "", ""}));
+                checkedHalfWay = true;
+            }
+        };
+        EXPECT_EQ(RunConfig(capture.Script()), 0);
+        EXPECT_TRUE(checkedHalfWay);
+
+        const KeyRecord want = Record(0, -1, {0x11, 0x1F, 0x1E, 0x20, 0x24, 0x25, 0x26, 0xD3, 0x39});
+        KeyRecord keys[4];
+        BuildDefaultKeys(keys, 0);
+        keys[2] = want;
+        EXPECT_EQ(hmtest::ReadBytes("Key.dat"), configtest::KeyFileBytes(keys));
+        EXPECT_EQ(Text(config::GetConfigState()->playerPanels[2].deviceLabel), "KEYBOARD");
+        // Delete (211) is taken but has no name here.
+        EXPECT_EQ(ValueTexts(2), (std::vector<std::string>{"W", "S", "A", "D", "J", "K", "L", "", "Space"}));
+        EXPECT_TRUE(hmtest::BoxTexts().empty());
+    });
+}
+
+TEST(ConfigCapture, PadTakesStickEndsOnlyForDirectionsAndNoButtonTwice) {
+    hmtest::RunInChild([] {
+        configtest::CaptureScript capture;
+        capture.player = 1;
+        capture.inputs = {
+            PadStick(1, kMin, kMax),      // up: both ends at once, the X axis decides: ←
+            PadButton(1, 0),              // down: button 1
+            PadButton(1, 0),              // refused: bound to down
+            PadStick(1, kCentre, kMin),   // left: ↑
+            PadStick(1, kMin, kCentre),   // refused: ← is up
+            PadStick(1, kMax, kCentre),   // right: →
+            PadStick(1, kCentre, kMax),   // A: a stick end is refused
+            PadButton(1, 3),              // A: button 4
+            PadButton(1, 5),              // B
+            PadButton(1, 3),              // refused: A
+            PadButton(1, 7),              // C
+            PadButton(1, 8),              // D
+            PadButton(1, 0),              // refused: a direction
+            PadButton(0, 9),              // another pad: not this player's
+            PadButton(1, 2),              // Pause
+        };
+        capture.save = true;
+        auto script = capture.Script();
+        script.pads = 2;
+        EXPECT_EQ(RunConfig(script), 0);
+
+        KeyRecord keys[4];
+        BuildDefaultKeys(keys, 2);
+        keys[1] = Record(1, 1, {102, 0, 100, 103, 3, 5, 7, 8, 2});
+        EXPECT_EQ(hmtest::ReadBytes("Key.dat"), configtest::KeyFileBytes(keys));
+        EXPECT_EQ(Text(config::GetConfigState()->playerPanels[1].deviceLabel), "PAD2");
+        EXPECT_EQ(ValueTexts(1), (std::vector<std::string>{"←", "1", "↑", "→", "4", "6", "8", "9", "3"}));
+    });
+}
+
+TEST(ConfigCapture, APadInputWinsOverAKeyInTheSamePass) {
+    hmtest::RunInChild([] {
+        configtest::CaptureScript capture;
+        capture.player = 0;
+        const Input both{[] {
+                             platform::headless::SetKey(0x2C, true);
+                             PadButton(0, 4).press();
+                         },
+                         [] {
+                             platform::headless::SetKey(0x2C, false);
+                             PadButton(0, 4).release();
+                         }};
+        capture.inputs = {both};
+        auto script = capture.Script();
+        script.pads = 1;
+        EXPECT_EQ(RunConfig(script), 0);
+        const KeyRecord& r = config::GetConfigState()->keyRecords[0];
+        EXPECT_EQ(configtest::BytesOf(r), configtest::BytesOf(Record(1, 0, {4, 255, 255, 255, 255, 255, 255, 255, 255})));
+        EXPECT_EQ(Text(config::GetConfigState()->playerPanels[0].deviceLabel), "PAD1");
+        EXPECT_EQ(ValueTexts(0), (std::vector<std::string>{"5", "", "", "", "", "", "", "", ""}));
+    });
+}
+
+TEST(ConfigCapture, WhileCapturingOtherSetButtonsAndSaveAreRefusedAndClosingEndsIt) {
+    hmtest::RunInChild([] {
+        const std::string keyFile = configtest::DefaultKeyFile(0);
+        hmtest::WriteBytes("Key.dat", keyFile);
+        hmtest::GameScript script;
+        script.onTurn = [](int turn) {
+            if (turn == 1) platform::headless::PostClickOn(Item(config::kSetButtonId));
+            if (turn == 4) Key(0x10).press();
+            if (turn == 5) Key(0x10).release();
+            if (turn == 7) {
+                platform::headless::PostClickOn(Item(config::kSetButtonId + 1));
+                platform::headless::PostClickOn(Item(config::kSaveButtonId));
+            }
+            if (turn == 12) Key(0x12).press();  // reaches player 1, not player 2
+            if (turn == 13) Key(0x12).release();
+            if (turn == 16) platform::headless::PostWindowClose();
+        };
+        EXPECT_EQ(RunConfig(script), 0);
+        auto* state = config::GetConfigState();
+        EXPECT_FALSE(state->captureInProgress);
+        // Player 1 stays half filled in memory; nothing was saved.
+        EXPECT_EQ(configtest::BytesOf(state->keyRecords[0]),
+                  configtest::BytesOf(Record(0, -1, {0x10, 0x12, 255, 255, 255, 255, 255, 255, 255})));
+        KeyRecord defaults[4];
+        BuildDefaultKeys(defaults, 0);
+        EXPECT_EQ(configtest::BytesOf(state->keyRecords[1]), configtest::BytesOf(defaults[1]));
+        EXPECT_EQ(hmtest::ReadBytes("Key.dat"), keyFile);
+        EXPECT_EQ(platform::faults::CallCount("WriteWholeFile(Key.dat)"), 0);
+        EXPECT_LT(hmtest::TurnsRun(), 30);
+    });
+}
+
+}  // namespace
