@@ -6,6 +6,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -130,8 +131,15 @@ public:
         }
         headless::g_slept.fetch_add(ms);
         headless::AdvanceClock(ms);
-        // Give worker threads a chance to run, as real sleeping would.
-        std::this_thread::yield();
+        // Give worker threads a chance to run, as real sleeping would.  The
+        // frame pacer's short waits only yield; a longer wait (a retry or a
+        // poll of a busy music stream) also lets a twentieth of it pass for
+        // real, so a loaded machine's refill threads keep up with the
+        // game's bounded waits.
+        if (ms >= 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms / 20));
+        else
+            std::this_thread::yield();
     }
 
     void NameProgram(const char*) override {}
