@@ -210,7 +210,8 @@ IDirect3DTexture9* Upload(IDirect3DDevice9* device, const Picture& p) {
     return t;
 }
 
-void DrawOurs(IDirect3DDevice9* device, SpriteRenderer& renderer, const Frame& f,
+// Not inlined, so that a profiler can count the instructions of one frame.
+[[gnu::noinline]] void DrawOurs(IDirect3DDevice9* device, SpriteRenderer& renderer, const Frame& f,
               const std::vector<IDirect3DTexture9*>& textures) {
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->BeginScene();
@@ -473,13 +474,17 @@ void PrintRow(const char* peer, const Figures& f, const Figures& ours) {
 int main(int argc, char** argv) {
     platform::SelectBackend(platform::BackendKind::Headless);
     benchmark::Initialize(&argc, argv);
+    // --ours-only: our rasteriser alone (for a profiler; the peers take long under one).
+    bool oursOnly = false;
+    for (int i = 1; i < argc; ++i) oursOnly = oursOnly || std::strcmp(argv[i], "--ours-only") == 0;
     const Scene& scene = TheScene();
     for (int i = 0; i < static_cast<int>(scene.frames.size()); ++i) {
         const std::string name = scene.frames[i].name;
         benchmark::RegisterBenchmark(("ours/" + name).c_str(), OurRasteriser, i)
             ->Unit(benchmark::kMillisecond)
             ->MinWarmUpTime(0.2);
-        benchmark::RegisterBenchmark(("sdl/" + name).c_str(), SdlSoftwareRenderer, i)->Unit(benchmark::kMillisecond);
+        if (!oursOnly)
+            benchmark::RegisterBenchmark(("sdl/" + name).c_str(), SdlSoftwareRenderer, i)->Unit(benchmark::kMillisecond);
     }
     FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -489,8 +494,10 @@ int main(int argc, char** argv) {
     for (const Frame& f : scene.frames) {
         Figures one, all;
 #ifdef HM_HAVE_OSMESA
-        one = Llvmpipe(f, "1", renderer);
-        all = Llvmpipe(f, nullptr, renderer);
+        if (!oursOnly) {
+            one = Llvmpipe(f, "1", renderer);
+            all = Llvmpipe(f, nullptr, renderer);
+        }
 #endif
         const Figures& ours = g_figures["ours/" + std::string(f.name)];
         std::printf("\n%s frame (%dx%d: %s)\n", f.name, kWidth, kHeight, f.title);
