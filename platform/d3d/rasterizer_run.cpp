@@ -403,14 +403,17 @@ HM_AVX2 int SampleWide(const std::uint32_t* row0, const std::uint32_t* row1, int
 void SampleLinearRow(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
                      std::int64_t ds, int count, std::uint32_t* out) {
     int k = 0;
-    auto one = [&] {
-        const std::int64_t xi = s >> 16;
-        out[k] = LinearTexel(row0, row1, Clamp(xi, width), Clamp(xi + 1, width), static_cast<int>((s >> 8) & 0xFF), fy);
+#if defined(__SSE2__)
+    const __m128i wy = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fy)), _mm_set1_epi16(static_cast<short>(fy)));
+    auto one = [&] {  // the texel pairs gathered first, clamped
+        const int x0 = Clamp(s >> 16, width), x1 = Clamp((s >> 16) + 1, width);
+        const std::uint32_t top[2] = {row0[x0], row0[x1]}, bottom[2] = {row1[x0], row1[x1]};
+        const __m128i v = LinearPair(top, bottom, 0, static_cast<int>((s >> 8) & 0xFF), wy);
+        out[k] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), v)));
         ++k;
         s += ds;
     };
     auto inside = [&](std::int64_t at) { return (at >> 16) >= 0 && (at >> 16) + 1 < width; };
-#if defined(__SSE2__)
     // The positions are monotonic: clamped pixels at the start, a middle whose
     // texel pairs lie inside the row, clamped pixels at the end.
     while (k < count && !inside(s)) one();
@@ -421,7 +424,6 @@ void SampleLinearRow(const std::uint32_t* row0, const std::uint32_t* row1, int w
         s += done * ds;
     }
 #endif
-    const __m128i wy = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fy)), _mm_set1_epi16(static_cast<short>(fy)));
     for (; k + 4 <= count && inside(s + 3 * ds); k += 4, s += 4 * ds) {
         __m128i v[4];
         std::int64_t p = s;
@@ -429,6 +431,13 @@ void SampleLinearRow(const std::uint32_t* row0, const std::uint32_t* row1, int w
         const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_packs_epi32(v[2], v[3]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), packed);
     }
+#else
+    auto one = [&] {
+        const std::int64_t xi = s >> 16;
+        out[k] = LinearTexel(row0, row1, Clamp(xi, width), Clamp(xi + 1, width), static_cast<int>((s >> 8) & 0xFF), fy);
+        ++k;
+        s += ds;
+    };
 #endif
     while (k < count) one();
 }
