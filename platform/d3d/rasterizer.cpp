@@ -361,6 +361,7 @@ struct RunSetup {
     bool textured = false;
     bool linear = false;  // rows are sampled first, then drawn as a run of the samples
     PixelRun shared;
+    PixelRunFn draw = nullptr;
 };
 
 RunSetup PlanRuns(const Context& c, const PixelState& st, bool textured, bool constColour, int blend) {
@@ -382,6 +383,8 @@ RunSetup PlanRuns(const Context& c, const PixelState& st, bool textured, bool co
     r.diffuse = c.constDiffuse;
     r.texelStep = c.ds > 0 ? 1 : -1;
     r.blend = blend == kOpaque ? RunBlend::kOpaque : (blend == kAlphaBlend ? RunBlend::kAlpha : RunBlend::kAdd);
+    if (linear) r.texelStep = 1;  // the samples of a row follow one another
+    plan.draw = PickPixelRun(r, textured);
     return plan;
 }
 
@@ -399,7 +402,7 @@ void RowOfRuns(const Context& c, const RunSetup& plan, SpanFn span, int y, int l
     const std::int64_t n = hi - lo + 1;
     if (!plan.textured) {
         r.count = static_cast<int>(n);
-        DrawPixelRun(r);
+        plan.draw(r);
         return;
     }
     if (plan.linear) {
@@ -411,14 +414,13 @@ void RowOfRuns(const Context& c, const RunSetup& plan, SpanFn span, int y, int l
         constexpr int kChunk = 256;
         std::uint32_t samples[kChunk];
         r.texels = samples;
-        r.texelStep = 1;
         for (std::int64_t start = 0; start < n; start += kChunk) {
             PixelRun part = r;
             part.count = static_cast<int>(std::min<std::int64_t>(kChunk, n - start));
             part.colour += start;
             if (part.depth) part.depth += start;
             SampleLinearRow(row0, row1, c.texWidth, fy, s.s - 0x8000 + start * c.ds, c.ds, part.count, samples);
-            DrawPixelRun(part);
+            plan.draw(part);
         }
         return;
     }
@@ -441,7 +443,7 @@ void RowOfRuns(const Context& c, const RunSetup& plan, SpanFn span, int y, int l
     r.colour += kA;
     if (r.depth) r.depth += kA;
     r.count = static_cast<int>(kB - kA + 1);
-    DrawPixelRun(r);
+    plan.draw(r);
     if (kB < n - 1) {
         SpanStart rest = s;
         rest.s += (kB + 1) * c.ds;

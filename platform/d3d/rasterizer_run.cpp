@@ -217,7 +217,7 @@ bool HasAvx2() {
 }
 #endif
 
-template <Source S, bool Mod, RunBlend B>
+template <Source S, bool Mod, RunBlend B, bool Wide>
 void Run(const PixelRun& r) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
@@ -230,7 +230,7 @@ void Run(const PixelRun& r) {
     const bool writeDepth = r.depth && r.depthWrite;
     int k = 0;
 #ifdef HM_RUN_AVX2
-    if (HasAvx2()) k = RunWide<S, Mod, B>(r);
+    if constexpr (Wide) k = RunWide<S, Mod, B>(r);
 #endif
     for (; k + 8 <= r.count; k += 8) {
         const __m128i s0 = Load4<S, Mod>(r, k, constant, colourWide);
@@ -293,21 +293,33 @@ void Run(const PixelRun& r) {
 
 #else
 
-template <Source S, bool Mod, RunBlend B>
+template <Source S, bool Mod, RunBlend B, bool Wide>
 void Run(const PixelRun& r) {
     for (int k = 0; k < r.count; ++k) OnePixel<S, Mod, B>(r, k);
 }
 
 #endif
 
-template <Source S, bool Mod>
-void PickBlend(const PixelRun& r) {
-    switch (r.blend) {
-        case RunBlend::kOpaque: return Run<S, Mod, RunBlend::kOpaque>(r);
-        case RunBlend::kAlpha: return Run<S, Mod, RunBlend::kAlpha>(r);
-        case RunBlend::kAdd: return Run<S, Mod, RunBlend::kAdd>(r);
+template <Source S, bool Mod, bool Wide>
+PixelRunFn PickBlend(RunBlend blend) {
+    switch (blend) {
+        case RunBlend::kOpaque: return &Run<S, Mod, RunBlend::kOpaque, Wide>;
+        case RunBlend::kAlpha: return &Run<S, Mod, RunBlend::kAlpha, Wide>;
+        case RunBlend::kAdd: break;
     }
+    return &Run<S, Mod, RunBlend::kAdd, Wide>;
 }
+
+template <bool Wide>
+PixelRunFn PickSource(const PixelRun& r, bool textured) {
+    if (!textured) return PickBlend<Source::kConstant, false, Wide>(r.blend);
+    const bool mod = r.diffuse != 0xFFFFFFFFu;
+    if (r.texelStep > 0)
+        return mod ? PickBlend<Source::kForward, true, Wide>(r.blend) : PickBlend<Source::kForward, false, Wide>(r.blend);
+    return mod ? PickBlend<Source::kBackward, true, Wide>(r.blend) : PickBlend<Source::kBackward, false, Wide>(r.blend);
+}
+
+void NoPixels(const PixelRun&) {}
 
 inline int Clamp(std::int64_t i, int width) {
     return static_cast<int>(i < 0 ? 0 : (i >= width ? width - 1 : i));
@@ -442,16 +454,16 @@ void SampleLinearRow(const std::uint32_t* row0, const std::uint32_t* row1, int w
     while (k < count) one();
 }
 
+PixelRunFn PickPixelRun(const PixelRun& r, bool textured) {
+    if (!textured && static_cast<int>(r.diffuse >> 24) <= r.alphaRef) return &NoPixels;  // all fail the alpha test
+#ifdef HM_RUN_AVX2
+    if (HasAvx2()) return PickSource<true>(r, textured);
+#endif
+    return PickSource<false>(r, textured);
+}
+
 void DrawPixelRun(const PixelRun& r) {
-    if (r.count <= 0) return;
-    if (!r.texels) {
-        if (static_cast<int>(r.diffuse >> 24) <= r.alphaRef) return;  // the whole run fails the alpha test
-        return PickBlend<Source::kConstant, false>(r);
-    }
-    const bool mod = r.diffuse != 0xFFFFFFFFu;
-    if (r.texelStep > 0)
-        return mod ? PickBlend<Source::kForward, true>(r) : PickBlend<Source::kForward, false>(r);
-    return mod ? PickBlend<Source::kBackward, true>(r) : PickBlend<Source::kBackward, false>(r);
+    if (r.count > 0) PickPixelRun(r, r.texels != nullptr)(r);
 }
 
 }  // namespace platform::d3d

@@ -29,6 +29,12 @@ struct PixelRun {
 
 void DrawPixelRun(const PixelRun& run);
 
+// The function DrawPixelRun would call for runs with the states of `run`
+// (everything but the pointers and the count), textured or not, to call
+// for many such runs without choosing again.  It draws nothing for a count of 0.
+using PixelRunFn = void (*)(const PixelRun&);
+PixelRunFn PickPixelRun(const PixelRun& run, bool textured);
+
 // The bilinear samples of `count` pixels between two texture rows weighted
 // 256 - fy and fy: pixel k at the 16.16 position s + k ds, already moved
 // back by half a texel; texel indices outside [0, width - 1] clamp.
