@@ -185,21 +185,26 @@ HM_AVX2 inline void Step8(const PixelRun& r, int k, __m256i constant, __m256i co
         const __m128i fail = _mm_cmpgt_epi16(_mm_xor_si128(z, flip), _mm_xor_si128(depths, flip));
         keep = _mm256_andnot_si256(_mm256_cvtepi16_epi32(fail), keep);
     }
-    if (_mm256_movemask_epi8(keep) == 0) return;
+    const int mask = _mm256_movemask_epi8(keep);
+    if (mask == 0) return;
     if (r.depth && r.depthWrite) {
         const __m128i keep16 = _mm_packs_epi32(_mm256_castsi256_si128(keep), _mm256_extracti128_si256(keep, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(r.depth + k),
                          _mm_or_si128(_mm_and_si128(keep16, z), _mm_andnot_si128(keep16, depths)));
     }
     auto* out = reinterpret_cast<__m256i*>(r.colour + k);
-    const __m256i dst = _mm256_loadu_si256(out);
-    __m256i c;
+    const bool allKept = mask == -1;
     if (B == RunBlend::kAlpha &&
-        _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(src, opaque), opaque)) == -1)
-        c = src;  // all opaque: the sources alone, as the blend gives
-    else
-        c = Blend8<B>(src, dst);
-    _mm256_storeu_si256(out, _mm256_blendv_epi8(dst, c, keep));
+        _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(src, opaque), opaque)) == -1) {
+        // All opaque: the sources alone, as the blend gives.
+        if (allKept)
+            _mm256_storeu_si256(out, src);
+        else
+            _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_loadu_si256(out), src, keep));
+        return;
+    }
+    const __m256i dst = _mm256_loadu_si256(out);
+    _mm256_storeu_si256(out, _mm256_blendv_epi8(dst, Blend8<B>(src, dst), keep));
 }
 
 template <Source S, bool Mod, RunBlend B>
