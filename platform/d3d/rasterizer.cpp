@@ -49,6 +49,27 @@ inline std::int64_t ToFixed(double v) {
     return RoundToInt(v);
 }
 
+// The values of two attribute planes at one point, each exactly as
+// ToFixed(at0 + dx (x - px0) + dy (y - py0)) gives it, side by side.
+struct PlanePair {
+    double at0[2], dx[2], dy[2];
+
+    void At(double fromX, double fromY, std::int64_t& first, std::int64_t& second) const {
+#if defined(__SSE2__) && defined(__x86_64__)
+        const __m128d v = _mm_add_pd(_mm_add_pd(_mm_loadu_pd(at0), _mm_mul_pd(_mm_loadu_pd(dx), _mm_set1_pd(fromX))),
+                                     _mm_mul_pd(_mm_loadu_pd(dy), _mm_set1_pd(fromY)));
+        __m128d m = _mm_mul_pd(v, _mm_set1_pd(kFixedOne));
+        m = _mm_max_pd(_mm_min_pd(m, _mm_set1_pd(kFixedLimit)), _mm_set1_pd(-kFixedLimit));
+        m = _mm_and_pd(m, _mm_cmpord_pd(v, v));  // not a number: 0
+        first = _mm_cvtsd_si64(m);
+        second = _mm_cvtsd_si64(_mm_unpackhi_pd(m, m));
+#else
+        first = ToFixed(at0[0] + dx[0] * fromX + dy[0] * fromY);
+        second = ToFixed(at0[1] + dx[1] * fromX + dy[1] * fromY);
+#endif
+    }
+};
+
 inline bool Compare(DWORD func, int value, int reference) {
     switch (func) {
         case D3DCMP_NEVER: return false;
@@ -490,8 +511,6 @@ void DrawTriangle(const RenderTarget& target, const PixelState& state, const Ras
     const double det = ex1 * ey2 - ex2 * ey1;
     struct Plane {
         double at0, dx, dy;
-        double At(double x, double y) const { return at0 + dx * (x - px0_) + dy * (y - py0_); }
-        double px0_, py0_;
     };
     auto plane = [&](double a, double b, double c) {
         double d1 = b - a, d2 = c - a;
@@ -499,8 +518,6 @@ void DrawTriangle(const RenderTarget& target, const PixelState& state, const Ras
         pl.at0 = a;
         pl.dx = (d1 * ey2 - d2 * ey1) / det;
         pl.dy = (d2 * ex1 - d1 * ex2) / det;
-        pl.px0_ = px0;
-        pl.py0_ = py0;
         return pl;
     };
     auto channel = [&](int i, int shift) { return static_cast<double>((v[i]->diffuse >> shift) & 0xFFu); };
@@ -518,6 +535,11 @@ void DrawTriangle(const RenderTarget& target, const PixelState& state, const Ras
         gp = plane(channel(0, 8), channel(1, 8), channel(2, 8));
         bp = plane(channel(0, 0), channel(1, 0), channel(2, 0));
     }
+
+    auto pair = [](const Plane& a, const Plane& b) {
+        return PlanePair{{a.at0, b.at0}, {a.dx, b.dx}, {a.dy, b.dy}};
+    };
+    const PlanePair zs = pair(zp, sp), ta = pair(tp, ap), rg = pair(rp, gp), bb = pair(bp, bp);
 
     Context c{};
     c.state = &state;
@@ -572,18 +594,15 @@ void DrawTriangle(const RenderTarget& target, const PixelState& state, const Ras
             w.NextRow();
         }
         if (lo > hi) continue;
-        const double fx = static_cast<double>(lo), fy = static_cast<double>(y);
+        // Untextured, the texture planes are 0 (as their starts); of one colour, the colour planes are unused.
+        const double fromX = static_cast<double>(lo) - px0, fromY = static_cast<double>(y) - py0;
         SpanStart s{};
-        s.z = ToFixed(zp.At(fx, fy));
-        if (textured) {
-            s.s = ToFixed(sp.At(fx, fy));
-            s.t = ToFixed(tp.At(fx, fy));
-        }
+        zs.At(fromX, fromY, s.z, s.s);
+        ta.At(fromX, fromY, s.t, s.a);
         if (!constColour) {
-            s.a = ToFixed(ap.At(fx, fy));
-            s.r = ToFixed(rp.At(fx, fy));
-            s.g = ToFixed(gp.At(fx, fy));
-            s.b = ToFixed(bp.At(fx, fy));
+            rg.At(fromX, fromY, s.r, s.g);
+            std::int64_t unused;
+            bb.At(fromX, fromY, s.b, unused);
         }
         if (plan.use)
             RowOfRuns(c, plan, span, static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi), s);
