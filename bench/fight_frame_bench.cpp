@@ -1,15 +1,33 @@
-// One fight-like frame drawn by our rasteriser and by SDL2's own software
-// renderer: a full-screen background, 200 alpha-blended 108 x 86 sprites at
-// mixed depths and 40 additive effects.  Prints both times and their ratio.
+// Two kinds of frame drawn by our rasteriser and by its peers: SDL2's own
+// software renderer and, when the build found OSMesa, Mesa's llvmpipe through
+// fixed-function OpenGL, once on one thread and once at its default thread
+// count.
+//  - fight: a full-screen background, 200 alpha-blended 108 x 86 sprites at
+//    mixed depths and 40 additive, filtered effects;
+//  - screen: a front-end page: three full-screen pictures, 60 small cells and
+//    a fading full-screen quad, depth writes off.
+// Prints per kind the time of each, how many times faster ours is than each
+// peer, and a hash of each finished picture (colour only), so a change of the
+// rasteriser that changes a single pixel shows.
 #include <SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
-#include <cstdio>
-#include <cstring>
+#include <thread>
 #include <vector>
+
+#ifdef HM_HAVE_OSMESA
+#include <GL/gl.h>
+#include <GL/osmesa.h>
+#endif
 
 #include "foundation/graphics_device.h"
 #include "foundation/sprite_renderer.h"
@@ -20,42 +38,89 @@
 
 namespace {
 
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
 constexpr int kSprites = 200;
 constexpr int kEffects = 40;
+constexpr int kCells = 60;
 
-struct Item {
+struct Picture {
+    int width, height;
+    std::vector<std::uint32_t> texels;  // A8R8G8B8
+};
+
+// One sprite of a frame, as the game's sprite renderer is asked for it.
+struct Draw {
+    int picture;  // index into Scene::pictures; -1: an untextured rectangle
+    SpriteSource source;
     float x, y, z;
-    int cell;
-    bool mirrored;
+    const SpriteTransform* transform;
+    int flags;
+    int blend;  // BLEND_ALPHA or BLEND_ADD
+    bool linear;
+};
+
+struct Frame {
+    const char* name;
+    const char* title;
+    bool depthWrite;
+    std::vector<Draw> draws;
 };
 
 struct Scene {
-    std::vector<std::uint32_t> ground;  // 1024 x 512, the 640 x 480 picture at its top left
-    std::vector<std::uint32_t> chara;   // 512 x 256: 4 x 2 cells of 108 x 86 (plus spacing)
-    std::vector<std::uint32_t> effect;  // 64 x 64 glow
-    std::vector<Item> sprites, effects;
+    std::vector<Picture> pictures;
+    std::vector<Frame> frames;
 };
 
-Scene MakeScene() {
-    Scene s;
-    s.ground.resize(1024 * 512);
-    for (int y = 0; y < 512; ++y)
-        for (int x = 0; x < 1024; ++x)
-            s.ground[y * 1024 + x] = 0xFF000000u | ((x * 7 & 255) << 16) | ((y * 3 & 255) << 8) | ((x + y) & 255);
-    s.chara.resize(512 * 256);
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 512; ++x) {
-            const int cx = x % 128 - 54, cy = y % 128 - 43;
-            const bool inside = cx * cx * 4 + cy * cy * 6 < 54 * 54 * 4;  // a body; the corners are see-through
-            s.chara[y * 512 + x] = inside ? (0xFF000000u | ((x * 5 & 255) << 16) | ((y * 9 & 255) << 8) | 0x40) : 0;
-        }
-    s.effect.resize(64 * 64);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-            const int d = (x - 32) * (x - 32) + (y - 32) * (y - 32);
-            const int a = d >= 1024 ? 0 : 255 - d * 255 / 1024;
-            s.effect[y * 64 + x] = (static_cast<std::uint32_t>(a) << 24) | 0xFFC060;
-        }
+enum Pictures { kGround, kChara, kEffect, kBackdrop, kOverlay, kLogo, kCellSheet };
+
+const SpriteTransform kEffectScale{1.5f, 1.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+template <typename Texel>
+Picture MakePicture(int width, int height, Texel texel) {
+    Picture p{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) p.texels[static_cast<std::size_t>(y) * width + x] = texel(x, y);
+    return p;
+}
+
+std::vector<Picture> MakePictures() {
+    std::vector<Picture> p;
+    p.push_back(MakePicture(1024, 512, [](int x, int y) {
+        return 0xFF000000u | ((x * 7 & 255) << 16) | ((y * 3 & 255) << 8) | ((x + y) & 255);
+    }));
+    p.push_back(MakePicture(512, 256, [](int x, int y) {
+        const int cx = x % 128 - 54, cy = y % 128 - 43;
+        const bool inside = cx * cx * 4 + cy * cy * 6 < 54 * 54 * 4;  // a body; the corners are see-through
+        return inside ? (0xFF000000u | ((x * 5 & 255) << 16) | ((y * 9 & 255) << 8) | 0x40) : 0u;
+    }));
+    p.push_back(MakePicture(64, 64, [](int x, int y) {
+        const int d = (x - 32) * (x - 32) + (y - 32) * (y - 32);
+        const int a = d >= 1024 ? 0 : 255 - d * 255 / 1024;
+        return (static_cast<std::uint32_t>(a) << 24) | 0xFFC060u;
+    }));
+    p.push_back(MakePicture(1024, 512, [](int x, int y) {
+        return 0xFF000000u | ((y / 2 & 255) << 16) | ((x / 3 & 255) << 8) | 0x80;
+    }));
+    p.push_back(MakePicture(1024, 512, [](int x, int y) {  // frames and bars over the backdrop, keyed out elsewhere
+        const bool bar = (y / 40) % 3 == 0 || (x / 80) % 4 == 0;
+        return bar ? (0xFF202020u | ((x & 255) << 16)) : 0u;
+    }));
+    p.push_back(MakePicture(1024, 512, [](int x, int y) {  // a half-transparent logo in the upper middle
+        const bool logo = x >= 120 && x < 520 && y >= 40 && y < 200;
+        return logo ? (0xA0000000u | ((x * 3 & 255) << 16) | 0xFF00u | (y & 255)) : 0u;
+    }));
+    p.push_back(MakePicture(256, 256, [](int x, int y) {  // 8 x 8 cells of 32 x 32 with a see-through rim
+        const int cx = x % 32, cy = y % 32;
+        const bool rim = cx < 2 || cx >= 30 || cy < 4 || cy >= 28;
+        return rim ? 0u : (0xFF000000u | ((x / 32 * 32) << 16) | ((y / 32 * 32) << 8) | ((cx * 8) & 255));
+    }));
+    return p;
+}
+
+Frame MakeFightFrame() {
+    Frame f{"fight", "background, 200 alpha-blended sprites, 40 additive effects", true, {}};
+    f.draws.push_back({kGround, {0, 0, 640, 480, 0xFFFFFFFF, 1024, 512}, 0, 0, 0, nullptr, 0, BLEND_ALPHA, false});
     hm::srand(7);
     for (int i = 0; i < kSprites; ++i) {
         const float x = static_cast<float>(hm::rand() % 560) - 20;
@@ -63,165 +128,386 @@ Scene MakeScene() {
         const float z = static_cast<float>(hm::rand() % 900) + 50;
         const int cell = hm::rand() % 8;
         const bool mirrored = hm::rand() % 2 == 0;
-        s.sprites.push_back({x, y, z, cell, mirrored});
+        const SpriteSource source{static_cast<float>(cell % 4 * 128), static_cast<float>(cell / 4 * 128), 108, 86,
+                                  0xFFFFFFFF, 512, 256};
+        f.draws.push_back({kChara, source, x, y, z, nullptr, mirrored ? DRAW_MIRROR_X : 0, BLEND_ALPHA, false});
     }
     for (int i = 0; i < kEffects; ++i) {
         const float x = static_cast<float>(hm::rand() % 600);
         const float y = static_cast<float>(hm::rand() % 440);
         const float z = static_cast<float>(hm::rand() % 900) + 50;
-        s.effects.push_back({x, y, z, 0, false});
+        f.draws.push_back({kEffect, {0, 0, 64, 64, 0xC0FFFFFF, 64, 64}, x, y, z, &kEffectScale,
+                           DRAW_CENTER_X | DRAW_CENTER_Y, BLEND_ADD, true});
     }
-    return s;
+    return f;
+}
+
+Frame MakeScreenFrame() {
+    Frame f{"screen", "front-end page: 3 full-screen pictures, 60 cells, a fading quad", false, {}};
+    for (int picture : {kBackdrop, kOverlay, kLogo})
+        f.draws.push_back({picture, {0, 0, 640, 480, 0xFFFFFFFF, 1024, 512}, 0, 0, 0, nullptr, 0, BLEND_ALPHA, false});
+    for (int i = 0; i < kCells; ++i) {
+        const SpriteSource source{static_cast<float>(i % 8 * 32), static_cast<float>(i / 8 % 8 * 32), 32, 32,
+                                  i % 3 == 0 ? 0xC0FFFFFFu : 0xFFFFFFFFu, 256, 256};
+        f.draws.push_back({kCellSheet, source, static_cast<float>(40 + i % 10 * 56), static_cast<float>(220 + i / 10 * 40),
+                           0, nullptr, 0, BLEND_ALPHA, false});
+    }
+    f.draws.push_back({-1, {0, 0, 640, 480, 0x80FFFFFF, 0, 0}, 0, 0, 0, nullptr, 0, BLEND_ALPHA, false});
+    return f;
 }
 
 const Scene& TheScene() {
-    static const Scene scene = MakeScene();
+    static const Scene scene{MakePictures(), {MakeFightFrame(), MakeScreenFrame()}};
     return scene;
 }
 
-const SpriteTransform kEffectScale{1.5f, 1.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-
-SpriteSource CharaCell(int cell) {
-    return SpriteSource{static_cast<float>(cell % 4 * 128), static_cast<float>(cell / 4 * 128), 108, 86, 0xFFFFFFFF,
-                        512, 256};
+// The corners a draw puts on the screen, as the sprite renderer computes them.
+void Corners(SpriteRenderer& quads, const Draw& d, SpriteCorner (&c)[4]) {
+    if (d.picture >= 0) {
+        quads.BuildSpriteQuad(c, d.source, d.x, d.y, d.z, d.transform, d.flags);
+        return;
+    }
+    const float depth = 1.0f - (d.z == 0.0f ? 0.01f : d.z) / quads.farZ;  // as DrawRect
+    const float w = d.source.srcW, h = d.source.srcH;
+    c[0] = {d.x, d.y, depth, 0, 0};
+    c[1] = {d.x + w, d.y, depth, 0, 0};
+    c[2] = {d.x + w, d.y + h, depth, 0, 0};
+    c[3] = {d.x, d.y + h, depth, 0, 0};
 }
+
+// FNV-1a over the colour of every pixel (alpha ignored: peers differ there).
+std::uint64_t HashPixels(const std::uint32_t* pixels, int pitchPixels) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const std::uint32_t p = pixels[static_cast<std::size_t>(y) * pitchPixels + x] & 0x00FFFFFFu;
+            for (int shift = 0; shift < 24; shift += 8) {
+                h ^= (p >> shift) & 0xFFu;
+                h *= 1099511628211ull;
+            }
+        }
+    return h;
+}
+
+struct Figures {
+    double ms = 0;
+    std::uint64_t hash = 0;
+    bool ok = false;
+};
+std::map<std::string, Figures> g_figures;  // by "peer/frame"
 
 // ---- Ours ---------------------------------------------------------------------
 
-IDirect3DTexture9* Upload(IDirect3DDevice9* device, int w, int h, const std::vector<std::uint32_t>& texels) {
+IDirect3DTexture9* Upload(IDirect3DDevice9* device, const Picture& p) {
     IDirect3DTexture9* t = nullptr;
-    D3DXCreateTexture(device, w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t);
+    D3DXCreateTexture(device, p.width, p.height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t);
     D3DLOCKED_RECT locked{};
     t->LockRect(0, &locked, nullptr, 0);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch, texels.data() + y * w, w * 4);
+    for (int y = 0; y < p.height; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch,
+                    p.texels.data() + static_cast<std::size_t>(y) * p.width, p.width * 4);
     t->UnlockRect(0);
     return t;
 }
 
-void OurRasteriser(benchmark::State& state) {
+// Not inlined, so that a profiler can count the instructions of one frame.
+[[gnu::noinline]] void DrawOurs(IDirect3DDevice9* device, SpriteRenderer& renderer, const Frame& f,
+              const std::vector<IDirect3DTexture9*>& textures) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->BeginScene();
+    int blend = BLEND_ALPHA;
+    bool linear = false;
+    for (const Draw& d : f.draws) {
+        if (d.blend != blend) renderer.SetBlendMode(device, blend = d.blend);
+        if (d.linear != linear) renderer.SetTextureFilter(device, 0, (linear = d.linear) ? D3DTEXF_LINEAR : D3DTEXF_POINT);
+        if (d.picture < 0)
+            renderer.DrawRect(device, d.x, d.y, d.source.srcW, d.source.srcH, d.source.colour, d.z);
+        else
+            renderer.DrawSprite(device, d.source, textures[d.picture], d.x, d.y, d.z, d.transform, d.flags);
+    }
+    renderer.SetTextureFilter(device, 0, D3DTEXF_POINT);
+    renderer.SetBlendMode(device, BLEND_ALPHA);
+    device->EndScene();
+}
+
+void OurRasteriser(benchmark::State& state, int frame) {
     const Scene& s = TheScene();
+    const Frame& f = s.frames[frame];
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p = GamePresentParameters(nullptr, 640, 480);
+    D3DPRESENT_PARAMETERS p = GamePresentParameters(nullptr, kWidth, kHeight);
     IDirect3DDevice9* device = nullptr;
     d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
                       D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &p, &device);
     SpriteRenderer renderer;
     renderer.InitRenderState(device);
-    IDirect3DTexture9* ground = Upload(device, 1024, 512, s.ground);
-    IDirect3DTexture9* chara = Upload(device, 512, 256, s.chara);
-    IDirect3DTexture9* effect = Upload(device, 64, 64, s.effect);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, f.depthWrite ? TRUE : FALSE);
+    std::vector<IDirect3DTexture9*> textures;
+    for (const Picture& picture : s.pictures) textures.push_back(Upload(device, picture));
 
-    for (auto _ : state) {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        device->BeginScene();
-        renderer.DrawSprite(device, SpriteSource{0, 0, 640, 480, 0xFFFFFFFF, 1024, 512}, ground, 0, 0, 0, nullptr, 0);
-        for (const Item& it : s.sprites)
-            renderer.DrawSprite(device, CharaCell(it.cell), chara, it.x, it.y, it.z, nullptr,
-                                it.mirrored ? DRAW_MIRROR_X : 0);
-        renderer.SetBlendMode(device, BLEND_ADD);
-        renderer.SetTextureFilter(device, 0, D3DTEXF_LINEAR);
-        for (const Item& it : s.effects)
-            renderer.DrawSprite(device, SpriteSource{0, 0, 64, 64, 0xC0FFFFFF, 64, 64}, effect, it.x, it.y, it.z,
-                                &kEffectScale, DRAW_CENTER_X | DRAW_CENTER_Y);
-        renderer.SetTextureFilter(device, 0, D3DTEXF_POINT);
-        renderer.SetBlendMode(device, BLEND_ALPHA);
-        device->EndScene();
-    }
-    ground->Release();
-    chara->Release();
-    effect->Release();
+    for (auto _ : state) DrawOurs(device, renderer, f, textures);
+
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    D3DLOCKED_RECT locked{};
+    back->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+    g_figures[std::string("ours/") + f.name].hash =
+        HashPixels(static_cast<const std::uint32_t*>(locked.pBits), locked.Pitch / 4);
+    back->UnlockRect();
+    back->Release();
+    for (IDirect3DTexture9* t : textures) t->Release();
     device->Release();
     d3d->Release();
 }
 
 // ---- SDL's software renderer ----------------------------------------------------
 
-SDL_Texture* SdlUpload(SDL_Renderer* r, int w, int h, const std::vector<std::uint32_t>& texels, SDL_BlendMode mode,
-                       bool linear) {
+SDL_Texture* SdlUpload(SDL_Renderer* r, const Picture& p, SDL_BlendMode mode, bool linear) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, linear ? "linear" : "nearest");
-    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-    SDL_UpdateTexture(t, nullptr, texels.data(), w * 4);
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, p.width, p.height);
+    SDL_UpdateTexture(t, nullptr, p.texels.data(), p.width * 4);
     SDL_SetTextureBlendMode(t, mode);
     return t;
 }
 
-void SdlQuad(SDL_Renderer* r, SDL_Texture* t, const SpriteCorner (&c)[4], D3DCOLOR colour) {
-    const SDL_Color col{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8), static_cast<Uint8>(colour),
-                        static_cast<Uint8>(colour >> 24)};
-    SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex{{c[i].x + 0.5f, c[i].y + 0.5f}, col, {c[i].u, c[i].v}};
-    static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(r, t, v, 4, kIndices, 6);
-}
-
-void SdlSoftwareRenderer(benchmark::State& state) {
+void SdlSoftwareRenderer(benchmark::State& state, int frame) {
     const Scene& s = TheScene();
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_ARGB8888);
+    const Frame& f = s.frames[frame];
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
     if (!r) {
         state.SkipWithError(SDL_GetError());
         return;
     }
-    SDL_Texture* ground = SdlUpload(r, 1024, 512, s.ground, SDL_BLENDMODE_BLEND, false);
-    SDL_Texture* chara = SdlUpload(r, 512, 256, s.chara, SDL_BLENDMODE_BLEND, false);
-    SDL_Texture* effect = SdlUpload(r, 64, 64, s.effect, SDL_BLENDMODE_ADD, true);
+    std::vector<SDL_Texture*> textures;
+    for (std::size_t i = 0; i < s.pictures.size(); ++i)
+        textures.push_back(SdlUpload(r, s.pictures[i], i == kEffect ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND,
+                                     i == kEffect));
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     SpriteRenderer quads;  // the same corners as ours
-    SpriteCorner ground4[4];
-    quads.BuildSpriteQuad(ground4, SpriteSource{0, 0, 640, 480, 0xFFFFFFFF, 1024, 512}, 0, 0, 0, nullptr, 0);
+    static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
 
     for (auto _ : state) {
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
         SDL_RenderClear(r);
-        SdlQuad(r, ground, ground4, 0xFFFFFFFF);
-        for (const Item& it : s.sprites) {
+        for (const Draw& d : f.draws) {
             SpriteCorner c[4];
-            quads.BuildSpriteQuad(c, CharaCell(it.cell), it.x, it.y, it.z, nullptr, it.mirrored ? DRAW_MIRROR_X : 0);
-            SdlQuad(r, chara, c, 0xFFFFFFFF);
-        }
-        for (const Item& it : s.effects) {
-            SpriteCorner c[4];
-            quads.BuildSpriteQuad(c, SpriteSource{0, 0, 64, 64, 0xC0FFFFFF, 64, 64}, it.x, it.y, it.z, &kEffectScale,
-                                  DRAW_CENTER_X | DRAW_CENTER_Y);
-            SdlQuad(r, effect, c, 0xC0FFFFFF);
+            Corners(quads, d, c);
+            const D3DCOLOR colour = d.source.colour;
+            const SDL_Color col{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
+                                static_cast<Uint8>(colour), static_cast<Uint8>(colour >> 24)};
+            SDL_Vertex v[4];
+            for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex{{c[i].x + 0.5f, c[i].y + 0.5f}, col, {c[i].u, c[i].v}};
+            SDL_RenderGeometry(r, d.picture >= 0 ? textures[d.picture] : nullptr, v, 4, kIndices, 6);
         }
         SDL_RenderFlush(r);
     }
-    SDL_DestroyTexture(ground);
-    SDL_DestroyTexture(chara);
-    SDL_DestroyTexture(effect);
+    g_figures[std::string("sdl/") + f.name].hash =
+        HashPixels(static_cast<const std::uint32_t*>(target->pixels), target->pitch / 4);
+    for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
     SDL_DestroyRenderer(r);
     SDL_FreeSurface(target);
 }
 
-// Keeps the time per frame of each run, to print the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+// ---- Mesa's llvmpipe through OSMesa ---------------------------------------------
+
+#ifdef HM_HAVE_OSMESA
+void DrawGl(const Frame& f, const std::vector<GLuint>& textures, SpriteRenderer& quads) {
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDepthMask(f.depthWrite ? GL_TRUE : GL_FALSE);
+    int blend = -1, bound = -2;  // state is set only when it changes, as a GL port would
+    for (const Draw& d : f.draws) {
+        if (d.blend != blend) {
+            blend = d.blend;
+            glBlendFunc(GL_SRC_ALPHA, blend == BLEND_ADD ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        }
+        if (d.picture != bound) {
+            if (d.picture < 0)
+                glDisable(GL_TEXTURE_2D);
+            else if (bound < 0)
+                glEnable(GL_TEXTURE_2D);
+            if (d.picture >= 0) glBindTexture(GL_TEXTURE_2D, textures[d.picture]);
+            bound = d.picture;
+        }
+        SpriteCorner c[4];
+        Corners(quads, d, c);
+        const D3DCOLOR colour = d.source.colour;
+        glColor4ub(static_cast<GLubyte>(colour >> 16), static_cast<GLubyte>(colour >> 8),
+                   static_cast<GLubyte>(colour), static_cast<GLubyte>(colour >> 24));
+        glBegin(GL_TRIANGLE_FAN);
+        for (const SpriteCorner& corner : c) {
+            glTexCoord2f(corner.u, corner.v);
+            glVertex3f(corner.x, corner.y, -corner.depth);
+        }
+        glEnd();
+    }
+    glFinish();
+}
+
+// Draws `frame` in this process until a second has passed; OSMesa reads
+// LP_NUM_THREADS when it makes its context, so each setting runs in a child.
+Figures LlvmpipeFrames(const Frame& f, const std::vector<Picture>& pictures, std::string& renderer) {
+    Figures out;
+    OSMesaContext context = OSMesaCreateContextExt(OSMESA_BGRA, 16, 0, 0, nullptr);
+    if (!context) return out;
+    std::vector<std::uint32_t> buffer(static_cast<std::size_t>(kWidth) * kHeight);
+    if (!OSMesaMakeCurrent(context, buffer.data(), GL_UNSIGNED_BYTE, kWidth, kHeight)) {
+        OSMesaDestroyContext(context);
+        return out;
+    }
+    OSMesaPixelStore(OSMESA_Y_UP, 0);  // row 0 on top, as ours
+    if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) renderer = name;
+    glViewport(0, 0, kWidth, kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // Pixel centres at integer positions, y down, depth = the vertex z.
+    glOrtho(-0.5, kWidth - 0.5, kHeight - 0.5, -0.5, 0.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DITHER);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
+    glEnable(GL_BLEND);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    std::vector<GLuint> textures(pictures.size());
+    glGenTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        glBindTexture(GL_TEXTURE_2D, textures[i]);
+        const GLint filter = i == kEffect ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pictures[i].width, pictures[i].height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     pictures[i].texels.data());
+    }
+    SpriteRenderer quads;
+    using Clock = std::chrono::steady_clock;
+    for (int i = 0; i < 5; ++i) DrawGl(f, textures, quads);  // warm up: shaders are compiled on first use
+    int frames = 0;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point now = start;
+    while (frames < 10 || now - start < std::chrono::seconds(1)) {
+        DrawGl(f, textures, quads);
+        ++frames;
+        now = Clock::now();
+    }
+    out.ms = std::chrono::duration<double, std::milli>(now - start).count() / frames;
+    out.hash = HashPixels(buffer.data(), kWidth);
+    out.ok = true;
+    glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    OSMesaDestroyContext(context);
+    return out;
+}
+
+// Runs LlvmpipeFrames in a child with LP_NUM_THREADS set to `threads` (null:
+// unset, llvmpipe's default).
+Figures Llvmpipe(const Frame& f, const char* threads, std::string& renderer) {
+    struct Reply {
+        Figures figures;
+        char renderer[96];
+    };
+    Reply reply{};
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (threads)
+            setenv("LP_NUM_THREADS", threads, 1);
+        else
+            unsetenv("LP_NUM_THREADS");
+        std::string name;
+        reply.figures = LlvmpipeFrames(f, TheScene().pictures, name);
+        std::snprintf(reply.renderer, sizeof reply.renderer, "%s", name.c_str());
+        const ssize_t written = write(fds[1], &reply, sizeof reply);
+        _exit(written == static_cast<ssize_t>(sizeof reply) ? 0 : 1);
+    }
+    close(fds[1]);
+    if (child < 0) {
+        close(fds[0]);
+        return {};
+    }
+    const ssize_t got = read(fds[0], &reply, sizeof reply);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (got != static_cast<ssize_t>(sizeof reply) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    renderer = reply.renderer;
+    return reply.figures;
+}
+#endif
+
+// Keeps the time per frame of each run.
+class FigureReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (!run.error_occurred) msPerFrame[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (!run.error_occurred) {
+                Figures& f = g_figures[run.run_name.function_name];
+                f.ms = run.GetAdjustedRealTime();
+                f.ok = true;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> msPerFrame;
 };
 
-BENCHMARK(OurRasteriser)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
-BENCHMARK(SdlSoftwareRenderer)->Unit(benchmark::kMillisecond);
+void PrintRow(const char* peer, const Figures& f, const Figures& ours) {
+    if (!f.ok) {
+        std::printf("  %-38s %10s\n", peer, "missing");
+        return;
+    }
+    if (&f == &ours || !ours.ok)
+        std::printf("  %-38s %10.3f %14s   %016llx\n", peer, f.ms, "", static_cast<unsigned long long>(f.hash));
+    else
+        std::printf("  %-38s %10.3f %13.2fx   %016llx\n", peer, f.ms, ours.ms > 0 ? f.ms / ours.ms : 0.0,
+                    static_cast<unsigned long long>(f.hash));
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     platform::SelectBackend(platform::BackendKind::Headless);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    // --ours-only: our rasteriser alone (for a profiler; the peers take long under one).
+    bool oursOnly = false;
+    for (int i = 1; i < argc; ++i) oursOnly = oursOnly || std::strcmp(argv[i], "--ours-only") == 0;
+    const Scene& scene = TheScene();
+    for (int i = 0; i < static_cast<int>(scene.frames.size()); ++i) {
+        const std::string name = scene.frames[i].name;
+        benchmark::RegisterBenchmark(("ours/" + name).c_str(), OurRasteriser, i)
+            ->Unit(benchmark::kMillisecond)
+            ->MinWarmUpTime(0.2);
+        if (!oursOnly)
+            benchmark::RegisterBenchmark(("sdl/" + name).c_str(), SdlSoftwareRenderer, i)->Unit(benchmark::kMillisecond);
+    }
+    FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.msPerFrame["OurRasteriser"];
-    const double sdl = reporter.msPerFrame["SdlSoftwareRenderer"];
-    std::printf("fight frame (640x480, background + %d sprites + %d additive effects)\n", kSprites, kEffects);
-    std::printf("  our rasteriser:         %8.3f ms per frame\n", ours);
-    std::printf("  SDL software renderer:  %8.3f ms per frame\n", sdl);
-    std::printf("  ratio SDL / ours:       %8.2f (%s)\n", ours > 0 ? sdl / ours : 0.0,
-                ours < sdl ? "ours faster" : "SDL faster");
+
+    std::string renderer = "OSMesa not found when this benchmark was built";
+    const std::string threads = "default threads (" + std::to_string(std::thread::hardware_concurrency()) + " cores)";
+    for (const Frame& f : scene.frames) {
+        Figures one, all;
+#ifdef HM_HAVE_OSMESA
+        if (!oursOnly) {
+            one = Llvmpipe(f, "1", renderer);
+            all = Llvmpipe(f, nullptr, renderer);
+        }
+#endif
+        const Figures& ours = g_figures["ours/" + std::string(f.name)];
+        std::printf("\n%s frame (%dx%d: %s)\n", f.name, kWidth, kHeight, f.title);
+        std::printf("  %-38s %10s %14s   %s\n", "", "ms/frame", "ours faster", "frame hash");
+        PrintRow("our rasteriser, one core", ours, ours);
+        PrintRow("SDL software renderer", g_figures["sdl/" + std::string(f.name)], ours);
+        PrintRow("llvmpipe, 1 thread", one, ours);
+        PrintRow(("llvmpipe, " + threads).c_str(), all, ours);
+    }
+    std::printf("\nllvmpipe: %s\n", renderer.c_str());
     benchmark::Shutdown();
     return 0;
 }

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests and the game need, when
 # any is missing.  Sourced by play.sh and test.sh.
 hm_packages=(build-essential cmake pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
-             fonts-ipafont-gothic libgtest-dev libgmock-dev googletest libbenchmark-dev)
+             fonts-ipafont-gothic libgtest-dev libgmock-dev googletest libbenchmark-dev
+             libosmesa6-dev)
 
 hm_install_deps() {
   local missing=()

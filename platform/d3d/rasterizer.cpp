@@ -4,6 +4,13 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/d3d/rasterizer_pixel.h"
+#include "platform/d3d/rasterizer_run.h"
+
 namespace platform::d3d {
 namespace {
 
@@ -12,9 +19,11 @@ constexpr double kGuardBand = 1048576.0;      // 2^20 pixels either way
 constexpr double kFixedOne = 65536.0;         // 16.16 fixed point of interpolants
 constexpr double kFixedLimit = 35184372088832.0;  // 2^45: keeps every sum in range
 
-// Round-to-nearest product and blend sums of 8-bit channels.
-inline int Div255(int x) { return (x + 127) / 255; }
-inline int Sat(int x) { return x > 255 ? 255 : x; }
+using pixel::Channel;
+using pixel::Div255;
+using pixel::Modulate;
+using pixel::Pack;
+using pixel::Sat;
 
 inline std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
     std::int64_t q = n / d;
@@ -23,13 +32,43 @@ inline std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
 }
 inline std::int64_t CeilDiv(std::int64_t n, std::int64_t d) { return -FloorDiv(-n, d); }
 
+// Rounds to nearest in the current rounding mode, as std::llrint, for |v| <= 2^45.
+inline std::int64_t RoundToInt(double v) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    return _mm_cvtsd_si64(_mm_set_sd(v));
+#else
+    return std::llrint(v);
+#endif
+}
+
 inline std::int64_t ToFixed(double v) {
     if (!(v == v)) return 0;
     v *= kFixedOne;
     if (v > kFixedLimit) v = kFixedLimit;
     if (v < -kFixedLimit) v = -kFixedLimit;
-    return std::llrint(v);
+    return RoundToInt(v);
 }
+
+// The values of two attribute planes at one point, each exactly as
+// ToFixed(at0 + dx (x - px0) + dy (y - py0)) gives it, side by side.
+struct PlanePair {
+    double at0[2], dx[2], dy[2];
+
+    void At(double fromX, double fromY, std::int64_t& first, std::int64_t& second) const {
+#if defined(__SSE2__) && defined(__x86_64__)
+        const __m128d v = _mm_add_pd(_mm_add_pd(_mm_loadu_pd(at0), _mm_mul_pd(_mm_loadu_pd(dx), _mm_set1_pd(fromX))),
+                                     _mm_mul_pd(_mm_loadu_pd(dy), _mm_set1_pd(fromY)));
+        __m128d m = _mm_mul_pd(v, _mm_set1_pd(kFixedOne));
+        m = _mm_max_pd(_mm_min_pd(m, _mm_set1_pd(kFixedLimit)), _mm_set1_pd(-kFixedLimit));
+        m = _mm_and_pd(m, _mm_cmpord_pd(v, v));  // not a number: 0
+        first = _mm_cvtsd_si64(m);
+        second = _mm_cvtsd_si64(_mm_unpackhi_pd(m, m));
+#else
+        first = ToFixed(at0[0] + dx[0] * fromX + dy[0] * fromY);
+        second = ToFixed(at0[1] + dx[1] * fromX + dy[1] * fromY);
+#endif
+    }
+};
 
 inline bool Compare(DWORD func, int value, int reference) {
     switch (func) {
@@ -42,18 +81,6 @@ inline bool Compare(DWORD func, int value, int reference) {
         case D3DCMP_GREATEREQUAL: return value >= reference;
         default: return true;  // D3DCMP_ALWAYS and anything unknown
     }
-}
-
-inline int Channel(std::uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFFu); }
-
-inline std::uint32_t Pack(int a, int r, int g, int b) {
-    return (static_cast<std::uint32_t>(a) << 24) | (static_cast<std::uint32_t>(r) << 16) |
-           (static_cast<std::uint32_t>(g) << 8) | static_cast<std::uint32_t>(b);
-}
-
-inline std::uint32_t Modulate(std::uint32_t x, std::uint32_t y) {
-    return Pack(Div255(Channel(x, 24) * Channel(y, 24)), Div255(Channel(x, 16) * Channel(y, 16)),
-                Div255(Channel(x, 8) * Channel(y, 8)), Div255(Channel(x, 0) * Channel(y, 0)));
 }
 
 // One channel (at `shift`) of a texture stage operation.
@@ -308,15 +335,141 @@ Edge MakeEdge(const Snapped& from, const Snapped& to) {
     return e;
 }
 
-// Narrows [lo, hi] to the pixels of row `py` (1/256 pixel) inside the edge.
-void ClipSpan(const Edge& e, std::int64_t py, std::int64_t& lo, std::int64_t& hi) {
-    std::int64_t c = e.b * py + e.base;  // edge value at x = 0
-    if (e.a > 0) {
-        lo = std::max(lo, CeilDiv(-c, e.a));
-    } else if (e.a < 0) {
-        hi = std::min(hi, FloorDiv(c, -e.a));
-    } else if (c < 0) {
-        hi = lo - 1;
+// An edge walked down the rows: its value at x = 0 on the current row and
+// that value's quotient by |a|, kept exact with a remainder instead of a
+// division per row.
+class EdgeWalk {
+public:
+    EdgeWalk(const Edge& e, std::int64_t py) : a_(e.a), c_(e.b * py + e.base), step_(e.b * 256) {
+        if (a_ != 0) {
+            div_ = a_ > 0 ? a_ : -a_;
+            q_ = FloorDiv(c_, div_);
+            r_ = c_ - q_ * div_;
+            qStep_ = FloorDiv(step_, div_);
+            rStep_ = step_ - qStep_ * div_;
+        }
+    }
+
+    // Narrows [lo, hi] to the pixels of the current row inside the edge.
+    void Clip(std::int64_t& lo, std::int64_t& hi) const {
+        if (a_ > 0)
+            lo = std::max(lo, -q_);  // ceil(-c / a)
+        else if (a_ < 0)
+            hi = std::min(hi, q_);  // floor(c / -a)
+        else if (c_ < 0)
+            hi = lo - 1;
+    }
+
+    void NextRow() {
+        c_ += step_;
+        q_ += qStep_;
+        r_ += rStep_;
+        if (r_ >= div_) {
+            r_ -= div_;
+            ++q_;
+        }
+    }
+
+private:
+    std::int64_t a_, c_, step_;
+    std::int64_t div_ = 1, q_ = 0, r_ = 0, qStep_ = 0, rStep_ = 0;
+};
+
+// The states of a triangle whose rows go through DrawPixelRun (see
+// rasterizer_run.h): what a row's run shares.
+struct RunSetup {
+    bool use = false;
+    bool textured = false;
+    bool linear = false;  // rows are sampled first, then drawn as a run of the samples
+    PixelRun shared;
+    PixelRunFn draw = nullptr;
+};
+
+RunSetup PlanRuns(const Context& c, const PixelState& st, bool textured, bool constColour, int blend) {
+    RunSetup plan;
+    if (!constColour || blend == kGeneralBlend) return plan;
+    const bool linear = textured && st.linear;
+    if (textured && (c.stage != kTexTimesDiffuse || c.dt != 0)) return plan;
+    if (textured && !linear && c.ds != 65536 && c.ds != -65536) return plan;
+    if (linear && c.wrapU) return plan;
+    if ((c.depthTest || c.depthWrite) && c.dz != 0) return plan;
+    if (c.depthTest && !c.lessEqual) return plan;
+    if (st.alphaTest && !c.alphaGreater) return plan;
+    plan.use = true;
+    plan.textured = textured;
+    plan.linear = linear;
+    PixelRun& r = plan.shared;
+    r.depthWrite = c.depthWrite;
+    r.alphaRef = st.alphaTest ? static_cast<int>(st.alphaRef) : -1;
+    r.diffuse = c.constDiffuse;
+    r.texelStep = c.ds > 0 ? 1 : -1;
+    r.blend = blend == kOpaque ? RunBlend::kOpaque : (blend == kAlphaBlend ? RunBlend::kAlpha : RunBlend::kAdd);
+    if (linear) r.texelStep = 1;  // the samples of a row follow one another
+    plan.draw = PickPixelRun(r, textured);
+    return plan;
+}
+
+// One row of a planned triangle: the pixels whose texels lie inside the
+// texture row as one run, any others (clamped or wrapped) by the span.
+void RowOfRuns(const Context& c, const RunSetup& plan, SpanFn span, int y, int lo, int hi, const SpanStart& s) {
+    PixelRun r = plan.shared;
+    const std::size_t at = static_cast<std::size_t>(y) * c.width + lo;
+    r.colour = c.colour + at;
+    r.depth = c.depthTest ? c.depth + at : nullptr;
+    if (c.depthTest || c.depthWrite) {
+        const std::int64_t dz = (s.z + 0x8000) >> 16;
+        r.z = static_cast<std::uint16_t>(dz < 0 ? 0 : (dz > 65535 ? 65535 : dz));
+    }
+    const std::int64_t n = hi - lo + 1;
+    if (!plan.textured) {
+        r.count = static_cast<int>(n);
+        plan.draw(r);
+        return;
+    }
+    if (plan.linear) {
+        const std::int64_t t = s.t - 0x8000;
+        const int fy = static_cast<int>((t >> 8) & 0xFF);
+        const std::uint32_t* row0 = c.texels + static_cast<std::size_t>(Address(t >> 16, c.texHeight, c.wrapV)) * c.texWidth;
+        const std::uint32_t* row1 =
+            c.texels + static_cast<std::size_t>(Address((t >> 16) + 1, c.texHeight, c.wrapV)) * c.texWidth;
+        constexpr int kChunk = 256;
+        std::uint32_t samples[kChunk];
+        r.texels = samples;
+        for (std::int64_t start = 0; start < n; start += kChunk) {
+            PixelRun part = r;
+            part.count = static_cast<int>(std::min<std::int64_t>(kChunk, n - start));
+            part.colour += start;
+            if (part.depth) part.depth += start;
+            SampleLinearRow(row0, row1, c.texWidth, fy, s.s - 0x8000 + start * c.ds, c.ds, part.count, samples);
+            plan.draw(part);
+        }
+        return;
+    }
+    const std::int64_t first = s.s >> 16, last = c.texWidth - 1;
+    std::int64_t kA, kB;  // the pixels whose texels lie inside the row
+    if (r.texelStep > 0) {
+        kA = std::max<std::int64_t>(0, -first);
+        kB = std::min(n - 1, last - first);
+    } else {
+        kA = std::max<std::int64_t>(0, first - last);
+        kB = std::min(n - 1, first);
+    }
+    if (kA > kB) {
+        span(c, y, lo, hi, s);
+        return;
+    }
+    if (kA > 0) span(c, y, lo, lo + static_cast<int>(kA) - 1, s);
+    const int row = Address(s.t >> 16, c.texHeight, c.wrapV);
+    r.texels = c.texels + static_cast<std::size_t>(row) * c.texWidth + (first + r.texelStep * kA);
+    r.colour += kA;
+    if (r.depth) r.depth += kA;
+    r.count = static_cast<int>(kB - kA + 1);
+    plan.draw(r);
+    if (kB < n - 1) {
+        SpanStart rest = s;
+        rest.s += (kB + 1) * c.ds;
+        rest.z += (kB + 1) * c.dz;
+        span(c, y, lo + static_cast<int>(kB) + 1, hi, rest);
     }
 }
 
@@ -358,8 +511,6 @@ void DrawTriangle(const RenderTarget& target, const PixelState& state, const Ras
     const double det = ex1 * ey2 - ex2 * ey1;
     struct Plane {
         double at0, dx, dy;
-        double At(double x, double y) const { return at0 + dx * (x - px0_) + dy * (y - py0_); }
-        double px0_, py0_;
     };
     auto plane = [&](double a, double b, double c) {
         double d1 = b - a, d2 = c - a;
@@ -367,8 +518,6 @@ void DrawTriangle(const RenderTarget& target, const PixelState& state, const Ras
         pl.at0 = a;
         pl.dx = (d1 * ey2 - d2 * ey1) / det;
         pl.dy = (d2 * ex1 - d1 * ex2) / det;
-        pl.px0_ = px0;
-        pl.py0_ = py0;
         return pl;
     };
     auto channel = [&](int i, int shift) { return static_cast<double>((v[i]->diffuse >> shift) & 0xFFu); };
@@ -386,6 +535,11 @@ void DrawTriangle(const RenderTarget& target, const PixelState& state, const Ras
         gp = plane(channel(0, 8), channel(1, 8), channel(2, 8));
         bp = plane(channel(0, 0), channel(1, 0), channel(2, 0));
     }
+
+    auto pair = [](const Plane& a, const Plane& b) {
+        return PlanePair{{a.at0, b.at0}, {a.dx, b.dx}, {a.dy, b.dy}};
+    };
+    const PlanePair zs = pair(zp, sp), ta = pair(tp, ap), rg = pair(rp, gp), bb = pair(bp, bp);
 
     Context c{};
     c.state = &state;
@@ -430,26 +584,30 @@ void DrawTriangle(const RenderTarget& target, const PixelState& state, const Ras
             blend = kGeneralBlend;
     }
     SpanFn span = PickSpan(textured ? (state.linear ? kLinear : kPoint) : kNoTexture, constColour, blend);
+    const RunSetup plan = PlanRuns(c, state, textured, constColour, blend);
 
+    EdgeWalk walks[3] = {EdgeWalk(edges[0], y0 * 256), EdgeWalk(edges[1], y0 * 256), EdgeWalk(edges[2], y0 * 256)};
     for (std::int64_t y = y0; y <= y1; ++y) {
         std::int64_t lo = x0, hi = x1;
-        const std::int64_t py = y * 256;
-        for (const Edge& e : edges) ClipSpan(e, py, lo, hi);
+        for (EdgeWalk& w : walks) {
+            w.Clip(lo, hi);
+            w.NextRow();
+        }
         if (lo > hi) continue;
-        const double fx = static_cast<double>(lo), fy = static_cast<double>(y);
+        // Untextured, the texture planes are 0 (as their starts); of one colour, the colour planes are unused.
+        const double fromX = static_cast<double>(lo) - px0, fromY = static_cast<double>(y) - py0;
         SpanStart s{};
-        s.z = ToFixed(zp.At(fx, fy));
-        if (textured) {
-            s.s = ToFixed(sp.At(fx, fy));
-            s.t = ToFixed(tp.At(fx, fy));
-        }
+        zs.At(fromX, fromY, s.z, s.s);
+        ta.At(fromX, fromY, s.t, s.a);
         if (!constColour) {
-            s.a = ToFixed(ap.At(fx, fy));
-            s.r = ToFixed(rp.At(fx, fy));
-            s.g = ToFixed(gp.At(fx, fy));
-            s.b = ToFixed(bp.At(fx, fy));
+            rg.At(fromX, fromY, s.r, s.g);
+            std::int64_t unused;
+            bb.At(fromX, fromY, s.b, unused);
         }
-        span(c, static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi), s);
+        if (plan.use)
+            RowOfRuns(c, plan, span, static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi), s);
+        else
+            span(c, static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi), s);
     }
 }
 

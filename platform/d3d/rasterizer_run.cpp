@@ -1,0 +1,474 @@
+#include "platform/d3d/rasterizer_run.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+#include "platform/d3d/rasterizer_pixel.h"
+
+namespace platform::d3d {
+namespace {
+
+enum class Source { kForward, kBackward, kConstant };
+
+using pixel::Channel;
+using pixel::Div255;
+using pixel::Modulate;
+using pixel::Pack;
+
+template <Source S, bool Mod>
+inline std::uint32_t SourcePixel(const PixelRun& r, int k) {
+    if constexpr (S == Source::kConstant) return r.diffuse;
+    const std::uint32_t texel = S == Source::kForward ? r.texels[k] : *(r.texels - k);
+    return Mod ? Modulate(texel, r.diffuse) : texel;
+}
+
+template <RunBlend B>
+inline std::uint32_t BlendPixel(std::uint32_t src, std::uint32_t dst) {
+    if constexpr (B == RunBlend::kOpaque) {
+        return 0xFF000000u | src;
+    } else {
+        const int sa = Channel(src, 24);
+        if (B == RunBlend::kAlpha && sa == 255) return 0xFF000000u | src;
+        int rgb[3];
+        for (int i = 0; i < 3; ++i) {
+            const int s = Channel(src, 16 - 8 * i), d = Channel(dst, 16 - 8 * i);
+            const int v = B == RunBlend::kAlpha ? Div255(s * sa + d * (255 - sa)) : Div255(s * sa + d * 255);
+            rgb[i] = v > 255 ? 255 : v;
+        }
+        return Pack(255, rgb[0], rgb[1], rgb[2]);
+    }
+}
+
+template <Source S, bool Mod, RunBlend B>
+inline void OnePixel(const PixelRun& r, int k) {
+    const std::uint32_t src = SourcePixel<S, Mod>(r, k);
+    if (r.depth && r.z > r.depth[k]) return;
+    if (static_cast<int>(src >> 24) <= r.alphaRef) return;
+    if (r.depth && r.depthWrite) r.depth[k] = r.z;
+    r.colour[k] = BlendPixel<B>(src, r.colour[k]);
+}
+
+#if defined(__SSE2__)
+
+// (x + 127) / 255 of 16-bit lanes holding x + 127 <= 65535.
+inline __m128i Div255Biased(__m128i y) {
+    return _mm_srli_epi16(_mm_mulhi_epu16(y, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+// Each pixel's alpha in all four of its 16-bit channel lanes.
+inline __m128i SpreadAlpha(__m128i wide) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(wide, 0xFF), 0xFF);
+}
+
+// Four pixels times one colour, every channel (alpha included) rounded.
+inline __m128i Modulate4(__m128i s, __m128i colourWide) {
+    const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(127);
+    const __m128i lo = Div255Biased(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), colourWide), bias));
+    const __m128i hi = Div255Biased(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), colourWide), bias));
+    return _mm_packus_epi16(lo, hi);
+}
+
+template <RunBlend B>
+inline __m128i Blend4(__m128i s, __m128i d) {
+    const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(127), opaque = _mm_set1_epi32(-16777216);
+    if constexpr (B == RunBlend::kOpaque) {
+        return _mm_or_si128(s, opaque);
+    } else if constexpr (B == RunBlend::kAlpha) {
+        const __m128i all = _mm_set1_epi16(255);
+        __m128i half[2];
+        for (int i = 0; i < 2; ++i) {
+            const __m128i sw = i == 0 ? _mm_unpacklo_epi8(s, zero) : _mm_unpackhi_epi8(s, zero);
+            const __m128i dw = i == 0 ? _mm_unpacklo_epi8(d, zero) : _mm_unpackhi_epi8(d, zero);
+            const __m128i a = SpreadAlpha(sw);
+            const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(sw, a), _mm_mullo_epi16(dw, _mm_sub_epi16(all, a)));
+            half[i] = Div255Biased(_mm_add_epi16(sum, bias));
+        }
+        return _mm_or_si128(_mm_packus_epi16(half[0], half[1]), opaque);
+    } else {
+        // (s a + d 255 + 127) / 255 = d + (s a + 127) / 255, saturated.
+        const __m128i sw0 = _mm_unpacklo_epi8(s, zero), sw1 = _mm_unpackhi_epi8(s, zero);
+        const __m128i lo = Div255Biased(_mm_add_epi16(_mm_mullo_epi16(sw0, SpreadAlpha(sw0)), bias));
+        const __m128i hi = Div255Biased(_mm_add_epi16(_mm_mullo_epi16(sw1, SpreadAlpha(sw1)), bias));
+        return _mm_or_si128(_mm_adds_epu8(d, _mm_packus_epi16(lo, hi)), opaque);
+    }
+}
+
+template <Source S, bool Mod>
+inline __m128i Load4(const PixelRun& r, int k, __m128i constant, __m128i colourWide) {
+    __m128i s;
+    if constexpr (S == Source::kConstant)
+        return constant;
+    else if constexpr (S == Source::kForward)
+        s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.texels + k));
+    else
+        s = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r.texels - k - 3)), 0x1B);
+    return Mod ? Modulate4(s, colourWide) : s;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define HM_RUN_AVX2 1
+
+// The same in 256-bit registers, sixteen pixels a step, on processors with
+// AVX2 (chosen at run time); returns how many pixels it drew.
+#define HM_AVX2 __attribute__((target("avx2")))
+
+HM_AVX2 inline __m256i Div255Biased8(__m256i y) {
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(y, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+HM_AVX2 inline __m256i SpreadAlpha8(__m256i wide) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(wide, 0xFF), 0xFF);
+}
+
+HM_AVX2 inline __m256i Modulate8(__m256i s, __m256i colourWide) {
+    const __m256i zero = _mm256_setzero_si256(), bias = _mm256_set1_epi16(127);
+    const __m256i lo =
+        Div255Biased8(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), colourWide), bias));
+    const __m256i hi =
+        Div255Biased8(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), colourWide), bias));
+    return _mm256_packus_epi16(lo, hi);
+}
+
+template <RunBlend B>
+HM_AVX2 inline __m256i Blend8(__m256i s, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256(), bias = _mm256_set1_epi16(127);
+    const __m256i opaque = _mm256_set1_epi32(-16777216);
+    if constexpr (B == RunBlend::kOpaque) {
+        return _mm256_or_si256(s, opaque);
+    } else if constexpr (B == RunBlend::kAlpha) {
+        const __m256i all = _mm256_set1_epi16(255);
+        const __m256i s0 = _mm256_unpacklo_epi8(s, zero), s1 = _mm256_unpackhi_epi8(s, zero);
+        const __m256i d0 = _mm256_unpacklo_epi8(d, zero), d1 = _mm256_unpackhi_epi8(d, zero);
+        const __m256i a0 = SpreadAlpha8(s0), a1 = SpreadAlpha8(s1);
+        const __m256i sum0 =
+            _mm256_add_epi16(_mm256_mullo_epi16(s0, a0), _mm256_mullo_epi16(d0, _mm256_sub_epi16(all, a0)));
+        const __m256i sum1 =
+            _mm256_add_epi16(_mm256_mullo_epi16(s1, a1), _mm256_mullo_epi16(d1, _mm256_sub_epi16(all, a1)));
+        const __m256i lo = Div255Biased8(_mm256_add_epi16(sum0, bias)), hi = Div255Biased8(_mm256_add_epi16(sum1, bias));
+        return _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque);
+    } else {
+        const __m256i s0 = _mm256_unpacklo_epi8(s, zero), s1 = _mm256_unpackhi_epi8(s, zero);
+        const __m256i lo = Div255Biased8(_mm256_add_epi16(_mm256_mullo_epi16(s0, SpreadAlpha8(s0)), bias));
+        const __m256i hi = Div255Biased8(_mm256_add_epi16(_mm256_mullo_epi16(s1, SpreadAlpha8(s1)), bias));
+        return _mm256_or_si256(_mm256_adds_epu8(d, _mm256_packus_epi16(lo, hi)), opaque);
+    }
+}
+
+template <Source S, bool Mod>
+HM_AVX2 inline __m256i Load8(const PixelRun& r, int k, __m256i constant, __m256i colourWide) {
+    __m256i s;
+    if constexpr (S == Source::kConstant)
+        return constant;
+    else if constexpr (S == Source::kForward)
+        s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.texels + k));
+    else
+        s = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.texels - k - 7)),
+                                        _mm256_set_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    return Mod ? Modulate8(s, colourWide) : s;
+}
+
+// Eight pixels from k: depth test and write, alpha test, blend.
+template <Source S, bool Mod, RunBlend B>
+HM_AVX2 inline void Step8(const PixelRun& r, int k, __m256i constant, __m256i colourWide) {
+    const __m256i ref = _mm256_set1_epi32(r.alphaRef), opaque = _mm256_set1_epi32(-16777216);
+    const __m256i src = Load8<S, Mod>(r, k, constant, colourWide);
+    __m256i keep = _mm256_cmpgt_epi32(_mm256_srli_epi32(src, 24), ref);
+    __m128i depths = _mm_setzero_si128();
+    const __m128i z = _mm_set1_epi16(static_cast<short>(r.z));
+    if (r.depth) {
+        const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+        depths = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.depth + k));
+        const __m128i fail = _mm_cmpgt_epi16(_mm_xor_si128(z, flip), _mm_xor_si128(depths, flip));
+        keep = _mm256_andnot_si256(_mm256_cvtepi16_epi32(fail), keep);
+    }
+    const int mask = _mm256_movemask_epi8(keep);
+    if (mask == 0) return;
+    if (r.depth && r.depthWrite) {
+        const __m128i keep16 = _mm_packs_epi32(_mm256_castsi256_si128(keep), _mm256_extracti128_si256(keep, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(r.depth + k),
+                         _mm_or_si128(_mm_and_si128(keep16, z), _mm_andnot_si128(keep16, depths)));
+    }
+    auto* out = reinterpret_cast<__m256i*>(r.colour + k);
+    const bool allKept = mask == -1;
+    if (B == RunBlend::kAlpha &&
+        _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(src, opaque), opaque)) == -1) {
+        // All opaque: the sources alone, as the blend gives.
+        if (allKept)
+            _mm256_storeu_si256(out, src);
+        else
+            _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_loadu_si256(out), src, keep));
+        return;
+    }
+    const __m256i dst = _mm256_loadu_si256(out);
+    _mm256_storeu_si256(out, _mm256_blendv_epi8(dst, Blend8<B>(src, dst), keep));
+}
+
+template <Source S, bool Mod, RunBlend B>
+HM_AVX2 int RunWide(const PixelRun& r) {
+    const __m256i constant = _mm256_set1_epi32(static_cast<int>(r.diffuse));
+    const __m256i colourWide = _mm256_unpacklo_epi8(constant, _mm256_setzero_si256());
+    int k = 0;
+    for (; k + 8 <= r.count; k += 8) Step8<S, Mod, B>(r, k, constant, colourWide);
+    return k;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+template <Source S, bool Mod, RunBlend B, bool Wide>
+void Run(const PixelRun& r) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i z = _mm_set1_epi16(static_cast<short>(r.z));
+    const __m128i zFlipped = _mm_xor_si128(z, flip);
+    const __m128i ref = _mm_set1_epi32(r.alphaRef);
+    const __m128i opaque = _mm_set1_epi32(-16777216);
+    const __m128i constant = _mm_set1_epi32(static_cast<int>(r.diffuse));
+    const __m128i colourWide = _mm_unpacklo_epi8(constant, zero);
+    const bool writeDepth = r.depth && r.depthWrite;
+    int k = 0;
+#ifdef HM_RUN_AVX2
+    if constexpr (Wide) k = RunWide<S, Mod, B>(r);
+#endif
+    for (; k + 8 <= r.count; k += 8) {
+        const __m128i s0 = Load4<S, Mod>(r, k, constant, colourWide);
+        const __m128i s1 = Load4<S, Mod>(r, k + 4, constant, colourWide);
+        __m128i keep0 = _mm_cmpgt_epi32(_mm_srli_epi32(s0, 24), ref);
+        __m128i keep1 = _mm_cmpgt_epi32(_mm_srli_epi32(s1, 24), ref);
+        __m128i depths = zero;
+        if (r.depth) {
+            depths = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.depth + k));
+            const __m128i pass = _mm_andnot_si128(_mm_cmpgt_epi16(zFlipped, _mm_xor_si128(depths, flip)),
+                                                  _mm_set1_epi16(-1));
+            keep0 = _mm_and_si128(keep0, _mm_unpacklo_epi16(pass, pass));
+            keep1 = _mm_and_si128(keep1, _mm_unpackhi_epi16(pass, pass));
+        }
+        const __m128i any = _mm_or_si128(keep0, keep1);
+        if (_mm_movemask_epi8(any) == 0) continue;
+        if (writeDepth) {
+            const __m128i keep = _mm_packs_epi32(keep0, keep1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(r.depth + k),
+                             _mm_or_si128(_mm_and_si128(keep, z), _mm_andnot_si128(keep, depths)));
+        }
+        auto* out = reinterpret_cast<__m128i*>(r.colour + k);
+        const __m128i d0 = _mm_loadu_si128(out), d1 = _mm_loadu_si128(out + 1);
+        __m128i c0, c1;
+        if (B == RunBlend::kAlpha &&
+            _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_and_si128(s0, s1), opaque), opaque)) == 0xFFFF) {
+            c0 = s0;  // all opaque: the sources alone, as the blend gives
+            c1 = s1;
+        } else {
+            c0 = Blend4<B>(s0, d0);
+            c1 = Blend4<B>(s1, d1);
+        }
+        _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(keep0, c0), _mm_andnot_si128(keep0, d0)));
+        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_and_si128(keep1, c1), _mm_andnot_si128(keep1, d1)));
+    }
+    if (k + 4 <= r.count) {  // four of the last seven the same way
+        const __m128i s0 = Load4<S, Mod>(r, k, constant, colourWide);
+        __m128i keep0 = _mm_cmpgt_epi32(_mm_srli_epi32(s0, 24), ref);
+        __m128i depths = zero;
+        if (r.depth) {
+            depths = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.depth + k));
+            const __m128i pass = _mm_andnot_si128(_mm_cmpgt_epi16(zFlipped, _mm_xor_si128(depths, flip)),
+                                                  _mm_set1_epi16(-1));
+            keep0 = _mm_and_si128(keep0, _mm_unpacklo_epi16(pass, pass));
+        }
+        if (_mm_movemask_epi8(keep0) != 0) {
+            if (writeDepth) {
+                const __m128i keep = _mm_packs_epi32(keep0, keep0);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(r.depth + k),
+                                 _mm_or_si128(_mm_and_si128(keep, z), _mm_andnot_si128(keep, depths)));
+            }
+            auto* out = reinterpret_cast<__m128i*>(r.colour + k);
+            const __m128i d0 = _mm_loadu_si128(out);
+            _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(keep0, Blend4<B>(s0, d0)), _mm_andnot_si128(keep0, d0)));
+        }
+        k += 4;
+    }
+    for (; k < r.count; ++k) OnePixel<S, Mod, B>(r, k);
+}
+
+#else
+
+template <Source S, bool Mod, RunBlend B, bool Wide>
+void Run(const PixelRun& r) {
+    for (int k = 0; k < r.count; ++k) OnePixel<S, Mod, B>(r, k);
+}
+
+#endif
+
+template <Source S, bool Mod, bool Wide>
+PixelRunFn PickBlend(RunBlend blend) {
+    switch (blend) {
+        case RunBlend::kOpaque: return &Run<S, Mod, RunBlend::kOpaque, Wide>;
+        case RunBlend::kAlpha: return &Run<S, Mod, RunBlend::kAlpha, Wide>;
+        case RunBlend::kAdd: break;
+    }
+    return &Run<S, Mod, RunBlend::kAdd, Wide>;
+}
+
+template <bool Wide>
+PixelRunFn PickSource(const PixelRun& r, bool textured) {
+    if (!textured) return PickBlend<Source::kConstant, false, Wide>(r.blend);
+    const bool mod = r.diffuse != 0xFFFFFFFFu;
+    if (r.texelStep > 0)
+        return mod ? PickBlend<Source::kForward, true, Wide>(r.blend) : PickBlend<Source::kForward, false, Wide>(r.blend);
+    return mod ? PickBlend<Source::kBackward, true, Wide>(r.blend) : PickBlend<Source::kBackward, false, Wide>(r.blend);
+}
+
+void NoPixels(const PixelRun&) {}
+
+inline int Clamp(std::int64_t i, int width) {
+    return static_cast<int>(i < 0 ? 0 : (i >= width ? width - 1 : i));
+}
+
+inline std::uint32_t LinearTexel(const std::uint32_t* row0, const std::uint32_t* row1, int x0, int x1, int fx, int fy) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int top = Channel(row0[x0], shift) * (256 - fx) + Channel(row0[x1], shift) * fx;
+        const int bottom = Channel(row1[x0], shift) * (256 - fx) + Channel(row1[x1], shift) * fx;
+        out |= static_cast<std::uint32_t>((top * (256 - fy) + bottom * fy + 32768) >> 16) << shift;
+    }
+    return out;
+}
+
+}  // namespace
+
+#if defined(__SSE2__)
+namespace {
+
+// The weights of a texel pair for the 8 bits fx below the sample point:
+// 256 - fx in the first texel's four channel lanes, fx in the second's.
+struct PairWeights {
+    alignas(16) std::uint16_t lanes[256][8];
+};
+
+constexpr PairWeights MakePairWeights() {
+    PairWeights w{};
+    for (int fx = 0; fx < 256; ++fx)
+        for (int lane = 0; lane < 8; ++lane) w.lanes[fx][lane] = static_cast<std::uint16_t>(lane < 4 ? 256 - fx : fx);
+    return w;
+}
+
+constexpr PairWeights kPairWeights = MakePairWeights();
+
+// One bilinear sample of texel pairs at row0 + x and row1 + x, as four 32-bit channels.
+inline __m128i LinearPair(const std::uint32_t* row0, const std::uint32_t* row1, std::int64_t x, int fx, __m128i wy) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(kPairWeights.lanes[fx]));
+    const __m128i p0 = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + x)), zero), w);
+    const __m128i p1 = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + x)), zero), w);
+    // Top and bottom (each <= 255 * 256, in 16 bits), then weighted by rows in 32 bits.
+    const __m128i both = _mm_unpacklo_epi64(_mm_add_epi16(p0, _mm_srli_si128(p0, 8)), _mm_add_epi16(p1, _mm_srli_si128(p1, 8)));
+    const __m128i lo = _mm_mullo_epi16(both, wy), hi = _mm_mulhi_epu16(both, wy);
+    const __m128i sum = _mm_add_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi));
+    return _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(32768)), 16);
+}
+
+#ifdef HM_RUN_AVX2
+// Two samples as LinearPair gives them: the one at xa in the low half, at xb in the high.
+HM_AVX2 inline __m256i LinearPairs(const std::uint32_t* row0, const std::uint32_t* row1, std::int64_t xa, int fxa,
+                                   std::int64_t xb, int fxb, __m256i wy) {
+    auto pairs = [&](const std::uint32_t* row) HM_AVX2 {
+        return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + xa)),
+                                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + xb))));
+    };
+    const __m256i w =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kPairWeights.lanes[fxa]))),
+                                _mm_load_si128(reinterpret_cast<const __m128i*>(kPairWeights.lanes[fxb])), 1);
+    const __m256i p0 = _mm256_mullo_epi16(pairs(row0), w), p1 = _mm256_mullo_epi16(pairs(row1), w);
+    const __m256i both = _mm256_unpacklo_epi64(_mm256_add_epi16(p0, _mm256_bsrli_epi128(p0, 8)),
+                                               _mm256_add_epi16(p1, _mm256_bsrli_epi128(p1, 8)));
+    const __m256i lo = _mm256_mullo_epi16(both, wy), hi = _mm256_mulhi_epu16(both, wy);
+    const __m256i sum = _mm256_add_epi32(_mm256_unpacklo_epi16(lo, hi), _mm256_unpackhi_epi16(lo, hi));
+    return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(32768)), 16);
+}
+
+// SampleLinearRow's samples four at a time while their texel pairs lie
+// inside the row; returns how many it made.
+HM_AVX2 int SampleWide(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
+                       std::int64_t ds, int count, std::uint32_t* out) {
+    const __m256i wy = _mm256_broadcastsi128_si256(
+        _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fy)), _mm_set1_epi16(static_cast<short>(fy))));
+    auto inside = [width](std::int64_t at) { return (at >> 16) >= 0 && (at >> 16) + 1 < width; };
+    auto fraction = [](std::int64_t at) { return static_cast<int>((at >> 8) & 0xFF); };
+    int k = 0;
+    for (; k + 4 <= count && inside(s) && inside(s + 3 * ds); k += 4, s += 4 * ds) {
+        const std::int64_t p1 = s + ds, p2 = p1 + ds, p3 = p2 + ds;
+        const __m256i ab = LinearPairs(row0, row1, s >> 16, fraction(s), p1 >> 16, fraction(p1), wy);
+        const __m256i cd = LinearPairs(row0, row1, p2 >> 16, fraction(p2), p3 >> 16, fraction(p3), wy);
+        const __m256i words = _mm256_packs_epi32(ab, cd);  // a c | b d
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                         _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1)));
+    }
+    return k;
+}
+#endif
+
+}  // namespace
+#endif
+
+void SampleLinearRow(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
+                     std::int64_t ds, int count, std::uint32_t* out) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i wy = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fy)), _mm_set1_epi16(static_cast<short>(fy)));
+    auto one = [&] {  // the texel pairs gathered first, clamped
+        const int x0 = Clamp(s >> 16, width), x1 = Clamp((s >> 16) + 1, width);
+        const std::uint32_t top[2] = {row0[x0], row0[x1]}, bottom[2] = {row1[x0], row1[x1]};
+        const __m128i v = LinearPair(top, bottom, 0, static_cast<int>((s >> 8) & 0xFF), wy);
+        out[k] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), v)));
+        ++k;
+        s += ds;
+    };
+    auto inside = [&](std::int64_t at) { return (at >> 16) >= 0 && (at >> 16) + 1 < width; };
+    // The positions are monotonic: clamped pixels at the start, a middle whose
+    // texel pairs lie inside the row, clamped pixels at the end.
+    while (k < count && !inside(s)) one();
+#ifdef HM_RUN_AVX2
+    if (HasAvx2()) {
+        const int done = SampleWide(row0, row1, width, fy, s, ds, count - k, out + k);
+        k += done;
+        s += done * ds;
+    }
+#endif
+    for (; k + 4 <= count && inside(s + 3 * ds); k += 4, s += 4 * ds) {
+        __m128i v[4];
+        std::int64_t p = s;
+        for (int i = 0; i < 4; ++i, p += ds) v[i] = LinearPair(row0, row1, p >> 16, static_cast<int>((p >> 8) & 0xFF), wy);
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_packs_epi32(v[2], v[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), packed);
+    }
+#else
+    auto one = [&] {
+        const std::int64_t xi = s >> 16;
+        out[k] = LinearTexel(row0, row1, Clamp(xi, width), Clamp(xi + 1, width), static_cast<int>((s >> 8) & 0xFF), fy);
+        ++k;
+        s += ds;
+    };
+#endif
+    while (k < count) one();
+}
+
+PixelRunFn PickPixelRun(const PixelRun& r, bool textured) {
+    if (!textured && static_cast<int>(r.diffuse >> 24) <= r.alphaRef) return &NoPixels;  // all fail the alpha test
+#ifdef HM_RUN_AVX2
+    if (HasAvx2()) return PickSource<true>(r, textured);
+#endif
+    return PickSource<false>(r, textured);
+}
+
+void DrawPixelRun(const PixelRun& r) {
+    if (r.count > 0) PickPixelRun(r, r.texels != nullptr)(r);
+}
+
+}  // namespace platform::d3d
