@@ -6,7 +6,9 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "platform/core/backend.h"
 #include "platform/host/sdl_host.h"
@@ -30,6 +32,23 @@ void DropTexture() {
     g_presenter.width = g_presenter.height = 0;
 }
 
+// Whether the renderer's OpenGL is itself a software rasteriser (Mesa's
+// llvmpipe or softpipe on a machine without a graphics processor).
+bool RendersInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString(kGlRenderer);
+    if (!name) return false;
+    const std::string_view text(reinterpret_cast<const char*>(name));
+    return text.find("llvmpipe") != text.npos || text.find("softpipe") != text.npos ||
+           text.find("Software Rasterizer") != text.npos;
+}
+
 bool Prepare(int width, int height) {
     SDL_Window* window = GameWindow();
     if (!window) return false;
@@ -44,6 +63,13 @@ bool Prepare(int width, int height) {
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         g_presenter.renderer = SDL_CreateRenderer(window, -1, 0);
+        if (g_presenter.renderer && RendersInSoftware(g_presenter.renderer)) {
+            // OpenGL drawn on the processor only adds a second software
+            // renderer behind ours: copy our pictures to the window instead.
+            SDL_DestroyRenderer(g_presenter.renderer);
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            g_presenter.renderer = nullptr;
+        }
         if (!g_presenter.renderer) g_presenter.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         if (!g_presenter.renderer) {
             std::fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());
