@@ -415,8 +415,9 @@ void CharaSelectScene::DrawRatings(int p, const CharaProfile& member) {
     const double grow = 96.0 * std::sin(3.0 * barFrames_[p] * kDegToRad);
     for (int i = 0; i < 8; ++i) {
         const int rating = member.ratings[i];
-        // A bar still too short to have a width is not drawn yet.
-        const double width = grow - 16.0 * rating;
+        // A bar still too short to have a width is not drawn yet; an odd
+        // rating never reads past the bar's strip.
+        const double width = std::min<double>(grow - 16.0 * rating, bar.w);
         if (width <= 0.0) continue;
         const float w = static_cast<float>(width);
         const float x = c + 46.0f;

@@ -209,7 +209,7 @@ TEST(CharaSelect, ComputerChoosesWhenInputIsTakenAndTheSceneEndsThirtyFramesAfte
         hmtest::RunInChild([&c] {
             StartTitle(4);
             FillTeams();
-            SetEvent(1, {9, 3}, c.raisedRate ? 1 : 0, true, false);
+            SetEvent(1, {9, 3}, c.raisedRate ? 1 : 0, true, true);
             HoldPad(0, 'A');  // held from the announcement: does not count
             CharaSelectScene scene;
             Frame(scene);
@@ -219,6 +219,7 @@ TEST(CharaSelect, ComputerChoosesWhenInputIsTakenAndTheSceneEndsThirtyFramesAfte
             ASSERT_EQ(Frame(scene), 0);
             EXPECT_TRUE(scene.Decided(1));
             EXPECT_TRUE(scene.Decided(3));
+            EXPECT_EQ(scene.SecondsLeft(), 30) << "the limit does not count during the notice";
             EXPECT_FALSE(scene.Decided(0)) << "the A held from before";
             PadCentred(0);
             Frame(scene);
