@@ -15,6 +15,7 @@
 #include "frontend/chara_select_scene.h"
 #include "frontend/next_event_scene.h"
 #include "frontend/team_select_scene.h"
+#include "match/field_object.h"
 #include "match/pause_menu.h"
 #include "platform/core/clock.h"
 #include "tests/frontend/select_fixture.h"
@@ -186,6 +187,11 @@ TEST(CharaSelect, ComputerPassesMembersWhoPlayedMoreAndDamageMakesAMemberStronge
         EXPECT_EQ(cursor[2], 2);
         EXPECT_EQ(cursor[3], 0);
         EXPECT_EQ(decided[1] + decided[2] + decided[3], 3);
+        // In an event of one match, place 0: the member without hit points
+        // is not left out.
+        GetGameInfo()->eventMatches[0] = 1;
+        CharaSelectScene::ChooseForRace(cursor, decided, 3);
+        EXPECT_EQ(cursor[3], 1);
     });
 }
 
@@ -391,6 +397,17 @@ TEST(CharaSelect, FinalMatchBonusRaisesTheLastTwoMatchesAndAnnouncesIt) {
 
 // ---- What is drawn ---------------------------------------------------------------------
 
+// A kept object that notes where the scene draws it.
+struct NotedObject : FieldObject {
+    void Draw(const Camera& camera, std::uint32_t) override {
+        ++draws;
+        cameraX = camera.x;
+        cameraY = camera.y;
+    }
+    int draws = 0;
+    float cameraX = -1, cameraY = -1;
+};
+
 std::string CardOf(int roster) { return std::string(RosterName(roster)) + "_cc.bmp"; }
 
 TEST(CharaSelect, DrawsEachPlayersCardsPanelAndMasks) {
@@ -399,6 +416,13 @@ TEST(CharaSelect, DrawsEachPlayersCardsPanelAndMasks) {
         StartTitle(4);
         FillTeams();
         SetEvent(4, {9, 3}, 0, false, false);
+        // Player 1's member 2 keeps an object from an earlier match.
+        auto* kept = new NotedObject;
+        kept->holdX = 10;
+        kept->holdY = 20;
+        kept->facingRight = 1;
+        kept->spin = 0.5f;
+        GetPlayerManager()->teams[0].members[2].keptObject = kept;
         CharaSelectScene scene;
         Frame(scene);
         for (int f = 0; f <= 30; ++f) Frame(scene);
@@ -409,8 +433,9 @@ TEST(CharaSelect, DrawsEachPlayersCardsPanelAndMasks) {
         Frame(scene);
         Pad(2, 32768, 0, {0});
         Frame(scene);
-        for (int f = 0; f < 8; ++f) Frame(scene);
+        for (int f = 0; f < 30; ++f) Frame(scene);  // the bars grown
         Pad(1, -32768, 32768, {});
+        kept->draws = 0;
         Frame(scene);
         const DrawnFrame frame = Drawn();
 
@@ -420,12 +445,41 @@ TEST(CharaSelect, DrawsEachPlayersCardsPanelAndMasks) {
         ASSERT_EQ(big.size(), 1u);
         EXPECT_EQ(SpriteX(*big[0]), 82 - 54);
         EXPECT_EQ(SpriteY(*big[0]), 219 - 86);
+        // The kept object held over the fourth card frame, turned 86 degrees
+        // about its grip, drawn mirrored and without spin.
+        EXPECT_EQ(kept->draws, 1);
+        EXPECT_EQ(kept->cameraX, 0.0f);
+        EXPECT_EQ(kept->cameraY, 0.0f);
+        EXPECT_EQ(kept->x, 62 + 10 - 5 * 4);
+        EXPECT_EQ(kept->y, 20 + 162 - 4);
+        EXPECT_EQ(kept->facingRight, 0);
+        EXPECT_EQ(kept->spin, 0.0f);
+        EXPECT_EQ(kept->transform.pivotX, -10.0f);
+        EXPECT_EQ(kept->transform.pivotY, 20.0f);
+        EXPECT_FLOAT_EQ(kept->transform.angle, 86 * 0.01745327777777778f);
         // Its name plate and its face lifted in the member row.
         EXPECT_EQ(frame.Of("charaname.bmp", 305, 1, 150, 38).size(), 1u);
         const auto face = frame.Of(CardOf(2), 0, 345, 26, 54);
         ASSERT_EQ(face.size(), 1u);
         EXPECT_EQ(SpriteX(*face[0]), 67);
         EXPECT_EQ(SpriteY(*face[0]), 408);
+        // Its rating bars grown to 96 - 16 x rating, the best drawn a second
+        // time additively.
+        CharaProfile fixed{};
+        CharaOpen().GetProfile(&fixed, 2);
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE("rating " + std::to_string(i));
+            std::vector<const Draw*> bars;
+            for (const Draw* d : frame.Of("csparts.bmp"))
+                if (SpriteX(*d) == 46 && SpriteY(*d) == 250 + 20 * i) bars.push_back(d);
+            const int width = 96 - 16 * fixed.ratings[i];
+            ASSERT_EQ(bars.size(), width <= 0 ? 0u : fixed.ratings[i] == 0 ? 2u : 1u);
+            if (bars.empty()) continue;
+            EXPECT_EQ(bars[0]->Source(), (platform::headless::TexelRect{143, 53.0f + 8 * (i / 2), float(width), 7}));
+            if (bars.size() == 2) {
+                EXPECT_EQ(bars[1]->destBlend, static_cast<DWORD>(D3DBLEND_ONE));
+            }
+        }
         // Player 4 has not moved: its row low but for member 0.
         int low = 0;
         for (int m = 0; m < 5; ++m)
