@@ -11,7 +11,9 @@
 
 #include "chara/chara_open.h"
 #include "chara/roster.h"
+#include "foundation/pack_file.h"
 #include "foundation/scene_manager.h"
+#include "foundation/stream_sound.h"
 #include "frontend/chara_select_scene.h"
 #include "frontend/next_event_scene.h"
 #include "frontend/team_select_scene.h"
@@ -370,7 +372,22 @@ TEST(CharaSelect, FinalMatchBonusRaisesTheLastTwoMatchesAndAnnouncesIt) {
             EXPECT_EQ(GetGameInfo()->progress.scoreRate, c.rate);
             const bool raised = c.rate != 1.0f;
             EXPECT_EQ(scene.RateNotice(), raised);
-            for (int f = 0; f < 60; ++f) Frame(scene);
+            // The music of a raised rate is its own.
+            DWORD offset = 0;
+            ASSERT_GT(PackFile().Find("data\\Sound.vuk", raised ? "lselect.wav" : "cselect.wav", offset), 0u);
+            EXPECT_EQ(scene.Music()->packOffset, offset);
+            EXPECT_TRUE(scene.Music()->playing.load());
+            for (int f = 0; f < 12; ++f) Frame(scene);
+            // Notice frame 12: three echoes of the figure, growing and
+            // fading, added over it with linear filtering.
+            std::vector<int> echoes;
+            const DrawnFrame early = Drawn();
+            const platform::headless::TexelRect echo = c.rate == 1.5f ? platform::headless::TexelRect{392, 1, 16, 22}
+                                                                      : platform::headless::TexelRect{17, 1, 14, 22};
+            for (const Draw* d : early.Of("teammenu.bmp"))
+                if (d->Source() == echo && d->destBlend == D3DBLEND_ONE && d->linearFilter) echoes.push_back(d->Alpha());
+            EXPECT_EQ(echoes, raised ? std::vector<int>({205, 230, 255}) : std::vector<int>{});
+            for (int f = 12; f < 60; ++f) Frame(scene);
             const DrawnFrame frame = Drawn();
             // The figure on the top bar: the digit 1, or 1.5 and 2.0.
             const platform::headless::TexelRect figure = c.rate == 1.5f ? platform::headless::TexelRect{391, 1, 17, 22}
