@@ -2,6 +2,7 @@
 
 #include "chara/race_cpu_data.h"
 #include "foundation/scene.h"
+#include "frontend/chara_select_scene.h"
 #include "frontend/game_select_scene.h"
 #include "frontend/next_event_scene.h"
 #include "frontend/team_select_scene.h"
@@ -22,6 +23,7 @@ Scene* SceneManager::CreateScene(int id) {
     case 2: return new TitleScene;
     case 3: return new TeamSelectScene;
     case 4: return new GameSelectScene;
+    case 5: return new CharaSelectScene;
     case 12: return new NextEventScene;
     default: return nullptr;  // 7, 8, -1 and scenes still to come
     }

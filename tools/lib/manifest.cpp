@@ -417,6 +417,45 @@ void AddSelection(std::vector<Asset>& m) {
     }
 }
 
+// Character select: its background, masks and face frames, its music, and
+// the cells it reads of the team menu it shares with the other selection
+// screens (appended, so theirs keep their numbers; the whole menu moves to
+// colours of its own, clear of the pause menu's drawn over it).
+void AddCharaSelect(std::vector<Asset>& m) {
+    m.push_back(Based(PictureAsset("image.vuk", "csbg.bmp", 640, 480, 0xFF000000, {{0, 0, 640, 480}}), 300));
+
+    // 0 panel top, 1 bottom, 2..5 each player's decided caption, 6 blocked.
+    std::vector<CellRect> masks = {{0, 0, 160, 51}, {0, 51, 160, 66}};
+    AddRun(masks, 0, 117, 160, 82, 0, 81, 4);
+    masks.push_back({0, 442, 160, 72});
+    m.push_back(Based(PictureAsset("image.vuk", "csmask.bmp", 160, 514, 0xFFFF00FF, std::move(masks)), 310));
+
+    // 0..3 each player's face frame, then the face of roster index i as cell 4 + i.
+    std::vector<CellRect> faces;
+    AddRun(faces, 0, 0, 44, 44, 44, 0, 4);
+    for (int row = 0; row < 6; ++row) AddRun(faces, 0, 44 + 44 * row, 44, 44, 44, 0, 5);
+    m.push_back(Based(PictureAsset("image.vuk", "csmask2.bmp", 220, 308, 0xFFFF00FF, std::move(faces)), 320));
+
+    m.push_back(MusicAsset("Sound.vuk", "cselect.wav", 13714, 2000));
+
+    for (Asset& a : m) {
+        if (a.name != "teammenu.bmp") continue;
+        a.height = 480;
+        a.colourBase = 360;
+        std::vector<CellRect>& menu = a.cells;
+        menu.push_back({1, 24, 420, 22});           // top bar
+        AddRun(menu, 81, 1, 15, 22, 16, 0, 4);       // small digits 6..9
+        AddRun(menu, 184, 1, 22, 22, 23, 0, 3);      // event numbers 2..4
+        AddRun(menu, 1, 122, 144, 28, 145, 0, 3);    // event kinds of scene ids 6..8
+        menu.push_back({1, 253, 422, 21});          // time bar
+        menu.push_back({1, 180, 123, 18});          // time caption
+        menu.push_back({127, 235, 13, 17});         // time digit 0
+        AddRun(menu, 141, 235, 13, 17, 14, 0, 10);   // the last nine seconds' digits 1..9, 0
+        menu.push_back({0, 456, 410, 24});          // rate banner
+        menu.push_back({391, 1, 17, 22});           // rate 1.5
+    }
+}
+
 // The next-event announcement: the lettering and the jingle (its stage views
 // are the race's and the fight's own pictures).
 void AddNextEvent(std::vector<Asset>& m) {
@@ -441,6 +480,7 @@ std::vector<Asset> BuildManifest() {
     AddPauseMenu(m);
     AddSelection(m);
     AddNextEvent(m);
+    AddCharaSelect(m);
 
     // Every sound its own pitch: quarter tones upwards from 220 Hz.
     int k = 0;
