@@ -217,6 +217,19 @@ void AddStages(std::vector<Asset>& m) {
         m.push_back(PictureAsset("sgra.vuk", o.name, o.width, o.height, 0xFFFF00FF, o.cells));
 }
 
+// The race's own pictures and music: the goal and start patterns with the
+// course decorations, the lightning, the race music and the fanfare.
+void AddRaceDisplay(std::vector<Asset>& m) {
+    m.push_back(PictureAsset("image.vuk", "raceparts.bmp", 448, 480, 0,
+                             {{192, 0, 64, 480}, {256, 0, 64, 480}, {0, 80, 64, 48}, {102, 160, 90, 26},
+                              {66, 34, 124, 124}, {1, 199, 71, 16}, {320, 0, 128, 128}}));
+    m.push_back(PictureAsset("image.vuk", "thunder.bmp", 604, 480, 0,
+                             {{0, 0, 124, 480}, {124, 0, 124, 480}, {248, 0, 124, 480}, {372, 0, 124, 480},
+                              {496, 0, 108, 86}, {496, 86, 108, 86}, {496, 172, 108, 86}}));
+    m.push_back(MusicAsset("Sound.vuk", "race00.wav", 9116, 2000));
+    m.push_back(MusicAsset("Sound.vuk", "fanfare.wav", 29669, 2000));
+}
+
 // The play scenes' display: the frame around the play area, the gauge
 // parts, the runner chip and the banners.
 void AddPlayDisplay(std::vector<Asset>& m) {
@@ -244,6 +257,7 @@ void AddPlayDisplay(std::vector<Asset>& m) {
     m.push_back(std::move(parts));
 
     m.push_back(PictureAsset("image.vuk", "stateparts.bmp", 256, 256, 0, {{4, 0, 72, 58}, {80, 16, 144, 112}}));
+    AddRaceDisplay(m);
 }
 
 // The two sprite sheets of every character, 9 x 11 frames of 108 x 86 (116
