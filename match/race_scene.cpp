@@ -31,6 +31,9 @@ constexpr std::int16_t kClock = 3600;
 constexpr std::int16_t kClockAfterGoal = 600;
 constexpr std::int16_t kScroll = 24800;
 constexpr float kStartLine = 128.0f;
+// A stream that will not start is given up after this many tries, so a
+// broken sound device never holds the race.
+constexpr int kMusicTries = 50;
 constexpr int kDashActions[] = {3, 7, 24, 25, 26, 27};  // a dash or a dash attack
 
 enum : int { kSoundGun = 11, kSoundWall = 16, kSoundOut = 20, kSoundGoal = 21, kSoundThunder = 24 };
@@ -299,7 +302,7 @@ int RaceScene::RunStart() {
     const int f = phaseFrames;
     PlayerManager* manager = GetPlayerManager();
     if (f == 175 && bgm) {
-        while (!bgm->Play(1, 0)) Sleep(100);
+        for (int i = 0; i < kMusicTries && !bgm->Play(1, 0); ++i) Sleep(100);
     }
     if (f > 180) {
         GetSoundEffectBank()->PlayEffect(kSoundGun, 0);
@@ -541,9 +544,8 @@ int RaceScene::RunResults() {
     const int f = phaseFrames;
     if (f == 60) {
         if (bgm) bgm->Stop();
-        if (stream)
-            while (!stream->Play(1, 0)) {
-            }
+        for (int i = 0; stream && i < kMusicTries && !stream->Play(1, 0); ++i) {
+        }
     }
     if (f == 120 && progress.scoreRate != 1.0f) {
         for (int i = 0; i < kPlayerCount; ++i) {

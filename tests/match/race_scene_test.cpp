@@ -293,3 +293,35 @@ TEST(RaceScene, AScriptedRaceCrossesEverySectionToTheScoresTheSameTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+// After frame 140 of the start nobody may pass the start line; a runner
+// who dashes over it has made a false start.
+TEST(RaceScene, AFalseStartCostsFifteenPoints) {
+    WithRace([](RaceScene& scene) {
+        while (scene.phaseFrames < 141) titletest::Frame(scene);
+        Edit(0, [](MotionState& s) {
+            s.x = 200;
+            s.action = 3;
+        });
+        Edit(1, [](MotionState& s) {
+            s.x = 200;
+            s.action = 1;
+        });
+        titletest::Frame(scene);
+        EXPECT_EQ(State(0).action, 64);
+        EXPECT_EQ(State(0).matchPoints, -15);
+        EXPECT_LT(State(0).x, 128.0f);
+        EXPECT_NE(State(1).action, 64);
+        EXPECT_EQ(State(1).matchPoints, 0);
+        EXPECT_LE(State(1).x, 130.0f);
+        // The runner comes down, lies a while and gets up before the gun.
+        titletest::FramesUntil(scene, RaceScene::kRace, 100);
+        for (int f = 0; f < 300 && State(0).action != 0; ++f) titletest::Frame(scene);
+        EXPECT_EQ(State(0).action, 0);
+        EXPECT_NEAR(State(0).y, 0.0f, 1.0f);
+    });
+}
+
+}  // namespace
