@@ -325,3 +325,40 @@ TEST(RaceScene, AFalseStartCostsFifteenPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+bool HasSourceX(const platform::headless::DrawnFrame& f, const char* name, float x) {
+    for (const platform::headless::Draw* d : f.Of(name))
+        if (d->Source().x == x) return true;
+    return false;
+}
+
+// The start banner meets in the middle at frame 120; the start line shows
+// its own pattern until the gun; the clock shows whole seconds.
+TEST(RaceScene, StartBannerStartLineAndClock) {
+    WithRace([](RaceScene& scene) {
+        while (scene.phaseFrames < 120) titletest::Frame(scene);
+        platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+        const auto strips = f.Of("stateparts.bmp");
+        ASSERT_EQ(strips.size(), 4u);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(strips[k]->Left(), 283.5f) << k;
+            EXPECT_EQ(strips[k]->Top(), 104.5f + 56.0f * static_cast<float>(k)) << k;
+            EXPECT_EQ(strips[k]->Source().y, 56.0f * static_cast<float>(k)) << k;
+            EXPECT_EQ(strips[k]->Alpha(), 255);
+        }
+        EXPECT_TRUE(HasSourceX(f, "raceparts.bmp", 256));  // the start pattern
+        // 3600 frames: "60" from the normal digit strip.
+        EXPECT_EQ(f.Of("gauge.bmp", 504, 170 + 13 * 6, 11, 14).size(), 1u);
+        EXPECT_EQ(f.Of("gauge.bmp", 504, 170, 11, 14).size(), 1u);
+        titletest::FramesUntil(scene, RaceScene::kRace, 100);
+        titletest::Frame(scene);
+        f = platform::headless::LastDrawnFrame();
+        EXPECT_TRUE(f.Of("stateparts.bmp").empty());
+        EXPECT_FALSE(HasSourceX(f, "raceparts.bmp", 256));
+        EXPECT_TRUE(HasSourceX(f, "raceparts.bmp", 192));
+    });
+}
+
+}  // namespace
