@@ -213,6 +213,8 @@ struct RaceRun {
     std::uint64_t drawn = 1469598103934665603ull;
     std::vector<int> finishedSections;
     int result = 0;
+    bool knockedBack = false;  // by the knock-back area of section 3
+    bool waded = false;        // through the water of section 2
     std::vector<int> teamPoints;
     std::vector<int> memberPoints;
 };
@@ -237,6 +239,8 @@ RaceRun ScriptedRace() {
                 titletest::Keys({DIK_RIGHT, DIK_UP, DIK_V});
             run.result = titletest::Frame(scene);
             if (State(0).finished) finishedHere = true;
+            run.knockedBack = run.knockedBack || State(0).action == 37;
+            run.waded = run.waded || State(0).waterDistance != 0;
             if (scene.section != section || scene.subState == RaceScene::kResults) {
                 if (finishedHere && static_cast<int>(run.finishedSections.size()) == section)
                     run.finishedSections.push_back(section);
@@ -273,6 +277,8 @@ TEST(RaceScene, AScriptedRaceCrossesEverySectionToTheScoresTheSameTwice) {
             const std::vector<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
             EXPECT_EQ(first.finishedSections, all);
             EXPECT_GT(first.teamPoints[0], 0);
+            EXPECT_TRUE(first.knockedBack);
+            EXPECT_TRUE(first.waded);
             EXPECT_EQ(first.teamPoints[0], first.memberPoints[0]);
             const GameInfo* info = GetGameInfo();
             EXPECT_EQ(info->progress.eventIndex, 1);
