@@ -259,3 +259,37 @@ TEST(RaceRunner, ExtremeSpeedsStayFiniteAndLandOnTheFloor) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stat boost's flash: brightening over 5 frames, a white peak fading back
+// over the next 5, then the colour fading out until the timer ends.
+TEST(RaceRunner, TheBoostFlashTintsAndEnds) {
+    struct Step {
+        int timer;            // before the call
+        std::uint32_t tint;   // after it
+    };
+    const Step steps[] = {
+        {60, 0xFF030609},  // (c + 1) x 0.2
+        {53, 0xFF5E6E7E},  // c + 78
+        {40, 0xFF0C1825},  // c x 0.78
+        {1, 0xFFFFFFFF},   // the last frame ends it
+    };
+    PlayerRecord record;
+    RaceChara chara;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.timer);
+        record.state.flashColour = 0x102030;
+        record.state.flashTimer = static_cast<std::int16_t>(s.timer);
+        chara.UpdateTint(&record);
+        EXPECT_EQ(record.state.tint, s.tint);
+        EXPECT_EQ(record.state.flashTimer, s.timer - 1);
+        EXPECT_EQ(record.state.colourOp, s.timer == 1 ? 0u : 7u);
+    }
+    record.state.flashColour = 0xFFFFFF;
+    record.state.flashTimer = 53;
+    chara.UpdateTint(&record);
+    EXPECT_EQ(record.state.tint, 0xFFFFFFFF);  // bytes stop at 255
+}
+
+}  // namespace
