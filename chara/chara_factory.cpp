@@ -9,6 +9,7 @@
 #include "chara/chara_open.h"
 #include "chara/cpu_controller.h"
 #include "chara/kakutou_chara.h"
+#include "chara/race_chara.h"
 #include "chara/roster.h"
 
 namespace {
@@ -95,8 +96,8 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
 
 // A race: rosters 5 RaceCharaUlbrosk, 6 RaceCharaQuistel, 12 RaceCharaKrafi
 // and 19 RaceCharaHovastri, every other index (in the roster or not) the
-// plain RaceChara.
-CharaBehaviour* MakeRaceBehaviour(int) { return MakeBehaviour<KakutouChara>(); }
+// plain RaceChara; until the four variants come, all run the plain one.
+CharaBehaviour* MakeRaceBehaviour(int) { return MakeBehaviour<RaceChara>(); }
 
 // A race: RaceCPU for every index.
 CPUController* MakeRaceCPU() { return MakeCPU<CPUController>(); }

@@ -7,6 +7,7 @@
 #include "chara/chara_open.h"
 #include "chara/cpu_controller.h"
 #include "chara/kakutou_chara.h"
+#include "chara/race_chara.h"
 #include "chara/roster.h"
 
 namespace {
@@ -21,9 +22,13 @@ TEST(CharaFactory, EveryRosterIndexGetsAFighterAndAComputerPlayerForBothEvents) 
             std::unique_ptr<CharaBehaviour> slot;
             open.CreateBehaviour(slot, roster, fight);
             ASSERT_NE(slot, nullptr);
-            // The fighting base until the roster's own classes come.
-            auto* fighter = dynamic_cast<KakutouChara*>(slot.get());
-            ASSERT_NE(fighter, nullptr);
+            // The fighting base until the roster's own classes come; the
+            // plain runner in a race until the variants come.
+            CharaBehaviour* fighter = slot.get();
+            if (fight)
+                ASSERT_NE(dynamic_cast<KakutouChara*>(fighter), nullptr);
+            else
+                ASSERT_NE(dynamic_cast<RaceChara*>(fighter), nullptr);
             EXPECT_EQ(fighter->mayAttack, 1);
             EXPECT_EQ(fighter->jumpBlocked, 0);
             EXPECT_EQ(fighter->burstCounter, 0);

@@ -115,12 +115,20 @@ struct Ground {
     float xFrom, xTo, yFrom, yTo;
 };
 
+// A special area across the whole depth of level ground: 8 slow, 10
+// water, 11 knock-back.
+struct Area {
+    std::int32_t type;
+    float xFrom, xTo;
+};
+
 struct RaceSection {
     const char* map;           // the stage picture
     int width, height;         // its size
     float zFront, zBack;       // depth range of the runners, entry and exit together
     std::vector<Ground> ground;
     std::vector<Corner> drops;  // supply-drop points above the ground get a ledge
+    std::vector<Area> areas = {};
 };
 
 // Depths cover the section's entry range and the next section's take-over
@@ -129,8 +137,9 @@ const std::vector<RaceSection>& RaceSections() {
     static const std::vector<RaceSection> sections = {
         {"1map01.bmp", 1600, 384, 184, 376, {{-200, 1800, 0, 0}}, {{656, -48, 280}, {912, -48, 328}}},
         {"2map01.bmp", 1600, 480, 192, 384, {{-200, 192, -160, -160}, {192, 960, -160, 0}, {960, 1800, 0, 0}}, {}},
-        {"3map01.bmp", 1600, 384, 104, 408, {{-200, 1800, 0, 0}}, {{488, -16, 320}, {864, -16, 192}}},
-        {"4map01.bmp", 1280, 384, 104, 408, {{-200, 1480, 0, 0}}, {}},
+        {"3map01.bmp", 1600, 384, 104, 408, {{-200, 1800, 0, 0}}, {{488, -16, 320}, {864, -16, 192}},
+         {{8, 560, 700}, {10, 900, 1100}, {8, 1000, 1100}}},
+        {"4map01.bmp", 1280, 384, 104, 408, {{-200, 1480, 0, 0}}, {}, {{11, 600, 616}}},
         {"5map01.bmp", 1600, 416, 216, 360, {{-200, 1100, 0, 0}, {1100, 1200, 0, -128}, {1200, 1800, -128, -128}},
          {{331, -155, 246}, {656, -48, 288}, {516, -149, 251}, {733, -149, 252}}},
         {"6map01.bmp", 1600, 416, 232, 360,
@@ -166,6 +175,7 @@ std::vector<Record> RaceStage(const RaceSection& s) {
                                   {g.xTo, g.yTo, front}));
     }
     for (const Corner& d : s.drops) r.push_back(StageBox(2, {d.x - 24, d.y, d.z - 16}, d.x + 24, d.z + 16));
+    for (const Area& a : s.areas) r.push_back(StageBox(a.type, {a.xFrom, 0, front}, a.xTo, back));
     // The walls reach from a little below the lowest ground to well above
     // the highest.
     float low = 0, high = 0;
@@ -217,6 +227,19 @@ void AddStages(std::vector<Asset>& m) {
         m.push_back(PictureAsset("sgra.vuk", o.name, o.width, o.height, 0xFFFF00FF, o.cells));
 }
 
+// The race's own pictures and music: the goal and start patterns with the
+// course decorations, the lightning, the race music and the fanfare.
+void AddRaceDisplay(std::vector<Asset>& m) {
+    m.push_back(PictureAsset("image.vuk", "raceparts.bmp", 448, 480, 0,
+                             {{192, 0, 64, 480}, {256, 0, 64, 480}, {0, 80, 64, 48}, {102, 160, 90, 26},
+                              {66, 34, 124, 124}, {1, 199, 71, 16}, {320, 0, 128, 128}}));
+    m.push_back(PictureAsset("image.vuk", "thunder.bmp", 604, 480, 0,
+                             {{0, 0, 124, 480}, {124, 0, 124, 480}, {248, 0, 124, 480}, {372, 0, 124, 480},
+                              {496, 0, 108, 86}, {496, 86, 108, 86}, {496, 172, 108, 86}}));
+    m.push_back(MusicAsset("Sound.vuk", "race00.wav", 9116, 2000));
+    m.push_back(MusicAsset("Sound.vuk", "fanfare.wav", 29669, 2000));
+}
+
 // The play scenes' display: the frame around the play area, the gauge
 // parts, the runner chip and the banners.
 void AddPlayDisplay(std::vector<Asset>& m) {
@@ -244,6 +267,7 @@ void AddPlayDisplay(std::vector<Asset>& m) {
     m.push_back(std::move(parts));
 
     m.push_back(PictureAsset("image.vuk", "stateparts.bmp", 256, 256, 0, {{4, 0, 72, 58}, {80, 16, 144, 112}}));
+    AddRaceDisplay(m);
 }
 
 // The two sprite sheets of every character, 9 x 11 frames of 108 x 86 (116

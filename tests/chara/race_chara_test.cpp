@@ -1,0 +1,295 @@
+// The race runner on small courses made in memory: walking, dashing, the
+// slow, water and knock-back areas, wall crashes, jumps and falls, the
+// level tables, leaving the field behind the view and movement that stays
+// finite whatever speeds it is given.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "chara/race_chara.h"
+#include "foundation/input_devices.h"
+#include "match/player_manager.h"
+#include "match/stage_set.h"
+#include "tools/lib/assets.h"
+
+namespace {
+
+using hm::tools::Record;
+
+constexpr float kFront = 100, kBack = 400;
+
+// The flat ground from x -200 to 3000 with whatever the case adds.
+std::vector<Record> Course(std::vector<Record> extra) {
+    std::vector<Record> r = {hm::tools::StageBox(2, {-200, 0, kFront}, 3000, kBack)};
+    r.insert(r.end(), extra.begin(), extra.end());
+    return r;
+}
+
+void LoadCourse(const std::vector<Record>& records) {
+    StageSet* stages = GetStageSet();
+    stages->Destroy();
+    stages->Create(1);
+    const hm::tools::Bytes bytes = hm::tools::MakeRecordFile(records);
+    ASSERT_TRUE(StageOpen().ParseStage(stages->Current(), bytes.data(), bytes.size()));
+}
+
+// One runner standing at (x, 0, 250), every rating 2.
+struct Runner {
+    PlayerRecord record;
+    RaceChara chara;
+
+    explicit Runner(float x) {
+        MotionState& s = record.state;
+        s.inPlay = 1;
+        s.facingRight = 1;
+        s.downFrames = -1;
+        s.hitPoints = 100;
+        s.x = x;
+        s.z = 250;
+        for (std::int32_t& r : record.profile.ratings) r = 2;
+        Frame(0);  // settles on the floor
+    }
+    // One frame with the input word; `forced` an action to start.
+    void Frame(InputMask input, int forced = -1, const Camera* view = nullptr) {
+        record.PushInput(input, -1);
+        int a = forced;
+        if (a == -1 && record.state.inPlay) a = chara.ChooseAction(&record);
+        RaceChara::SetView(view);
+        chara.RunAction(&record, nullptr, a, view ? 1 : 0);
+        RaceChara::SetView(nullptr);
+    }
+    const MotionState& S() const { return record.state; }
+};
+
+constexpr InputMask R = INPUT_RIGHT, L = INPUT_LEFT, U = INPUT_UP, D = INPUT_DOWN, DASH = INPUT_D, C = INPUT_C;
+
+struct MoveCase {
+    const char* name;
+    std::vector<Record> extra;  // on top of the flat ground
+    InputMask input;
+    int frames;
+    int action;        // after the frames
+    float dx, dz;      // moved since the first frame
+};
+
+TEST(RaceRunner, GroundMovesAsTables) {
+    const float dash = 4.9f * 0.75f;  // rating 2
+    const MoveCase cases[] = {
+        {"walk right", {}, R, 10, 1, 2.0f * 10, 0},
+        {"walk up and left", {}, U | L, 10, 1, -1.5f * 10, -1.5f * 10},
+        {"dash", {}, R | DASH, 10, 3, dash * 10, 0},
+        {"dash down", {}, R | DASH | D, 10, 3, dash * 10, 10},
+        {"dash over a slow area", {hm::tools::StageBox(8, {-200, 0, kFront}, 3000, kBack)}, R | DASH, 10, 3,
+         dash * 0.68f * 10, 0},
+        {"dash through water", {hm::tools::StageBox(10, {-200, 0, kFront}, 3000, kBack)}, R | DASH, 10, 3,
+         dash * 0.68f * 10, 0},
+        {"water in a slow area slows twice",
+         {hm::tools::StageBox(8, {-200, 0, kFront}, 3000, kBack), hm::tools::StageBox(10, {-200, 0, kFront}, 3000, kBack)},
+         R | DASH, 10, 3, dash * 0.68f * 0.68f * 10, 0},
+        {"walking is never slowed", {hm::tools::StageBox(8, {-200, 0, kFront}, 3000, kBack)}, R, 10, 1, 20, 0},
+    };
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadCourse(Course(c.extra));
+        Runner runner(500);
+        const float x = runner.S().x, z = runner.S().z;
+        for (int f = 0; f < c.frames; ++f) runner.Frame(c.input);
+        EXPECT_EQ(runner.S().action, c.action);
+        EXPECT_NEAR(runner.S().x - x, c.dx, 0.01f);
+        EXPECT_NEAR(runner.S().z - z, c.dz, 0.01f);
+        EXPECT_NEAR(runner.S().y, 0.0f, 1.0f);
+        EXPECT_EQ(runner.S().airborne, 0);
+    }
+}
+
+TEST(RaceRunner, ADashCostsAHitPointOnItsFirstFrameAndEvery58) {
+    LoadCourse(Course({}));
+    Runner runner(500);
+    runner.Frame(R | DASH);
+    EXPECT_EQ(runner.S().hitPoints, 99.0f);
+    for (int f = 1; f < 58; ++f) runner.Frame(R);
+    EXPECT_EQ(runner.S().hitPoints, 99.0f);
+    runner.Frame(R);
+    EXPECT_EQ(runner.S().hitPoints, 98.0f);
+    // Pressing back skids for ten frames, then stands.
+    runner.Frame(L);
+    EXPECT_EQ(runner.S().action, 4);
+    for (int f = 0; f < 10; ++f) runner.Frame(0);
+    EXPECT_EQ(runner.S().action, 0);
+}
+
+// A dash into a wall throws the runner back from it; a knock-back area
+// throws it forward.  Either way it lands and stands again.
+TEST(RaceRunner, WallsThrowBackAndKnockBackAreasThrowForward) {
+    struct Case {
+        const char* name;
+        Record extra;
+        bool forward;
+    };
+    const Case cases[] = {
+        {"wall at x 560", hm::tools::StageAxisWall({560, 16, kFront}, kBack, -150, 0), false},
+        {"knock-back area from x 540", hm::tools::StageBox(11, {540, 0, kFront}, 700, kBack), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadCourse(Course({c.extra}));
+        Runner runner(500);
+        int frames = 0;
+        while (runner.S().action != 37 && frames++ < 60) runner.Frame(R | DASH);
+        ASSERT_EQ(runner.S().action, 37);
+        const float x = runner.S().x;
+        EXPECT_EQ(runner.S().airborne, 1);
+        EXPECT_EQ(runner.S().animId, c.forward ? 18 : 17);
+        float top = runner.S().y;
+        for (frames = 0; runner.S().action == 37 && frames < 200; ++frames) {
+            runner.Frame(0);
+            top = std::min(top, runner.S().y);
+        }
+        EXPECT_LT(top, -10.0f);
+        EXPECT_EQ(runner.S().action, 8);
+        EXPECT_EQ(runner.S().airborne, 0);
+        if (c.forward)
+            EXPECT_GT(runner.S().x, x + 20);
+        else
+            EXPECT_LT(runner.S().x, x - 20);
+    }
+}
+
+struct Arc {
+    float top;   // highest point (smallest y)
+    float dx;    // distance across
+    int frames;  // until landing
+};
+
+Arc JumpArc(InputMask before, int heldFrames, InputMask air) {
+    LoadCourse(Course({}));
+    Runner runner(500);
+    for (int f = 0; f < 5; ++f) runner.Frame(before);
+    const float x = runner.S().x;
+    Arc arc{0, 0, 0};
+    runner.Frame(air | C);
+    for (int f = 0; f < 300 && runner.S().action != 8; ++f) {
+        runner.Frame(f < heldFrames ? (air | C) : air);
+        arc.top = std::min(arc.top, runner.S().y);
+        ++arc.frames;
+    }
+    arc.dx = runner.S().x - x;
+    return arc;
+}
+
+TEST(RaceRunner, JumpArcs) {
+    const Arc tap = JumpArc(0, 0, 0), held = JumpArc(0, 40, 0), steered = JumpArc(0, 40, R),
+              dashing = JumpArc(R | DASH, 40, R);
+    // Holding C keeps the rise for the jumping rating's frames (14 at 2).
+    EXPECT_LT(held.top, tap.top - 40);
+    EXPECT_GT(held.frames, tap.frames + 10);
+    EXPECT_NEAR(tap.dx, 0.0f, 0.01f);
+    // A jump with a direction held leaves at 2.7 a frame and keeps it; a
+    // dash jump keeps the run speed.
+    EXPECT_GE(steered.dx, 2.7f * static_cast<float>(steered.frames - 2));
+    EXPECT_LE(steered.dx, 2.7f * static_cast<float>(steered.frames + 1));
+    EXPECT_GT(dashing.dx, 3.0f * static_cast<float>(dashing.frames));
+}
+
+TEST(RaceRunner, WalkingOffAnEdgeHopsThenFalls) {
+    LoadCourse({hm::tools::StageBox(2, {-200, 0, kFront}, 510, kBack), hm::tools::StageBox(2, {-200, 200, kFront}, 3000, kBack)});
+    Runner runner(500);
+    int frames = 0;
+    while (runner.S().action != 9 && frames++ < 30) runner.Frame(R);
+    ASSERT_EQ(runner.S().action, 9);
+    EXPECT_EQ(runner.S().airborne, 1);
+    const float y = runner.S().y;
+    runner.Frame(0);
+    EXPECT_LT(runner.S().y, y);  // the small hop
+    for (frames = 0; runner.S().action == 9 && frames < 200; ++frames) runner.Frame(0);
+    EXPECT_EQ(runner.S().action, 8);
+    EXPECT_NEAR(runner.S().y, 200.0f, 1.0f);
+}
+
+TEST(RaceRunner, LevelTables) {
+    RaceChara chara;
+    MotionState s{};
+    const float run[] = {4.125f, 3.9f, 3.675f, 3.45f, 3.3f, 3.15f, 2.7f, 2.25f};
+    const int rise[] = {17, 16, 14, 13, 11, 10, 8, 7};
+    for (int rating = 0; rating < 8; ++rating) {
+        EXPECT_FLOAT_EQ(chara.RunSpeed(nullptr, rating, s, 0), run[rating]) << rating;
+        EXPECT_EQ(chara.JumpStartup(nullptr, rating, s, 0), rise[rating]) << rating;
+        EXPECT_EQ(chara.ReviveTime(rating, s, 0), rating * 24 + 54);
+    }
+    EXPECT_FLOAT_EQ(chara.RunSpeed(nullptr, 0, s, 1), 4.5f);
+    EXPECT_EQ(chara.RunSpeed(nullptr, 8, s, 0), 0.0f);
+    s.boostSpeed = 2;  // a boost makes the runner two levels better
+    EXPECT_FLOAT_EQ(chara.RunSpeed(nullptr, 4, s, 0), 3.675f);
+    EXPECT_FLOAT_EQ(chara.VerticalStep(0, 7.5f, 0), 7.56f);
+    EXPECT_FLOAT_EQ(chara.VerticalStep(0, -4.83f, 0), -4.43f);
+}
+
+TEST(RaceRunner, LeavesAfter300FramesBehindTheViewInARow) {
+    LoadCourse(Course({}));
+    Runner runner(100);
+    const Camera ahead{400, 0}, back{0, 0};
+    for (int f = 0; f < 299; ++f) runner.Frame(0, -1, &ahead);
+    runner.Frame(0, -1, &back);  // one frame inside starts the count again
+    for (int f = 0; f < 299; ++f) runner.Frame(0, -1, &ahead);
+    EXPECT_EQ(runner.S().leftField, 0);
+    runner.Frame(0, -1, &ahead);
+    EXPECT_EQ(runner.S().leftField, 1);
+    EXPECT_EQ(runner.S().action, 65);
+    EXPECT_EQ(runner.S().x, -1000.0f);
+}
+
+// Speeds no course gives (left in the scratch words by a bad caller) still
+// leave a finite position on the course, resolved against the floor.
+TEST(RaceRunner, ExtremeSpeedsStayFiniteAndLandOnTheFloor) {
+    LoadCourse(Course({}));
+    for (float speed : {1.0e30f, -1.0e30f, NAN, INFINITY}) {
+        SCOPED_TRACE(speed);
+        Runner runner(500);
+        runner.chara.SetScratchFloat(10, speed);
+        runner.chara.SetScratchFloat(11, std::fabs(speed));
+        runner.chara.SetScratchFloat(12, speed);
+        runner.record.state.airborne = 1;
+        runner.Frame(0, 9);
+        for (int f = 0; f < 100 && runner.S().action == 9; ++f) runner.Frame(0);
+        EXPECT_TRUE(std::isfinite(runner.S().x) && std::isfinite(runner.S().y) && std::isfinite(runner.S().z));
+        EXPECT_GE(runner.S().y, -1.0f);
+        EXPECT_LE(runner.S().y, 0.5f);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A stat boost's flash: brightening over 5 frames, a white peak fading back
+// over the next 5, then the colour fading out until the timer ends.
+TEST(RaceRunner, TheBoostFlashTintsAndEnds) {
+    struct Step {
+        int timer;            // before the call
+        std::uint32_t tint;   // after it
+    };
+    const Step steps[] = {
+        {60, 0xFF030609},  // (c + 1) x 0.2
+        {53, 0xFF5E6E7E},  // c + 78
+        {40, 0xFF0C1825},  // c x 0.78
+        {1, 0xFFFFFFFF},   // the last frame ends it
+    };
+    PlayerRecord record;
+    RaceChara chara;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.timer);
+        record.state.flashColour = 0x102030;
+        record.state.flashTimer = static_cast<std::int16_t>(s.timer);
+        chara.UpdateTint(&record);
+        EXPECT_EQ(record.state.tint, s.tint);
+        EXPECT_EQ(record.state.flashTimer, s.timer - 1);
+        EXPECT_EQ(record.state.colourOp, s.timer == 1 ? 0u : 7u);
+    }
+    record.state.flashColour = 0xFFFFFF;
+    record.state.flashTimer = 53;
+    chara.UpdateTint(&record);
+    EXPECT_EQ(record.state.tint, 0xFFFFFFFF);  // bytes stop at 255
+}
+
+}  // namespace

@@ -1,0 +1,370 @@
+// The race scene on the generated data: places and points, the clock and
+// its lightning, runners left behind the view, and a scripted race through
+// all thirteen sections to the results and the scores, run twice with the
+// same pictures and results.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "chara/chara_open.h"
+#include "foundation/game_info.h"
+#include "match/attack_list.h"
+#include "match/field_object_list.h"
+#include "match/player_manager.h"
+#include "match/race_scene.h"
+#include "match/stage_set.h"
+#include "platform/core/crt.h"
+#include "platform/core/dinput.h"
+#include "platform/d3d/draw_record.h"
+#include "platform/sound/headless_audio.h"
+#include "tests/frontend/title_fixture.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+// A programme of one race; player 0 a person, the computer seats standing.
+void SetUpProgramme() {
+    GameInfo* info = GetGameInfo();
+    info->eventScene[0] = 6;
+    info->eventScene[1] = 9;
+    info->eventMatches[0] = 1;
+    info->progress = GameProgress{};
+    info->progress.scoreRate = 1.0f;
+    info->humanPlayers = 1;
+    PlayerManager* manager = GetPlayerManager();
+    manager->Reset();
+    for (int i = 0; i < 4; ++i) {
+        TeamRecord& team = manager->teams[i];
+        CharaOpen().GetProfile(&team.members[0], i);
+        team.members[0].playerIndex = static_cast<std::int16_t>(i);
+        team.members[0].hitPoints = team.members[0].maxHitPoints;
+    }
+    manager->AllocPlayers();
+    GetAttackList()->Clear();
+    GetFieldObjectList()->Clear();
+    GetStageSet()->Destroy();
+}
+
+void WithRace(const std::function<void(RaceScene&)>& body) {
+    titletest::DataFolder();
+    hmtest::RunInChild([&body] {
+        titletest::StartTitle();
+        SetUpProgramme();
+        RaceScene scene;
+        ASSERT_EQ(scene.Run(), 0);  // the load
+        ASSERT_EQ(scene.subState, RaceScene::kStart);
+        body(scene);
+    });
+}
+
+MotionState State(int i) {
+    MotionState s;
+    GetPlayerManager()->GetState(&s, i);
+    return s;
+}
+
+void Edit(int i, const std::function<void(MotionState&)>& change) {
+    MotionState s = State(i);
+    change(s);
+    GetPlayerManager()->SetState(s, i);
+}
+
+struct PlaceCase {
+    const char* name;
+    int section;
+    std::vector<int> crossing;  // players past the goal this frame
+    std::vector<int> gone;      // players that left the field
+    int alreadyFinished;        // runners finished before, from player 3 down
+    int place[4];
+    int points[4];
+};
+
+TEST(RaceScene, PlacesAndPointsAsATable) {
+    const PlaceCase cases[] = {
+        {"two in the same frame share the place", 0, {0, 1}, {}, 0, {1, 1, 0, 0}, {20, 20, 0, 0}},
+        {"second behind a finisher", 3, {0}, {}, 1, {2, 0, 0, 1}, {10, 0, 0, 0}},
+        {"fourth in section 11", 11, {0}, {}, 3, {4, 3, 2, 1}, {1, 0, 0, 0}},
+        {"first of the last section", 12, {2}, {}, 0, {0, 0, 1, 0}, {0, 0, 100, 0}},
+        {"leaving gives a place from the back, no points", 5, {}, {1}, 0, {0, 4, 0, 0}, {0, 0, 0, 0}},
+        {"leaving the last section scores its place", 12, {}, {1}, 0, {0, 4, 0, 0}, {0, 10, 0, 0}},
+        {"everyone gone at once", 12, {}, {0, 1, 2, 3}, 0, {1, 1, 1, 1}, {100, 100, 100, 100}},
+    };
+    WithRace([&](RaceScene& scene) {
+        for (const PlaceCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            scene.subState = RaceScene::kRace;
+            scene.section = static_cast<std::int16_t>(c.section);
+            scene.sectionTimer = 3000;
+            D3DXVECTOR3 goal;
+            bool heightFlag, depthFlag;
+            scene.GetGoal(&goal, &heightFlag, &depthFlag);
+            for (int i = 0; i < 4; ++i)
+                Edit(i, [&](MotionState& s) {
+                    s.inPlay = 1;
+                    s.place = 0;
+                    s.finished = s.leftField = s.struckByLightning = 0;
+                    s.matchPoints = s.pendingPoints = s.pointsShown = 0;
+                    s.x = 200;
+                    s.y = 0;
+                    s.z = 250;
+                });
+            for (int k = 0; k < c.alreadyFinished; ++k)
+                Edit(3 - k, [&](MotionState& s) {
+                    s.finished = 1;
+                    s.place = static_cast<std::int16_t>(k + 1);
+                });
+            for (int i : c.crossing)
+                Edit(i, [&](MotionState& s) {
+                    s.x = goal.x + 1;
+                    s.y = heightFlag ? goal.y : 0;
+                    s.z = depthFlag ? goal.z : 250;
+                });
+            for (int i : c.gone) Edit(i, [](MotionState& s) { s.leftField = 1; });
+            titletest::Frame(scene);
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(State(i).place, c.place[i]) << "player " << i;
+                EXPECT_EQ(State(i).matchPoints, c.points[i]) << "player " << i;
+            }
+            if (!c.crossing.empty()) EXPECT_EQ(scene.sectionTimer, 599);  // held at 600, then counted
+        }
+    });
+}
+
+// A runner exactly on the goal line has not passed it; a section with a
+// depth limit wants the runner at or before it.
+TEST(RaceScene, GoalLinesAndTheirLimits) {
+    RaceScene scene;
+    MotionState s{};
+    struct Case {
+        int section;
+        float x, y, z;
+        bool passed;
+    };
+    const Case cases[] = {
+        {0, 1280, 0, 250, false}, {0, 1281, 0, 250, true},    {6, 700, -300, 312, true},
+        {6, 700, 0, 313, false},  {9, 300, -448, 672, true},  {9, 300, -447, 600, false},
+        {4, 1271, -112, 392, true}, {4, 1271, -100, 392, false},
+    };
+    for (const Case& c : cases) {
+        scene.section = static_cast<std::int16_t>(c.section);
+        s.finished = 0;
+        s.x = c.x;
+        s.y = c.y;
+        s.z = c.z;
+        EXPECT_EQ(scene.CheckGoal(s), c.passed) << c.section << " " << c.x;
+        EXPECT_EQ(s.finished, c.passed ? 1 : 0);
+        EXPECT_FALSE(scene.CheckGoal(s) && c.passed);  // once only
+    }
+    D3DXVECTOR3 p;
+    scene.section = 9;
+    ASSERT_TRUE(scene.GetDropPoint(&p, 3));
+    EXPECT_EQ(p.z, 0.75f);
+    EXPECT_FALSE(scene.GetDropPoint(&p, 12));
+    EXPECT_FALSE(scene.GetDropPoint(&p, -1));
+}
+
+TEST(RaceScene, TheClockRunsOutIntoLightningAndPlacesByPosition) {
+    WithRace([](RaceScene& scene) {
+        scene.subState = RaceScene::kRace;
+        scene.sectionTimer = 0;
+        const float xs[4] = {300, 100, 400, 200};
+        for (int i = 0; i < 4; ++i) Edit(i, [&](MotionState& s) { s.x = xs[i]; });
+        titletest::Frame(scene);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(State(i).struckByLightning, 1) << i;
+            EXPECT_EQ(State(i).matchPoints, -10) << i;  // struck once
+        }
+        // The clock shows 0 from the digit strip of the last ten seconds.
+        const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+        EXPECT_EQ(f.Of("gauge.bmp", 493, 170, 11, 14).size(), 1u);
+        int frames = 0;
+        while (scene.subState == RaceScene::kRace && frames++ < 100) titletest::Frame(scene);
+        EXPECT_EQ(frames, 61);  // on to the forced end at -61
+        EXPECT_EQ(scene.subState, RaceScene::kNextSection);
+        const int places[4] = {2, 4, 1, 3};  // by increasing x from the back
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(State(i).place, places[i]) << i;
+            EXPECT_EQ(State(i).matchPoints, -10) << i;
+        }
+    });
+}
+
+TEST(RaceScene, RunnersLeftBehindTheViewLeaveTheField) {
+    WithRace([](RaceScene& scene) {
+        scene.subState = RaceScene::kRace;
+        Edit(0, [](MotionState& s) { s.x = 1000; });
+        for (int f = 0; f < 310; ++f) titletest::Frame(scene);
+        EXPECT_EQ(scene.camera.x, 600.0f);
+        EXPECT_EQ(State(0).leftField, 0);
+        for (int i = 1; i < 4; ++i) {
+            EXPECT_EQ(State(i).leftField, 1) << i;
+            EXPECT_EQ(State(i).x, -1000.0f);
+            EXPECT_EQ(State(i).place, 2) << i;  // three gone in one frame share the place
+        }
+    });
+}
+
+// What a run leaves for comparing: a digest of every drawn frame and the
+// programme's results.
+struct RaceRun {
+    std::uint64_t drawn = 1469598103934665603ull;
+    std::vector<int> finishedSections;
+    int result = 0;
+    bool knockedBack = false;  // by the knock-back area of section 3
+    bool waded = false;        // through the water of section 2
+    std::vector<int> teamPoints;
+    std::vector<int> memberPoints;
+};
+
+void Mix(std::uint64_t& h, std::uint64_t v) { h = (h ^ v) * 1099511628211ull; }
+
+RaceRun ScriptedRace() {
+    SetUpProgramme();
+    hm::srand(7);
+    RaceRun run;
+    {
+        RaceScene scene;
+        scene.Run();
+        int section = 0;
+        bool finishedHere = false;
+        for (int frame = 0; frame < 30000 && run.result == 0; ++frame) {
+            // Nothing before the gun, then a dash to the right and up the
+            // course; any key ends the results.
+            if (scene.subState == RaceScene::kStart)
+                titletest::Keys({});
+            else
+                titletest::Keys({DIK_RIGHT, DIK_UP, DIK_V});
+            run.result = titletest::Frame(scene);
+            if (State(0).finished) finishedHere = true;
+            run.knockedBack = run.knockedBack || State(0).action == 37;
+            run.waded = run.waded || State(0).waterDistance != 0;
+            if (scene.section != section || scene.subState == RaceScene::kResults) {
+                if (finishedHere && static_cast<int>(run.finishedSections.size()) == section)
+                    run.finishedSections.push_back(section);
+                section = scene.section;
+                finishedHere = false;
+            }
+            for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws) {
+                for (char ch : d.textureName) Mix(run.drawn, static_cast<unsigned char>(ch));
+                Mix(run.drawn, static_cast<std::uint64_t>(d.Left() * 4) ^ (static_cast<std::uint64_t>(d.Top() * 4) << 20));
+                Mix(run.drawn, d.Colour());
+            }
+        }
+        EXPECT_TRUE(scene.handOnStream);
+        // The fanfare goes on into the scores.
+        scene.handOnStream = false;
+    }
+    const GameInfo* info = GetGameInfo();
+    for (int i = 0; i < 4; ++i) {
+        run.teamPoints.push_back(info->progress.teamPoints[i]);
+        const TeamRecord& team = GetPlayerManager()->teams[i];
+        run.memberPoints.push_back(team.memberPoints[team.activeMember]);
+    }
+    return run;
+}
+
+TEST(RaceScene, AScriptedRaceCrossesEverySectionToTheScoresTheSameTwice) {
+    titletest::DataFolder();
+    hmtest::RunInChild(
+        [] {
+            titletest::StartTitle();
+            platform::headless::ClearMixedAudio();
+            const RaceRun first = ScriptedRace();
+            EXPECT_EQ(first.result, 10);
+            const std::vector<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+            EXPECT_EQ(first.finishedSections, all);
+            EXPECT_GT(first.teamPoints[0], 0);
+            EXPECT_TRUE(first.knockedBack);
+            EXPECT_TRUE(first.waded);
+            EXPECT_EQ(first.teamPoints[0], first.memberPoints[0]);
+            const GameInfo* info = GetGameInfo();
+            EXPECT_EQ(info->progress.eventIndex, 1);
+            EXPECT_EQ(info->progress.matchesPlayed, 0);
+            // The race was heard: its music, its steps and the gun.
+            bool heard = false;
+            for (std::int16_t sample : platform::headless::TakeMixedAudio()) heard = heard || sample != 0;
+            EXPECT_TRUE(heard);
+
+            const RaceRun second = ScriptedRace();
+            EXPECT_EQ(second.drawn, first.drawn);
+            EXPECT_EQ(second.finishedSections, first.finishedSections);
+            EXPECT_EQ(second.teamPoints, first.teamPoints);
+            EXPECT_EQ(second.result, first.result);
+            EXPECT_TRUE(hmtest::BoxTexts().empty());
+        },
+        600);
+}
+
+}  // namespace
+
+namespace {
+
+// After frame 140 of the start nobody may pass the start line; a runner
+// who dashes over it has made a false start.
+TEST(RaceScene, AFalseStartCostsFifteenPoints) {
+    WithRace([](RaceScene& scene) {
+        while (scene.phaseFrames < 141) titletest::Frame(scene);
+        Edit(0, [](MotionState& s) {
+            s.x = 200;
+            s.action = 3;
+        });
+        Edit(1, [](MotionState& s) {
+            s.x = 200;
+            s.action = 1;
+        });
+        titletest::Frame(scene);
+        EXPECT_EQ(State(0).action, 64);
+        EXPECT_EQ(State(0).matchPoints, -15);
+        EXPECT_LT(State(0).x, 128.0f);
+        EXPECT_NE(State(1).action, 64);
+        EXPECT_EQ(State(1).matchPoints, 0);
+        EXPECT_LE(State(1).x, 130.0f);
+        // The runner comes down, lies a while and gets up before the gun.
+        titletest::FramesUntil(scene, RaceScene::kRace, 100);
+        for (int f = 0; f < 300 && State(0).action != 0; ++f) titletest::Frame(scene);
+        EXPECT_EQ(State(0).action, 0);
+        EXPECT_NEAR(State(0).y, 0.0f, 1.0f);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+bool HasSourceX(const platform::headless::DrawnFrame& f, const char* name, float x) {
+    for (const platform::headless::Draw* d : f.Of(name))
+        if (d->Source().x == x) return true;
+    return false;
+}
+
+// The start banner meets in the middle at frame 120; the start line shows
+// its own pattern until the gun; the clock shows whole seconds.
+TEST(RaceScene, StartBannerStartLineAndClock) {
+    WithRace([](RaceScene& scene) {
+        while (scene.phaseFrames < 120) titletest::Frame(scene);
+        platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+        const auto strips = f.Of("stateparts.bmp");
+        ASSERT_EQ(strips.size(), 4u);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(strips[k]->Left(), 283.5f) << k;
+            EXPECT_EQ(strips[k]->Top(), 104.5f + 56.0f * static_cast<float>(k)) << k;
+            EXPECT_EQ(strips[k]->Source().y, 56.0f * static_cast<float>(k)) << k;
+            EXPECT_EQ(strips[k]->Alpha(), 255);
+        }
+        EXPECT_TRUE(HasSourceX(f, "raceparts.bmp", 256));  // the start pattern
+        // 3600 frames: "60" from the normal digit strip.
+        EXPECT_EQ(f.Of("gauge.bmp", 504, 170 + 13 * 6, 11, 14).size(), 1u);
+        EXPECT_EQ(f.Of("gauge.bmp", 504, 170, 11, 14).size(), 1u);
+        titletest::FramesUntil(scene, RaceScene::kRace, 100);
+        titletest::Frame(scene);
+        f = platform::headless::LastDrawnFrame();
+        EXPECT_TRUE(f.Of("stateparts.bmp").empty());
+        EXPECT_FALSE(HasSourceX(f, "raceparts.bmp", 256));
+        EXPECT_TRUE(HasSourceX(f, "raceparts.bmp", 192));
+    });
+}
+
+}  // namespace
