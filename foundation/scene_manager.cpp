@@ -6,6 +6,7 @@
 #include "frontend/next_event_scene.h"
 #include "frontend/team_select_scene.h"
 #include "frontend/title_scene.h"
+#include "match/kakutou_scene.h"
 #include "match/stage_set.h"
 
 void SceneManager::Init() {
@@ -22,6 +23,7 @@ Scene* SceneManager::CreateScene(int id) {
     case 2: return new TitleScene;
     case 3: return new TeamSelectScene;
     case 4: return new GameSelectScene;
+    case 9: return new KakutouScene;
     case 12: return new NextEventScene;
     default: return nullptr;  // 7, 8, -1 and scenes still to come
     }
