@@ -1,0 +1,201 @@
+// The fighting base's hit rule on the fight stage: which boxes reach a
+// fighter by kind, side and hit status, the damage by hits in a row and the
+// vulnerable bonus, and the reaction each hit starts.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "chara/chara_open.h"
+#include "chara/kakutou_chara.h"
+#include "match/attack_list.h"
+#include "match/effect_manager.h"
+#include "match/player_manager.h"
+#include "match/stage_set.h"
+#include "tests/frontend/title_fixture.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+// Four base fighters on the fight stage's floor, 100 apart; player 1 is
+// the one struck.
+void SetUpPlayers(KakutouChara* behaviours[4]) {
+    PlayerManager* manager = GetPlayerManager();
+    manager->AllocPlayers();
+    for (int i = 0; i < kPlayerCount; ++i) {
+        PlayerRecord* record = manager->GetRecord(i);
+        CharaOpen().GetProfile(&record->profile, i);
+        record->profile.playerIndex = static_cast<std::int16_t>(i);
+        auto behaviour = std::make_unique<KakutouChara>();
+        behaviours[i] = behaviour.get();
+        manager->behaviours[i] = std::move(behaviour);
+        MotionState& s = record->state;
+        s.inPlay = 1;
+        s.hitPoints = 100;
+        s.x = 200.0f + 100.0f * i;
+        s.y = 0;
+        s.z = 200;
+        s.downFrames = -1;
+        s.partner = -1;
+        s.lastAttacker = -1;
+        s.facingRight = 1;
+    }
+}
+
+struct HitCase {
+    const char* name;
+    std::function<void(AttackBox&)> box;        // from a plain kind-0 box of player 0
+    std::function<void(PlayerRecord&)> victim;  // player 1 before the hit
+    float loss;                                 // hit points lost (the boxes deal full damage)
+    int action;                                 // player 1's action afterwards
+};
+
+const HitCase kHitCases[] = {
+    {"kind 0 reaches an open player and flinches it", [](AttackBox&) {}, [](PlayerRecord&) {}, 10, 28},
+    {"kind 0 misses a juggled player", [](AttackBox&) {}, [](PlayerRecord& r) { r.state.hitStatus = 3; }, 0, 0},
+    {"nothing reaches an immune player", [](AttackBox& b) { b.kind = 11; },
+     [](PlayerRecord& r) { r.state.hitStatus = 4; }, 0, 0},
+    {"kind 1 goes on juggling with the last id", [](AttackBox& b) { b.kind = 1; b.attackId = 77; },
+     [](PlayerRecord& r) { r.state.hitStatus = 3; r.PushHitId(77); }, 10, 28},
+    {"kind 1 with another id misses the juggled", [](AttackBox& b) { b.kind = 1; b.attackId = 78; },
+     [](PlayerRecord& r) { r.state.hitStatus = 3; r.PushHitId(77); }, 0, 0},
+    {"kind 2 follows the attack that hit last", [](AttackBox& b) { b.kind = 2; b.followIds[3] = 5; },
+     [](PlayerRecord& r) { r.state.hitStatus = 3; r.state.lastAttackId = 5; }, 10, 28},
+    {"kind 2 that does not follow it does nothing", [](AttackBox& b) { b.kind = 2; b.followIds[3] = 6; },
+     [](PlayerRecord& r) { r.state.hitStatus = 3; r.state.lastAttackId = 5; }, 0, 0},
+    {"kind 3 reaches a player getting up", [](AttackBox& b) { b.kind = 3; },
+     [](PlayerRecord& r) { r.state.hitStatus = 1; }, 10, 28},
+    {"kind 3 misses a downed player", [](AttackBox& b) { b.kind = 3; },
+     [](PlayerRecord& r) { r.state.hitStatus = 2; r.state.action = 33; }, 0, 33},
+    {"kind 4 misses a jumping player", [](AttackBox& b) { b.kind = 4; },
+     [](PlayerRecord& r) { r.state.action = 5; }, 0, 5},
+    {"kind 6 strikes a downed player in full and bounces it", [](AttackBox& b) { b.kind = 6; b.fullDamage = 0; b.knockY = 0; },
+     [](PlayerRecord& r) { r.state.hitStatus = 2; r.state.action = 33; r.state.downFrames = 0; }, 10, 33},
+    {"kind 9 of another player does nothing", [](AttackBox& b) { b.kind = 9; }, [](PlayerRecord&) {}, 0, 0},
+    {"kind 9 strikes its own owner", [](AttackBox& b) { b.kind = 9; b.owner = 1; }, [](PlayerRecord&) {}, 10, 28},
+    {"kind 8 may strike its owner", [](AttackBox& b) { b.kind = 8; b.owner = 1; }, [](PlayerRecord&) {}, 10, 28},
+    {"a player's own kind 0 box does nothing", [](AttackBox& b) { b.owner = 1; }, [](PlayerRecord&) {}, 0, 0},
+    {"a knock-down box launches", [](AttackBox& b) { b.knockDown = 1; }, [](PlayerRecord&) {}, 10, 31},
+    {"a stunned-up player staggers", [](AttackBox&) {}, [](PlayerRecord& r) { r.state.stunDamage = 8; }, 10, 29},
+    {"past 18 the stun doubles and launches", [](AttackBox&) {}, [](PlayerRecord& r) { r.state.stunDamage = 18; },
+     10, 31},
+    {"enough stun launches", [](AttackBox&) {}, [](PlayerRecord& r) { r.state.stunDamage = 36; }, 10, 31},
+    {"no damage keeps the hit points", [](AttackBox& b) { b.noDamage = 1; }, [](PlayerRecord&) {}, 0, 28},
+    {"an armoured player flashes and holds its ground", [](AttackBox&) {},
+     [](PlayerRecord& r) { r.state.armoured = 1; }, 10, 0},
+};
+
+TEST(KakutouHit, BoxesReachAFighterByKindSideAndStatus) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        StageSet* stage = GetStageSet();
+        ASSERT_TRUE(stage->Create(1));
+        stage->LoadKakutou();
+        PlayerManager* manager = GetPlayerManager();
+        for (const HitCase& c : kHitCases) {
+            SCOPED_TRACE(c.name);
+            KakutouChara* behaviours[4];
+            SetUpPlayers(behaviours);
+            PlayerRecord* victim = manager->GetRecord(1);
+            c.victim(*victim);
+            AttackBox box;
+            box.owner = 0;
+            box.facingRight = 1;
+            box.damage = 10;
+            box.fullDamage = 1;
+            box.knockX = 1.0f;
+            box.knockY = -3.0f;
+            box.sparkKind = 0;
+            c.box(box);
+            behaviours[1]->ReceiveHit(victim, manager->players.get(), &box, nullptr);
+            EXPECT_FLOAT_EQ(100.0f - victim->state.hitPoints, c.loss);
+            EXPECT_EQ(victim->state.action, c.action);
+            const bool struck = box.victims[0] == 1;
+            EXPECT_EQ(struck, c.loss > 0 || box.noDamage) << "the victim is recorded on the box";
+        }
+    });
+}
+
+TEST(KakutouHit, HitsInARowLoseStrengthAndTheVulnerableTakeTheBonus) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        StageSet* stage = GetStageSet();
+        ASSERT_TRUE(stage->Create(1));
+        stage->LoadKakutou();
+        PlayerManager* manager = GetPlayerManager();
+        KakutouChara* behaviours[4];
+        SetUpPlayers(behaviours);
+        PlayerRecord* victim = manager->GetRecord(1);
+        const int defence = victim->profile.ratings[6];
+        // Each hit a fresh id; 1, 2 full strength, 3 one less, 4 and on two less.
+        const float expectedBefore[6] = {10, 10, 9, 8, 8, 8};
+        for (int hit = 0; hit < 6; ++hit) {
+            SCOPED_TRACE(hit);
+            AttackBox box;
+            box.owner = 0;
+            box.facingRight = 1;
+            box.damage = 10;
+            box.attackId = static_cast<std::int16_t>(hit + 1);
+            victim->state.action = 0;
+            victim->state.stunDamage = 0;
+            behaviours[1]->ReceiveHit(victim, manager->players.get(), &box, nullptr);
+            EXPECT_FLOAT_EQ(victim->state.lastDamage,
+                            behaviours[1]->DivideByLevel(defence, victim->state, expectedBefore[hit]));
+        }
+        // The floor of 1 before the level division.
+        victim->state.hitsInRow = 10;
+        AttackBox weak;
+        weak.owner = 0;
+        weak.damage = 2;
+        behaviours[1]->ReceiveHit(victim, manager->players.get(), &weak, nullptr);
+        EXPECT_FLOAT_EQ(victim->state.lastDamage, behaviours[1]->DivideByLevel(defence, victim->state, 1));
+        // A player caught in its own attack takes the bonus.
+        SetUpPlayers(behaviours);
+        victim = manager->GetRecord(1);
+        victim->state.vulnerable = 1;
+        AttackBox box;
+        box.owner = 0;
+        box.damage = 10;
+        box.vulnerableBonus = 6;
+        behaviours[1]->ReceiveHit(victim, manager->players.get(), &box, nullptr);
+        EXPECT_FLOAT_EQ(victim->state.lastDamage, behaviours[1]->DivideByLevel(defence, victim->state, 10) + 6);
+        EXPECT_EQ(victim->state.stunDamage, 15);  // the bonus adds 5 to the stun
+        // A hit raises the attacker's struck mark for this player.
+        EXPECT_EQ(manager->GetRecord(0)->state.struck[1], 1);
+    });
+}
+
+TEST(KakutouHit, FallingOutOfTheArenaCostsFiftyOrTakesThePlayerOut) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        StageSet* stage = GetStageSet();
+        ASSERT_TRUE(stage->Create(1));
+        stage->LoadKakutou();
+        PlayerManager* manager = GetPlayerManager();
+        for (float hp : {50.0f, 51.0f}) {
+            SCOPED_TRACE(hp);
+            KakutouChara* behaviours[4];
+            SetUpPlayers(behaviours);
+            PlayerRecord* record = manager->GetRecord(2);
+            record->state.y = 250;
+            record->state.hitPoints = hp;
+            behaviours[2]->RunAction(record, manager->players.get(), -1, 0);
+            if (hp == 50.0f) {
+                EXPECT_EQ(record->state.inPlay, 0);
+                EXPECT_EQ(record->state.hitPoints, 0.0f);
+                EXPECT_EQ(record->state.y, -2000.0f);
+            } else {
+                // Back from the top, launched, with 1 left.
+                EXPECT_EQ(record->state.inPlay, 1);
+                EXPECT_EQ(record->state.hitPoints, 1.0f);
+                EXPECT_EQ(record->state.action, 31);
+                EXPECT_LT(record->state.y, -1000.0f);
+                EXPECT_EQ(record->state.x, 378.0f);
+            }
+        }
+    });
+}
+
+}  // namespace
