@@ -109,8 +109,8 @@ void KakutouChara::Launched(PlayerRecord* record, PlayerRecord*, int a, AttackBo
         const float vx = towardPlus ? b.knockX : -b.knockX;
         BeginAction(state);
         state.action = a;
-        SetScratchFloat(10, vx);
-        SetScratchFloat(11, b.knockY);
+        SetScratchFloat(10, Sane(vx));
+        SetScratchFloat(11, Sane(b.knockY));
         scratch[1] = towardPlus ? 1 : 0;
         state.animId = towardPlus == (state.facingRight != 0) ? 18 : 17;
         state.airborne = 1;

@@ -3,7 +3,9 @@
 // vulnerable bonus, and the reaction each hit starts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "chara/chara_open.h"
 #include "chara/kakutou_chara.h"
@@ -194,6 +196,37 @@ TEST(KakutouHit, FallingOutOfTheArenaCostsFiftyOrTakesThePlayerOut) {
                 EXPECT_LT(record->state.y, -1000.0f);
                 EXPECT_EQ(record->state.x, 378.0f);
             }
+        }
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KakutouHit, ARunawayKnockBackNeverLeavesThePositionNotFinite) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        StageSet* stage = GetStageSet();
+        ASSERT_TRUE(stage->Create(1));
+        stage->LoadKakutou();
+        PlayerManager* manager = GetPlayerManager();
+        for (float knock : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 1e30f}) {
+            SCOPED_TRACE(knock);
+            KakutouChara* behaviours[4];
+            SetUpPlayers(behaviours);
+            PlayerRecord* victim = manager->GetRecord(1);
+            AttackBox box;
+            box.owner = 0;
+            box.damage = 1;
+            box.knockDown = 1;
+            box.knockX = knock;
+            box.knockY = knock;
+            behaviours[1]->ReceiveHit(victim, manager->players.get(), &box, nullptr);
+            for (int f = 0; f < 20; ++f) behaviours[1]->RunAction(victim, manager->players.get(), -1, 0);
+            EXPECT_TRUE(std::isfinite(victim->state.x));
+            EXPECT_TRUE(std::isfinite(victim->state.y));
         }
     });
 }
