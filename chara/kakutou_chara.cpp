@@ -107,7 +107,9 @@ void KakutouChara::RunHandler(PlayerRecord* record, PlayerRecord* players, int a
     case 23: AirAttackAFollowUp(record, a); break;
     case 28: Flinch(record, players, a, nullptr); break;
     case 29: Stagger(record, players, a, nullptr); break;
+    case 30: HitReaction30(record, a); break;
     case 31: Launched(record, players, a, nullptr); break;
+    case 32: ReactionKind2(record, a, nullptr); break;
     case 33: case 34: Down(record, a); break;
     case 35: ReactionKind5(record, players, a, nullptr); break;
     case 36: Stunned(record, players, a, nullptr); break;

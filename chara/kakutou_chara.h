@@ -42,6 +42,8 @@ public:
     void Stagger(PlayerRecord* record, PlayerRecord* players, int a, AttackBox* box) override;
     void Launched(PlayerRecord* record, PlayerRecord* players, int a, AttackBox* box) override;
     void Down(PlayerRecord* record, int a) override;
+    void ReactionKind5(PlayerRecord* record, PlayerRecord* players, int a, AttackBox* box) override;
+    void Stunned(PlayerRecord* record, PlayerRecord* players, int a, AttackBox* box) override;
     void FollowCarried(PlayerRecord* record) override;
     float RunSpeed(PlayerRecord* record, int rating, const MotionState& state, int step) override;
     std::int16_t JumpStartup(PlayerRecord* record, int rating, const MotionState& state, int step) override;
@@ -98,6 +100,10 @@ public:
     // Actions 18 and 19, the A attack's follow-ups on a staggering opponent.
     void GroundAttackAFollowUp1(PlayerRecord* record, int a);
     void GroundAttackAFollowUp2(PlayerRecord* record, int a);
+    // Action 32: thrown as a projectile that strikes whom it meets.
+    void ReactionKind2(PlayerRecord* record, int a, AttackBox* box);
+    // Action 30: the carrier that lost its hold stumbles back.
+    void HitReaction30(PlayerRecord* record, int a);
     // End check after A attacks; false while no follow-up starts.
     bool FollowUpAfterA(PlayerRecord* record);
     // End checks of a launch: the carried player drops, the carrier lets go.
@@ -116,6 +122,9 @@ public:
     // A crash into a wall, once per armed action.
     void WallCrash(PlayerRecord* record, MotionState& state, bool keepAlive, bool flash, bool light);
     static void StartFlash(MotionState& state);
+    // A speed held within bounds: a runaway (huge or not finite) value is
+    // stopped there before anything moves by it.
+    static float Sane(float v);
     // The vertical rule that ignores a replaced slot 58.
     float LaunchStep(int airFrame, float verticalSpeed, int holdFrames);
 
@@ -138,8 +147,26 @@ protected:
     void CrashLaunch(PlayerRecord* record, const MotionState& state);
     // The common air move; true when the handler is done (landed).
     bool AirMove(PlayerRecord* record, MotionState& state, CollisionBody& query, bool bounceKeepsRise);
+    // One frame of falling without air control at the kept velocity.
+    void FreeFall(PlayerRecord* record, MotionState& state);
     // The common ground move; false when a fall started (record written).
     bool GroundMove(PlayerRecord* record, MotionState& state, float vx, float vz, bool crashLaunch);
+    // The start every flying reaction shares: who struck, the speed along
+    // the box, the hit status, the held object dropped.  Answers whether
+    // the flight goes toward +x.
+    bool StartFlight(PlayerRecord* record, MotionState& state, const AttackBox& box, int a, bool wrapperRule);
+    // The frame's flight at the kept velocity (x in scratch 10) and vy:
+    // the walls bounce it back (x speed -0.75 times, a light crash, the
+    // picture turned).  True when it bounced.
+    bool FlightStep(PlayerRecord* record, MotionState& state, CollisionBody& query, float vy);
+    // Mashing A and B while down (12 frames each), unless the hit while down
+    // forbids it; r is the time to get up.
+    static void Mash(const PlayerRecord* record, MotionState& state, int r);
+    // A body box of the flying victim.
+    AttackBox* BodyBox(const PlayerRecord* record, const MotionState& state, float damage, float x0, float x1,
+                       float y0, float y1) const;
+    // Twelve pieces of debris around the player.
+    static void Shatter(const MotionState& state, int paramA);
     // The spark of a hit at the box against the hurt rectangle.
     void SpawnSpark(const AttackBox& box, const MotionState& state, const std::int32_t* hurt);
     // Whether the box's kind and side let it reach the player.

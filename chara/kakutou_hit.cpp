@@ -146,9 +146,10 @@ void KakutouChara::React(PlayerRecord* record, PlayerRecord* players, MotionStat
     }
     switch (box->reaction) {
     case 0: case 1: case 3: case 4: Launched(record, players, 31, box); break;
+    case 2: ReactionKind2(record, 32, box); break;
     case 5: ReactionKind5(record, players, 35, box); break;
     case 6: Stunned(record, players, 36, box); break;
-    default: break;  // 2 (thrown as a projectile) comes with the throws
+    default: break;
     }
 }
 

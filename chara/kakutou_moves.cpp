@@ -14,14 +14,9 @@
 
 namespace {
 
-// Speeds and positions past this are taken as runaway values and held
-// there, so nothing downstream ever works on a huge or non-finite number.
+// Speeds past this are taken as runaway values and held there, so nothing
+// downstream ever works on a huge or non-finite number.
 constexpr float kSpeedLimit = 4000.0f;
-
-float Sane(float v) {
-    if (!std::isfinite(v)) return 0.0f;
-    return std::clamp(v, -kSpeedLimit, kSpeedLimit);
-}
 
 bool Held(const PlayerRecord* record, std::int16_t button) { return (record->inputMasks[0] & button) != 0; }
 
@@ -65,6 +60,11 @@ constexpr AirAttackRow kAirAttacks[3] = {
 }  // namespace
 
 // --- Common steps ---------------------------------------------------------------
+
+float KakutouChara::Sane(float v) {
+    if (!std::isfinite(v)) return 0.0f;
+    return std::clamp(v, -kSpeedLimit, kSpeedLimit);
+}
 
 void KakutouChara::CrashLaunch(PlayerRecord* record, const MotionState& state) {
     AttackBox box;
@@ -118,6 +118,14 @@ bool KakutouChara::AirMove(PlayerRecord* record, MotionState& state, CollisionBo
     record->SetState(state);
     FollowCarried(record);
     return false;
+}
+
+void KakutouChara::FreeFall(PlayerRecord* record, MotionState& state) {
+    const float vy = VerticalStep(-1, ScratchFloat(11), 0);
+    SetScratchFloat(11, vy);
+    CollisionBody query;
+    MakeMoveQuery(query, {state.x, state.y, state.z}, {ScratchFloat(10), vy, ScratchFloat(12)});
+    AirMove(record, state, query, false);
 }
 
 // --- Walking and dashing --------------------------------------------------------
@@ -291,11 +299,7 @@ void KakutouChara::Fall(PlayerRecord* record, int a) {
         SetScratchFloat(12, vz);
     }
     Turn(record, state);
-    const float vy = VerticalStep(-1, ScratchFloat(11), 0);
-    SetScratchFloat(11, vy);
-    CollisionBody query;
-    MakeMoveQuery(query, {state.x, state.y, state.z}, {ScratchFloat(10), vy, ScratchFloat(12)});
-    AirMove(record, state, query, false);
+    FreeFall(record, state);
 }
 
 void KakutouChara::AirborneAlt(PlayerRecord* record, int a) {
@@ -350,11 +354,7 @@ void KakutouChara::BreakFree(PlayerRecord* record, int a) {
         state.hitStatus = 0;
     }
     if (mayAttack) Turn(record, state);
-    const float vy = VerticalStep(-1, ScratchFloat(11), 0);
-    SetScratchFloat(11, vy);
-    CollisionBody query;
-    MakeMoveQuery(query, {state.x, state.y, state.z}, {ScratchFloat(10), vy, ScratchFloat(12)});
-    AirMove(record, state, query, false);
+    FreeFall(record, state);
 }
 
 // --- Ground attacks ------------------------------------------------------------

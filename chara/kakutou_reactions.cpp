@@ -18,10 +18,6 @@ constexpr float kSpinLimit = 2.09439f;
 constexpr float kSpinSlow = 0.0174533f;
 constexpr float kSpinReaction3 = 0.226893f;
 constexpr float kSpinReaction4 = 0.453785f;
-constexpr float kSpeedLimit = 4000.0f;
-
-float Sane(float v) { return std::isfinite(v) ? std::clamp(v, -kSpeedLimit, kSpeedLimit) : 0.0f; }
-
 void Sound(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
 
 void SetPivot(SpriteTransform* t) {
@@ -130,24 +126,16 @@ void KakutouChara::Launched(PlayerRecord* record, PlayerRecord*, int a, AttackBo
         DropItem(record);
         record->GetState(&state);
     }
-    float vx = ScratchFloat(10);
     const float vy = VerticalStep(state.actionFrames, ScratchFloat(11), 0);
     SetScratchFloat(11, vy);
     CollisionBody query;
-    MakeMoveQuery(query, {state.x, state.y, state.z}, {Sane(vx), Sane(vy), 0.0f});
-    query.tall = 1;
-    query.footOffset = 0;
-    const float wanted = query.vx;
-    GetStageSet()->HitWalls(query);
+    const bool bounced = FlightStep(record, state, query, vy);
     SpriteTransform* t = record->GetDrawTransform();
-    if (query.vx != wanted) {
-        vx *= -0.75f;
-        SetScratchFloat(10, vx);
-        WallCrash(record, state, false, true, true);
-        state.animId = state.animId == 17 ? 18 : 17;
+    if (bounced) {
         t->angle = 0.0f;
         scratch[1] = scratch[1] ? 0 : 1;
     }
+    const float vx = ScratchFloat(10);
     if (scratch[0] != 1) {
         if (state.actionFrames == 0) SetPivot(t);
         if (scratch[0] == 3 || scratch[0] == 4) {
@@ -265,13 +253,7 @@ void KakutouChara::Down(PlayerRecord* record, int a) {
         record->FreeDrawTransform();
     }
     const std::int16_t r = ReviveTime(record->profile.ratings[7], state, 0);
-    std::int16_t history[kInputHistory];
-    record->GetInputHistory(history);
-    int mash = 0;
-    if ((history[0] & INPUT_A) && !(history[1] & INPUT_A)) mash += 12;
-    if ((history[0] & INPUT_B) && !(history[1] & INPUT_B)) mash += 12;
-    if (state.reviveSet || (r - state.downFrames <= 25 && state.downHits != 0)) mash = 0;
-    state.downFrames = static_cast<std::int16_t>(std::min(30000, state.downFrames + mash));
+    Mash(record, state, r);
     if (state.action == 34 && !state.reviveSet) state.downFrames = static_cast<std::int16_t>(state.downFrames + 2);
     if (state.downFrames < r && state.hitPoints > 0.0f) {
         record->SetState(state);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "chara/chara_open.h"
 #include "chara/kakutou_chara.h"
@@ -41,6 +42,14 @@ void SetUpPlayers(KakutouChara* behaviours[4]) {
         s.lastAttacker = -1;
         s.facingRight = 1;
     }
+}
+
+// Inside a child: the devices and the fight stage.
+void LoadArena() {
+    titletest::StartTitle();
+    StageSet* stage = GetStageSet();
+    ASSERT_TRUE(stage->Create(1));
+    stage->LoadKakutou();
 }
 
 struct HitCase {
@@ -81,6 +90,11 @@ const HitCase kHitCases[] = {
     {"past 18 the stun doubles and launches", [](AttackBox&) {}, [](PlayerRecord& r) { r.state.stunDamage = 18; },
      10, 31},
     {"enough stun launches", [](AttackBox&) {}, [](PlayerRecord& r) { r.state.stunDamage = 36; }, 10, 31},
+    {"reaction 2 throws the player", [](AttackBox& b) { b.knockDown = 1; b.reaction = 2; }, [](PlayerRecord&) {}, 10, 32},
+    {"reaction 5 crashes it down", [](AttackBox& b) { b.knockDown = 1; b.reaction = 5; }, [](PlayerRecord&) {}, 10, 35},
+    {"reaction 6 stuns", [](AttackBox& b) { b.knockDown = 1; b.reaction = 6; }, [](PlayerRecord&) {}, 10, 36},
+    {"an unknown reaction leaves the action", [](AttackBox& b) { b.knockDown = 1; b.reaction = 9; },
+     [](PlayerRecord&) {}, 10, 0},
     {"no damage keeps the hit points", [](AttackBox& b) { b.noDamage = 1; }, [](PlayerRecord&) {}, 0, 28},
     {"an armoured player flashes and holds its ground", [](AttackBox&) {},
      [](PlayerRecord& r) { r.state.armoured = 1; }, 10, 0},
@@ -89,10 +103,7 @@ const HitCase kHitCases[] = {
 TEST(KakutouHit, BoxesReachAFighterByKindSideAndStatus) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
-        titletest::StartTitle();
-        StageSet* stage = GetStageSet();
-        ASSERT_TRUE(stage->Create(1));
-        stage->LoadKakutou();
+        LoadArena();
         PlayerManager* manager = GetPlayerManager();
         for (const HitCase& c : kHitCases) {
             SCOPED_TRACE(c.name);
@@ -121,10 +132,7 @@ TEST(KakutouHit, BoxesReachAFighterByKindSideAndStatus) {
 TEST(KakutouHit, HitsInARowLoseStrengthAndTheVulnerableTakeTheBonus) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
-        titletest::StartTitle();
-        StageSet* stage = GetStageSet();
-        ASSERT_TRUE(stage->Create(1));
-        stage->LoadKakutou();
+        LoadArena();
         PlayerManager* manager = GetPlayerManager();
         KakutouChara* behaviours[4];
         SetUpPlayers(behaviours);
@@ -171,10 +179,7 @@ TEST(KakutouHit, HitsInARowLoseStrengthAndTheVulnerableTakeTheBonus) {
 TEST(KakutouHit, FallingOutOfTheArenaCostsFiftyOrTakesThePlayerOut) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
-        titletest::StartTitle();
-        StageSet* stage = GetStageSet();
-        ASSERT_TRUE(stage->Create(1));
-        stage->LoadKakutou();
+        LoadArena();
         PlayerManager* manager = GetPlayerManager();
         for (float hp : {50.0f, 51.0f}) {
             SCOPED_TRACE(hp);
@@ -207,10 +212,7 @@ namespace {
 TEST(KakutouHit, ARunawayKnockBackNeverLeavesThePositionNotFinite) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
-        titletest::StartTitle();
-        StageSet* stage = GetStageSet();
-        ASSERT_TRUE(stage->Create(1));
-        stage->LoadKakutou();
+        LoadArena();
         PlayerManager* manager = GetPlayerManager();
         for (float knock : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 1e30f}) {
             SCOPED_TRACE(knock);
@@ -228,6 +230,49 @@ TEST(KakutouHit, ARunawayKnockBackNeverLeavesThePositionNotFinite) {
             EXPECT_TRUE(std::isfinite(victim->state.x));
             EXPECT_TRUE(std::isfinite(victim->state.y));
         }
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// Player 1 struck by a knock-down box of the reaction, then left to run
+// alone: the actions it passes through.
+std::vector<int> ActionsAfter(int reaction, int frames) {
+    PlayerManager* manager = GetPlayerManager();
+    KakutouChara* behaviours[4];
+    SetUpPlayers(behaviours);
+    PlayerRecord* victim = manager->GetRecord(1);
+    AttackBox box;
+    box.owner = 0;
+    box.damage = 1;
+    box.knockDown = 1;
+    box.reaction = reaction;
+    box.facingRight = 1;
+    box.knockX = 1.0f;
+    box.knockY = -3.0f;
+    behaviours[1]->ReceiveHit(victim, manager->players.get(), &box, nullptr);
+    std::vector<int> actions{victim->state.action};
+    for (int f = 0; f < frames; ++f) {
+        behaviours[1]->RunAction(victim, manager->players.get(), -1, 0);
+        GetAttackList()->DeleteAll();
+        if (actions.back() != victim->state.action) actions.push_back(victim->state.action);
+    }
+    return actions;
+}
+
+TEST(KakutouHit, LaunchesCrashesAndStunsEndOnTheirFeet) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        GetEffectManager()->Clear();
+        EXPECT_EQ(ActionsAfter(0, 400), (std::vector<int>{31, 33, 38, 0}));
+        EXPECT_EQ(ActionsAfter(5, 400), (std::vector<int>{35, 33, 38, 0}));
+        EXPECT_EQ(ActionsAfter(2, 400), (std::vector<int>{32, 33, 38, 0}));
+        // The stun ends with a hop out of the lump, free to strike from its
+        // 20th frame, and a landing.
+        EXPECT_EQ(ActionsAfter(6, 600), (std::vector<int>{36, 11, 8, 0}));
     });
 }
 
