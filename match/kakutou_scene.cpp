@@ -397,6 +397,19 @@ void KakutouScene::UpdateCamera() {
     camera.x = std::floor(std::clamp(m - 312.0f, 0.0f, 132.0f));
 }
 
+void KakutouScene::DrawAttackBoxes() {
+    SpriteRenderer* renderer = GetSpriteRenderer();
+    for (const AttackBox* box = GetAttackList()->first; box; box = box->next) {
+        D3DCOLOR colour = 0xC8FF0000;
+        if (box->kind == 6) colour = 0xC8FF8000;
+        if (box->kind == 4) colour = 0xC8FF4040;
+        if (box->kind == 10) colour = 0xC8FFC000;
+        const float y = box->z1 - (box->z1 - box->z0) / 2.0f + box->y0 - camera.y + 24.0f;
+        renderer->DrawRect(Device(), box->x0 - camera.x + 8.0f, y, box->x1 - box->x0, box->y1 - box->y0, colour,
+                           box->z1);
+    }
+}
+
 void KakutouScene::DrawFight(int) {
     PlayerManager* manager = GetPlayerManager();
     if (!pauseMenu->paused) UpdateCamera();
@@ -482,6 +495,7 @@ void KakutouScene::DrawFight(int) {
         };
         timerText("武器", dropTickA, dropDelayA, 530);
         timerText("武器２", dropTickB, dropDelayB, 410);
+        if (overlay->mode == 1) DrawAttackBoxes();
     }
     device->EndScene();
 }

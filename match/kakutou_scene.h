@@ -42,6 +42,8 @@ private:
     // The results written after the end sequence; the scene to go to.
     int WriteResults();
     void DrawFight(int out);
+    // The debug view of every attack box of the step.
+    void DrawAttackBoxes();
     // Player indices by decreasing depth.
     void DrawOrder(int order[4]) const;
 };

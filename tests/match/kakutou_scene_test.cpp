@@ -99,6 +99,12 @@ TEST(KakutouScene, TheIntroShowsTheMarkersAndTheBannerThenTheFightBegins) {
         ASSERT_EQ(Frame(scene), 0);
         const auto banner = platform::headless::LastDrawnFrame().Of("stateparts.bmp", 80, 16, 144, 112);
         ASSERT_EQ(banner.size(), 1u);
+        // With nothing on the field and nobody out both supply timers armed
+        // in the first step and counted once.
+        EXPECT_EQ(scene.dropTickA, 1);
+        EXPECT_EQ(scene.dropDelayA, 599);
+        EXPECT_EQ(scene.dropTickB, 1);
+        EXPECT_EQ(scene.dropDelayB, 1199);
         EXPECT_TRUE(hmtest::BoxTexts().empty());
     });
 }
