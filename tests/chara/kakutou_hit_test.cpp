@@ -277,3 +277,32 @@ TEST(KakutouHit, LaunchesCrashesAndStunsEndOnTheirFeet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KakutouCounters, PoisonCostsAPointEvery225FramesAndSlowsTheRun) {
+    KakutouChara behaviour;
+    MotionState state{};
+    state.downFrames = -1;
+    state.hitPoints = 100;
+    behaviour.poisonFrames = 720;
+    for (int f = 0; f < 800; ++f) behaviour.TickCounters(state);
+    EXPECT_EQ(state.hitPoints, 96.0f);  // at 676, 451, 226 and 1
+    EXPECT_EQ(behaviour.poisonFrames, 0);
+    EXPECT_EQ(behaviour.poisonPulse, 0);
+    EXPECT_EQ(state.actionFrames, 800);
+    EXPECT_EQ(state.downFrames, -1);
+
+    MotionState plain{};
+    EXPECT_FLOAT_EQ(behaviour.RunSpeed(nullptr, 6, plain, 0), 3.6f);
+    EXPECT_FLOAT_EQ(behaviour.RunSpeed(nullptr, 0, plain, 1), 6.0f);
+    EXPECT_FLOAT_EQ(behaviour.RunSpeed(nullptr, 0, plain, 2), 0.0f);
+    behaviour.poisonFrames = 10;
+    EXPECT_FLOAT_EQ(behaviour.RunSpeed(nullptr, 6, plain, 0), 3.0f);
+    EXPECT_EQ(behaviour.ReviveTime(5, plain, 0), 138);
+    EXPECT_EQ(behaviour.JumpStartup(nullptr, 2, plain, 5), 3);
+    plain.boostDefence = 2;
+    EXPECT_EQ(behaviour.ReviveTime(5, plain, 0), 90);
+}
+
+}  // namespace

@@ -314,3 +314,43 @@ TEST(KakutouScene, EscapeLeavesForTheTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CameraCase {
+    const char* name;
+    float camera;
+    float x[4];
+    bool in[4];
+    float after;
+};
+
+const CameraCase kCameraCases[] = {
+    {"everybody inside the view: a pixel toward the centre", 0, {200, 300, 400, 450}, {1, 1, 1, 1}, 1},
+    {"at the centre it rests", 66, {200, 300, 400, 450}, {1, 1, 1, 1}, 66},
+    {"half of an excess to the right, less the drift", 66, {200, 300, 400, 600}, {1, 1, 1, 1}, 86},
+    {"players out of play do not count", 66, {200, 300, 400, 690}, {1, 1, 1, 0}, 66},
+    {"never beyond the right end", 132, {700, 700, 700, 700}, {1, 1, 1, 1}, 132},
+    {"never beyond the left end", 0, {0, 0, 0, 0}, {1, 1, 1, 1}, 0},
+};
+
+TEST(KakutouScene, TheCameraFollowsHalfOfAnyExcessAndDriftsToTheCentre) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        GetPlayerManager()->AllocPlayers();
+        for (const CameraCase& c : kCameraCases) {
+            SCOPED_TRACE(c.name);
+            KakutouScene scene;
+            scene.camera.x = c.camera;
+            for (int i = 0; i < 4; ++i)
+                Change(i, [&c, i](MotionState& s) {
+                    s.x = c.x[i];
+                    s.inPlay = c.in[i];
+                });
+            scene.UpdateCamera();
+            EXPECT_EQ(scene.camera.x, c.after);
+        }
+    });
+}
+
+}  // namespace
