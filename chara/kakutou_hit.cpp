@@ -14,9 +14,10 @@ constexpr int kRosterBurstProof = 16;
 constexpr int kRosterPoisonProof = 19;
 constexpr int kRosterWeakProof = 24;
 
+// Empty entries (-1) follow nothing, not even a player never hit.
 bool Follows(const AttackBox& box, std::int16_t id) {
     for (std::int16_t f : box.followIds)
-        if (f == id) return true;
+        if (f != -1 && f == id) return true;
     return false;
 }
 

@@ -306,3 +306,41 @@ TEST(KakutouCounters, PoisonCostsAPointEvery225FramesAndSlowsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KakutouHit, ABurstStrikesThePlayerItselfAndThoseOpenNearIt) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        PlayerManager* manager = GetPlayerManager();
+        GetAttackList()->Clear();
+        KakutouChara* behaviours[4];
+        SetUpPlayers(behaviours);
+        PlayerRecord* bursting = manager->GetRecord(1);
+        behaviours[1]->burstCounter = 2;
+        bursting->state.actionFrames = 11;  // the stand's next frame is its 12th
+        behaviours[1]->RunAction(bursting, manager->players.get(), -1, 0);
+        EXPECT_EQ(behaviours[1]->burstCounter, 0);
+        AttackBox* box = GetAttackList()->first;
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->kind, 8);
+        EXPECT_EQ(box->owner, 1);
+        EXPECT_EQ(bursting->state.hitStatus, 3);
+        EXPECT_EQ(bursting->state.lastAttackId, box->followIds[0]);
+        // Player 2 open to hits, player 3 juggled by another attack.
+        manager->GetRecord(2)->state.x = bursting->state.x + 30;
+        manager->GetRecord(3)->state.hitStatus = 3;
+        for (int i = 1; i < 4; ++i)
+            behaviours[i]->ReceiveHit(manager->GetRecord(i), manager->players.get(), box, nullptr);
+        EXPECT_LT(bursting->state.hitPoints, 100.0f);
+        EXPECT_EQ(bursting->state.action, 31);  // launched by its own blast
+        EXPECT_LT(manager->GetRecord(2)->state.hitPoints, 100.0f);
+        EXPECT_EQ(manager->GetRecord(3)->state.hitPoints, 100.0f);
+        EXPECT_EQ(box->victims[0], 1);
+        EXPECT_EQ(box->victims[1], 2);
+        GetAttackList()->Clear();
+    });
+}
+
+}  // namespace
