@@ -14,43 +14,14 @@
 #include "match/effect_manager.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
+#include "tests/chara/fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/harness.h"
 
 namespace {
 
-// Four base fighters on the fight stage's floor, 100 apart; player 1 is
-// the one struck.
-void SetUpPlayers(KakutouChara* behaviours[4]) {
-    PlayerManager* manager = GetPlayerManager();
-    manager->AllocPlayers();
-    for (int i = 0; i < kPlayerCount; ++i) {
-        PlayerRecord* record = manager->GetRecord(i);
-        CharaOpen().GetProfile(&record->profile, i);
-        record->profile.playerIndex = static_cast<std::int16_t>(i);
-        auto behaviour = std::make_unique<KakutouChara>();
-        behaviours[i] = behaviour.get();
-        manager->behaviours[i] = std::move(behaviour);
-        MotionState& s = record->state;
-        s.inPlay = 1;
-        s.hitPoints = 100;
-        s.x = 200.0f + 100.0f * i;
-        s.y = 0;
-        s.z = 200;
-        s.downFrames = -1;
-        s.partner = -1;
-        s.lastAttacker = -1;
-        s.facingRight = 1;
-    }
-}
-
-// Inside a child: the devices and the fight stage.
-void LoadArena() {
-    titletest::StartTitle();
-    StageSet* stage = GetStageSet();
-    ASSERT_TRUE(stage->Create(1));
-    stage->LoadKakutou();
-}
+using fighters::LoadArena;
+using fighters::SetUpPlayers;
 
 struct HitCase {
     const char* name;
