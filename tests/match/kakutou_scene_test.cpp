@@ -354,3 +354,81 @@ TEST(KakutouScene, TheCameraFollowsHalfOfAnyExcessAndDriftsToTheCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+// Players 1 to 3 fall out together; the end sequence runs to its key.
+int FightToItsResults(KakutouScene& scene) {
+    ToFight(scene);
+    for (int i = 1; i < 4; ++i)
+        Change(i, [](MotionState& s) {
+            s.y = 300;
+            s.hitPoints = 20;
+        });
+    for (int f = 0; f < 305; ++f)
+        if (Frame(scene) != 0) return -2;
+    titletest::Keys({DIK_Z});
+    return Frame(scene);
+}
+
+struct ResultCase {
+    const char* name;
+    int eventIndex, matchesPlayed, eventMatches;
+    float scoreRate;
+    int result, eventAfter, matchesAfter, winnerPoints;
+};
+
+const ResultCase kResultCases[] = {
+    {"more matches in the event", 0, 0, 2, 1.0f, 5, 0, 1, 200},
+    {"the first event's last match", 0, 1, 2, 1.0f, 10, 1, 0, 200},
+    {"the last event's last match", 1, 0, 1, 1.0f, 11, 2, 0, 200},
+    {"a doubled score rate doubles the points", 1, 0, 1, 2.0f, 11, 2, 0, 400},
+};
+
+TEST(KakutouScene, TheResultsGoOnToTheNextMatchTheScoreOrTheEnd) {
+    titletest::DataFolder();
+    for (const ResultCase& c : kResultCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            SetUpFight();
+            GameInfo* info = GetGameInfo();
+            info->progress.eventIndex = static_cast<std::int16_t>(c.eventIndex);
+            info->progress.matchesPlayed = static_cast<std::int16_t>(c.matchesPlayed);
+            info->progress.scoreRate = c.scoreRate;
+            info->eventMatches[c.eventIndex] = static_cast<std::int16_t>(c.eventMatches);
+            KakutouScene scene;
+            EXPECT_EQ(FightToItsResults(scene), c.result);
+            EXPECT_EQ(scene.handOnStream, c.result == 10);
+            scene.handOnStream = false;
+            EXPECT_EQ(info->progress.eventIndex, c.eventAfter);
+            EXPECT_EQ(info->progress.matchesPlayed, c.matchesAfter);
+            EXPECT_EQ(info->progress.teamPoints[0], c.winnerPoints);
+            EXPECT_EQ(info->progress.teamPoints[1], c.scoreRate == 2.0f ? 200 : 100);  // out together: place 3
+        });
+    }
+}
+
+TEST(KakutouScene, OnceEveryPersonIsOutABPressRunsFiveStepsAFrame) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        KakutouScene scene;
+        ToFight(scene);
+        Change(0, [](MotionState& s) {
+            s.y = 300;
+            s.hitPoints = 20;
+        });
+        for (int f = 0; f < 3; ++f) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(StateOf(0).inPlay, 0);
+        // Player 1 stands: its action frames count the steps.
+        const int before = StateOf(1).actionFrames;
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(StateOf(1).actionFrames, before + 1);
+        titletest::Keys({DIK_X});
+        ASSERT_EQ(Frame(scene), 0);  // the press enters the history in this frame's first step
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(StateOf(1).actionFrames, before + 1 + 1 + 5);
+    });
+}
+
+}  // namespace
