@@ -1,7 +1,15 @@
 // The fighting behaviour base, the parent of the thirty characters' fight
-// classes.  Only its construction so far: it keeps the root's bodies of
-// every slot until its own handlers, command checks and tunings are built.
+// classes: choosing an action from the input, running it with the frame's
+// bookkeeping (falling out of the arena, tint, gauge trail, points), the
+// end-of-frame checks, the rule by which an attack box hits, the movement
+// and empty-handed attacks, the hit reactions down to the knock-out, and
+// the per-frame counters, poison, weakness, burst and level tunings.
+//
+// Its own slots follow the root's 65 in declared order (65 to 85); the
+// character classes replace some of them.  Main thread only.
 #pragma once
+
+#include <cstdint>
 
 #include "chara/chara_behaviour.h"
 
@@ -9,4 +17,160 @@ class KakutouChara : public CharaBehaviour {
 public:
     // Every field cleared but mayAttack, which is 1.
     KakutouChara();
+
+    int ChooseAction(PlayerRecord* record) override;
+    void RunAction(PlayerRecord* record, PlayerRecord* players, int action, int context) override;
+    void EndFrame(PlayerRecord* record, PlayerRecord* players) override;
+    void ReceiveHit(PlayerRecord* record, PlayerRecord* players, AttackBox* box, const std::int32_t* hurt) override;
+    void LateUpdate(PlayerRecord* record) override;
+    void DrawOverHud(PlayerRecord* record, const Camera& camera, int player) override;
+    std::int16_t ReviveTime(int rating, const MotionState& state, int step) override;
+    void BeginAction(MotionState& state) override;
+    void Walk(PlayerRecord* record, int a) override;
+    void Dash(PlayerRecord* record, int a) override;
+    void Skid(PlayerRecord* record, int a) override;
+    void Jump(PlayerRecord* record, int a) override;
+    void Airborne(PlayerRecord* record, int a) override;
+    void Fall(PlayerRecord* record, int a) override;
+    void AirborneAlt(PlayerRecord* record, int a) override;
+    void GroundAttackB(PlayerRecord* record, int a) override;
+    void GroundAttackA(PlayerRecord* record, int a) override;
+    void AirAttackB(PlayerRecord* record, int a) override;
+    void AirAttackA(PlayerRecord* record, int a) override;
+    void AirAttackAFollowUp(PlayerRecord* record, int a) override;
+    void Flinch(PlayerRecord* record, PlayerRecord* players, int a, AttackBox* box) override;
+    void Stagger(PlayerRecord* record, PlayerRecord* players, int a, AttackBox* box) override;
+    void Launched(PlayerRecord* record, PlayerRecord* players, int a, AttackBox* box) override;
+    void Down(PlayerRecord* record, int a) override;
+    void ReactionKind5(PlayerRecord* record, PlayerRecord* players, int a, AttackBox* box) override;
+    void Stunned(PlayerRecord* record, PlayerRecord* players, int a, AttackBox* box) override;
+    void FollowCarried(PlayerRecord* record) override;
+    float RunSpeed(PlayerRecord* record, int rating, const MotionState& state, int step) override;
+    std::int16_t JumpStartup(PlayerRecord* record, int rating, const MotionState& state, int step) override;
+    float VerticalStep(int airFrame, float verticalSpeed, int holdFrames) override;
+    float AirControl(const std::int16_t* history, float xSpeed, float verticalSpeed, float depthSpeed,
+                     int keep) override;
+    void TickCounters(MotionState& state) override;
+    void AfterAction(PlayerRecord* record) override;
+
+    // `requested` is the action a computer player asks for this frame, -1
+    // for a person.
+    // 65: consulted while landing.
+    virtual int CheckSpecialCommand(PlayerRecord* record, const MotionState& state, const std::int16_t* history);
+    // 66, 67: down-down and up-up specials.
+    virtual int CheckDownDownCommand(PlayerRecord* record, const MotionState& state, const std::int16_t* history,
+                                     int requested);
+    virtual int CheckUpUpCommand(PlayerRecord* record, const MotionState& state, const std::int16_t* history,
+                                 int requested);
+    // 68: tried first in every group.
+    virtual int CheckPriorityCommand(PlayerRecord* record, const MotionState& state, const std::int16_t* history,
+                                     int requested);
+    // 69: action 14.
+    virtual void GroundAttackBFollowUp(PlayerRecord* record, int a);
+    // 70, 71: actions 40 and 41 (downed and carried players).
+    virtual void LiftDowned(PlayerRecord* record, int a);
+    virtual void ThrowCarried(PlayerRecord* record, int a);
+    // 72: action 58.
+    virtual void SpecialMove58(PlayerRecord* record, int a);
+    // 73: action 61, the knock-out fade.
+    virtual void KnockedOut(PlayerRecord* record, int a);
+    // 74: action 39.
+    virtual void LeapAtDowned(PlayerRecord* record, int a);
+    // 75, 76: actions 60 and 59.
+    virtual void DownDownSpecial(PlayerRecord* record, int a);
+    virtual void UpUpSpecial(PlayerRecord* record, int a);
+    // 77, 78: the end checks after B attacks and after throwing a player.
+    virtual bool FollowUpAfterB(PlayerRecord* record);
+    virtual bool FollowUpAfterThrow(PlayerRecord* record);
+    // 79: true ends EndFrame at once.
+    virtual bool PreEndFrame(PlayerRecord* record, PlayerRecord* players);
+    // 80 to 82: actions 56, 57 and 54.
+    virtual void SpecialMove56(PlayerRecord* record, int a, PlayerRecord* players);
+    virtual void SpecialMove57(PlayerRecord* record, int a, PlayerRecord* players);
+    virtual void SpecialMove54(PlayerRecord* record, int a, PlayerRecord* players);
+    // 83: just before an item throw releases the item.
+    virtual void OnThrowItem(PlayerRecord* record);
+    // 84: consulted during ground and air attacks and action 58.
+    virtual int CheckCancelCommand(PlayerRecord* record, const MotionState& state, const std::int16_t* history);
+    // 85: action 55.
+    virtual void SpecialMove55(PlayerRecord* record, int a);
+
+    // Falling after breaking free of a stun or a carry (action 11).
+    void BreakFree(PlayerRecord* record, int a);
+    // Actions 18 and 19, the A attack's follow-ups on a staggering opponent.
+    void GroundAttackAFollowUp1(PlayerRecord* record, int a);
+    void GroundAttackAFollowUp2(PlayerRecord* record, int a);
+    // Action 32: thrown as a projectile that strikes whom it meets.
+    void ReactionKind2(PlayerRecord* record, int a, AttackBox* box);
+    // Action 30: the carrier that lost its hold stumbles back.
+    void HitReaction30(PlayerRecord* record, int a);
+    // End check after A attacks; false while no follow-up starts.
+    bool FollowUpAfterA(PlayerRecord* record);
+    // End checks of a launch: the carried player drops, the carrier lets go.
+    void DropCarriedOnLaunch(PlayerRecord* record);
+    void FreeFromCarrier(PlayerRecord* record);
+
+    // 60 or 59 for a down-down or up-up command with the button (0 A, else
+    // B) pressed now, or the computer player's request; else -1.
+    int MatchDownDown(const MotionState& state, const std::int16_t* history, int requested, int button) const;
+    int MatchUpUp(const MotionState& state, const std::int16_t* history, int requested, int button) const;
+    // True when another player staggers within the reach (0, 1 or 2) ahead.
+    bool OpponentInReach(PlayerRecord* record, int reach) const;
+
+    // The sprite colour from the flash and the poison.
+    void UpdateTint(PlayerRecord* record);
+    // A crash into a wall, once per armed action.
+    void WallCrash(PlayerRecord* record, MotionState& state, bool keepAlive, bool flash, bool light);
+    static void StartFlash(MotionState& state);
+    // A speed held within bounds: a runaway (huge or not finite) value is
+    // stopped there before anything moves by it.
+    static float Sane(float v);
+    // The vertical rule that ignores a replaced slot 58.
+    float LaunchStep(int airFrame, float verticalSpeed, int holdFrames);
+
+    std::int16_t riseFrames = 0;
+    std::uint8_t riseHoldScaled = 0;
+    std::uint8_t riseFifthScaled = 0;
+    std::int16_t poisonFrames = 0;
+    std::int16_t poisonPulse = 0;
+    std::int16_t weakFrames = 0;
+    std::int16_t poisonTrail = 0;  // poison points lost this frame, not yet in the gauge trail
+
+protected:
+    // Runs the handler of an action id (-1 continues the current action).
+    void RunHandler(PlayerRecord* record, PlayerRecord* players, int action, int a);
+    // One of the five ground attacks by its table row.
+    void GroundAttack(PlayerRecord* record, int a, int row);
+    // One of the three air attacks by its table row.
+    void AirAttack(PlayerRecord* record, int a, int row);
+    // The temporary box that launches the player backwards off a wall.
+    void CrashLaunch(PlayerRecord* record, const MotionState& state);
+    // The common air move; true when the handler is done (landed).
+    bool AirMove(PlayerRecord* record, MotionState& state, CollisionBody& query, bool bounceKeepsRise);
+    // One frame of falling without air control at the kept velocity.
+    void FreeFall(PlayerRecord* record, MotionState& state);
+    // The common ground move; false when a fall started (record written).
+    bool GroundMove(PlayerRecord* record, MotionState& state, float vx, float vz, bool crashLaunch);
+    // The start every flying reaction shares: who struck, the speed along
+    // the box, the hit status, the held object dropped.  Answers whether
+    // the flight goes toward +x.
+    bool StartFlight(PlayerRecord* record, MotionState& state, const AttackBox& box, int a, bool wrapperRule);
+    // The frame's flight at the kept velocity (x in scratch 10) and vy:
+    // the walls bounce it back (x speed -0.75 times, a light crash, the
+    // picture turned).  True when it bounced.
+    bool FlightStep(PlayerRecord* record, MotionState& state, CollisionBody& query, float vy);
+    // Mashing A and B while down (12 frames each), unless the hit while down
+    // forbids it; r is the time to get up.
+    static void Mash(const PlayerRecord* record, MotionState& state, int r);
+    // A body box of the flying victim.
+    AttackBox* BodyBox(const PlayerRecord* record, const MotionState& state, float damage, float x0, float x1,
+                       float y0, float y1) const;
+    // Twelve pieces of debris around the player.
+    static void Shatter(const MotionState& state, int paramA);
+    // The spark of a hit at the box against the hurt rectangle.
+    void SpawnSpark(const AttackBox& box, const MotionState& state, const std::int32_t* hurt);
+    // Whether the box's kind and side let it reach the player.
+    bool BoxApplies(PlayerRecord* record, MotionState& state, const AttackBox& box) const;
+    // The reaction a landed hit starts.
+    void React(PlayerRecord* record, PlayerRecord* players, MotionState& state, AttackBox* box);
 };

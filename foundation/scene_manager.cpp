@@ -8,6 +8,7 @@
 #include "frontend/team_select_scene.h"
 #include "frontend/title_scene.h"
 #include "match/race_scene.h"
+#include "match/kakutou_scene.h"
 #include "match/stage_set.h"
 
 void SceneManager::Init() {
@@ -26,6 +27,7 @@ Scene* SceneManager::CreateScene(int id) {
     case 4: return new GameSelectScene;
     case 5: return new CharaSelectScene;
     case 6: return new RaceScene;
+    case 9: return new KakutouScene;
     case 12: return new NextEventScene;
     default: return nullptr;  // 7, 8, -1 and scenes still to come
     }

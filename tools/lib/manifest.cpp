@@ -491,6 +491,33 @@ void AddNextEvent(std::vector<Asset>& m) {
     m.push_back(SoundAsset("se.vuk", "koto.wav", 1500));
 }
 
+// The fight: the shared effect picture, the fight music and the fanfare.
+void AddFight(std::vector<Asset>& m) {
+    std::vector<CellRect> cells;
+    for (int i = 0; i < 5; ++i) cells.push_back({32 * i, 0, 32, 32});
+    for (int i = 0; i < 4; ++i) cells.push_back({48 * i, 32, 48, 48});
+    for (int i = 0; i < 8; ++i) cells.push_back({64 * i, 80, 64, 64});
+    cells.push_back({160, 0, 32, 32});
+    cells.push_back({0, 144, 130, 130});
+    cells.push_back({130, 144, 130, 130});
+    for (int i = 0; i < 4; ++i) cells.push_back({1 + 47 * i, 288, 48, 48});
+    for (int i = 0; i < 4; ++i) cells.push_back({1 + 47 * i, 335, 48, 43});
+    cells.push_back({2, 387, 72, 72});
+    cells.push_back({77, 387, 72, 72});
+    cells.push_back({153, 387, 12, 12});
+    cells.push_back({770, 258, 252, 252});
+    cells.push_back({514, 258, 124, 124});
+    cells.push_back({642, 258, 124, 124});
+    cells.push_back({514, 386, 124, 124});
+    for (int i = 0; i < 3; ++i) cells.push_back({642 + 128 * i, 2, 124, 124});
+    for (int i = 0; i < 3; ++i) cells.push_back({642 + 128 * i, 130, 124, 124});
+    m.push_back(Based(PictureAsset("image.vuk", "effect.bmp", 1024, 512, 0, std::move(cells)), 300));
+
+    m.push_back(MusicAsset("Sound.vuk", "dairan00.wav", 47142, 2000));
+    m.push_back(MusicAsset("Sound.vuk", "dairan01.wav", 3860, 2000));
+    // "fanfare.wav", handed on to the score scene, comes with the race's display.
+}
+
 std::vector<Asset> BuildManifest() {
     std::vector<Asset> m;
     AddSoundBank(m);
@@ -505,6 +532,7 @@ std::vector<Asset> BuildManifest() {
     AddSelection(m);
     AddNextEvent(m);
     AddCharaSelect(m);
+    AddFight(m);
 
     // Every sound its own pitch: quarter tones upwards from 220 Hz.
     int k = 0;

@@ -1,0 +1,434 @@
+// The fight on the generated data: its intro, a fighter's blows against a
+// standing opponent down to the knock-out, the end of the fight with the
+// places and points by the order of going out, the results written back,
+// a scripted fight replayed, and the pause menu inside the fight.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "chara/chara_open.h"
+#include "foundation/game_info.h"
+#include "match/effect_manager.h"
+#include "match/kakutou_scene.h"
+#include "match/player_manager.h"
+#include "platform/core/crt.h"
+#include "platform/core/dinput.h"
+#include "platform/d3d/draw_record.h"
+#include "platform/sound/headless_audio.h"
+#include "tests/frontend/title_fixture.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+constexpr int kIntroFrames = 181;
+
+// The programme of a first event of one fight, player 0 a person, every
+// team's first member a base fighter of roster i.
+void SetUpTeams() {
+    GameInfo* info = GetGameInfo();
+    info->eventScene[0] = 9;
+    info->eventMatches[0] = 1;
+    info->progress = GameProgress{};
+    info->progress.scoreRate = 1.0f;
+    info->humanPlayers = 1;
+    PlayerManager* manager = GetPlayerManager();
+    manager->Reset();
+    for (int i = 0; i < kPlayerCount; ++i) {
+        TeamRecord& team = manager->teams[i];
+        CharaOpen().GetProfile(&team.members[0], i);
+        team.members[0].playerIndex = static_cast<std::int16_t>(i);
+        team.members[0].hitPoints = team.members[0].maxHitPoints;
+    }
+    manager->AllocPlayers();
+}
+
+void SetUpFight() {
+    titletest::StartTitle();
+    SetUpTeams();
+}
+
+int Frame(KakutouScene& scene) { return titletest::Frame(scene); }
+
+// Load and intro; the fight is running afterwards.
+void ToFight(KakutouScene& scene) {
+    ASSERT_EQ(Frame(scene), 0);  // the load
+    for (int f = 0; f < kIntroFrames; ++f) ASSERT_EQ(Frame(scene), 0);
+    ASSERT_EQ(scene.subState, 3);
+}
+
+MotionState StateOf(int i) {
+    MotionState s;
+    GetPlayerManager()->GetState(&s, i);
+    return s;
+}
+
+void Change(int i, const std::function<void(MotionState&)>& change) {
+    MotionState s = StateOf(i);
+    change(s);
+    GetPlayerManager()->SetState(s, i);
+}
+
+// Player 0 presses X (its B button) for a frame every 16 frames.
+int TapB(KakutouScene& scene, int frame) {
+    titletest::Keys(frame % 16 == 0 ? std::initializer_list<int>{DIK_X} : std::initializer_list<int>{});
+    return Frame(scene);
+}
+
+TEST(KakutouScene, TheIntroShowsTheMarkersAndTheBannerThenTheFightBegins) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        KakutouScene scene;
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(scene.subState, 2);
+        for (int f = 0; f < 70; ++f) ASSERT_EQ(Frame(scene), 0);
+        const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+        // A person's marker (cell 6 shifted by 0) over player 0, the
+        // computer's (shifted by 208) over the others.
+        EXPECT_EQ(f.Of("gauge.bmp", 0, 311, 58, 29).size(), 1u);
+        EXPECT_EQ(f.Of("gauge.bmp", 208, 311, 58, 29).size(), 3u);
+        // The start banner's four strips.
+        EXPECT_EQ(f.Of("stateparts.bmp").size(), 4u);
+        for (int k = 70; k < kIntroFrames; ++k) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(scene.subState, 3);
+        // The opening banner grows from the first fight frame.
+        ASSERT_EQ(Frame(scene), 0);
+        const auto banner = platform::headless::LastDrawnFrame().Of("stateparts.bmp", 80, 16, 144, 112);
+        ASSERT_EQ(banner.size(), 1u);
+        // With nothing on the field and nobody out both supply timers armed
+        // in the first step and counted once.
+        EXPECT_EQ(scene.dropTickA, 1);
+        EXPECT_EQ(scene.dropDelayA, 599);
+        EXPECT_EQ(scene.dropTickB, 1);
+        EXPECT_EQ(scene.dropDelayB, 1199);
+        EXPECT_TRUE(hmtest::BoxTexts().empty());
+    });
+}
+
+TEST(KakutouScene, BlowsFlinchStaggerKnockDownAndKnockOutAStandingOpponent) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        KakutouScene scene;
+        ToFight(scene);
+        // Player 1 stands just in front of player 0, with few hit points.
+        const MotionState own = StateOf(0);
+        Change(0, [](MotionState& s) { s.facingRight = 1; });
+        Change(1, [&own](MotionState& s) {
+            s.x = own.x + 25;
+            s.z = own.z;
+            s.facingRight = 0;
+            s.hitPoints = 30;
+        });
+        platform::headless::ClearMixedAudio();
+        std::set<int> seen;
+        bool sparkDrawn = false;
+        int frame = 0;
+        for (; frame < 2000 && StateOf(1).inPlay; ++frame) {
+            ASSERT_EQ(TapB(scene, frame), 0);
+            seen.insert(StateOf(1).action);
+            sparkDrawn = sparkDrawn || !platform::headless::LastDrawnFrame().Of("effect.bmp").empty();
+        }
+        EXPECT_TRUE(seen.count(28)) << "flinch";
+        EXPECT_TRUE(seen.count(29)) << "stagger";
+        EXPECT_TRUE(seen.count(31)) << "launched by the follow-up";
+        EXPECT_TRUE(seen.count(33)) << "down";
+        EXPECT_TRUE(seen.count(61)) << "knocked out";
+        EXPECT_TRUE(sparkDrawn);
+        ASSERT_EQ(Frame(scene), 0);  // the places are given in the next frame
+        const MotionState out = StateOf(1);
+        EXPECT_EQ(out.inPlay, 0);
+        EXPECT_LE(out.hitPoints, 0.0f);
+        EXPECT_EQ(out.place, 1);  // the first one out
+        EXPECT_EQ(out.y, -10000.0f);
+        // The hits were heard.
+        bool heard = false;
+        for (std::int16_t sample : platform::headless::TakeMixedAudio()) heard = heard || sample != 0;
+        EXPECT_TRUE(heard);
+    });
+}
+
+// Players taken out of play by falling out of the arena with few hit
+// points, each group in its own frame.
+struct EndCase {
+    const char* name;
+    std::vector<std::vector<int>> outs;  // groups of players going out together
+    int places[4];
+};
+
+const EndCase kEndCases[] = {
+    {"one after another", {{1}, {2}, {3}}, {4, 1, 2, 3}},
+    {"two in the same frame share a place", {{3, 1}, {2}}, {4, 2, 3, 2}},
+    {"the person first, then two together", {{0}, {2, 3}}, {1, 4, 3, 3}},
+    {"three at once", {{1, 2, 3}}, {4, 3, 3, 3}},
+};
+
+TEST(KakutouScene, TheFightEndsWhenThreeAreOutAndPointsFollowThePlaces) {
+    titletest::DataFolder();
+    for (const EndCase& c : kEndCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            SetUpFight();
+            KakutouScene scene;
+            ToFight(scene);
+            for (const std::vector<int>& group : c.outs) {
+                for (int i : group)
+                    Change(i, [](MotionState& s) {
+                        s.y = 300;
+                        s.hitPoints = 20;
+                    });
+                for (int f = 0; f < 3; ++f) ASSERT_EQ(Frame(scene), 0);
+            }
+            const int points[5] = {0, 10, 50, 100, 200};
+            std::int16_t before[4];
+            for (int i = 0; i < 4; ++i) before[i] = StateOf(i).matchPoints;
+            // The end sequence: 60 frames to the places, then any key from 300.
+            int result = 0;
+            int frame = 0;
+            for (; frame < 320 && result == 0; ++frame) result = Frame(scene);
+            ASSERT_EQ(result, 0);
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(StateOf(i).place, c.places[i]) << "player " << i;
+                EXPECT_EQ(StateOf(i).matchPoints, before[i] + points[c.places[i]]) << "player " << i;
+                EXPECT_EQ(StateOf(i).inPlay, 0);
+            }
+            // The place plates are drawn.
+            EXPECT_FALSE(platform::headless::LastDrawnFrame().Of("gauge.bmp", 428, 120, 68, 36).empty() &&
+                         platform::headless::LastDrawnFrame().Of("gauge.bmp", 0, 120, 124, 36).empty());
+            titletest::Keys({DIK_Z});
+            ASSERT_EQ(Frame(scene), 10);  // the first event is over
+            EXPECT_TRUE(scene.handOnStream);
+            scene.handOnStream = false;  // no score scene takes the fanfare here
+            GameInfo* info = GetGameInfo();
+            EXPECT_EQ(info->progress.eventIndex, 1);
+            EXPECT_EQ(info->progress.matchesPlayed, 0);
+            PlayerManager* manager = GetPlayerManager();
+            for (int i = 0; i < 4; ++i) {
+                const MotionState s = StateOf(i);
+                EXPECT_EQ(info->progress.teamPoints[i], s.matchPoints);
+                EXPECT_EQ(manager->teams[i].memberPoints[0], s.matchPoints);
+                EXPECT_GE(manager->teams[i].members[0].hitPoints, 0);
+            }
+        });
+    }
+}
+
+// A digest of a whole run: every drawn frame's draws (texture and place)
+// and the players' final states.
+std::vector<std::string> ScriptedFight() {
+    SetUpTeams();
+    hm::srand(1234);
+    GetEffectManager()->Clear();
+    platform::headless::KeepDrawnFrames(true);
+    platform::headless::ClearDrawnFrames();
+    std::vector<std::string> digest;
+    {
+        KakutouScene scene;
+        ToFight(scene);
+        Change(1, [](MotionState& s) {
+            s.x = StateOf(0).x + 30;
+            s.z = StateOf(0).z;
+            s.hitPoints = 40;
+        });
+        const int script[] = {DIK_X, DIK_RIGHT, DIK_X, DIK_Z, DIK_C, DIK_X, DIK_LEFT, DIK_Z};
+        for (int frame = 0; frame < 600; ++frame) {
+            const int key = script[(frame / 12) % 8];
+            if (frame % 12 < 2)
+                titletest::Keys({key});
+            else
+                titletest::Keys({});
+            Frame(scene);
+        }
+        for (const platform::headless::DrawnFrame& f : platform::headless::DrawnFrames()) {
+            std::string line;
+            for (const platform::headless::Draw& d : f.draws)
+                line += d.textureName + ":" + std::to_string(d.Left()) + "," + std::to_string(d.Top()) + " ";
+            digest.push_back(line);
+        }
+        for (int i = 0; i < 4; ++i) {
+            const MotionState s = StateOf(i);
+            digest.push_back(std::to_string(s.hitPoints) + " " + std::to_string(s.x) + " " +
+                             std::to_string(s.action) + " " + std::to_string(s.matchPoints));
+        }
+        digest.push_back(std::to_string(hm::rand()));
+    }
+    platform::headless::KeepDrawnFrames(false);
+    return digest;
+}
+
+TEST(KakutouScene, AScriptedFightReplaysTheSame) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        const std::vector<std::string> first = ScriptedFight();
+        const std::vector<std::string> second = ScriptedFight();
+        ASSERT_GT(first.size(), 500u);
+        EXPECT_EQ(first, second);
+        // Something happened: player 1 was hurt.
+        EXPECT_NE(first[first.size() - 4].substr(0, 4), "40.0");
+    });
+}
+
+TEST(KakutouScene, ThePauseMenuStopsTheFightAndItsQuitLeavesForTheTitle) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        KakutouScene scene;
+        ToFight(scene);
+        // B is player 0's pause key.
+        titletest::Keys({DIK_B});
+        ASSERT_EQ(Frame(scene), 0);
+        titletest::Keys({});
+        ASSERT_EQ(Frame(scene), 0);
+        ASSERT_TRUE(scene.pauseMenu->paused);
+        const MotionState before = StateOf(0);
+        titletest::Keys({DIK_RIGHT});
+        for (int f = 0; f < 30; ++f) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(StateOf(0).x, before.x);  // nobody moves while paused
+        EXPECT_FALSE(platform::headless::LastDrawnFrame().Of("pausemenu.bmp").empty());
+        // Down to quit, decide, then confirm on the right-hand answer.
+        int result = 0;
+        for (int key : {DIK_DOWN, DIK_Z, DIK_RIGHT, DIK_Z}) {
+            titletest::Keys({key});
+            if (result == 0) result = Frame(scene);
+            titletest::Keys({});
+            if (result == 0) result = Frame(scene);
+        }
+        EXPECT_EQ(result, 2);
+    });
+}
+
+TEST(KakutouScene, EscapeLeavesForTheTitle) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        KakutouScene scene;
+        ToFight(scene);
+        titletest::Keys({DIK_ESCAPE});
+        EXPECT_EQ(Frame(scene), 2);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+struct CameraCase {
+    const char* name;
+    float camera;
+    float x[4];
+    bool in[4];
+    float after;
+};
+
+const CameraCase kCameraCases[] = {
+    {"everybody inside the view: a pixel toward the centre", 0, {200, 300, 400, 450}, {1, 1, 1, 1}, 1},
+    {"at the centre it rests", 66, {200, 300, 400, 450}, {1, 1, 1, 1}, 66},
+    {"half of an excess to the right, less the drift", 66, {200, 300, 400, 600}, {1, 1, 1, 1}, 86},
+    {"players out of play do not count", 66, {200, 300, 400, 690}, {1, 1, 1, 0}, 66},
+    {"never beyond the right end", 132, {700, 700, 700, 700}, {1, 1, 1, 1}, 132},
+    {"never beyond the left end", 0, {0, 0, 0, 0}, {1, 1, 1, 1}, 0},
+};
+
+TEST(KakutouScene, TheCameraFollowsHalfOfAnyExcessAndDriftsToTheCentre) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        GetPlayerManager()->AllocPlayers();
+        for (const CameraCase& c : kCameraCases) {
+            SCOPED_TRACE(c.name);
+            KakutouScene scene;
+            scene.camera.x = c.camera;
+            for (int i = 0; i < 4; ++i)
+                Change(i, [&c, i](MotionState& s) {
+                    s.x = c.x[i];
+                    s.inPlay = c.in[i];
+                });
+            scene.UpdateCamera();
+            EXPECT_EQ(scene.camera.x, c.after);
+        }
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// Players 1 to 3 fall out together; the end sequence runs to its key.
+int FightToItsResults(KakutouScene& scene) {
+    ToFight(scene);
+    for (int i = 1; i < 4; ++i)
+        Change(i, [](MotionState& s) {
+            s.y = 300;
+            s.hitPoints = 20;
+        });
+    for (int f = 0; f < 305; ++f)
+        if (Frame(scene) != 0) return -2;
+    titletest::Keys({DIK_Z});
+    return Frame(scene);
+}
+
+struct ResultCase {
+    const char* name;
+    int eventIndex, matchesPlayed, eventMatches;
+    float scoreRate;
+    int result, eventAfter, matchesAfter, winnerPoints;
+};
+
+const ResultCase kResultCases[] = {
+    {"more matches in the event", 0, 0, 2, 1.0f, 5, 0, 1, 200},
+    {"the first event's last match", 0, 1, 2, 1.0f, 10, 1, 0, 200},
+    {"the last event's last match", 1, 0, 1, 1.0f, 11, 2, 0, 200},
+    {"a doubled score rate doubles the points", 1, 0, 1, 2.0f, 11, 2, 0, 400},
+};
+
+TEST(KakutouScene, TheResultsGoOnToTheNextMatchTheScoreOrTheEnd) {
+    titletest::DataFolder();
+    for (const ResultCase& c : kResultCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            SetUpFight();
+            GameInfo* info = GetGameInfo();
+            info->progress.eventIndex = static_cast<std::int16_t>(c.eventIndex);
+            info->progress.matchesPlayed = static_cast<std::int16_t>(c.matchesPlayed);
+            info->progress.scoreRate = c.scoreRate;
+            info->eventMatches[c.eventIndex] = static_cast<std::int16_t>(c.eventMatches);
+            KakutouScene scene;
+            EXPECT_EQ(FightToItsResults(scene), c.result);
+            EXPECT_EQ(scene.handOnStream, c.result == 10);
+            scene.handOnStream = false;
+            EXPECT_EQ(info->progress.eventIndex, c.eventAfter);
+            EXPECT_EQ(info->progress.matchesPlayed, c.matchesAfter);
+            EXPECT_EQ(info->progress.teamPoints[0], c.winnerPoints);
+            EXPECT_EQ(info->progress.teamPoints[1], c.scoreRate == 2.0f ? 200 : 100);  // out together: place 3
+        });
+    }
+}
+
+TEST(KakutouScene, OnceEveryPersonIsOutABPressRunsFiveStepsAFrame) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        KakutouScene scene;
+        ToFight(scene);
+        Change(0, [](MotionState& s) {
+            s.y = 300;
+            s.hitPoints = 20;
+        });
+        for (int f = 0; f < 3; ++f) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(StateOf(0).inPlay, 0);
+        // Player 1 stands: its action frames count the steps.
+        const int before = StateOf(1).actionFrames;
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(StateOf(1).actionFrames, before + 1);
+        titletest::Keys({DIK_X});
+        ASSERT_EQ(Frame(scene), 0);  // the press enters the history in this frame's first step
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(StateOf(1).actionFrames, before + 1 + 1 + 5);
+    });
+}
+
+}  // namespace
