@@ -11,6 +11,7 @@
 
 #include "chara/chara_open.h"
 #include "chara/cpu_controller.h"
+#include "chara/race_cpu_data.h"
 #include "foundation/game_info.h"
 #include "match/attack_list.h"
 #include "match/field_object_list.h"
@@ -48,6 +49,7 @@ void SetUpProgramme(int humans = 1) {
     GetAttackList()->Clear();
     GetFieldObjectList()->Clear();
     GetStageSet()->Destroy();
+    GetRaceCPUDataSet()->Destroy();
 }
 
 // The tests of one runner keep the computer seats standing still: a base
@@ -315,6 +317,7 @@ TEST(RaceScene, AScriptedRaceCrossesEverySectionToTheScoresTheSameTwice) {
 struct ComputerRace {
     std::vector<std::vector<int>> finished;  // per player, the sections finished
     std::vector<int> teamPoints;
+    std::uint64_t drawn = 1469598103934665603ull;
     int result = 0;
 };
 
@@ -342,6 +345,10 @@ ComputerRace RunComputerRace() {
             }
             // The results wait for a key.
             if (scene.subState == RaceScene::kResults) titletest::Keys({DIK_V});
+            for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws) {
+                Mix(run.drawn, static_cast<std::uint64_t>(d.Left() * 4) ^ (static_cast<std::uint64_t>(d.Top() * 4) << 20));
+                Mix(run.drawn, d.Colour());
+            }
         }
         scene.handOnStream = false;
     }
@@ -361,6 +368,7 @@ TEST(RaceScene, ComputerRunnersFinishEverySectionTheSameTwice) {
             const ComputerRace second = RunComputerRace();
             EXPECT_EQ(second.finished, first.finished);
             EXPECT_EQ(second.teamPoints, first.teamPoints);
+            EXPECT_EQ(second.drawn, first.drawn);
             EXPECT_TRUE(hmtest::BoxTexts().empty());
         },
         900);
