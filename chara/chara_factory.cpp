@@ -8,6 +8,7 @@
 #include "chara/chara_behaviour.h"
 #include "chara/chara_open.h"
 #include "chara/cpu_controller.h"
+#include "chara/race_cpu.h"
 #include "chara/kakutou_chara.h"
 #include "chara/race_chara.h"
 #include "chara/roster.h"
@@ -100,7 +101,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
 CharaBehaviour* MakeRaceBehaviour(int) { return MakeBehaviour<RaceChara>(); }
 
 // A race: RaceCPU for every index.
-CPUController* MakeRaceCPU() { return MakeCPU<CPUController>(); }
+CPUController* MakeRaceCPU() { return MakeCPU<RaceCPU>(); }
 
 bool InRoster(int roster) { return roster >= 0 && roster < kRosterCount; }
 

@@ -1,5 +1,11 @@
 #include "chara/cpu_controller.h"
 
+#include <cmath>
+
+#include "match/field_object_list.h"
+#include "match/player_manager.h"
+#include "platform/core/crt.h"
+
 CPUController::~CPUController() = default;
 
 std::uint16_t CPUController::NoInput(std::int32_t*, PlayerRecord*, PlayerRecord*) { return 0; }
@@ -15,9 +21,22 @@ std::uint16_t CPUController::UseHeldItem(std::int32_t* a, PlayerRecord* r, Playe
 std::uint16_t CPUController::Melee(std::int32_t* a, PlayerRecord* r, PlayerRecord* p) { return NoInput(a, r, p); }
 std::uint16_t CPUController::AirAttack(std::int32_t* a, PlayerRecord* r, PlayerRecord* p) { return NoInput(a, r, p); }
 std::uint16_t CPUController::Struggle(std::int32_t* a, PlayerRecord* r, PlayerRecord* p) { return NoInput(a, r, p); }
-// The search for an object at the feet comes with the computer players' own
-// planning; until then the base reaches for nothing.
-std::uint16_t CPUController::PickUpItem(std::int32_t* a, PlayerRecord* r, PlayerRecord* p) { return NoInput(a, r, p); }
+// A free object at the feet is reached for one frame in six.
+std::uint16_t CPUController::PickUpItem(std::int32_t*, PlayerRecord* record, PlayerRecord*) {
+    if (!record || record->carried) return 0;
+    const MotionState& s = record->state;
+    FieldObjectList* list = GetFieldObjectList();
+    const std::int32_t count = list->Count();
+    bool near = false;
+    for (std::int32_t n = 1; n <= count && !near; ++n) {
+        const FieldObject* o = list->Nth(n);
+        if (!o || !o->pickable || o->carried) continue;
+        near = std::fabs(o->x - s.x) <= 32.0f && std::fabs(o->y - s.y) <= 10.0f && std::fabs(o->z - s.z) <= 16.0f;
+    }
+    if (!near) return 0;
+    const int roll = hm::rand() % 6;
+    return roll == 0 ? 0x010 : 0;
+}
 std::uint16_t CPUController::AttackHook1(std::int32_t* a, PlayerRecord* r, PlayerRecord* p) { return NoInput(a, r, p); }
 std::uint16_t CPUController::AttackHook2(std::int32_t* a, PlayerRecord* r, PlayerRecord* p) { return NoInput(a, r, p); }
 std::uint16_t CPUController::AttackHook3(std::int32_t* a, PlayerRecord* r, PlayerRecord* p) { return NoInput(a, r, p); }

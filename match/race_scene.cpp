@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "chara/chara_open.h"
+#include "chara/race_cpu_data.h"
 #include "chara/race_chara.h"
 #include "foundation/frame_timer.h"
 #include "foundation/game_info.h"
@@ -116,7 +117,8 @@ int RaceScene::Load() {
 
     StageSet* stages = GetStageSet();
     if (stages->Create(1)) stages->LoadRace(section);
-    // The computer racers' course data joins here with the computer players.
+    RaceCPUDataSet* courses = GetRaceCPUDataSet();
+    if (courses->Create(1)) courses->Load(section);
 
     static constexpr SpriteCell kFlame[4] = {{0, 0, 8, 408}, {632, 0, 8, 408}, {0, 408, 640, 72}, {8, 0, 624, 24}};
     static constexpr SpriteCell kGauge[19] = {
@@ -478,7 +480,9 @@ void RaceScene::EnterSection() {
     StageSet* stages = GetStageSet();
     stages->Destroy();
     if (stages->Create(1)) stages->LoadRace(section);
-    // The computer racers' course data of the section joins here.
+    RaceCPUDataSet* courses = GetRaceCPUDataSet();
+    courses->Destroy();
+    if (courses->Create(1)) courses->Load(section);
     if (mapObjectSheet) mapObjectSheet->Release();
     mapObjectSheet.reset();
     LoadMapObjects();

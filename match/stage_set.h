@@ -168,6 +168,8 @@ StageSet* GetStageSet();
 
 // The stateless loader of stage pictures and stage files; make one on the
 // stack.
+class RaceCPUData;
+
 class StageOpen {
 public:
     // "KakutouStage00.bmp" of "data\sgra.vuk" into the sheet, one cell of
@@ -190,6 +192,15 @@ public:
     // empty file (the pack reader has reported it) is refused without a
     // message.  A count of 0 or less gives a stage without objects.
     bool ParseStage(StageData* stage, const std::uint8_t* bytes, std::size_t size);
+    // "race01.rcd" .. "race13.rcd" of "data\RaceData.vuk" for sections 0..12
+    // (any other section reads "race01.rcd") into the course data.
+    void LoadRaceCPUData(RaceCPUData* data, int section);
+    // Reads the zones of a course file in memory.  A file shorter than its
+    // count says is refused whole: "コースデータ読み込み失敗。StageOpen::ParseRaceCPUData(0)",
+    // false, and the data takes none of it.  An empty file (the pack reader
+    // has reported it) is refused without a message; a count of 0 or less
+    // gives a course without zones.
+    bool ParseRaceCPUData(RaceCPUData* data, const std::uint8_t* bytes, std::size_t size);
 };
 
 // The file name of race section `section`'s stage ("race01.stg" for any

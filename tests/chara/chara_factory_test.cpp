@@ -8,6 +8,7 @@
 #include "chara/cpu_controller.h"
 #include "chara/kakutou_chara.h"
 #include "chara/race_chara.h"
+#include "chara/race_cpu.h"
 #include "chara/roster.h"
 
 namespace {
@@ -36,6 +37,10 @@ TEST(CharaFactory, EveryRosterIndexGetsAFighterAndAComputerPlayerForBothEvents) 
             for (std::int32_t word : fighter->scratch) EXPECT_EQ(word, 0);
             std::unique_ptr<CPUController> cpu = open.CreateCPU(roster, fight);
             ASSERT_NE(cpu, nullptr);
+            if (!fight) {
+                EXPECT_NE(dynamic_cast<RaceCPU*>(cpu.get()), nullptr);
+                continue;
+            }
             std::int32_t action = -1;
             EXPECT_EQ(cpu->Think(&action, nullptr, nullptr), 0);
             EXPECT_EQ(action, -1);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "chara/chara_open.h"
+#include "chara/cpu_controller.h"
+#include "chara/race_cpu_data.h"
 #include "foundation/game_info.h"
 #include "match/attack_list.h"
 #include "match/field_object_list.h"
@@ -25,15 +27,16 @@
 
 namespace {
 
-// A programme of one race; player 0 a person, the computer seats standing.
-void SetUpProgramme() {
+// A programme of one race; the first `humans` seats people, the others
+// computer runners.
+void SetUpProgramme(int humans = 1) {
     GameInfo* info = GetGameInfo();
     info->eventScene[0] = 6;
     info->eventScene[1] = 9;
     info->eventMatches[0] = 1;
     info->progress = GameProgress{};
     info->progress.scoreRate = 1.0f;
-    info->humanPlayers = 1;
+    info->humanPlayers = humans;
     PlayerManager* manager = GetPlayerManager();
     manager->Reset();
     for (int i = 0; i < 4; ++i) {
@@ -46,6 +49,14 @@ void SetUpProgramme() {
     GetAttackList()->Clear();
     GetFieldObjectList()->Clear();
     GetStageSet()->Destroy();
+    GetRaceCPUDataSet()->Destroy();
+}
+
+// The tests of one runner keep the computer seats standing still: a base
+// controller presses nothing.
+void StandComputerSeats() {
+    PlayerManager* manager = GetPlayerManager();
+    for (int i = 1; i < 4; ++i) manager->players[i].cpu = std::make_unique<CPUController>();
 }
 
 void WithRace(const std::function<void(RaceScene&)>& body) {
@@ -56,6 +67,7 @@ void WithRace(const std::function<void(RaceScene&)>& body) {
         RaceScene scene;
         ASSERT_EQ(scene.Run(), 0);  // the load
         ASSERT_EQ(scene.subState, RaceScene::kStart);
+        StandComputerSeats();
         body(scene);
     });
 }
@@ -228,6 +240,7 @@ RaceRun ScriptedRace() {
     {
         RaceScene scene;
         scene.Run();
+        StandComputerSeats();
         int section = 0;
         bool finishedHere = false;
         for (int frame = 0; frame < 30000 && run.result == 0; ++frame) {
@@ -296,6 +309,69 @@ TEST(RaceScene, AScriptedRaceCrossesEverySectionToTheScoresTheSameTwice) {
             EXPECT_TRUE(hmtest::BoxTexts().empty());
         },
         600);
+}
+
+// Four computer runners, nobody at the keys: in every section each of them
+// follows the course data past the goal, and the race ends in its results
+// the same way twice.
+struct ComputerRace {
+    std::vector<std::vector<int>> finished;  // per player, the sections finished
+    std::vector<int> teamPoints;
+    std::uint64_t drawn = 1469598103934665603ull;
+    int result = 0;
+};
+
+ComputerRace RunComputerRace() {
+    SetUpProgramme(0);
+    hm::srand(11);
+    ComputerRace run;
+    run.finished.resize(4);
+    {
+        RaceScene scene;
+        scene.Run();
+        titletest::Keys({});
+        int section = scene.section;
+        std::vector<bool> here(4, false);
+        for (int frame = 0; frame < 40000 && run.result == 0; ++frame) {
+            run.result = titletest::Frame(scene);
+            for (int i = 0; i < 4; ++i) here[i] = here[i] || State(i).finished;
+            if (scene.section != section || scene.subState == RaceScene::kResults) {
+                for (int i = 0; i < 4; ++i) {
+                    if (here[i] && (run.finished[i].empty() || run.finished[i].back() != section))
+                        run.finished[i].push_back(section);
+                    here[i] = false;
+                }
+                section = scene.section;
+            }
+            // The results wait for a key.
+            if (scene.subState == RaceScene::kResults) titletest::Keys({DIK_V});
+            for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws) {
+                Mix(run.drawn, static_cast<std::uint64_t>(d.Left() * 4) ^ (static_cast<std::uint64_t>(d.Top() * 4) << 20));
+                Mix(run.drawn, d.Colour());
+            }
+        }
+        scene.handOnStream = false;
+    }
+    for (int i = 0; i < 4; ++i) run.teamPoints.push_back(GetGameInfo()->progress.teamPoints[i]);
+    return run;
+}
+
+TEST(RaceScene, ComputerRunnersFinishEverySectionTheSameTwice) {
+    titletest::DataFolder();
+    hmtest::RunInChild(
+        [] {
+            titletest::StartTitle();
+            const ComputerRace first = RunComputerRace();
+            EXPECT_EQ(first.result, 10);
+            const std::vector<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(first.finished[i], all) << "runner " << i;
+            const ComputerRace second = RunComputerRace();
+            EXPECT_EQ(second.finished, first.finished);
+            EXPECT_EQ(second.teamPoints, first.teamPoints);
+            EXPECT_EQ(second.drawn, first.drawn);
+            EXPECT_TRUE(hmtest::BoxTexts().empty());
+        },
+        900);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "foundation/pack_file.h"
 #include "foundation/texture_loader.h"
 #include "foundation/wave_reader.h"
+#include "chara/race_cpu_data.h"
 #include "match/stage_set.h"
 #include "platform/core/message_box.h"
 #include "frontend/chara_graphic_cache.h"
@@ -76,7 +77,7 @@ TEST_F(DataSet, EveryEntryLoadsFromItsPackWithItsBytes) {
         // decoders; an entry of another kind needs its own check here first.
         EXPECT_TRUE(a.kind == AssetKind::Picture || a.kind == AssetKind::PalettedPicture ||
                     a.kind == AssetKind::ColourTable || a.kind == AssetKind::Sound || a.kind == AssetKind::Music ||
-                    a.kind == AssetKind::Stage)
+                    a.kind == AssetKind::Stage || a.kind == AssetKind::Course)
             << "no read-back check for this kind of asset";
     }
 }
@@ -331,6 +332,32 @@ TEST_F(DataSet, StagesReadBackIntoTheirObjects) {
             EXPECT_EQ(std::memcmp(o.payload.bytes, r.payload.data(), r.payload.size()), 0);
         }
     }
+}
+
+// Every race course file reads back through the game's own reader into
+// zones of the types, corners and payloads the manifest gave.
+TEST_F(DataSet, CoursesReadBackIntoTheirZones) {
+    int courses = 0;
+    for (const Asset& a : Manifest()) {
+        if (a.kind != AssetKind::Course) continue;
+        SCOPED_TRACE(a.name);
+        ++courses;
+        const std::vector<BYTE> file = Load(a);
+        RaceCPUData course;
+        ASSERT_TRUE(StageOpen().ParseRaceCPUData(&course, file.data(), file.size()));
+        ASSERT_EQ(course.zoneCount, static_cast<int>(a.records.size()));
+        for (std::size_t i = 0; i < a.records.size(); ++i) {
+            const hm::tools::Record& r = a.records[i];
+            const RaceCPUZone& z = course.zones[i];
+            EXPECT_EQ(z.type, r.type);
+            EXPECT_EQ(z.x, r.x);
+            EXPECT_EQ(z.y, r.y);
+            EXPECT_EQ(z.z, r.z);
+            ASSERT_EQ(r.payload.size(), static_cast<std::size_t>(CoursePayloadSize(r.type)));
+            if (!r.payload.empty()) EXPECT_EQ(std::memcmp(z.payload, r.payload.data(), r.payload.size()), 0);
+        }
+    }
+    EXPECT_EQ(courses, 13);
 }
 
 // The game itself, run up to its title with the portrait cache filled, finds

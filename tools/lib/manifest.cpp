@@ -189,6 +189,51 @@ std::vector<Record> RaceStage(const RaceSection& s) {
     return r;
 }
 
+// The computer racers' course of a section: section markers tiling the
+// route with rising numbers, each with a target area a little past the next
+// marker, inside the depths the goal accepts; jump hints before the special
+// areas; no dashing at the very start of the race.
+struct CourseGoal {
+    float depthLimit;  // 0: any depth
+};
+
+std::vector<Record> RaceCourse(const RaceSection& s, int n) {
+    static constexpr CourseGoal kGoalDepths[13] = {
+        {0}, {0}, {0}, {0}, {392}, {368}, {312}, {0}, {0}, {672}, {0}, {0}, {0},
+    };
+    constexpr float kStep = 160;
+    const float left = s.ground.front().xFrom, right = s.ground.back().xTo;
+    const float limit = kGoalDepths[n].depthLimit > 0 ? std::min(s.zBack, kGoalDepths[n].depthLimit) : s.zBack;
+    const float zLow = s.zFront + 16, zHigh = std::max(zLow + 8, limit - 16);
+    auto groundAt = [&](float x) {
+        for (const Ground& g : s.ground)
+            if (x >= g.xFrom && x <= g.xTo) return g.yFrom + (g.yTo - g.yFrom) * (x - g.xFrom) / (g.xTo - g.xFrom);
+        return s.ground.back().yTo;
+    };
+    std::vector<Record> r;
+    std::int16_t section = 0;
+    for (float x = left; x < right; x += kStep, ++section) {
+        const float next = x + kStep;
+        r.push_back(CourseSection({x, groundAt(x), s.zFront - 4}, next, s.zBack + 4, section, 0));
+        // Nimble runners try the far end of the next stretch first.
+        r.push_back(CourseTarget({next + 80, 0, zLow}, next + 120, zHigh, 4, 50, section, 0));
+        r.push_back(CourseTarget({next + 40, 0, zLow}, next + 80, zHigh, 10, 100, section, 0));
+    }
+    for (const Area& a : s.areas)
+        r.push_back(CourseJump({a.xFrom - 48, 0, s.zFront - 4}, a.xFrom - 16, s.zBack + 4, 10, 0, 0));
+    if (n == 0) r.push_back(CourseNoDash({left, 0, s.zFront - 4}, 0, s.zBack + 4));
+    return r;
+}
+
+void AddRaceCourses(std::vector<Asset>& m) {
+    const std::vector<RaceSection>& sections = RaceSections();
+    for (std::size_t n = 0; n < sections.size(); ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "race%02d.rcd", static_cast<int>(n) + 1);
+        m.push_back(RecordAsset("RaceData.vuk", name, AssetKind::Course, RaceCourse(sections[n], static_cast<int>(n))));
+    }
+}
+
 void AddStages(std::vector<Asset>& m) {
     Asset arena = PictureAsset("sgra.vuk", "KakutouStage00.bmp", 736, 384, 0xFF000000, Grid(736, 384, 92, 128));
     arena.colourBase = 100;
@@ -524,6 +569,7 @@ std::vector<Asset> BuildManifest() {
     AddTitle(m);
     AddPortraits(m);
     AddStages(m);
+    AddRaceCourses(m);
     AddPlayDisplay(m);
     AddCharacterSheets(m);
     AddColourTables(m);

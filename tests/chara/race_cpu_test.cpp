@@ -1,0 +1,329 @@
+// The computer racer and its course data on small course fixtures: broken
+// course files refused, the zone queries, the target plan, and the hooks'
+// choices as tables.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "chara/race_cpu.h"
+#include "chara/race_cpu_data.h"
+#include "match/player_manager.h"
+#include "match/stage_set.h"
+#include "platform/core/crt.h"
+#include "tests/support/harness.h"
+#include "tools/lib/assets.h"
+
+namespace {
+
+using hm::tools::Bytes;
+using hm::tools::Record;
+
+constexpr char kBroken[] = "コースデータ読み込み失敗。StageOpen::ParseRaceCPUData(0)";
+
+// The fixture's course becomes the loaded one.
+void LoadCourse(const std::vector<Record>& zones) {
+    RaceCPUDataSet* set = GetRaceCPUDataSet();
+    set->Destroy();
+    ASSERT_TRUE(set->Create(1));
+    const Bytes file = hm::tools::MakeRecordFile(zones);
+    ASSERT_TRUE(StageOpen().ParseRaceCPUData(set->Data(), file.data(), file.size()));
+}
+
+CollisionBody Query(float x, float y, float z, float reach, bool airborne = false) {
+    CollisionBody q;
+    q.x = x;
+    q.y = y - 1000.0f;
+    q.z = z;
+    q.vy = reach;
+    q.tall = airborne ? 1 : 0;
+    return q;
+}
+
+// Four racers of different characters, all standing at the origin, far
+// apart in depth so that nobody is a target unless a case places one.
+struct Racers {
+    PlayerRecord players[4];
+    Racers() {
+        for (int i = 0; i < 4; ++i) {
+            players[i].profile.rosterIndex = static_cast<std::int16_t>(i);
+            for (int& r : players[i].profile.ratings) r = 2;
+            players[i].state.x = -5000.0f;
+            players[i].state.z = 1000.0f * static_cast<float>(i);
+            players[i].state.facingRight = 1;
+        }
+        players[0].state.x = 0;
+        players[0].state.z = 0;
+    }
+    MotionState& me() { return players[0].state; }
+};
+
+TEST(RaceCourseFile, BrokenFilesAreRefusedWithTheirMessage) {
+    const Bytes good = hm::tools::MakeRecordFile({hm::tools::CourseNoDash({0, 0, 0}, 10, 10)});
+    struct Case {
+        const char* name;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"shorter than its count", Bytes(good.begin(), good.end() - 1)},
+        {"a count beyond the file", hm::tools::MakeRecordFile({hm::tools::CourseNoDash({0, 0, 0}, 10, 10)}, "0002")},
+        {"no room for the count", Bytes(good.begin(), good.begin() + 3)},
+        {"a header cut short", Bytes(good.begin(), good.begin() + 14)},
+    };
+    hmtest::RunInChild([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            hmtest::ResetHeadless();
+            RaceCPUData data;
+            EXPECT_FALSE(StageOpen().ParseRaceCPUData(&data, c.file.data(), c.file.size()));
+            EXPECT_EQ(data.zoneCount, 0);
+            ASSERT_EQ(hmtest::BoxTexts().size(), 1u);
+            EXPECT_EQ(hmtest::BoxTexts()[0], kBroken);
+        }
+    });
+}
+
+TEST(RaceCourseFile, CountsAndPayloads) {
+    hmtest::RunInChild([] {
+        RaceCPUData empty;
+        const Bytes none = hm::tools::MakeRecordFile({}, "0000");
+        ASSERT_TRUE(StageOpen().ParseRaceCPUData(&empty, none.data(), none.size()));
+        EXPECT_EQ(empty.zoneCount, 0);
+
+        // Type 7 has no bytes in the file but eight zeroed in memory; an
+        // unknown type has none at all; reading goes on after both.
+        RaceCPUData data;
+        const Bytes file = hm::tools::MakeRecordFile({hm::tools::CourseBare(7, {1, 2, 3}), hm::tools::CourseBare(9, {4, 5, 6}),
+                                                      hm::tools::CourseSection({7, 8, 9}, 20, 30, 4, 1)});
+        ASSERT_TRUE(StageOpen().ParseRaceCPUData(&data, file.data(), file.size()));
+        ASSERT_EQ(data.zoneCount, 3);
+        ASSERT_NE(data.zones[0].payload, nullptr);
+        EXPECT_EQ(data.zones[0].XMax(), 0.0f);
+        EXPECT_EQ(data.zones[1].payload, nullptr);
+        EXPECT_EQ(data.zones[2].x, 7.0f);
+        EXPECT_EQ(data.zones[2].Section().section, 4);
+        EXPECT_EQ(data.zones[2].Section().lane, 1);
+        EXPECT_TRUE(hmtest::BoxTexts().empty());
+
+        // Loading over zones still held says so and goes on.
+        ASSERT_TRUE(StageOpen().ParseRaceCPUData(&data, none.data(), none.size()));
+        ASSERT_EQ(hmtest::BoxTexts().size(), 1u);
+        EXPECT_EQ(hmtest::BoxTexts()[0], "初期化失敗。RaceCPUData::InitRaceCPUData(0)");
+
+        EXPECT_STREQ(RaceCourseName(0), "race01.rcd");
+        EXPECT_STREQ(RaceCourseName(12), "race13.rcd");
+        EXPECT_STREQ(RaceCourseName(13), "race01.rcd");
+        EXPECT_STREQ(RaceCourseName(-1), "race01.rcd");
+    });
+}
+
+TEST(RaceCourseQueries, ZonesMarkersAndJumpHints) {
+    hmtest::RunInChild([] {
+        LoadCourse({
+            hm::tools::CourseSection({0, 1500, 0}, 100, 50, 7, 0),   // down in a pit
+            hm::tools::CourseSection({0, 0, 0}, 100, 50, 3, 0),
+            hm::tools::CourseJump({0, 0, 0}, 100, 50, 10, 0, 1),
+            hm::tools::CourseJump({0, 0, 0}, 100, 50, 3, 100, 2),   // only for the nimble
+            hm::tools::CourseNoDash({200, 0, 0}, 300, 50),
+        });
+        RaceCPUDataSet* set = GetRaceCPUDataSet();
+        // Closed edges, and the height band of the query.
+        EXPECT_EQ(set->FindSection(Query(0, 0, 0, 3000)), 0);
+        EXPECT_EQ(set->FindSection(Query(100, 0, 50, 3000)), 0);
+        EXPECT_EQ(set->FindSection(Query(100.5f, 0, 50, 3000)), -1);
+        EXPECT_EQ(set->FindSection(Query(50, 0, 25, 2000)), 1);
+        // In the air the pit's marker is passed over.
+        EXPECT_EQ(set->FindSection(Query(50, 0, 25, 3000, true)), 1);
+        // A later hint overrides an earlier one, unless its limit is below
+        // the rating.
+        EXPECT_EQ(set->JumpHint(Query(50, 0, 25, 2000), 3), 2);
+        EXPECT_EQ(set->JumpHint(Query(50, 0, 25, 2000), 4), 1);
+        EXPECT_EQ(set->JumpHint(Query(50, 0, 25, 2000), 11), -1);
+        EXPECT_EQ(set->FindNoDashZone(Query(250, 0, 25, 2000)), 4);
+        EXPECT_EQ(set->FindNoAttackZone(Query(250, 0, 25, 2000)), -1);
+        std::unique_ptr<RaceCPUZone[]> list;
+        EXPECT_EQ(set->CollectTargets(&list, 3, 0), 0);
+        EXPECT_EQ(list, nullptr);
+        set->Destroy();
+        EXPECT_EQ(set->FindSection(Query(50, 0, 25, 3000)), -1);
+        EXPECT_EQ(set->JumpHint(Query(50, 0, 25, 2000), 0), -1);
+    });
+}
+
+TEST(RaceCPUPlan, TargetsBySectionRatingAndChance) {
+    hmtest::RunInChild([] {
+        LoadCourse({
+            hm::tools::CourseSection({0, 0, 0}, 100, 100, 2, 0),
+            hm::tools::CourseSection({200, 0, 0}, 300, 100, 1, 0),
+            hm::tools::CourseSection({400, 0, 0}, 500, 100, 105, 0),
+            hm::tools::CourseSection({600, 0, 0}, 700, 100, 6, 0),
+            hm::tools::CourseTarget({1000, 0, 10}, 1000.5f, 10.5f, 3, 100, 2, 0),  // too hard for rating 4
+            hm::tools::CourseTarget({2000, 0, 20}, 2000.5f, 20.5f, 4, 100, 2, 0),
+            hm::tools::CourseTarget({3000, 0, 30}, 3000.5f, 30.5f, 10, 100, 1, 0),
+            hm::tools::CourseTarget({4000, 0, 40}, 4010, 50, 10, 100, 5, 0),
+            hm::tools::CourseTarget({5000, 0, 50}, 5000, 50, 10, 0, 6, 0),  // chance 0: never
+        });
+        Racers r;
+        RaceCPU cpu;
+        auto planAt = [&](float x) {
+            r.me().x = x;
+            r.me().z = 50;
+            EXPECT_TRUE(cpu.Plan(&r.players[0], r.players));
+        };
+        planAt(50);
+        EXPECT_EQ(cpu.lastSection, 2);
+        EXPECT_EQ(cpu.targetX, 2000.0f);  // the harder area never, whatever its chance
+        EXPECT_EQ(cpu.targetZ, 20.0f);
+        planAt(250);  // a lower number is ignored
+        EXPECT_EQ(cpu.targetX, 2000.0f);
+        planAt(450);  // 105 re-plans every frame, as section 5
+        EXPECT_EQ(cpu.lastSection, 5);
+        EXPECT_GE(cpu.targetX, 4000.0f);
+        EXPECT_LT(cpu.targetX, 4010.0f);
+        planAt(450);
+        EXPECT_EQ(cpu.lastSection, 5);
+        // An area nobody can ever take ends the plan with the old target.
+        const float keptX = cpu.targetX, keptZ = cpu.targetZ;
+        planAt(650);
+        EXPECT_EQ(cpu.lastSection, 6);
+        EXPECT_EQ(cpu.targetX, keptX);
+        EXPECT_EQ(cpu.targetZ, keptZ);
+        cpu.Reset();
+        EXPECT_EQ(cpu.lastSection, -1);
+        planAt(250);
+        EXPECT_EQ(cpu.targetX, 3000.0f);
+    });
+}
+
+struct HookCase {
+    const char* name;
+    std::function<void(Racers&, RaceCPU&)> setUp;
+    std::uint16_t word;
+    std::int32_t action;  // the requested action, -1 none
+    bool noDashZone = false;  // the racer stands in one
+};
+
+TEST(RaceCPUHooks, ChoicesAsATable) {
+    const std::vector<HookCase> cases = {
+        {"standing level with the target dashes right", [](Racers&, RaceCPU& c) { c.targetX = 0; }, 0x008, 3},
+        {"standing, target behind, dashes left", [](Racers&, RaceCPU& c) { c.targetX = -50; }, 0x004, 3},
+        {"in a no-dash zone it walks with the dead zones",
+         [](Racers&, RaceCPU& c) {
+             c.targetX = 1.5f;
+             c.targetZ = 1.9f;
+         },
+         0x002, -1, true},
+        {"in a no-dash zone a dash brakes against itself",
+         [](Racers& r, RaceCPU& c) {
+             c.targetX = 100;
+             r.me().action = 3;
+         },
+         0x004, -1, true},
+        {"dashing past the target turns round",
+         [](Racers& r, RaceCPU& c) {
+             c.targetX = -10;
+             r.me().action = 3;
+         },
+         0x004, -1},
+        {"dashing off the target's depth steers only in depth",
+         [](Racers& r, RaceCPU& c) {
+             c.targetX = -10;
+             c.targetZ = -5;
+             r.me().action = 3;
+         },
+         0x001, -1},
+        {"jumping toward the target", [](Racers& r, RaceCPU& c) {
+             c.targetX = 10;
+             r.me().action = 6;
+         },
+         0x048, -1},
+        {"jumping at the target holds only C", [](Racers& r, RaceCPU&) { r.me().action = 5; }, 0x040, -1},
+        {"down in action 34 it does not struggle",
+         [](Racers& r, RaceCPU& c) {
+             c.targetX = 10;
+             r.me().action = 34;  // only 33 and 36 struggle
+         },
+         0, -1},
+        {"a target racer in the air above, in reach",
+         [](Racers& r, RaceCPU&) {
+             r.me().action = 9;
+             r.players[1].state = r.me();
+             r.players[1].state.x = 30;
+             r.players[1].state.y = -20;
+         },
+         0x020, -1},
+        {"a target racer in the air, launched, is left alone",
+         [](Racers& r, RaceCPU&) {
+             r.me().action = 9;
+             r.players[1].state = r.me();
+             r.players[1].state.x = 30;
+             r.players[1].state.y = -20;
+             r.players[1].state.hitStatus = 3;
+         },
+         0, -1},
+        {"a racer of the same character is no target",
+         [](Racers& r, RaceCPU&) {
+             r.me().action = 9;
+             r.players[1].state = r.me();
+             r.players[1].state.x = 30;
+             r.players[1].profile.rosterIndex = 0;
+         },
+         0, -1},
+        {"an unknown action gives nothing", [](Racers& r, RaceCPU&) { r.me().action = 20; }, 0, -1},
+    };
+    hmtest::RunInChild([&] {
+        for (const HookCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (c.noDashZone)
+                LoadCourse({hm::tools::CourseNoDash({-100, 0, -100}, 100, 100)});
+            else
+                LoadCourse({});
+            Racers r;
+            RaceCPU cpu;
+            c.setUp(r, cpu);
+            std::int32_t action = -1;
+            EXPECT_EQ(cpu.Think(&action, &r.players[0], r.players), c.word);
+            EXPECT_EQ(action, c.action);
+        }
+    });
+}
+
+// A dashing racer with another racer just ahead swings at it about one frame
+// in eight, never when the other is down.
+TEST(RaceCPUHooks, MeleeOnlyAtAnOpenRacerAhead) {
+    hmtest::RunInChild([] {
+        LoadCourse({});
+        for (std::int16_t status : {0, 2}) {
+            SCOPED_TRACE(status);
+            Racers r;
+            RaceCPU cpu;
+            cpu.targetX = 1000;
+            r.me().action = 3;
+            r.players[1].state = r.me();
+            r.players[1].state.x = 20;
+            r.players[1].state.z = -20;
+            r.players[1].state.hitStatus = status;
+            hm::srand(3);
+            int swings = 0;
+            for (int f = 0; f < 400; ++f) {
+                std::int32_t action = -1;
+                const std::uint16_t word = cpu.Think(&action, &r.players[0], r.players);
+                if (word & 0x020) ++swings;
+                if (word & 0x020) {
+                    EXPECT_EQ(word, 0x021);  // stepping up to the other's depth
+                } else {
+                    EXPECT_EQ(word, 0);  // it dashes on
+                }
+            }
+            if (status == 0) {
+                EXPECT_GT(swings, 20);
+                EXPECT_LT(swings, 90);
+            } else {
+                EXPECT_EQ(swings, 0);
+            }
+        }
+    });
+}
+
+}  // namespace
