@@ -5,6 +5,7 @@
 #include "frontend/chara_select_scene.h"
 #include "frontend/game_select_scene.h"
 #include "frontend/next_event_scene.h"
+#include "frontend/score_scene.h"
 #include "frontend/team_select_scene.h"
 #include "frontend/title_scene.h"
 #include "match/stage_set.h"
@@ -24,6 +25,7 @@ Scene* SceneManager::CreateScene(int id) {
     case 3: return new TeamSelectScene;
     case 4: return new GameSelectScene;
     case 5: return new CharaSelectScene;
+    case 10: return new ScoreScene;
     case 12: return new NextEventScene;
     default: return nullptr;  // 7, 8, -1 and scenes still to come
     }

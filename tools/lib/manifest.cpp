@@ -467,6 +467,19 @@ void AddNextEvent(std::vector<Asset>& m) {
     m.push_back(SoundAsset("se.vuk", "koto.wav", 1500));
 }
 
+// The score scene: its background and bars, and the top bar it reads of the
+// team menu (appended, so the other screens' cells keep their numbers).
+void AddScore(std::vector<Asset>& m) {
+    m.push_back(Based(PictureAsset("image.vuk", "scorebg.bmp", 640, 480, 0xFF000000, {{0, 0, 640, 480}}), 440));
+    // 0..3 the bars of teams 0..3, 4..7 their caps.
+    std::vector<CellRect> bars;
+    AddRun(bars, 1, 47, 96, 241, 97, 0, 4);
+    AddRun(bars, 1, 0, 96, 31, 97, 0, 4);
+    m.push_back(Based(PictureAsset("image.vuk", "scoreber.bmp", 389, 288, 0xFFFF00FF, std::move(bars)), 450));
+    for (Asset& a : m)
+        if (a.name == "teammenu.bmp") a.cells.push_back({1, 70, 420, 22});
+}
+
 std::vector<Asset> BuildManifest() {
     std::vector<Asset> m;
     AddSoundBank(m);
@@ -481,6 +494,7 @@ std::vector<Asset> BuildManifest() {
     AddSelection(m);
     AddNextEvent(m);
     AddCharaSelect(m);
+    AddScore(m);
 
     // Every sound its own pitch: quarter tones upwards from 220 Hz.
     int k = 0;
