@@ -5,6 +5,7 @@
 #include "frontend/chara_select_scene.h"
 #include "frontend/game_select_scene.h"
 #include "frontend/next_event_scene.h"
+#include "frontend/result_scene.h"
 #include "frontend/score_scene.h"
 #include "frontend/team_select_scene.h"
 #include "frontend/title_scene.h"
@@ -26,6 +27,7 @@ Scene* SceneManager::CreateScene(int id) {
     case 4: return new GameSelectScene;
     case 5: return new CharaSelectScene;
     case 10: return new ScoreScene;
+    case 11: return new ResultScene;
     case 12: return new NextEventScene;
     default: return nullptr;  // 7, 8, -1 and scenes still to come
     }

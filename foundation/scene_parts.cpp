@@ -29,7 +29,7 @@ void LoadSheet(SpriteSheet& sheet, const char* pack, const char* picture, D3DCOL
 }
 
 void DrawSheetSource(const SpriteSheet& sheet, float sx, float sy, float sw, float sh, float x, float y,
-                     D3DCOLOR colour, float depth, int flags) {
+                     D3DCOLOR colour, float depth, int flags, const SpriteTransform* transform) {
     if (!sheet.texture) return;
     SpriteSource src{};
     src.srcX = sx;
@@ -39,7 +39,7 @@ void DrawSheetSource(const SpriteSheet& sheet, float sx, float sy, float sw, flo
     src.colour = colour;
     src.texWidth = sheet.width;
     src.texHeight = sheet.height;
-    GetSpriteRenderer()->DrawSprite(GetGraphicsDevice()->device, src, sheet.texture, x, y, depth, nullptr, flags);
+    GetSpriteRenderer()->DrawSprite(GetGraphicsDevice()->device, src, sheet.texture, x, y, depth, transform, flags);
 }
 
 void DrawSheetCell(const SpriteSheet& sheet, int cell, float dx, float dy, float x, float y, D3DCOLOR colour,

@@ -12,6 +12,7 @@
 
 class SpriteSheet;
 class StreamSoundData;
+struct SpriteTransform;
 
 // One rectangle of a picture, in pixels.
 using SheetCell = SpriteCell;
@@ -24,9 +25,11 @@ void LoadSheet(SpriteSheet& sheet, const char* pack, const char* picture, D3DCOL
                const SheetCell* cells, int cellCount);
 
 // A rectangle of the sheet's texture drawn at (x, y) with the draw flags of
-// the sprite renderer; nothing when the sheet has no texture.
+// the sprite renderer, through the transform when one is given; nothing
+// when the sheet has no texture.
 void DrawSheetSource(const SpriteSheet& sheet, float sx, float sy, float sw, float sh, float x, float y,
-                     D3DCOLOR colour = 0xFFFFFFFFu, float depth = 0.0f, int flags = 0);
+                     D3DCOLOR colour = 0xFFFFFFFFu, float depth = 0.0f, int flags = 0,
+                     const SpriteTransform* transform = nullptr);
 // Cell `cell` of the sheet with its source moved by (dx, dy); nothing for a
 // cell the sheet does not have.
 void DrawSheetCell(const SpriteSheet& sheet, int cell, float dx, float dy, float x, float y,

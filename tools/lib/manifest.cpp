@@ -480,6 +480,31 @@ void AddScore(std::vector<Asset>& m) {
         if (a.name == "teammenu.bmp") a.cells.push_back({1, 70, 420, 22});
 }
 
+// The result scene: its two backgrounds, the flame, its parts and its two
+// pieces of music (the result music has no loop point of its own).
+void AddResultScreens(std::vector<Asset>& m) {
+    m.push_back(Based(PictureAsset("image.vuk", "resultbg.bmp", 640, 640, 0xFF000000, {{0, 0, 640, 640}}), 458));
+    m.push_back(Based(PictureAsset("image.vuk", "resultloopbg.bmp", 640, 480, 0xFFFF00FF, {{0, 0, 640, 480}}), 459));
+    m.push_back(Based(PictureAsset("image.vuk", "rexultflame.bmp", 640, 43, 0xFFFF00FF, {{0, 0, 640, 43}}), 457));
+
+    // 0, 1 the intro captions, 2..5 the streaks, 6..9 the auras, 10..13 the
+    // sparks, 14 the second emblem, 15..18 each team's winner emblem, 19..22
+    // each team's points label, then each team's digits 0..9.
+    std::vector<CellRect> parts = {{772, 313, 332, 42}, {772, 357, 332, 42}, {2, 481, 386, 187},
+                                   {2, 2, 36, 476},     {41, 2, 31, 476},    {75, 2, 313, 476}};
+    AddRun(parts, 391, 161, 188, 252, 191, 0, 2);
+    AddRun(parts, 391, 416, 188, 252, 191, 0, 2);
+    AddRun(parts, 391, 2, 103, 156, 106, 0, 4);
+    parts.push_back({815, 2, 193, 200});
+    AddRun(parts, 2, 671, 323, 324, 326, 0, 4);
+    AddRun(parts, 1003, 205, 43, 24, 0, 27, 4);
+    for (int t = 0; t < 4; ++t) AddRun(parts, 773, 205 + 27 * t, 20, 24, 23, 0, 10);
+    m.push_back(Based(PictureAsset("image.vuk", "resultparts.bmp", 1304, 996, 0, std::move(parts)), 460));
+
+    m.push_back(MusicAsset("Sound.vuk", "result.wav", 0, 8000));
+    m.push_back(MusicAsset("Sound.vuk", "fanfare01.wav", 10000, 2000));
+}
+
 std::vector<Asset> BuildManifest() {
     std::vector<Asset> m;
     AddSoundBank(m);
@@ -495,6 +520,7 @@ std::vector<Asset> BuildManifest() {
     AddNextEvent(m);
     AddCharaSelect(m);
     AddScore(m);
+    AddResultScreens(m);
 
     // Every sound its own pitch: quarter tones upwards from 220 Hz.
     int k = 0;
