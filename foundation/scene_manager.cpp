@@ -7,6 +7,7 @@
 #include "frontend/next_event_scene.h"
 #include "frontend/result_scene.h"
 #include "frontend/score_scene.h"
+#include "frontend/staff_roll_scene.h"
 #include "frontend/team_select_scene.h"
 #include "frontend/title_scene.h"
 #include "match/stage_set.h"
@@ -28,6 +29,7 @@ Scene* SceneManager::CreateScene(int id) {
     case 5: return new CharaSelectScene;
     case 10: return new ScoreScene;
     case 11: return new ResultScene;
+    case 13: return new StaffRollScene;
     case 12: return new NextEventScene;
     default: return nullptr;  // 7, 8, -1 and scenes still to come
     }

@@ -49,6 +49,20 @@ void DrawSheetCell(const SpriteSheet& sheet, int cell, float dx, float dy, float
     DrawSheetSource(sheet, c.x + dx, c.y + dy, c.w, c.h, x, y, colour, depth, flags);
 }
 
+void DrawFourPlaces(const SpriteSheet& sheet, int cell, float digitStep, float dy, int value, float x, float y,
+                    float placeStep, bool oneFirst) {
+    const int v = value < 0 ? 0 : value > 9999 ? 9999 : value;
+    const int digits[4] = {v / 1000, v / 100 % 10, v / 10 % 10, v % 10};
+    bool leading = true;
+    for (int i = 0; i < 4; ++i) {
+        const int d = digits[i];
+        if (d == 0 && leading && i < 3) continue;
+        leading = false;
+        const int slot = oneFirst ? (d == 0 ? 9 : d - 1) : d;
+        DrawSheetCell(sheet, cell, digitStep * slot, dy, x + placeStep * i, y);
+    }
+}
+
 bool EscapeHeld() {
     BYTE keys[256] = {};
     GetInputDevices()->GetKeyboardState(keys);

@@ -35,6 +35,13 @@ void DrawSheetSource(const SpriteSheet& sheet, float sx, float sy, float sw, flo
 void DrawSheetCell(const SpriteSheet& sheet, int cell, float dx, float dy, float x, float y,
                    D3DCOLOR colour = 0xFFFFFFFFu, float depth = 0.0f, int flags = 0);
 
+// A number of 0..9999 (clamped) in four places `placeStep` apart from
+// (x, y): leading zeros are not drawn, the last place always is.  Digit d is
+// cell `cell` moved right digitStep * d and down dy, or, with oneFirst, the
+// cell holds digit 1 and 0 comes after 9.
+void DrawFourPlaces(const SpriteSheet& sheet, int cell, float digitStep, float dy, int value, float x, float y,
+                    float placeStep, bool oneFirst = false);
+
 // True when `bit` is set in this frame's word and was clear in the last.
 inline bool Edge(InputMask word, InputMask previous, InputMask bit) {
     return (word & bit) != 0 && (previous & bit) == 0;

@@ -210,15 +210,7 @@ void ResultScene::DrawLeaders(int cell, bool shadowAtFeet, bool shadow) {
 }
 
 void ResultScene::DrawNumber(int value, int team, float x, float y) const {
-    char text[8];
-    std::snprintf(text, sizeof text, "%d", std::clamp(value, 0, 9999) + 10000);
-    bool leading = true;
-    for (int i = 0; i < 4; ++i) {
-        const int d = text[1 + i] - '0';
-        if (d == 0 && leading && i < 3) continue;
-        leading = false;
-        DrawSheetCell(*effects_->sheet, kDigitCell, 23.0f * d, 27.0f * team, x + 23.0f * i, y);
-    }
+    DrawFourPlaces(*effects_->sheet, kDigitCell, 23, 27.0f * team, value, x, y, 23);
 }
 
 int ResultScene::RunIntro() {

@@ -132,16 +132,7 @@ void ScoreScene::Draw(int top) {
         DrawSheetSource(sheets_[1], bar.x + 97.0f * t, bar.y + (kBarHeight - h), bar.w, static_cast<float>(h + 15),
                         160.0f * t + 32, static_cast<float>(380 - h));
         DrawSheetCell(sheets_[1], 1, 97.0f * t, 0, 160.0f * t + 32, static_cast<float>(365 - h));
-        char text[8];
-        std::snprintf(text, sizeof text, "%d", v + 10000);
-        bool leading = true;
-        for (int i = 0; i < 4; ++i) {
-            const int d = text[1 + i] - '0';
-            if (d == 0 && leading && i < 3) continue;
-            leading = false;
-            const float dx = 14.0f * (d == 0 ? 9 : d - 1);
-            DrawSheetCell(sheets_[3], 2, dx, 0, 160.0f * t + 55 + 12 * i, static_cast<float>(367 - h));
-        }
+        DrawFourPlaces(sheets_[3], 2, 14, 0, v, 160.0f * t + 55, static_cast<float>(367 - h), 12, true);
     }
 
     const int shown = std::clamp<int>(info->progress.eventIndex - 1, 0, 3);

@@ -13,12 +13,6 @@ namespace {
 
 using namespace selecttest;
 
-bool Playing(const StreamSoundData* stream) {
-    DWORD status = 0;
-    if (stream && stream->buffer) stream->buffer->GetStatus(&status);
-    return (status & DSBSTATUS_PLAYING) != 0;
-}
-
 void SetTeams(std::initializer_list<int> totals) {
     GetPlayerManager()->Reset();
     int t = 0;
@@ -63,7 +57,7 @@ TEST(Result, RanksTheTeamsDropsTheWeakAndGathersTheRest) {
             for (int k = 0; k < 4; ++k) EXPECT_EQ(scene.Ranking(k), c.ranking[k]);
             EXPECT_EQ(scene.Winner(), c.winner);
             ASSERT_EQ(FramesUntil(scene, ResultScene::kShow), ResultScene::kIntroFrames);
-            EXPECT_TRUE(Playing(scene.Music())) << "the result music from the end of the intro";
+            EXPECT_TRUE(SoundPlaying(scene.Music())) << "the result music from the end of the intro";
             while (scene.Frame() < 1159) ASSERT_EQ(Frame(scene), 0);
             for (int t = 0; t < 4; ++t) {
                 EXPECT_EQ(scene.Dropped(t), c.dropped[t]) << t;
@@ -79,7 +73,7 @@ TEST(Result, RanksTheTeamsDropsTheWeakAndGathersTheRest) {
             Frame(scene);
             EXPECT_LT(scene.Y(c.winner), 220) << "the winner flies up";
             while (scene.Frame() < 1701) ASSERT_EQ(Frame(scene), 0);
-            EXPECT_FALSE(Playing(scene.Music()));
+            EXPECT_FALSE(SoundPlaying(scene.Music()));
             EXPECT_EQ(FramesUntil(scene, ResultScene::kClosing), ResultScene::kShowFrames - 1701);
             EXPECT_TRUE(hmtest::BoxTexts().empty());
         });
@@ -103,7 +97,7 @@ TEST(Result, TheClosingTakesOnePressFromFrame361AndFadesOutToTheStaffRoll) {
         ToClosing(scene);
         HoldPad(0, 'A');  // held since the show: no press
         for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(scene), 0);
-        EXPECT_TRUE(Playing(scene.Fanfare())) << "the fanfare from frame 5";
+        EXPECT_TRUE(SoundPlaying(scene.Fanfare())) << "the fanfare from frame 5";
         PadCentred(0);
         while (scene.Frame() < 300) ASSERT_EQ(Frame(scene), 0);
         ASSERT_EQ(PadTaps(scene, "1A"), 0);

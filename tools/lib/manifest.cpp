@@ -505,6 +505,26 @@ void AddResultScreens(std::vector<Asset>& m) {
     m.push_back(MusicAsset("Sound.vuk", "fanfare01.wav", 10000, 2000));
 }
 
+// The staff roll: its background, its parts, the ending's caption sheet it
+// shares, and its music.
+void AddStaffRoll(std::vector<Asset>& m) {
+    m.push_back(Based(PictureAsset("image.vuk", "srloopbg.bmp", 640, 480, 0, {{0, 0, 640, 480}}), 420));
+    // 0 opening strip, 1..7 credit strips, 8, 9 top labels, 10..13 team
+    // labels, 14..23 digits 0..9, 24 points label, 25 points plate, 26 closing strip.
+    std::vector<CellRect> parts = {{1, 1, 638, 88}};
+    AddRun(parts, 1, 91, 638, 88, 0, 90, 7);
+    parts.push_back({1, 831, 308, 26});
+    parts.push_back({1, 859, 308, 26});
+    AddRun(parts, 1, 887, 49, 26, 51, 0, 4);
+    AddRun(parts, 1, 811, 15, 18, 17, 0, 10);
+    parts.push_back({171, 811, 40, 18});
+    parts.push_back({510, 811, 129, 22});
+    parts.push_back({1, 721, 638, 88});
+    m.push_back(Based(PictureAsset("image.vuk", "srparts.bmp", 640, 914, 0, std::move(parts)), 380));
+    m.push_back(Based(PictureAsset("image.vuk", "edparts.bmp", 640, 780, 0xFFFF00FF, {{1, 741, 638, 38}}), 421));
+    m.push_back(MusicAsset("Sound.vuk", "ed.wav", 0, 8000));
+}
+
 std::vector<Asset> BuildManifest() {
     std::vector<Asset> m;
     AddSoundBank(m);
@@ -521,6 +541,7 @@ std::vector<Asset> BuildManifest() {
     AddCharaSelect(m);
     AddScore(m);
     AddResultScreens(m);
+    AddStaffRoll(m);
 
     // Every sound its own pitch: quarter tones upwards from 220 Hz.
     int k = 0;
