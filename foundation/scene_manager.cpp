@@ -5,6 +5,9 @@
 #include "frontend/chara_select_scene.h"
 #include "frontend/game_select_scene.h"
 #include "frontend/next_event_scene.h"
+#include "frontend/result_scene.h"
+#include "frontend/score_scene.h"
+#include "frontend/staff_roll_scene.h"
 #include "frontend/team_select_scene.h"
 #include "frontend/title_scene.h"
 #include "match/race_scene.h"
@@ -28,6 +31,9 @@ Scene* SceneManager::CreateScene(int id) {
     case 5: return new CharaSelectScene;
     case 6: return new RaceScene;
     case 9: return new KakutouScene;
+    case 10: return new ScoreScene;
+    case 11: return new ResultScene;
+    case 13: return new StaffRollScene;
     case 12: return new NextEventScene;
     default: return nullptr;  // 7, 8, -1 and scenes still to come
     }

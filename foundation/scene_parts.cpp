@@ -29,7 +29,7 @@ void LoadSheet(SpriteSheet& sheet, const char* pack, const char* picture, D3DCOL
 }
 
 void DrawSheetSource(const SpriteSheet& sheet, float sx, float sy, float sw, float sh, float x, float y,
-                     D3DCOLOR colour, float depth, int flags) {
+                     D3DCOLOR colour, float depth, int flags, const SpriteTransform* transform) {
     if (!sheet.texture) return;
     SpriteSource src{};
     src.srcX = sx;
@@ -39,7 +39,7 @@ void DrawSheetSource(const SpriteSheet& sheet, float sx, float sy, float sw, flo
     src.colour = colour;
     src.texWidth = sheet.width;
     src.texHeight = sheet.height;
-    GetSpriteRenderer()->DrawSprite(GetGraphicsDevice()->device, src, sheet.texture, x, y, depth, nullptr, flags);
+    GetSpriteRenderer()->DrawSprite(GetGraphicsDevice()->device, src, sheet.texture, x, y, depth, transform, flags);
 }
 
 void DrawSheetCell(const SpriteSheet& sheet, int cell, float dx, float dy, float x, float y, D3DCOLOR colour,
@@ -47,6 +47,20 @@ void DrawSheetCell(const SpriteSheet& sheet, int cell, float dx, float dy, float
     if (cell < 0 || cell >= sheet.cellCount) return;
     const SpriteCell& c = sheet.cells[cell];
     DrawSheetSource(sheet, c.x + dx, c.y + dy, c.w, c.h, x, y, colour, depth, flags);
+}
+
+void DrawFourPlaces(const SpriteSheet& sheet, int cell, float digitStep, float dy, int value, float x, float y,
+                    float placeStep, bool oneFirst) {
+    const int v = value < 0 ? 0 : value > 9999 ? 9999 : value;
+    const int digits[4] = {v / 1000, v / 100 % 10, v / 10 % 10, v % 10};
+    bool leading = true;
+    for (int i = 0; i < 4; ++i) {
+        const int d = digits[i];
+        if (d == 0 && leading && i < 3) continue;
+        leading = false;
+        const int slot = oneFirst ? (d == 0 ? 9 : d - 1) : d;
+        DrawSheetCell(sheet, cell, digitStep * slot, dy, x + placeStep * i, y);
+    }
 }
 
 bool EscapeHeld() {

@@ -12,6 +12,7 @@
 
 class SpriteSheet;
 class StreamSoundData;
+struct SpriteTransform;
 
 // One rectangle of a picture, in pixels.
 using SheetCell = SpriteCell;
@@ -24,13 +25,22 @@ void LoadSheet(SpriteSheet& sheet, const char* pack, const char* picture, D3DCOL
                const SheetCell* cells, int cellCount);
 
 // A rectangle of the sheet's texture drawn at (x, y) with the draw flags of
-// the sprite renderer; nothing when the sheet has no texture.
+// the sprite renderer, through the transform when one is given; nothing
+// when the sheet has no texture.
 void DrawSheetSource(const SpriteSheet& sheet, float sx, float sy, float sw, float sh, float x, float y,
-                     D3DCOLOR colour = 0xFFFFFFFFu, float depth = 0.0f, int flags = 0);
+                     D3DCOLOR colour = 0xFFFFFFFFu, float depth = 0.0f, int flags = 0,
+                     const SpriteTransform* transform = nullptr);
 // Cell `cell` of the sheet with its source moved by (dx, dy); nothing for a
 // cell the sheet does not have.
 void DrawSheetCell(const SpriteSheet& sheet, int cell, float dx, float dy, float x, float y,
                    D3DCOLOR colour = 0xFFFFFFFFu, float depth = 0.0f, int flags = 0);
+
+// A number of 0..9999 (clamped) in four places `placeStep` apart from
+// (x, y): leading zeros are not drawn, the last place always is.  Digit d is
+// cell `cell` moved right digitStep * d and down dy, or, with oneFirst, the
+// cell holds digit 1 and 0 comes after 9.
+void DrawFourPlaces(const SpriteSheet& sheet, int cell, float digitStep, float dy, int value, float x, float y,
+                    float placeStep, bool oneFirst = false);
 
 // True when `bit` is set in this frame's word and was clear in the last.
 inline bool Edge(InputMask word, InputMask previous, InputMask bit) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/game_info.h"
+#include "foundation/sound_data.h"
 #include "match/player_manager.h"
 #include "tests/frontend/title_fixture.h"
 
@@ -54,6 +55,13 @@ inline void SetProgramme(int humans, bool freeChoice, bool shared) {
     info->humanPlayers = static_cast<std::int16_t>(humans);
     info->ruleFlags[0] = freeChoice ? 1 : 0;
     info->ruleFlags[1] = shared ? 1 : 0;
+}
+
+// True while the sound's buffer plays.
+inline bool SoundPlaying(const SoundData* sound) {
+    DWORD status = 0;
+    if (sound && sound->buffer) sound->buffer->GetStatus(&status);
+    return (status & DSBSTATUS_PLAYING) != 0;
 }
 
 inline const TeamRecord& TeamOf(int player) { return GetPlayerManager()->teams[player]; }

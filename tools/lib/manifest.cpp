@@ -563,6 +563,64 @@ void AddFight(std::vector<Asset>& m) {
     // "fanfare.wav", handed on to the score scene, comes with the race's display.
 }
 
+// The score scene: its background and bars, and the top bar it reads of the
+// team menu (appended, so the other screens' cells keep their numbers).
+void AddScore(std::vector<Asset>& m) {
+    m.push_back(Based(PictureAsset("image.vuk", "scorebg.bmp", 640, 480, 0xFF000000, {{0, 0, 640, 480}}), 440));
+    // 0..3 the bars of teams 0..3, 4..7 their caps.
+    std::vector<CellRect> bars;
+    AddRun(bars, 1, 47, 96, 241, 97, 0, 4);
+    AddRun(bars, 1, 0, 96, 31, 97, 0, 4);
+    m.push_back(Based(PictureAsset("image.vuk", "scoreber.bmp", 389, 288, 0xFFFF00FF, std::move(bars)), 450));
+    for (Asset& a : m)
+        if (a.name == "teammenu.bmp") a.cells.push_back({1, 70, 420, 22});
+}
+
+// The result scene: its two backgrounds, the flame, its parts and its two
+// pieces of music (the result music has no loop point of its own).
+void AddResultScreens(std::vector<Asset>& m) {
+    m.push_back(Based(PictureAsset("image.vuk", "resultbg.bmp", 640, 640, 0xFF000000, {{0, 0, 640, 640}}), 458));
+    m.push_back(Based(PictureAsset("image.vuk", "resultloopbg.bmp", 640, 480, 0xFFFF00FF, {{0, 0, 640, 480}}), 459));
+    m.push_back(Based(PictureAsset("image.vuk", "rexultflame.bmp", 640, 43, 0xFFFF00FF, {{0, 0, 640, 43}}), 457));
+
+    // 0, 1 the intro captions, 2..5 the streaks, 6..9 the auras, 10..13 the
+    // sparks, 14 the second emblem, 15..18 each team's winner emblem, 19..22
+    // each team's points label, then each team's digits 0..9.
+    std::vector<CellRect> parts = {{772, 313, 332, 42}, {772, 357, 332, 42}, {2, 481, 386, 187},
+                                   {2, 2, 36, 476},     {41, 2, 31, 476},    {75, 2, 313, 476}};
+    AddRun(parts, 391, 161, 188, 252, 191, 0, 2);
+    AddRun(parts, 391, 416, 188, 252, 191, 0, 2);
+    AddRun(parts, 391, 2, 103, 156, 106, 0, 4);
+    parts.push_back({815, 2, 193, 200});
+    AddRun(parts, 2, 671, 323, 324, 326, 0, 4);
+    AddRun(parts, 1003, 205, 43, 24, 0, 27, 4);
+    for (int t = 0; t < 4; ++t) AddRun(parts, 773, 205 + 27 * t, 20, 24, 23, 0, 10);
+    m.push_back(Based(PictureAsset("image.vuk", "resultparts.bmp", 1304, 996, 0, std::move(parts)), 460));
+
+    m.push_back(MusicAsset("Sound.vuk", "result.wav", 0, 8000));
+    m.push_back(MusicAsset("Sound.vuk", "fanfare01.wav", 10000, 2000));
+}
+
+// The staff roll: its background, its parts, the ending's caption sheet it
+// shares, and its music.
+void AddStaffRoll(std::vector<Asset>& m) {
+    m.push_back(Based(PictureAsset("image.vuk", "srloopbg.bmp", 640, 480, 0, {{0, 0, 640, 480}}), 420));
+    // 0 opening strip, 1..7 credit strips, 8, 9 top labels, 10..13 team
+    // labels, 14..23 digits 0..9, 24 points label, 25 points plate, 26 closing strip.
+    std::vector<CellRect> parts = {{1, 1, 638, 88}};
+    AddRun(parts, 1, 91, 638, 88, 0, 90, 7);
+    parts.push_back({1, 831, 308, 26});
+    parts.push_back({1, 859, 308, 26});
+    AddRun(parts, 1, 887, 49, 26, 51, 0, 4);
+    AddRun(parts, 1, 811, 15, 18, 17, 0, 10);
+    parts.push_back({171, 811, 40, 18});
+    parts.push_back({510, 811, 129, 22});
+    parts.push_back({1, 721, 638, 88});
+    m.push_back(Based(PictureAsset("image.vuk", "srparts.bmp", 640, 914, 0, std::move(parts)), 380));
+    m.push_back(Based(PictureAsset("image.vuk", "edparts.bmp", 640, 780, 0xFFFF00FF, {{1, 741, 638, 38}}), 421));
+    m.push_back(MusicAsset("Sound.vuk", "ed.wav", 0, 8000));
+}
+
 std::vector<Asset> BuildManifest() {
     std::vector<Asset> m;
     AddSoundBank(m);
@@ -579,6 +637,9 @@ std::vector<Asset> BuildManifest() {
     AddNextEvent(m);
     AddCharaSelect(m);
     AddFight(m);
+    AddScore(m);
+    AddResultScreens(m);
+    AddStaffRoll(m);
 
     // Every sound its own pitch: quarter tones upwards from 220 Hz.
     int k = 0;

@@ -1,0 +1,159 @@
+// The result scene: the ranking and the winner, which teams drop away and
+// where the others gather, the music of the show and the closing, the
+// press that ends the closing, and what the closing screen shows.
+#include <gtest/gtest.h>
+
+#include "foundation/stream_sound.h"
+#include "frontend/result_scene.h"
+#include "platform/d3d/draw_record.h"
+#include "platform/d3d/headless_frame.h"
+#include "tests/frontend/select_fixture.h"
+
+namespace {
+
+using namespace selecttest;
+
+void SetTeams(std::initializer_list<int> totals) {
+    GetPlayerManager()->Reset();
+    int t = 0;
+    for (int total : totals) {
+        GetGameInfo()->progress.teamPoints[t] = static_cast<std::int16_t>(total);
+        GetPlayerManager()->teams[t].members[0].rosterIndex = static_cast<std::int16_t>(3 + t);
+        ++t;
+    }
+}
+
+struct RankCase {
+    const char* name;
+    int totals[4];
+    int ranking[4];
+    int winner;
+    bool dropped[4];
+    float gathered[4];  // x at the end of the gathering (dropped teams: not checked)
+    int shown[4];       // counts on the last counting frame
+};
+
+const RankCase kRankCases[] = {
+    {"two tied on top: the higher-numbered wins", {300, 500, 500, 200}, {1, 2, 0, 3}, 2,
+     {true, false, false, true}, {0, 300, 340, 0}, {300, 358, 358, 200}},
+    {"the last two drop away, the first two gather", {500, 480, 200, 100}, {0, 1, 2, 3}, 0,
+     {false, false, true, true}, {300, 340, 0, 0}, {358, 358, 200, 100}},
+    {"all equal: none drops, the last team wins", {100, 100, 100, 100}, {0, 1, 2, 3}, 3,
+     {false, false, false, false}, {260, 300, 340, 380}, {71, 71, 71, 71}},
+    {"a total of 0 shows the count 1", {0, 40, 0, 0}, {1, 0, 2, 3}, 1,
+     {true, false, true, true}, {0, 320, 0, 0}, {1, 28, 1, 1}},
+};
+
+TEST(Result, RanksTheTeamsDropsTheWeakAndGathersTheRest) {
+    DataFolder();
+    for (const RankCase& c : kRankCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            platform::headless::SetRasterising(false);
+            StartGame(0);
+            SetTeams({c.totals[0], c.totals[1], c.totals[2], c.totals[3]});
+            ResultScene scene;
+            Frame(scene);
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(scene.Ranking(k), c.ranking[k]);
+            EXPECT_EQ(scene.Winner(), c.winner);
+            ASSERT_EQ(FramesUntil(scene, ResultScene::kShow), ResultScene::kIntroFrames);
+            EXPECT_TRUE(SoundPlaying(scene.Music())) << "the result music from the end of the intro";
+            while (scene.Frame() < 1159) ASSERT_EQ(Frame(scene), 0);
+            for (int t = 0; t < 4; ++t) {
+                EXPECT_EQ(scene.Dropped(t), c.dropped[t]) << t;
+                EXPECT_EQ(scene.ShownCount(t), c.shown[t]) << t;
+            }
+            while (scene.Frame() < 1565) ASSERT_EQ(Frame(scene), 0);
+            for (int t = 0; t < 4; ++t)
+                if (!c.dropped[t]) {
+                    EXPECT_FLOAT_EQ(scene.X(t), c.gathered[t]) << t;
+                    EXPECT_FLOAT_EQ(scene.Y(t), 220) << t;
+                }
+            Frame(scene);
+            Frame(scene);
+            EXPECT_LT(scene.Y(c.winner), 220) << "the winner flies up";
+            while (scene.Frame() < 1701) ASSERT_EQ(Frame(scene), 0);
+            EXPECT_FALSE(SoundPlaying(scene.Music()));
+            EXPECT_EQ(FramesUntil(scene, ResultScene::kClosing), ResultScene::kShowFrames - 1701);
+            EXPECT_TRUE(hmtest::BoxTexts().empty());
+        });
+    }
+}
+
+// Into the closing with the totals given; nothing rasterised on the way.
+void ToClosing(ResultScene& scene) {
+    platform::headless::SetRasterising(false);
+    Frame(scene);
+    FramesUntil(scene, ResultScene::kClosing, 3000);
+    ASSERT_EQ(scene.subState, ResultScene::kClosing);
+}
+
+TEST(Result, TheClosingTakesOnePressFromFrame361AndFadesOutToTheStaffRoll) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartGame(2);
+        SetTeams({10, 20, 30, 40});
+        ResultScene scene;
+        ToClosing(scene);
+        HoldPad(0, 'A');  // held since the show: no press
+        for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_TRUE(SoundPlaying(scene.Fanfare())) << "the fanfare from frame 5";
+        PadCentred(0);
+        while (scene.Frame() < 300) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(PadTaps(scene, "1A"), 0);
+        EXPECT_EQ(scene.Fade(), -1) << "too early";
+        while (scene.Frame() < 361) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(PadTaps(scene, "1A"), 0);
+        EXPECT_EQ(scene.Fade(), 2);
+        int frames = 0;
+        int result = 0;
+        while (result == 0 && frames < 100) {
+            result = Frame(scene);
+            ++frames;
+        }
+        EXPECT_EQ(result, 13);
+        EXPECT_EQ(frames, 59);
+    });
+}
+
+TEST(Result, TheClosingShowsTheWinnersPortraitEmblemAndEveryTotal) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartGame(0);
+        SetTeams({1234, 7, 2000, 0});
+        ResultScene scene;
+        ToClosing(scene);
+        platform::headless::SetRasterising(true);
+        while (scene.Frame() < 400) ASSERT_EQ(Frame(scene), 0);
+        auto f = platform::headless::LastPresentedFrame();
+        // The portrait of team 2's leader (roster 5) fills the screen (its 408-line cell drawn over the whole).
+        EXPECT_EQ(f.At(320, 20), hm::tools::CellColour(2 * 5));
+        // Team 2's winner emblem centred on (507, 132).
+        EXPECT_EQ(f.At(507 + 100, 132), hm::tools::CellColour(460 + 17));
+        // Totals: 2000 of team 2 from x 335, four places; 7 of team 1 one place.
+        EXPECT_EQ(f.At(335 + 10, 452), hm::tools::CellColour(460 + 23 + 20 + 2));
+        EXPECT_EQ(f.At(335 + 23 + 10, 452), hm::tools::CellColour(460 + 23 + 20 + 0));
+        EXPECT_EQ(f.At(175 + 69 + 10, 452), hm::tools::CellColour(460 + 23 + 10 + 7));
+        EXPECT_EQ(f.At(480 + 107 + 30, 452), hm::tools::CellColour(460 + 19 + 3)) << "team 3's label";
+    });
+}
+
+TEST(Result, EscapeReturnsToTheTitleInEveryPhase) {
+    DataFolder();
+    for (int phase : {ResultScene::kIntro, ResultScene::kShow, ResultScene::kClosing}) {
+        SCOPED_TRACE(phase);
+        hmtest::RunInChild([phase] {
+            platform::headless::SetRasterising(false);
+            StartGame(0);
+            SetTeams({1, 2, 3, 4});
+            ResultScene scene;
+            Frame(scene);
+            FramesUntil(scene, phase, 3000);
+            Frame(scene);
+            Keys({0x01});
+            EXPECT_EQ(Frame(scene), 2);
+        });
+    }
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// The score scene: the bars and numbers of the four totals, the press that
+// completes the count and the press that leaves, the event shown.
+#include <gtest/gtest.h>
+
+#include "frontend/score_scene.h"
+#include "platform/d3d/headless_frame.h"
+#include "tests/frontend/select_fixture.h"
+
+namespace {
+
+using namespace selecttest;
+
+// The colour a cell of a generated picture is filled with, found by its rectangle.
+std::uint32_t CellAt(const std::string& picture, hm::tools::CellRect r) {
+    for (const hm::tools::Asset& a : hm::tools::Manifest()) {
+        if (a.name != picture) continue;
+        for (std::size_t i = 0; i < a.cells.size(); ++i) {
+            const hm::tools::CellRect& c = a.cells[i];
+            if (c.x == r.x && c.y == r.y && c.w == r.w && c.h == r.h)
+                return hm::tools::CellColour(a.colourBase + static_cast<int>(i));
+        }
+    }
+    ADD_FAILURE() << picture << " has no cell at " << r.x << ", " << r.y;
+    return 0;
+}
+
+std::uint32_t Digit(int d) { return CellAt("teammenu.bmp", {1 + 14 * (d == 0 ? 9 : d - 1), 235, 13, 17}); }
+
+void SetTotals(int a, int b, int c, int d) {
+    std::int16_t* points = GetGameInfo()->progress.teamPoints;
+    points[0] = static_cast<std::int16_t>(a);
+    points[1] = static_cast<std::int16_t>(b);
+    points[2] = static_cast<std::int16_t>(c);
+    points[3] = static_cast<std::int16_t>(d);
+}
+
+TEST(Score, BarsNeverDivideByANonPositiveTopNorGrowNegativeOrPastTheirStrip) {
+    struct { int total, count, top, height; } cases[] = {
+        {1234, 10000, 1234, 226}, {1234, 1233, 1234, 225}, {7, 10000, 1234, 1},
+        {0, 10000, 0, 0},         {-5, 10000, -5, 0},      {-5, 10000, 100, 0},
+        {20000, 30000, 20000, 112},  // the number stops at 9999
+        {500, 10000, 300, 226},      // a total above the top handed in
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScoreScene::BarHeight(c.total, c.count, c.top), c.height) << c.total << " " << c.top;
+}
+
+struct PressCase {
+    const char* name;
+    int eventIndex;
+    bool heldFromTheStart;
+    int firstPressAt;  // frame of the first press (0: none until counting ends)
+    int result;
+    int frames;  // frames until the one that returns, that one included
+};
+
+// Totals 30, 9, 0, 12: counting starts on frame 31 and is finished on frame
+// 41, when the count has reached 30; the test presses on even frames after.
+const PressCase kPressCases[] = {
+    {"two events played: the press after the count leaves for the next event", 1, false, 0, 12, 42},
+    {"the programme's last event: the press leaves for the title", 2, false, 0, 2, 42},
+    {"A held from the match never counts", 1, true, 0, 12, 42},
+    {"a press in the wait completes the count; a second one leaves", 1, false, 5, 12, 32},
+};
+
+TEST(Score, APressCompletesTheCountAndASecondLeaves) {
+    DataFolder();
+    for (const PressCase& c : kPressCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            StartGame(4);
+            GetPlayerManager()->Reset();
+            SetTotals(30, 9, 0, 12);
+            GetGameInfo()->progress.eventIndex = static_cast<std::int16_t>(c.eventIndex);
+            if (c.heldFromTheStart) {
+                HoldPad(1, 'A');
+            }
+            ScoreScene scene;
+            ASSERT_EQ(Frame(scene), 0);
+            ASSERT_EQ(scene.subState, ScoreScene::kShow);
+            int frames = 0;
+            int result = 0;
+            while (result == 0 && frames < 100) {
+                ++frames;
+                const bool press = frames == c.firstPressAt || (frames > 31 && scene.Finished() && frames % 2 == 0);
+                if (press) HoldPad(2, 'A');
+                result = Frame(scene);
+                if (press) PadCentred(2);
+                if (frames == c.firstPressAt) {
+                    EXPECT_EQ(scene.Count(), 10000);
+                }
+                if (c.heldFromTheStart && frames == 20) PadCentred(1);
+            }
+            EXPECT_EQ(result, c.result);
+            EXPECT_EQ(frames, c.frames);
+            EXPECT_TRUE(hmtest::BoxTexts().empty());
+        });
+    }
+}
+
+TEST(Score, BarsGrowToTheirTotalsUnderTheirNumbers) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartGame(0);
+        GetPlayerManager()->Reset();
+        GetPlayerManager()->teams[1].members[2].rosterIndex = 4;
+        SetTotals(1234, 7, 1234, 0);
+        GameInfo* info = GetGameInfo();
+        info->progress.eventIndex = 2;
+        info->eventScene[1] = 9;
+        ScoreScene scene;
+        Frame(scene);
+        for (int i = 0; i < 441; ++i) ASSERT_EQ(Frame(scene), 0);
+        const std::uint32_t background = CellAt("scorebg.bmp", {0, 0, 640, 480});
+        auto f = platform::headless::LastPresentedFrame();
+        EXPECT_EQ(f.At(112, 139), background) << "one short of the top: 225 px";
+        EXPECT_EQ(scene.Count(), 1233);
+        ASSERT_EQ(Frame(scene), 0);  // counting frame 412: both leading bars full
+        f = platform::headless::LastPresentedFrame();
+        for (int t : {0, 2}) {
+            SCOPED_TRACE(t);
+            const int x = 160 * t + 32;
+            EXPECT_EQ(f.At(x + 80, 300), CellAt("scoreber.bmp", {1 + 97 * t, 47, 96, 241}));
+            EXPECT_EQ(f.At(x + 80, 141), CellAt("scoreber.bmp", {1 + 97 * t, 0, 96, 31})) << "the cap";
+            EXPECT_EQ(f.At(x + 80, 138), background);
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(f.At(160 * t + 65 + 12 * i, 144), Digit(i + 1));
+        }
+        // 7 as one digit in the last place on a bar 1 px high, 0 likewise on none.
+        const std::uint32_t cap1 = CellAt("scoreber.bmp", {98, 0, 96, 31});
+        EXPECT_EQ(f.At(160 + 65, 369), cap1);
+        EXPECT_EQ(f.At(160 + 65 + 36, 369), Digit(7));
+        EXPECT_EQ(f.At(480 + 65 + 36, 370), Digit(0));
+        EXPECT_EQ(f.At(480 + 65 + 24, 370), CellAt("scoreber.bmp", {292, 0, 96, 31}));
+        // The event just finished: the second, a fight.
+        EXPECT_EQ(f.At(500, 53), CellAt("teammenu.bmp", {1, 70, 420, 22}));
+        EXPECT_EQ(f.At(172 + 18, 53), CellAt("teammenu.bmp", {184, 1, 22, 22}));
+        EXPECT_EQ(f.At(253 + 130, 50), CellAt("teammenu.bmp", {436, 122, 144, 28}));
+        // Member 2 of team 1 has a card; the others' chip frames stand empty.
+        EXPECT_NE(f.At(160 + 7 + 60 + 20, 422), f.At(160 + 7 + 90 + 20, 422));
+        EXPECT_EQ(f.At(160 + 7 + 90 + 20, 422), CellAt("charachip.bmp", {28, 0, 28, 56}));
+    });
+}
+
+TEST(Score, EscapeReturnsToTheTitle) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartGame(0);
+        ScoreScene scene;
+        Frame(scene);
+        Frame(scene);
+        Keys({0x01});
+        EXPECT_EQ(Frame(scene), 2);
+    });
+}
+
+}  // namespace

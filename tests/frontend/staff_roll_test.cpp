@@ -1,0 +1,108 @@
+// The staff roll: who is the best member, whether the ending or the extra
+// caption follows, the music, the press that ends the roll and where it
+// leads.
+#include <gtest/gtest.h>
+
+#include "foundation/stream_sound.h"
+#include "frontend/staff_roll_scene.h"
+#include "platform/d3d/draw_record.h"
+#include "tests/frontend/select_fixture.h"
+
+namespace {
+
+using namespace selecttest;
+
+struct EndCase {
+    const char* name;
+    int totals[4];
+    int firstRoster;  // roster index of team 0's member 3
+    std::uint8_t rules[4];
+    int humans;
+    bool otherProgramme;
+    bool ending;
+    bool caption;
+    int result;
+};
+
+const EndCase kEndCases[] = {
+    {"team 0 wins the default programme with roster 0: the ending", {90, 10, 20, 30}, 0, {0, 0, 1, 0}, 4, false,
+     true, false, 14},
+    {"any nonzero final bonus flag still allows it", {90, 10, 20, 30}, 0, {0, 0, 7, 0}, 1, false, true, false, 14},
+    {"tied at the top: the higher-numbered team wins", {90, 10, 90, 30}, 0, {0, 0, 1, 0}, 1, false, false, false,
+     2},
+    {"one human, another programme: the caption instead", {90, 10, 20, 30}, 0, {0, 0, 1, 0}, 1, true, false, true,
+     2},
+    {"without roster 0 in team 0", {90, 10, 20, 30}, 5, {0, 0, 1, 0}, 1, false, false, true, 2},
+    {"with shared characters", {90, 10, 20, 30}, 0, {0, 1, 1, 0}, 2, false, false, false, 2},
+};
+
+TEST(StaffRoll, LeadsToTheEndingOnlyForTeam0sDefaultWin) {
+    DataFolder();
+    for (const EndCase& c : kEndCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            platform::headless::SetRasterising(false);
+            StartGame(1);
+            GameInfo* info = GetGameInfo();
+            for (int t = 0; t < 4; ++t) {
+                info->progress.teamPoints[t] = static_cast<std::int16_t>(c.totals[t]);
+                info->ruleFlags[t] = c.rules[t];
+            }
+            info->humanPlayers = static_cast<std::int16_t>(c.humans);
+            info->eventScene[0] = 6;
+            info->eventMatches[0] = 3;
+            info->eventScene[1] = 9;
+            info->eventMatches[1] = c.otherProgramme ? 4 : 5;
+            GetPlayerManager()->Reset();
+            for (int t = 0; t < 4; ++t)
+                for (int m = 0; m < 5; ++m) {
+                    TeamRecord& team = GetPlayerManager()->teams[t];
+                    team.members[m].rosterIndex = static_cast<std::int16_t>(1 + 5 * t + m);
+                    team.memberPoints[m] = 10;
+                }
+            GetPlayerManager()->teams[0].members[3].rosterIndex = static_cast<std::int16_t>(c.firstRoster);
+            GetPlayerManager()->teams[1].memberPoints[2] = 12000;
+            StaffRollScene scene;
+            Frame(scene);
+            EXPECT_EQ(scene.EndingFlag(), c.ending);
+            EXPECT_EQ(scene.CaptionFlag(), c.caption);
+            EXPECT_EQ(scene.BestTeam(), 1);
+            EXPECT_EQ(scene.BestMember(), 2);
+            while (scene.FrameCount() < 61) ASSERT_EQ(Frame(scene), 0);
+            EXPECT_TRUE(SoundPlaying(scene.Music()));
+            HoldPad(0, 'X');  // fast-forward: eleven frames a frame
+            ASSERT_EQ(Frame(scene), 0);
+            EXPECT_EQ(scene.FrameCount(), 72);
+            HoldPad(0, 'A');  // held: counts only from frame 6820
+            Frame(scene);
+            EXPECT_EQ(scene.EndFade(), -1);
+            HoldPad(0, 'X');
+            while (scene.FrameCount() < StaffRollScene::kLastFrame) ASSERT_EQ(Frame(scene), 0);
+            HoldPad(0, 'A');
+            int frames = 0;
+            int result = 0;
+            while (result == 0 && frames < 200) {
+                result = Frame(scene);
+                ++frames;
+            }
+            EXPECT_EQ(result, c.result);
+            EXPECT_EQ(frames, 91);
+            EXPECT_FALSE(SoundPlaying(scene.Music()));
+            EXPECT_TRUE(hmtest::BoxTexts().empty());
+        });
+    }
+}
+
+TEST(StaffRoll, EscapeReturnsToTheTitle) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartGame(0);
+        StaffRollScene scene;
+        Frame(scene);
+        Frame(scene);
+        Keys({0x01});
+        EXPECT_EQ(Frame(scene), 2);
+    });
+}
+
+}  // namespace
