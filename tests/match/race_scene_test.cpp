@@ -140,7 +140,9 @@ TEST(RaceScene, PlacesAndPointsAsATable) {
                 EXPECT_EQ(State(i).place, c.place[i]) << "player " << i;
                 EXPECT_EQ(State(i).matchPoints, c.points[i]) << "player " << i;
             }
-            if (!c.crossing.empty()) EXPECT_EQ(scene.sectionTimer, 599);  // held at 600, then counted
+            if (!c.crossing.empty()) {
+                EXPECT_EQ(scene.sectionTimer, 599);  // held at 600, then counted
+            }
         }
     });
 }

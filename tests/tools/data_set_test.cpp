@@ -354,7 +354,9 @@ TEST_F(DataSet, CoursesReadBackIntoTheirZones) {
             EXPECT_EQ(z.y, r.y);
             EXPECT_EQ(z.z, r.z);
             ASSERT_EQ(r.payload.size(), static_cast<std::size_t>(CoursePayloadSize(r.type)));
-            if (!r.payload.empty()) EXPECT_EQ(std::memcmp(z.payload, r.payload.data(), r.payload.size()), 0);
+            if (!r.payload.empty()) {
+                EXPECT_EQ(std::memcmp(z.payload, r.payload.data(), r.payload.size()), 0);
+            }
         }
     }
     EXPECT_EQ(courses, 13);
