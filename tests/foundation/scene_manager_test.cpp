@@ -11,7 +11,9 @@
 #include "foundation/scene_manager.h"
 #include "foundation/stream_sound.h"
 #include "platform/core/clock.h"
+#include "chara/race_cpu_data.h"
 #include "match/debug_overlay.h"
+#include "match/stage_set.h"
 #include "platform/d3d/d3d9.h"
 #include "platform/text/d3dx9font.h"
 #include "tests/support/harness.h"
@@ -106,6 +108,34 @@ TEST_F(SceneManagerTest, IdsWithoutASceneLeaveTheManagerIdle) {
         EXPECT_TRUE(manager.Idle()) << id;
         EXPECT_FALSE(manager.created);
         EXPECT_EQ(manager.sceneId, id);
+    }
+}
+
+// The stages and the race course data belong to no scene: they go at every
+// change of scene, and stay while the scene runs on.
+TEST_F(SceneManagerTest, TheStagesAndCourseDataGoAtEverySceneChange) {
+    auto make = [](Scene*) {
+        GetStageSet()->Destroy();
+        GetRaceCPUDataSet()->Destroy();
+        ASSERT_TRUE(GetStageSet()->Create(1));
+        ASSERT_TRUE(GetRaceCPUDataSet()->Create(1));
+    };
+    manager.scripts[1] = {0, 6};
+    manager.scripts[6] = {0, 9};
+    manager.onRun[1] = make;
+    manager.onRun[6] = make;
+    Turns(1);
+    EXPECT_NE(GetStageSet()->stages, nullptr) << "kept while the scene runs on";
+    EXPECT_NE(GetRaceCPUDataSet()->Data(), nullptr);
+    for (int id : {6, 9}) {
+        Turns(1);  // the switching frame: the scene makes them anew, then returns its next id
+        EXPECT_EQ(manager.sceneId, id);
+        EXPECT_EQ(GetStageSet()->stages, nullptr) << id;
+        EXPECT_EQ(GetRaceCPUDataSet()->Data(), nullptr) << id;
+        if (id == 6) {
+            Turns(1);  // scene 6 makes its own
+            EXPECT_NE(GetStageSet()->stages, nullptr);
+        }
     }
 }
 
