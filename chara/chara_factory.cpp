@@ -1,10 +1,11 @@
 // The makers of a player's behaviour and computer player by roster index.
 // Each row names the class that will play that character; until the
 // roster's own classes exist, a fight is played by the fighting base and
-// the base computer player, and a race by the same (the race runner and
-// the computer racer take their rows when they come).
+// the fighting computer player's base, and a race by the plain runner and
+// the computer racer.
 #include <new>
 
+#include "chara/battle_cpu.h"
 #include "chara/chara_behaviour.h"
 #include "chara/chara_open.h"
 #include "chara/cpu_controller.h"
@@ -63,36 +64,36 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
 };
 
 constexpr CPUMaker kFightCPUs[kRosterCount] = {
-    MakeCPU<CPUController>,  //  0 BattleCPUBofla
-    MakeCPU<CPUController>,  //  1 BattleCPUTolven
-    MakeCPU<CPUController>,  //  2 BattleCPUPemdo
-    MakeCPU<CPUController>,  //  3 BattleCPUTriml
-    MakeCPU<CPUController>,  //  4 BattleCPUVarolk
-    MakeCPU<CPUController>,  //  5 BattleCPUUlbrosk
-    MakeCPU<CPUController>,  //  6 BattleCPUQuistel
-    MakeCPU<CPUController>,  //  7 BattleCPUMobrin
-    MakeCPU<CPUController>,  //  8 BattleCPULorvanthe
-    MakeCPU<CPUController>,  //  9 BattleCPUSotlag
-    MakeCPU<CPUController>,  // 10 BattleCPUZanibe
-    MakeCPU<CPUController>,  // 11 BattleCPUDosmel
-    MakeCPU<CPUController>,  // 12 BattleCPUKrafi
-    MakeCPU<CPUController>,  // 13 BattleCPUPim
-    MakeCPU<CPUController>,  // 14 BattleCPUVask
-    MakeCPU<CPUController>,  // 15 BattleCPUBimeso
-    MakeCPU<CPUController>,  // 16 BattleCPUSovek
-    MakeCPU<CPUController>,  // 17 BattleCPUFalmir
-    MakeCPU<CPUController>,  // 18 BattleCPUOmdu
-    MakeCPU<CPUController>,  // 19 BattleCPUHovastri
-    MakeCPU<CPUController>,  // 20 BattleCPUWonpaler
-    MakeCPU<CPUController>,  // 21 BattleCPUBelastu
-    MakeCPU<CPUController>,  // 22 BattleCPUGavi
-    MakeCPU<CPUController>,  // 23 BattleCPUHempo
-    MakeCPU<CPUController>,  // 24 BattleCPUGorbal
-    MakeCPU<CPUController>,  // 25 BattleCPUPelutu
-    MakeCPU<CPUController>,  // 26 BattleCPUXimora
-    MakeCPU<CPUController>,  // 27 BattleCPULufti
-    MakeCPU<CPUController>,  // 28 BattleCPUUvo
-    MakeCPU<CPUController>,  // 29 BattleCPUKesabo
+    MakeCPU<BattleCPU>,  //  0 BattleCPUBofla
+    MakeCPU<BattleCPU>,  //  1 BattleCPUTolven
+    MakeCPU<BattleCPU>,  //  2 BattleCPUPemdo
+    MakeCPU<BattleCPU>,  //  3 BattleCPUTriml
+    MakeCPU<BattleCPU>,  //  4 BattleCPUVarolk
+    MakeCPU<BattleCPU>,  //  5 BattleCPUUlbrosk
+    MakeCPU<BattleCPU>,  //  6 BattleCPUQuistel
+    MakeCPU<BattleCPU>,  //  7 BattleCPUMobrin
+    MakeCPU<BattleCPU>,  //  8 BattleCPULorvanthe
+    MakeCPU<BattleCPU>,  //  9 BattleCPUSotlag
+    MakeCPU<BattleCPU>,  // 10 BattleCPUZanibe
+    MakeCPU<BattleCPU>,  // 11 BattleCPUDosmel
+    MakeCPU<BattleCPU>,  // 12 BattleCPUKrafi
+    MakeCPU<BattleCPU>,  // 13 BattleCPUPim
+    MakeCPU<BattleCPU>,  // 14 BattleCPUVask
+    MakeCPU<BattleCPU>,  // 15 BattleCPUBimeso
+    MakeCPU<BattleCPU>,  // 16 BattleCPUSovek
+    MakeCPU<BattleCPU>,  // 17 BattleCPUFalmir
+    MakeCPU<BattleCPU>,  // 18 BattleCPUOmdu
+    MakeCPU<BattleCPU>,  // 19 BattleCPUHovastri
+    MakeCPU<BattleCPU>,  // 20 BattleCPUWonpaler
+    MakeCPU<BattleCPU>,  // 21 BattleCPUBelastu
+    MakeCPU<BattleCPU>,  // 22 BattleCPUGavi
+    MakeCPU<BattleCPU>,  // 23 BattleCPUHempo
+    MakeCPU<BattleCPU>,  // 24 BattleCPUGorbal
+    MakeCPU<BattleCPU>,  // 25 BattleCPUPelutu
+    MakeCPU<BattleCPU>,  // 26 BattleCPUXimora
+    MakeCPU<BattleCPU>,  // 27 BattleCPULufti
+    MakeCPU<BattleCPU>,  // 28 BattleCPUUvo
+    MakeCPU<BattleCPU>,  // 29 BattleCPUKesabo
 };
 
 // A race: rosters 5 RaceCharaUlbrosk, 6 RaceCharaQuistel, 12 RaceCharaKrafi

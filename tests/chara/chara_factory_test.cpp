@@ -3,6 +3,7 @@
 
 #include <type_traits>
 
+#include "chara/battle_cpu.h"
 #include "chara/chara_behaviour.h"
 #include "chara/chara_open.h"
 #include "chara/cpu_controller.h"
@@ -41,6 +42,18 @@ TEST(CharaFactory, EveryRosterIndexGetsAFighterAndAComputerPlayerForBothEvents) 
                 EXPECT_NE(dynamic_cast<RaceCPU*>(cpu.get()), nullptr);
                 continue;
             }
+            auto* fighterCPU = dynamic_cast<BattleCPU*>(cpu.get());
+            ASSERT_NE(fighterCPU, nullptr);
+            EXPECT_EQ(fighterCPU->target, -1);
+            EXPECT_EQ(fighterCPU->secondIndex, -1);
+            EXPECT_EQ(fighterCPU->idle, 0);
+            EXPECT_EQ(fighterCPU->spacingMode, 1);
+            EXPECT_EQ(fighterCPU->rerollCountdown, 0);
+            EXPECT_EQ(fighterCPU->rerollPeriod, 240);
+            EXPECT_EQ(fighterCPU->chanceFar, 150);
+            EXPECT_EQ(fighterCPU->chanceNear, 150);
+            EXPECT_EQ(fighterCPU->chanceClose, 200);
+            // Without players there is nobody to plan against.
             std::int32_t action = -1;
             EXPECT_EQ(cpu->Think(&action, nullptr, nullptr), 0);
             EXPECT_EQ(action, -1);

@@ -1,7 +1,8 @@
 // The fight on the generated data: its intro, a fighter's blows against a
 // standing opponent down to the knock-out, the end of the fight with the
 // places and points by the order of going out, the results written back,
-// a scripted fight replayed, and the pause menu inside the fight.
+// a scripted fight replayed, four computer fighters fighting to the results
+// the same way twice, and the pause menu inside the fight.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -429,6 +430,107 @@ TEST(KakutouScene, OnceEveryPersonIsOutABPressRunsFiveStepsAFrame) {
         ASSERT_EQ(Frame(scene), 0);
         EXPECT_EQ(StateOf(1).actionFrames, before + 1 + 1 + 5);
     });
+}
+
+}  // namespace
+
+namespace {
+
+void Mix(std::uint64_t& h, std::uint64_t v) { h = (h ^ v) * 1099511628211ull; }
+
+// Four computer fighters and nobody at the keys, from the intro to the
+// results: how it ended, a hash of every drawn frame, the final states and
+// the generator's next number.
+struct ComputerFight {
+    int result = 0;
+    int fightFrames = 0;
+    std::set<int> hurt;      // players that lost hit points to a blow
+    std::set<int> attacked;  // players that started an attack
+    int places[4] = {};
+    float hitPoints[4] = {};
+    std::vector<std::string> states;
+    std::int16_t teamPoints[4] = {};
+    std::uint64_t drawn = 1469598103934665603ull;
+    int nextRand = 0;
+};
+
+ComputerFight RunComputerFight() {
+    SetUpTeams();
+    GameInfo* info = GetGameInfo();
+    info->humanPlayers = 0;
+    hm::srand(2024);
+    GetEffectManager()->Clear();
+    ComputerFight run;
+    {
+        KakutouScene scene;
+        ToFight(scene);
+        titletest::Keys({});
+        float before[4];
+        for (int i = 0; i < 4; ++i) before[i] = StateOf(i).hitPoints;
+        for (int frame = 0; frame < 60000 && run.result == 0; ++frame) {
+            run.result = Frame(scene);
+            ++run.fightFrames;
+            for (int i = 0; i < 4; ++i) {
+                const MotionState s = StateOf(i);
+                if (s.hitPoints < before[i] && s.inPlay) run.hurt.insert(i);
+                before[i] = s.hitPoints;
+                if (s.action >= 12 && s.action <= 23) run.attacked.insert(i);
+            }
+            // The results wait for a key.
+            if (scene.phaseFrames >= 300) titletest::Keys({DIK_Z});
+            for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws) {
+                for (char ch : d.textureName) Mix(run.drawn, static_cast<unsigned char>(ch));
+                Mix(run.drawn, static_cast<std::uint64_t>(d.Left() * 4) ^ (static_cast<std::uint64_t>(d.Top() * 4) << 20));
+            }
+        }
+        scene.handOnStream = false;
+        for (int i = 0; i < 4; ++i) {
+            const MotionState s = StateOf(i);
+            run.places[i] = s.place;
+            run.hitPoints[i] = s.hitPoints;
+            run.states.push_back(std::to_string(s.hitPoints) + " " + std::to_string(s.x) + " " + std::to_string(s.z) +
+                                 " " + std::to_string(s.action) + " " + std::to_string(s.matchPoints));
+            run.teamPoints[i] = info->progress.teamPoints[i];
+        }
+        run.nextRand = hm::rand();
+    }
+    titletest::Keys({});
+    return run;
+}
+
+TEST(KakutouScene, FourComputerFightersFightToTheResultsTheSameTwice) {
+    titletest::DataFolder();
+    hmtest::RunInChild(
+        [] {
+            titletest::StartTitle();
+            const ComputerFight first = RunComputerFight();
+            EXPECT_EQ(first.result, 10);
+            // They went at each other.
+            EXPECT_EQ(first.attacked.size(), 4u);
+            EXPECT_GE(first.hurt.size(), 3u);
+            // Three were beaten down to no hit points, the last one standing
+            // won: places 1 to 4 with their points.
+            const int points[5] = {0, 10, 50, 100, 200};
+            int winners = 0;
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_GE(first.places[i], 1) << "player " << i;
+                EXPECT_LE(first.places[i], 4) << "player " << i;
+                winners += first.places[i] == 4;
+                if (first.places[i] < 4) {
+                    EXPECT_LE(first.hitPoints[i], 0.0f) << "player " << i;
+                }
+                EXPECT_EQ(first.teamPoints[i], points[first.places[i]]) << "player " << i;
+            }
+            EXPECT_EQ(winners, 1);
+            const ComputerFight second = RunComputerFight();
+            EXPECT_EQ(second.result, first.result);
+            EXPECT_EQ(second.fightFrames, first.fightFrames);
+            EXPECT_EQ(second.drawn, first.drawn);
+            EXPECT_EQ(second.states, first.states);
+            EXPECT_EQ(second.nextRand, first.nextRand);
+            EXPECT_TRUE(hmtest::BoxTexts().empty());
+        },
+        600);
 }
 
 }  // namespace
