@@ -146,6 +146,11 @@ PlayerRecord* BattleCPU::TargetRecord(PlayerRecord* players) const {
     return &players[target];
 }
 
+const MotionState* BattleCPU::TargetInBand(PlayerRecord* players, const MotionState& own) const {
+    const PlayerRecord* aim = TargetRecord(players);
+    return aim && InDepthBand(own, aim->state) ? &aim->state : nullptr;
+}
+
 bool BattleCPU::IsOther(const PlayerRecord* record, int i, const PlayerRecord* players) const {
     return i != record->profile.playerIndex && &players[i] != record && players[i].state.inPlay;
 }
@@ -378,10 +383,9 @@ std::uint16_t BattleCPU::Melee(std::int32_t*, PlayerRecord* record, PlayerRecord
     const MotionState& s = record->state;
     if (record->carried) return 0;
     if (s.partner != -1) return kA;
-    const PlayerRecord* aim = TargetRecord(players);
+    const MotionState* aim = TargetInBand(players, s);
     if (!aim) return 0;
-    const MotionState& t = aim->state;
-    if (!InDepthBand(s, t)) return 0;
+    const MotionState& t = *aim;
     std::uint16_t word = 0;
     if (DownedAtFeet(s, t)) {
         const int coin = hm::rand();
@@ -403,10 +407,9 @@ std::uint16_t BattleCPU::UseHeldItem(std::int32_t*, PlayerRecord* record, Player
     if (!record->carried) return 0;
     if (s.partner != -1) return kA;
     if (ChargedStatItem(*record->carried)) return kB;
-    const PlayerRecord* aim = TargetRecord(players);
+    const MotionState* aim = TargetInBand(players, s);
     if (!aim) return 0;
-    const MotionState& t = aim->state;
-    if (!InDepthBand(s, t)) return 0;
+    const MotionState& t = *aim;
     std::uint16_t word = 0;
     if (DownedAtFeet(s, t)) {
         const int roll = hm::rand() % 8;
@@ -425,10 +428,9 @@ std::uint16_t BattleCPU::UseHeldItem(std::int32_t*, PlayerRecord* record, Player
 std::uint16_t BattleCPU::AirAttack(std::int32_t*, PlayerRecord* record, PlayerRecord* players) {
     const MotionState& s = record->state;
     if (s.partner != -1) return kA;
-    const PlayerRecord* aim = TargetRecord(players);
-    if (!aim) return 0;
-    const MotionState& t = aim->state;
-    if (!InDepthBand(s, t) || t.hitStatus != 0) return 0;
+    const MotionState* aim = TargetInBand(players, s);
+    if (!aim || aim->hitStatus != 0) return 0;
+    const MotionState& t = *aim;
     const float d = Ahead(s, t);
     if (t.y < s.y) return d >= -5.0f && d < 70.0f ? kB : 0;
     return d >= -5.0f && d < 120.0f ? kA : 0;

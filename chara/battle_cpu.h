@@ -17,6 +17,8 @@
 
 #include "chara/cpu_controller.h"
 
+struct MotionState;
+
 class BattleCPU : public CPUController {
 public:
     BattleCPU() = default;
@@ -44,6 +46,9 @@ public:
     void ChooseDestination(PlayerRecord* record, PlayerRecord* players);
     // The target's record; null while there is none.
     PlayerRecord* TargetRecord(PlayerRecord* players) const;
+    // The target's state while it stands within the band of depth the
+    // attacks reach; null otherwise.
+    const MotionState* TargetInBand(PlayerRecord* players, const MotionState& own) const;
 
     // The arena the destinations keep to.
     static constexpr float kArenaLeft = 130.0f;

@@ -446,6 +446,7 @@ struct ComputerFight {
     int fightFrames = 0;
     std::set<int> hurt;      // players that lost hit points to a blow
     std::set<int> attacked;  // players that started an attack
+    std::set<int> dashed, jumped;
     int places[4] = {};
     float hitPoints[4] = {};
     std::vector<std::string> states;
@@ -475,6 +476,8 @@ ComputerFight RunComputerFight() {
                 if (s.hitPoints < before[i] && s.inPlay) run.hurt.insert(i);
                 before[i] = s.hitPoints;
                 if (s.action >= 12 && s.action <= 23) run.attacked.insert(i);
+                if (s.action == 3) run.dashed.insert(i);
+                if (s.action == 5) run.jumped.insert(i);
             }
             // The results wait for a key.
             if (scene.phaseFrames >= 300) titletest::Keys({DIK_Z});
@@ -507,6 +510,8 @@ TEST(KakutouScene, FourComputerFightersFightToTheResultsTheSameTwice) {
             EXPECT_EQ(first.result, 10);
             // They went at each other.
             EXPECT_EQ(first.attacked.size(), 4u);
+            EXPECT_FALSE(first.dashed.empty());
+            EXPECT_FALSE(first.jumped.empty());
             EXPECT_GE(first.hurt.size(), 3u);
             // Three were beaten down to no hit points, the last one standing
             // won: places 1 to 4 with their points.
