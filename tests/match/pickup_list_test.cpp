@@ -20,6 +20,13 @@
 
 namespace {
 
+// Inside a child: the fight stage with the four base fighters on it.
+void OnTheArena() {
+    fighters::LoadArena();
+    KakutouChara* behaviours[4];
+    fighters::SetUpPlayers(behaviours);
+}
+
 // A token at rest on player 1's feet, old enough to be collected.
 template <typename T = Pickup>
 T* TokenOnPlayer1(int cell) {
@@ -139,9 +146,7 @@ TEST(Pickups, EachKindRewardsItsPlayer) {
 TEST(Pickups, ATokenFallsAndBouncesThenHomesOnItsPlayer) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
-        fighters::LoadArena();
-        KakutouChara* behaviours[4];
-        fighters::SetUpPlayers(behaviours);
+        OnTheArena();
         // Dropped 40 above the floor, far from its player (player 3 at 500).
         Pickup token;
         token.x = 250;
@@ -177,9 +182,7 @@ TEST(Pickups, ATokenFallsAndBouncesThenHomesOnItsPlayer) {
 TEST(Pickups, ATokenOnItsPlayerWaitsForItsSecondAndArrivesWithoutAnyDistance) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
-        fighters::LoadArena();
-        KakutouChara* behaviours[4];
-        fighters::SetUpPlayers(behaviours);
+        OnTheArena();
         PlayerRecord* player = GetPlayerManager()->GetRecord(1);
         Pickup* token = TokenOnPlayer1(0);
         token->age = 0;
@@ -220,9 +223,7 @@ const CountdownCase kCountdownCases[] = {
 TEST(Pickups, NewTokensShortenTheSupplyCountdownOnce) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
-        fighters::LoadArena();
-        KakutouChara* behaviours[4];
-        fighters::SetUpPlayers(behaviours);
+        OnTheArena();
         PickupList* list = GetPickupList();
         for (const CountdownCase& c : kCountdownCases) {
             SCOPED_TRACE(c.name);
@@ -244,9 +245,7 @@ TEST(Pickups, NewTokensShortenTheSupplyCountdownOnce) {
 TEST(Pickups, TheListRemovesFinishedTokensAndGoesOnWithTheRest) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
-        fighters::LoadArena();
-        KakutouChara* behaviours[4];
-        fighters::SetUpPlayers(behaviours);
+        OnTheArena();
         PickupList* list = GetPickupList();
         list->Clear();
         // Collected now, expiring in 181 updates, and a character's token lasting 300.
@@ -282,9 +281,7 @@ TEST(Pickups, TheListRemovesFinishedTokensAndGoesOnWithTheRest) {
 TEST(Pickups, ATokenNeverReachesThroughAPlayerOrSheetThatIsGone) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
-        fighters::LoadArena();
-        KakutouChara* behaviours[4];
-        fighters::SetUpPlayers(behaviours);
+        OnTheArena();
         PlayerManager* manager = GetPlayerManager();
         PickupList* list = GetPickupList();
         list->Load();
