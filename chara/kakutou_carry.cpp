@@ -89,18 +89,16 @@ int KakutouChara::FindDowned(PlayerRecord* record, MotionState& state, bool uncl
     return -1;
 }
 
-int KakutouChara::CheckLiftDowned(PlayerRecord* record, const std::int16_t* history) {
-    MotionState state;
-    record->GetState(&state);
+int KakutouChara::CheckLiftDowned(PlayerRecord* record, const MotionState& current, const std::int16_t* history) {
+    MotionState state = current;
     if (!Edge(history, INPUT_B) || state.airborne || state.partner != -1 || record->carried ||
         state.attackCooldown > 0)
         return -1;
     return FindDowned(record, state, true) >= 0 ? 40 : -1;
 }
 
-int KakutouChara::CheckGrabDowned(PlayerRecord* record, const std::int16_t* history) {
-    MotionState state;
-    record->GetState(&state);
+int KakutouChara::CheckGrabDowned(PlayerRecord* record, const MotionState& current, const std::int16_t* history) {
+    MotionState state = current;
     if (!Edge(history, INPUT_A) || state.partner != -1 || state.attackCooldown > 0) return -1;
     return FindDowned(record, state, false) >= 0 ? 39 : -1;
 }
@@ -113,11 +111,11 @@ bool KakutouChara::FollowUpOnDowned(PlayerRecord* record, bool buttonB) {
         PickUp(record, 43);
         return true;
     }
-    if (buttonB && CheckLiftDowned(record, history) == 40) {
+    if (buttonB && CheckLiftDowned(record, record->state, history) == 40) {
         LiftDowned(record, 40);
         return true;
     }
-    if (!buttonB && CheckGrabDowned(record, history) == 39) {
+    if (!buttonB && CheckGrabDowned(record, record->state, history) == 39) {
         LeapAtDowned(record, 39);
         return true;
     }

@@ -2,8 +2,9 @@
 // classes: choosing an action from the input, running it with the frame's
 // bookkeeping (falling out of the arena, tint, gauge trail, points), the
 // end-of-frame checks, the rule by which an attack box hits, the movement
-// and empty-handed attacks, the hit reactions down to the knock-out, and
-// the per-frame counters, poison, weakness, burst and level tunings.
+// and empty-handed attacks, the hit reactions down to the knock-out,
+// lifting, carrying and throwing downed players, and the per-frame
+// counters, poison, weakness, burst and level tunings.
 //
 // Its own slots follow the root's 65 in declared order (65 to 85); the
 // character classes replace some of them.  Main thread only.
@@ -121,8 +122,8 @@ public:
     // 40 (lift, on a B press) or 39 (leap, on an A press) when a downed
     // player lies within 36 across and 16 in depth; it becomes the partner,
     // the state written back.  Else -1.
-    int CheckLiftDowned(PlayerRecord* record, const std::int16_t* history);
-    int CheckGrabDowned(PlayerRecord* record, const std::int16_t* history);
+    int CheckLiftDowned(PlayerRecord* record, const MotionState& state, const std::int16_t* history);
+    int CheckGrabDowned(PlayerRecord* record, const MotionState& state, const std::int16_t* history);
 
     // 60 or 59 for a down-down or up-up command with the button (0 A, else
     // B) pressed now, or the computer player's request; else -1.

@@ -281,8 +281,9 @@ void PickupList::DrawShadows(const Camera& camera) {
     for (Pickup* pickup = sentinel.next; pickup; pickup = pickup->next) pickup->DrawShadow(camera, s);
 }
 
-void SpawnPickup(int cell, float x, float y, float z, float vx, float vy, float vz, int target) {
-    auto* pickup = new Pickup;
+namespace {
+
+void Place(Pickup* pickup, int cell, float x, float y, float z, float vx, float vy, float vz, int target) {
     pickup->x = x;
     pickup->y = y;
     pickup->z = z;
@@ -292,4 +293,17 @@ void SpawnPickup(int cell, float x, float y, float z, float vx, float vy, float 
     pickup->cell = static_cast<std::int16_t>(cell);
     pickup->target = static_cast<std::int16_t>(target >= 0 && target < kPlayerCount ? target : -1);
     GetPickupList()->Add(pickup);
+}
+
+}  // namespace
+
+void SpawnPickup(int cell, float x, float y, float z, float vx, float vy, float vz, int target) {
+    Place(new Pickup, cell, x, y, z, vx, vy, vz, target);
+}
+
+void SpawnMovePickup(EffectSheet* sheet, int cell, float x, float y, float z, float vx, float vy, float vz,
+                     int target) {
+    auto* pickup = new MovePickup;
+    pickup->ownSheet = sheet;
+    Place(pickup, cell, x, y, z, vx, vy, vz, target);
 }

@@ -112,3 +112,7 @@ PickupList* GetPickupList();
 // A stat or points token of `cell` flying to `target` (-1 none), added to
 // the list.
 void SpawnPickup(int cell, float x, float y, float z, float vx, float vy, float vz, int target);
+// A token of `sheet` (a character's effect sheet) and its cell flying to
+// `target`, added to the list.
+void SpawnMovePickup(EffectSheet* sheet, int cell, float x, float y, float z, float vx, float vy, float vz,
+                     int target);

@@ -288,11 +288,7 @@ TEST(Pickups, ATokenNeverReachesThroughAPlayerOrSheetThatIsGone) {
         list->Clear();
         // A character's token drawn from player 0's effect sheet.
         manager->GetRecord(0)->effectSheet = std::make_unique<EffectSheet>();
-        auto* move = new MovePickup;
-        move->ownSheet = manager->GetRecord(0)->effectSheet.get();
-        move->target = 0;
-        move->age = 60;
-        list->Add(move);
+        SpawnMovePickup(manager->GetRecord(0)->effectSheet.get(), 3, 250, -40, 200, 0, 0, 0, 0);
         SpawnPickup(0, 250, -40, 200, 0, 0, 0, 7);  // no such player: no target
         EXPECT_EQ(list->sentinel.next->next->target, -1);
         SpawnPickup(1, 250, -40, 200, 0, 0, 0, 2);
