@@ -42,6 +42,13 @@ struct CarryRun {
 // player 0 presses B (lift), walks right, presses B (throw) and waits.
 CarryRun CarryAndThrow() {
     SetUpTeams();
+    // Players 1 to 3 are people at pads that are not there: they do nothing.
+    GameInfo* info = GetGameInfo();
+    info->humanPlayers = 4;
+    for (int i = 1; i < kPlayerCount; ++i) {
+        info->keys[i].device = 1;
+        info->keys[i].padIndex = static_cast<std::int16_t>(i);
+    }
     hm::srand(4321);
     GetEffectManager()->Clear();
     platform::headless::KeepDrawnFrames(true);
