@@ -117,6 +117,7 @@ void KakutouChara::RunHandler(PlayerRecord* record, PlayerRecord* players, int a
     case 39: LeapAtDowned(record, a); break;
     case 40: LiftDowned(record, a); break;
     case 41: ThrowCarried(record, a); break;
+    case 42: AirThrowCarried(record, a); break;
     case 43: PickUp(record, a); break;
     case 44: PickUpHeavy(record, a); break;
     case 45: ItemAttackB(record, a); break;
@@ -198,6 +199,9 @@ void KakutouChara::EndFrame(PlayerRecord* record, PlayerRecord* players) {
         DropCarriedOnLaunch(record);
         FreeFromCarrier(record);
         break;
+    case 34: TryGrab(record); break;
+    case 38: ReleasePartner(record); break;
+    case 41: case 42: FollowUpAfterThrow(record); break;
     case 50: FollowUpAfterA(record); break;
     case 56:
         if (specialFollowUps && !FollowUpAfterB(record) && !FollowUpAfterA(record)) TryPickUp(record);
@@ -285,11 +289,3 @@ void KakutouChara::SpecialMove57(PlayerRecord*, int, PlayerRecord*) {}
 void KakutouChara::SpecialMove54(PlayerRecord*, int, PlayerRecord*) {}
 void KakutouChara::SpecialMove55(PlayerRecord*, int) {}
 void KakutouChara::OnThrowItem(PlayerRecord*) {}
-// Downed players, carrying and throwing them come with their own handlers;
-// until then these actions fall back to standing.
-void KakutouChara::LiftDowned(PlayerRecord* record, int) { Stand(record, 0); }
-void KakutouChara::ThrowCarried(PlayerRecord* record, int) { Stand(record, 0); }
-void KakutouChara::LeapAtDowned(PlayerRecord* record, int) { Stand(record, 0); }
-bool KakutouChara::FollowUpAfterB(PlayerRecord*) { return false; }
-bool KakutouChara::FollowUpAfterThrow(PlayerRecord*) { return false; }
-bool KakutouChara::FollowUpAfterA(PlayerRecord*) { return false; }

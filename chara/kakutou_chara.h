@@ -2,8 +2,9 @@
 // classes: choosing an action from the input, running it with the frame's
 // bookkeeping (falling out of the arena, tint, gauge trail, points), the
 // end-of-frame checks, the rule by which an attack box hits, the movement
-// and empty-handed attacks, the hit reactions down to the knock-out, and
-// the per-frame counters, poison, weakness, burst and level tunings.
+// and empty-handed attacks, the hit reactions down to the knock-out,
+// lifting, carrying and throwing downed players, and the per-frame
+// counters, poison, weakness, burst and level tunings.
 //
 // Its own slots follow the root's 65 in declared order (65 to 85); the
 // character classes replace some of them.  Main thread only.
@@ -109,6 +110,20 @@ public:
     // End checks of a launch: the carried player drops, the carrier lets go.
     void DropCarriedOnLaunch(PlayerRecord* record);
     void FreeFromCarrier(PlayerRecord* record);
+    // Action 42: throwing the carried player in the air.
+    void AirThrowCarried(PlayerRecord* record, int a);
+    // End check of the carried player (action 34): back to lying when no
+    // carrier names it any more; getting up and free once its time has come
+    // while the carrier only carries it.  True when it broke free.
+    bool TryGrab(PlayerRecord* record);
+    // End check of getting up (action 38): in its first frame, while still
+    // held up, the player hops free and its carrier stumbles back.
+    bool ReleasePartner(PlayerRecord* record);
+    // 40 (lift, on a B press) or 39 (leap, on an A press) when a downed
+    // player lies within 36 across and 16 in depth; it becomes the partner,
+    // the state written back.  Else -1.
+    int CheckLiftDowned(PlayerRecord* record, const MotionState& state, const std::int16_t* history);
+    int CheckGrabDowned(PlayerRecord* record, const MotionState& state, const std::int16_t* history);
 
     // 60 or 59 for a down-down or up-up command with the button (0 A, else
     // B) pressed now, or the computer player's request; else -1.
@@ -137,6 +152,22 @@ public:
     std::int16_t poisonTrail = 0;  // poison points lost this frame, not yet in the gauge trail
 
 protected:
+    // The air step of the attacks and throws that a held jump raises: the
+    // hold counted in scratch[holdWord] over the air frames before and in
+    // this action (scratch[framesWord] + actionFrames), the vertical step,
+    // then a wall (a light crash and the fall) or the landing end the
+    // handler: true then.  Otherwise the query holds the frame's motion.
+    bool HeldJumpAirStep(PlayerRecord* record, MotionState& state, CollisionBody& query, int framesWord,
+                         int holdWord);
+    // The follow-ups of a B or A attack's first frame: down held over an
+    // object picks it up; else a downed player in reach is lifted (B) or
+    // leapt at (A).  True when another action started.
+    bool FollowUpOnDowned(PlayerRecord* record, bool buttonB);
+    // BeginAction for the handlers during which a carried player stays carried.
+    void BeginKeepingPartner(MotionState& state);
+    // The first other player lying down (action 33, hit status 2) in grabbing
+    // reach becomes the partner (written back); its index, or -1.
+    int FindDowned(PlayerRecord* record, MotionState& state, bool unclaimedOnly);
     // Runs the handler of an action id (-1 continues the current action).
     void RunHandler(PlayerRecord* record, PlayerRecord* players, int action, int a);
     // One of the five ground attacks by its table row.

@@ -27,7 +27,7 @@ bool KakutouChara::StartFlight(PlayerRecord* record, MotionState& state, const A
     state.lastAttacker = box.owner == record->profile.playerIndex ? -1 : box.owner;
     bool towardPlus = box.facingRight != 0;
     if (wrapperRule && box.wrapper) towardPlus = (box.x0 + box.x1) / 2.0f < state.x;
-    BeginAction(state);
+    BeginKeepingPartner(state);
     state.action = a;
     SetScratchFloat(10, Sane(towardPlus ? box.knockX : -box.knockX));
     SetScratchFloat(11, Sane(box.knockY));

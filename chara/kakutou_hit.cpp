@@ -6,6 +6,7 @@
 #include "foundation/sound_effect_bank.h"
 #include "match/attack_list.h"
 #include "match/effect_manager.h"
+#include "match/pickup_list.h"
 #include "match/player_manager.h"
 
 namespace {
@@ -78,8 +79,13 @@ void KakutouChara::ReceiveHit(PlayerRecord* record, PlayerRecord* players, Attac
         d += box->vulnerableBonus;
         d1 += 5.0f;
         GetSoundEffectBank()->PlayEffect(14, 0);
-        // The homing pickup comes with the pickups.
+        if (box->owner >= 0 && box->owner != profile.playerIndex)
+            SpawnPickup(0, state.x, state.y, state.z, box->knockX * (box->facingRight ? 1.2f : -1.2f),
+                        box->knockY * 1.5f, 0.0f, box->owner);
     }
+    if (box->dropsPickup)
+        SpawnPickup(0, state.x, state.y - 20.0f, state.z + 1.0f, box->knockX * (box->facingRight ? 1.4f : -1.4f),
+                    box->knockY * 1.4f, 0.0f, state.lastAttacker);
     if (box->kind == 6 || box->fullDamage) d = box->damage;
     const float before = state.hitPoints;
     if (!box->noDamage) state.hitPoints -= d;

@@ -136,7 +136,7 @@ void KakutouChara::Walk(PlayerRecord* record, int a) {
     if (a == -1) {
         TickCounters(state);
     } else {
-        BeginAction(state);
+        BeginKeepingPartner(state);
         state.action = a;
         state.animId = IsBusy(record, state) ? 24 : 1;
     }
@@ -171,7 +171,7 @@ void KakutouChara::Dash(PlayerRecord* record, int a) {
         TickCounters(state);
     } else {
         if (state.action == 0) Turn(record, state);
-        BeginAction(state);
+        BeginKeepingPartner(state);
         state.action = a;
         state.animId = IsBusy(record, state) ? 25 : 2;
         Sound(17);
@@ -195,7 +195,7 @@ void KakutouChara::Skid(PlayerRecord* record, int a) {
     if (a == -1) {
         TickCounters(state);
     } else {
-        BeginAction(state);
+        BeginKeepingPartner(state);
         state.action = a;
         state.animId = IsBusy(record, state) ? 23 : 0;
     }
@@ -220,7 +220,7 @@ void KakutouChara::Jump(PlayerRecord* record, int a) {
         TickCounters(state);
     } else {
         const std::uint8_t fromDash = jumpFromDash;
-        BeginAction(state);
+        BeginKeepingPartner(state);
         jumpFromDash = fromDash;
         state.action = a;
         scratch[0] = before;
@@ -255,7 +255,7 @@ void KakutouChara::Airborne(PlayerRecord* record, int a) {
             across *= 0.785f;
             depth *= 0.785f;
         }
-        BeginAction(state);
+        BeginKeepingPartner(state);
         state.action = a;
         state.airborne = 1;
         state.animId = IsBusy(record, state) ? 26 : 4;
@@ -290,7 +290,7 @@ void KakutouChara::Fall(PlayerRecord* record, int a) {
         const float vx = ScratchFloat(10), vz = ScratchFloat(12);
         float vy = ScratchFloat(11);
         if (!state.airborne) vy = -2.0f;
-        BeginAction(state);
+        BeginKeepingPartner(state);
         state.action = a;
         state.animId = IsBusy(record, state) ? 26 : 4;
         state.airborne = 1;
@@ -310,7 +310,7 @@ void KakutouChara::AirborneAlt(PlayerRecord* record, int a) {
     } else {
         const float v[3] = {ScratchFloat(10), ScratchFloat(11), ScratchFloat(12)};
         const int keep = scratch[1];
-        BeginAction(state);
+        BeginKeepingPartner(state);
         state.action = a;
         state.animId = IsBusy(record, state) ? 26 : 4;
         state.airborne = 1;
@@ -337,7 +337,7 @@ void KakutouChara::BreakFree(PlayerRecord* record, int a) {
     } else {
         const float vx = ScratchFloat(10), vz = ScratchFloat(12);
         const float vy = ScratchFloat(11) < 0.0f ? ScratchFloat(11) : -2.0f;
-        BeginAction(state);
+        BeginKeepingPartner(state);
         state.action = a;
         state.airborne = 1;
         state.animId = IsBusy(record, state) ? 26 : 4;
@@ -465,6 +465,34 @@ void KakutouChara::AirAttackA(PlayerRecord* record, int a) {
 
 void KakutouChara::AirAttackAFollowUp(PlayerRecord* record, int a) { AirAttack(record, a, 2); }
 
+bool KakutouChara::HeldJumpAirStep(PlayerRecord* record, MotionState& state, CollisionBody& query, int framesWord,
+                                   int holdWord) {
+    const int f = state.actionFrames + scratch[framesWord];
+    const bool both = Held(record, INPUT_A) && Held(record, INPUT_B);
+    if (f < 5 && (both || Held(record, INPUT_C))) ++scratch[holdWord];
+    const float vy = VerticalStep(f, ScratchFloat(11), scratch[holdWord]);
+    SetScratchFloat(11, vy);
+    MakeMoveQuery(query, {state.x, state.y, state.z}, {Sane(ScratchFloat(10)), Sane(vy), Sane(ScratchFloat(12))});
+    query.tall = 1;
+    query.footOffset = 0;
+    const float wanted = query.vx;
+    GetStageSet()->HitWalls(query);
+    if (query.vx != wanted) {
+        SetScratchFloat(10, ScratchFloat(10) * -0.75f);
+        WallCrash(record, state, true, true, true);
+        record->SetState(state);
+        Fall(record, 9);
+        return true;
+    }
+    if (GroundProbe(query, state)) {
+        ApplyMove(state, query);
+        record->SetState(state);
+        Land(record, 8, 0);
+        return true;
+    }
+    return false;
+}
+
 void KakutouChara::AirAttack(PlayerRecord* record, int a, int rowIndex) {
     const AirAttackRow& row = kAirAttacks[rowIndex];
     MotionState state;
@@ -487,30 +515,8 @@ void KakutouChara::AirAttack(PlayerRecord* record, int a, int rowIndex) {
         state.animId = static_cast<std::int16_t>(row.animation);
         state.vulnerable = 1;
     }
-    const int f = state.actionFrames + scratch[0];
-    const bool both = Held(record, INPUT_A) && Held(record, INPUT_B);
-    if (f < 5 && (both || Held(record, INPUT_C))) ++scratch[1];
-    const float vy = VerticalStep(f, ScratchFloat(11), scratch[1]);
-    SetScratchFloat(11, vy);
     CollisionBody query;
-    MakeMoveQuery(query, {state.x, state.y, state.z}, {Sane(ScratchFloat(10)), Sane(vy), Sane(ScratchFloat(12))});
-    query.tall = 1;
-    query.footOffset = 0;
-    const float wanted = query.vx;
-    GetStageSet()->HitWalls(query);
-    if (query.vx != wanted) {
-        SetScratchFloat(10, ScratchFloat(10) * -0.75f);
-        WallCrash(record, state, true, true, true);
-        record->SetState(state);
-        Fall(record, 9);
-        return;
-    }
-    if (GroundProbe(query, state)) {
-        ApplyMove(state, query);
-        record->SetState(state);
-        Land(record, 8, 0);
-        return;
-    }
+    if (HeldJumpAirStep(record, state, query, 0, 1)) return;
     ApplyMove(state, query);
     const bool due = rowIndex == 2 ? state.actionFrames >= 1 : state.actionFrames == row.boxAt;
     if (due) {

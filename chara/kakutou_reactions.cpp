@@ -9,6 +9,7 @@
 #include "foundation/sound_effect_bank.h"
 #include "match/attack_list.h"
 #include "match/effect_manager.h"
+#include "match/pickup_list.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 
@@ -19,6 +20,16 @@ constexpr float kSpinSlow = 0.0174533f;
 constexpr float kSpinReaction3 = 0.226893f;
 constexpr float kSpinReaction4 = 0.453785f;
 void Sound(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
+
+// The tokens a knocked-out player leaves for the one who knocked it out.
+struct KnockOutToken {
+    int cell;
+    float vx, vy, vz;
+};
+constexpr KnockOutToken kKnockOutTokens[5] = {
+    {0, 2.0f, -3.5f, 1.0f}, {0, -2.0f, -3.5f, 1.0f}, {0, 2.0f, -3.5f, -1.0f}, {0, -2.0f, -3.5f, -1.0f},
+    {1, 0.0f, -5.0f, 0.0f},
+};
 
 void SetPivot(SpriteTransform* t) {
     t->pivotFlags = 3;
@@ -42,7 +53,7 @@ void KakutouChara::Flinch(PlayerRecord* record, PlayerRecord*, int a, AttackBox*
     } else {
         int push = box && !box->facingRight ? -1 : 1;
         if (box && box->wrapper) push = (box->x0 + box->x1) / 2.0f >= state.x ? -1 : 1;
-        BeginAction(state);
+        BeginKeepingPartner(state);
         state.action = a;
         state.animId = box && (state.facingRight != 0) == (box->facingRight != 0) ? 15 : 14;
         state.stunTimer = 0;
@@ -72,7 +83,7 @@ void KakutouChara::Stagger(PlayerRecord* record, PlayerRecord*, int a, AttackBox
     if (a == -1) {
         TickCounters(state);
     } else {
-        BeginAction(state);
+        BeginKeepingPartner(state);
         state.action = a;
         state.animId = 16;
         state.stunTimer = 0;
@@ -103,7 +114,7 @@ void KakutouChara::Launched(PlayerRecord* record, PlayerRecord*, int a, AttackBo
         bool towardPlus = b.facingRight != 0;
         if (b.wrapper) towardPlus = (b.x0 + b.x1) / 2.0f < state.x;
         const float vx = towardPlus ? b.knockX : -b.knockX;
-        BeginAction(state);
+        BeginKeepingPartner(state);
         state.action = a;
         SetScratchFloat(10, Sane(vx));
         SetScratchFloat(11, Sane(b.knockY));
@@ -221,7 +232,9 @@ void KakutouChara::Down(PlayerRecord* record, int a) {
         TickCounters(state);
     } else {
         if (state.lastAttacker >= 0 && state.lastAttacker < kPlayerCount) {
-            // The homing pickup comes with the pickups; the attacker hears of it.
+            // The flight that ended here left its speed in words 10 and 11.
+            SpawnPickup(0, state.x, state.y, state.z, Sane(ScratchFloat(10)), -Sane(ScratchFloat(11)), 0.0f,
+                        state.lastAttacker);
             CharaBehaviour* attacker = GetPlayerManager()->GetBehaviour(state.lastAttacker);
             if (attacker) attacker->NotifyKnockDown(record->profile.playerIndex, state.lastAttacker);
         }
@@ -298,9 +311,12 @@ void KakutouChara::KnockedOut(PlayerRecord* record, int a) {
     }
     const std::uint32_t alpha = static_cast<std::uint32_t>(255 - 10 * state.actionFrames) & 0xFF;
     state.tint = alpha << 24 | 0xFFFFFF;
-    if (state.actionFrames == 9)
-        // The pickups that fly to the attacker come with the pickups.
+    if (state.actionFrames == 9) {
         GetEffectManager()->Spawn(2, state.x, state.y - 30.0f, state.z + 20.0f, state.facingRight, -1, 0, 0);
+        if (state.lastAttacker >= 0 && state.lastAttacker < kPlayerCount)
+            for (const KnockOutToken& t : kKnockOutTokens)
+                SpawnPickup(t.cell, state.x, state.y, state.z, t.vx, t.vy, t.vz, state.lastAttacker);
+    }
     if (state.actionFrames == 19) {
         state.inPlay = 0;
         state.y = -10000.0f;
@@ -313,10 +329,13 @@ void KakutouChara::DropCarriedOnLaunch(PlayerRecord* record) {
     MotionState state;
     record->GetState(&state);
     if (state.partner == -1) return;
-    MotionState carried;
-    GetPlayerManager()->GetState(&carried, state.partner);
-    carried.downFrames = static_cast<std::int16_t>(std::min(30000, carried.downFrames + 10000));
-    GetPlayerManager()->SetState(carried, state.partner);
+    // A partner index that names no player is only cleared.
+    if (PlayerRecord* carried = GetPlayerManager()->GetRecord(state.partner)) {
+        MotionState s;
+        carried->GetState(&s);
+        s.downFrames = static_cast<std::int16_t>(std::min(30000, s.downFrames + 10000));
+        carried->SetState(s);
+    }
     state.partner = -1;
     record->SetState(state);
 }

@@ -20,6 +20,7 @@
 #include "match/debug_overlay.h"
 #include "match/effect_manager.h"
 #include "match/field_object_list.h"
+#include "match/pickup_list.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 #include "platform/core/win32.h"
@@ -131,6 +132,8 @@ void KakutouScene::Load() {
     delete stream;
     stream = OpenMusic("fanfare.wav", 29669).release();
     GetSoundEffectBank()->LoadEffects();
+    GetPickupList()->Load();
+    GetPickupList()->Clear();
     GetFieldObjectList()->Clear();
     dropTickA = 0;
     dropTickB = 0;
@@ -232,9 +235,10 @@ int KakutouScene::RunFight() {
     } else {
         CountUp(phaseFrames);
         GameInfo* info = GetGameInfo();
+        if (phaseFrames == kEndPlace) bgm->StopRewind();
+        // The end waits, frame after frame, until the last pickup is gone.
+        if (phaseFrames == kEndPlace && !GetPickupList()->Empty()) --phaseFrames;
         if (phaseFrames == kEndPlace) {
-            bgm->StopRewind();
-            // Pickups keep the end waiting once they exist.
             for (int i = 0; i < kPlayerCount; ++i) {
                 MotionState& s = states[i];
                 if (s.inPlay) {
@@ -305,6 +309,7 @@ void KakutouScene::UpdateStep(int out) {
     manager->EndFrameAll();
     manager->HitTest();
     manager->LateUpdateAll();
+    GetPickupList()->UpdateAll(&dropDelayA, kPlayerCount - out);
     GetEffectManager()->UpdateAll();
     RunSupplyTimers(out);
 }
@@ -423,11 +428,13 @@ void KakutouScene::DrawFight(int) {
     for (int i = 0; i < kPlayerCount; ++i) manager->DrawShadow(camera, i);
     effects->DrawLayer2(camera);
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    GetPickupList()->DrawAll(camera);
     int order[4];
     DrawOrder(order);
     for (int i : order) manager->DrawPlayer(camera, i);
     device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
     for (int i : order) manager->DrawAboveEffects(camera, i);
+    GetPickupList()->DrawShadows(camera);
     effects->DrawAll(camera);
 
     SpriteRenderer* renderer = GetSpriteRenderer();

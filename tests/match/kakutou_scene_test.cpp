@@ -21,31 +21,14 @@
 #include "platform/d3d/draw_record.h"
 #include "platform/sound/headless_audio.h"
 #include "tests/frontend/title_fixture.h"
+#include "tests/match/fight_fixture.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 constexpr int kIntroFrames = 181;
 
-// The programme of a first event of one fight, player 0 a person, every
-// team's first member a base fighter of roster i.
-void SetUpTeams() {
-    GameInfo* info = GetGameInfo();
-    info->eventScene[0] = 9;
-    info->eventMatches[0] = 1;
-    info->progress = GameProgress{};
-    info->progress.scoreRate = 1.0f;
-    info->humanPlayers = 1;
-    PlayerManager* manager = GetPlayerManager();
-    manager->Reset();
-    for (int i = 0; i < kPlayerCount; ++i) {
-        TeamRecord& team = manager->teams[i];
-        CharaOpen().GetProfile(&team.members[0], i);
-        team.members[0].playerIndex = static_cast<std::int16_t>(i);
-        team.members[0].hitPoints = team.members[0].maxHitPoints;
-    }
-    manager->AllocPlayers();
-}
+using fighttest::SetUpTeams;
 
 void SetUpFight() {
     titletest::StartTitle();

@@ -621,6 +621,21 @@ void AddStaffRoll(std::vector<Asset>& m) {
     m.push_back(MusicAsset("Sound.vuk", "ed.wav", 0, 8000));
 }
 
+// The reward tokens' two cells of "Item.bmp", the picture the supply items
+// are drawn from too: they join its entry when the items' cells are there
+// already, else the entry starts with them.
+void AddPickups(std::vector<Asset>& m) {
+    const std::vector<CellRect> tokens = {{36, 0, 14, 14}, {18, 0, 18, 18}};
+    for (Asset& a : m)
+        if (a.pack == "image.vuk" && a.name == "Item.bmp") {
+            a.cells.insert(a.cells.end(), tokens.begin(), tokens.end());
+            a.width = std::max(a.width, 128);
+            a.height = std::max(a.height, 128);
+            return;
+        }
+    m.push_back(PictureAsset("image.vuk", "Item.bmp", 128, 128, 0xFFFF00FF, tokens));
+}
+
 std::vector<Asset> BuildManifest() {
     std::vector<Asset> m;
     AddSoundBank(m);
@@ -637,6 +652,7 @@ std::vector<Asset> BuildManifest() {
     AddNextEvent(m);
     AddCharaSelect(m);
     AddFight(m);
+    AddPickups(m);
     AddScore(m);
     AddResultScreens(m);
     AddStaffRoll(m);

@@ -1,0 +1,32 @@
+// The fight scene's tests on the generated data: the programme of a first
+// event of one fight, player 0 a person, every team's first member the base
+// fighter of roster i.
+#pragma once
+
+#include <cstdint>
+
+#include "chara/chara_open.h"
+#include "foundation/game_info.h"
+#include "match/player_manager.h"
+
+namespace fighttest {
+
+inline void SetUpTeams() {
+    GameInfo* info = GetGameInfo();
+    info->eventScene[0] = 9;
+    info->eventMatches[0] = 1;
+    info->progress = GameProgress{};
+    info->progress.scoreRate = 1.0f;
+    info->humanPlayers = 1;
+    PlayerManager* manager = GetPlayerManager();
+    manager->Reset();
+    for (int i = 0; i < kPlayerCount; ++i) {
+        TeamRecord& team = manager->teams[i];
+        CharaOpen().GetProfile(&team.members[0], i);
+        team.members[0].playerIndex = static_cast<std::int16_t>(i);
+        team.members[0].hitPoints = team.members[0].maxHitPoints;
+    }
+    manager->AllocPlayers();
+}
+
+}  // namespace fighttest

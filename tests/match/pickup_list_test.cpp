@@ -1,0 +1,311 @@
+// Reward tokens on the fight stage: what each kind gives its player, how a
+// token falls, bounces and homes, how new tokens shorten the supply
+// countdown, and that a token never reaches through a player or a sheet
+// that is gone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+
+#include "chara/kakutou_chara.h"
+#include "match/effect_manager.h"
+#include "match/effect_sheet.h"
+#include "match/pickup_list.h"
+#include "match/player_manager.h"
+#include "tests/chara/fighters_fixture.h"
+#include "tests/frontend/title_fixture.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+// Inside a child: the fight stage with the four base fighters on it.
+void OnTheArena() {
+    fighters::LoadArena();
+    KakutouChara* behaviours[4];
+    fighters::SetUpPlayers(behaviours);
+}
+
+// A token at rest on player 1's feet, old enough to be collected.
+template <typename T = Pickup>
+T* TokenOnPlayer1(int cell) {
+    auto* token = new T;
+    const MotionState& s = GetPlayerManager()->GetRecord(1)->state;
+    token->x = s.x;
+    token->y = s.y;
+    token->z = s.z;
+    token->cell = static_cast<std::int16_t>(cell);
+    token->target = 1;
+    token->age = 60;
+    return token;
+}
+
+int BoostSum(const MotionState& s) { return s.boostAttack + s.boostThrow + s.boostSpeed + s.boostDefence; }
+
+struct RewardCase {
+    const char* name;
+    bool move;                                  // a character's own token
+    int cell;
+    std::function<void(PlayerRecord&)> player;  // player 1 before
+    int points, boosts;                         // gained
+    std::uint32_t flash;                        // 0: no flash
+    std::int16_t collected;                     // collectCount afterwards
+};
+
+void Ratings(PlayerRecord& r, std::initializer_list<int> values) {
+    int k = 0;
+    for (int v : values) r.profile.ratings[k++] = v;
+}
+
+const RewardCase kRewardCases[] = {
+    {"a points token gives 5 points", false, 0, [](PlayerRecord&) {}, 5, 0, 0, 0},
+    {"a stat token raises one boost", false, 1, [](PlayerRecord& r) { Ratings(r, {3, 3, 3, 3, 3, 3, 3, 3, 3}); },
+     0, 1, 1, 0},
+    {"only the throw has room", false, 1, [](PlayerRecord& r) { Ratings(r, {0, 0, 2, 0, 0, 0, 0, 0, 0}); }, 0, 1,
+     0x007D7D00, 0},
+    {"a boost used up on one rating still leaves the other", false, 1,
+     [](PlayerRecord& r) {
+         Ratings(r, {0, 0, 0, 0, 0, 0, 0, 2, 0});
+         r.state.boostDefence = 1;
+     },
+     0, 1, 0x0000C800, 0},
+    {"every stat at its best: no boost, still a flash", false, 1,
+     [](PlayerRecord& r) { Ratings(r, {0, 0, 0, 0, 0, 0, 0, 0, 0}); }, 0, 0, 1, 0},
+    {"boosts already up to the ratings give nothing", false, 1,
+     [](PlayerRecord& r) {
+         Ratings(r, {2, 1, 2, 2, 1, 1, 2, 0, 0});
+         r.state.boostAttack = r.state.boostThrow = r.state.boostSpeed = r.state.boostDefence = 2;
+     },
+     0, 0, 1, 0},
+    {"ximora gathers a spirit point", true, 9, [](PlayerRecord& r) { r.profile.rosterIndex = 26; }, 0, 0, 0, 1},
+    {"lufti's gauge stops at 32", true, 9,
+     [](PlayerRecord& r) {
+         r.profile.rosterIndex = 27;
+         r.state.collectCount = 32;
+     },
+     0, 0, 0, 32},
+    {"others get nothing from a character's token", true, 9, [](PlayerRecord& r) { r.profile.rosterIndex = 3; }, 0,
+     0, 0, 0},
+};
+
+TEST(Pickups, EachKindRewardsItsPlayer) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        fighters::LoadArena();
+        EffectManager* effects = GetEffectManager();
+        for (const RewardCase& c : kRewardCases) {
+            SCOPED_TRACE(c.name);
+            KakutouChara* behaviours[4];
+            fighters::SetUpPlayers(behaviours);
+            PlayerRecord* player = GetPlayerManager()->GetRecord(1);
+            c.player(*player);
+            const MotionState before = player->state;
+            effects->Clear();
+            Pickup* token = c.move ? TokenOnPlayer1<MovePickup>(c.cell) : TokenOnPlayer1<Pickup>(c.cell);
+            EXPECT_FALSE(token->Update(nullptr, 4)) << "collected on arrival";
+            delete token;
+            const MotionState& after = player->state;
+            EXPECT_EQ(after.pendingPoints - before.pendingPoints, c.points);
+            EXPECT_EQ(BoostSum(after) - BoostSum(before), c.boosts);
+            EXPECT_EQ(after.collectCount, c.collected);
+            EXPECT_EQ(after.collectFlag, c.move && c.collected != 0 ? 1 : 0);
+            if (c.flash == 0) {
+                EXPECT_EQ(after.flashTimer, 0);
+                EXPECT_EQ(effects->Count(), 0);
+                continue;
+            }
+            EXPECT_EQ(after.flashTimer, 60);
+            if (c.flash != 1) {
+                EXPECT_EQ(after.flashColour, c.flash);
+            }
+            ASSERT_EQ(effects->Count(), 1) << "the stat's effect over the player";
+            const Effect& e = *effects->effects.front();
+            EXPECT_EQ(e.y, after.y - 50.0f);
+            EXPECT_EQ(e.player, 1);
+            // The flash colour and the effect name the stat drawn; when a
+            // boost grew, it is that stat's.
+            const std::uint32_t colours[4] = {0x00C80000, 0x007D7D00, 0x000000C8, 0x0000C800};
+            ASSERT_GE(e.animIndex, 6);
+            ASSERT_LE(e.animIndex, 9);
+            EXPECT_EQ(after.flashColour, colours[e.animIndex - 6]);
+            const std::int16_t grew[4] = {
+                static_cast<std::int16_t>(after.boostAttack - before.boostAttack),
+                static_cast<std::int16_t>(after.boostThrow - before.boostThrow),
+                static_cast<std::int16_t>(after.boostSpeed - before.boostSpeed),
+                static_cast<std::int16_t>(after.boostDefence - before.boostDefence)};
+            for (int k = 0; k < 4; ++k) {
+                if (grew[k]) {
+                    EXPECT_EQ(after.flashColour, colours[k]);
+                }
+            }
+        }
+    });
+}
+
+TEST(Pickups, ATokenFallsAndBouncesThenHomesOnItsPlayer) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        OnTheArena();
+        // Dropped 40 above the floor, far from its player (player 3 at 500).
+        Pickup token;
+        token.x = 250;
+        token.y = -40;
+        token.z = 200;
+        token.vx = 1;
+        token.target = 3;
+        bool bounced = false;
+        float lowest = -1000;
+        for (int f = 0; f < 60; ++f) {
+            const float vy = token.vy;
+            ASSERT_TRUE(token.Update(nullptr, 4));
+            bounced = bounced || (vy > 0 && token.vy < 0);
+            lowest = std::max(lowest, token.y);
+        }
+        EXPECT_TRUE(bounced);
+        EXPECT_LT(lowest, 3.0f) << "the floor holds it";
+        EXPECT_LT(token.vx, 1.0f) << "each bounce slows it across";
+        EXPECT_EQ(GetPlayerManager()->GetRecord(3)->state.pendingPoints, 0);
+        // Then it flies at 15 a frame straight for 25 above the player's feet.
+        const float x0 = token.x, y0 = token.y;
+        ASSERT_TRUE(token.Update(nullptr, 4));
+        const float moved = std::hypot(token.x - x0, token.y - y0);
+        EXPECT_NEAR(moved, 15.0f, 0.01f);
+        const MotionState& target = GetPlayerManager()->GetRecord(3)->state;
+        EXPECT_NEAR((token.y - y0) / (token.x - x0), (target.y - 25 - y0) / (target.x - x0), 1e-3f);
+        int frames = 0;
+        while (token.Update(nullptr, 4)) ASSERT_LT(++frames, 40);
+        EXPECT_EQ(target.pendingPoints, 5);
+    });
+}
+
+TEST(Pickups, ATokenOnItsPlayerWaitsForItsSecondAndArrivesWithoutAnyDistance) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        OnTheArena();
+        PlayerRecord* player = GetPlayerManager()->GetRecord(1);
+        Pickup* token = TokenOnPlayer1(0);
+        token->age = 0;
+        int updates = 1;
+        while (token->Update(nullptr, 4)) ASSERT_LE(++updates, 61);
+        EXPECT_EQ(updates, 61) << "collected in the update in which it is 60";
+        EXPECT_EQ(player->state.pendingPoints, 5);
+        delete token;
+        // Exactly at the aim point the way there has no length.
+        token = TokenOnPlayer1(0);
+        token->y = player->state.y - 25;
+        EXPECT_FALSE(token->Update(nullptr, 4));
+        EXPECT_TRUE(std::isfinite(token->x) && std::isfinite(token->y) && std::isfinite(token->z));
+        EXPECT_EQ(player->state.pendingPoints, 10);
+        delete token;
+    });
+}
+
+struct CountdownCase {
+    const char* name;
+    int players;
+    std::int16_t countdown;
+    int tokens;
+    std::int16_t after;
+};
+
+const CountdownCase kCountdownCases[] = {
+    {"four players in: 10", 4, 600, 1, 590},
+    {"three: 30", 3, 600, 1, 570},
+    {"two: 60", 2, 600, 1, 540},
+    {"two tokens each cut once", 4, 600, 2, 580},
+    {"a countdown at 0 stays", 4, 0, 1, 0},
+    {"it may end below 0", 4, 5, 1, -5},
+    {"it never wraps round", 2, std::numeric_limits<std::int16_t>::min() + 20, 1,
+     std::numeric_limits<std::int16_t>::min()},
+};
+
+TEST(Pickups, NewTokensShortenTheSupplyCountdownOnce) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        OnTheArena();
+        PickupList* list = GetPickupList();
+        for (const CountdownCase& c : kCountdownCases) {
+            SCOPED_TRACE(c.name);
+            list->Clear();
+            for (int k = 0; k < c.tokens; ++k) SpawnPickup(0, 250, -40, 200, 0, 0, 0, -1);
+            std::int16_t countdown = c.countdown;
+            for (int f = 0; f < 10; ++f) list->UpdateAll(&countdown, c.players);
+            EXPECT_EQ(countdown, c.after);
+        }
+        // The race passes none.
+        list->Clear();
+        SpawnPickup(0, 250, -40, 200, 0, 0, 0, 2);
+        for (int f = 0; f < 10; ++f) list->UpdateAll(nullptr, 4);
+        EXPECT_FALSE(list->Empty());
+        list->Clear();
+    });
+}
+
+TEST(Pickups, TheListRemovesFinishedTokensAndGoesOnWithTheRest) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        OnTheArena();
+        PickupList* list = GetPickupList();
+        list->Clear();
+        // Collected now, expiring in 181 updates, and a character's token lasting 300.
+        list->Add(TokenOnPlayer1(0));
+        SpawnPickup(1, 250, -40, 200, 0, 0, 0, -1);
+        auto* move = new MovePickup;
+        move->x = 250;
+        move->y = -40;
+        move->z = 200;
+        list->Add(move);
+        list->Add(nullptr);
+        list->UpdateAll(nullptr, 4);
+        ASSERT_NE(list->sentinel.next, nullptr);
+        EXPECT_EQ(list->sentinel.next->cell, 1) << "the collected one is gone";
+        EXPECT_EQ(list->sentinel.next->age, 1) << "the one after it was updated too";
+        EXPECT_EQ(list->sentinel.next->next, move);
+        EXPECT_EQ(move->age, 1);
+        int updates = 1;
+        while (list->sentinel.next != move) {
+            list->UpdateAll(nullptr, 4);
+            ASSERT_LT(++updates, 400);
+        }
+        EXPECT_EQ(updates, 181) << "a token without a player is never collected";
+        while (!list->Empty()) {
+            list->UpdateAll(nullptr, 4);
+            ASSERT_LT(++updates, 400);
+        }
+        EXPECT_EQ(updates, 301);
+        EXPECT_EQ(GetPlayerManager()->GetRecord(1)->state.pendingPoints, 5);
+    });
+}
+
+TEST(Pickups, ATokenNeverReachesThroughAPlayerOrSheetThatIsGone) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        OnTheArena();
+        PlayerManager* manager = GetPlayerManager();
+        PickupList* list = GetPickupList();
+        list->Load();
+        list->Clear();
+        // A character's token drawn from player 0's effect sheet.
+        manager->GetRecord(0)->effectSheet = std::make_unique<EffectSheet>();
+        SpawnMovePickup(manager->GetRecord(0)->effectSheet.get(), 3, 250, -40, 200, 0, 0, 0, 0);
+        SpawnPickup(0, 250, -40, 200, 0, 0, 0, 7);  // no such player: no target
+        EXPECT_EQ(list->sentinel.next->next->target, -1);
+        SpawnPickup(1, 250, -40, 200, 0, 0, 0, 2);
+        // The records are made anew: the sheet goes with the old one.
+        manager->AllocPlayers();
+        const Camera camera;
+        list->DrawAll(camera);
+        list->DrawShadows(camera);
+        // Without records at all the tokens only fall and expire.
+        manager->players.reset();
+        for (int f = 0; f < 400 && !list->Empty(); ++f) {
+            list->UpdateAll(nullptr, 4);
+            list->DrawAll(camera);
+        }
+        EXPECT_TRUE(list->Empty());
+        manager->AllocPlayers();
+    });
+}
+
+}  // namespace
