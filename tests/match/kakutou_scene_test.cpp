@@ -507,7 +507,9 @@ TEST(KakutouScene, FourComputerFightersFightToTheResultsTheSameTwice) {
                 if (first.places[i] < 4) {
                     EXPECT_LE(first.hitPoints[i], 0.0f) << "player " << i;
                 }
-                EXPECT_EQ(first.teamPoints[i], points[first.places[i]]) << "player " << i;
+                // The place's points, and 5 for each reward token picked up.
+                EXPECT_GE(first.teamPoints[i], points[first.places[i]]) << "player " << i;
+                EXPECT_EQ((first.teamPoints[i] - points[first.places[i]]) % 5, 0) << "player " << i;
             }
             EXPECT_EQ(winners, 1);
             const ComputerFight second = RunComputerFight();
