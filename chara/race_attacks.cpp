@@ -137,6 +137,7 @@ void RaceChara::ThrowHeld(PlayerRecord* record, MotionState& state, int k, float
     object->vy = Bounded(speed * rise);
     object->vz = 0.0f;
     object->carried = 0;
+    object->pickable = 0;  // not until it lies still again
     object->inFlight = 1;
     object->attackOn = 1;
     object->launchPending = 1;

@@ -17,6 +17,7 @@
 #include "chara/race_variants.h"
 #include "foundation/game_info.h"
 #include "match/attack_list.h"
+#include "match/effect_manager.h"
 #include "match/field_object_list.h"
 #include "match/player_manager.h"
 #include "match/race_scene.h"
@@ -539,6 +540,9 @@ TEST(RaceScene, EachVariantCrossesTheWaterSectionByItsRuleTheSameTwice) {
         [] {
             titletest::StartTitle();
             const VariantRun first = RunVariantSection();
+            // The spirit's smoke drew from its runner's own sheet; none of it
+            // outlives the race, whose next match replaces the sheets.
+            EXPECT_EQ(GetEffectManager()->Count(), 0);
             EXPECT_TRUE(first.snapped);
             for (int i : {0, 2}) {
                 SCOPED_TRACE(i);
