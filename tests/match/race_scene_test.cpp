@@ -578,3 +578,31 @@ TEST(RaceScene, EachVariantCrossesTheWaterSectionByItsRuleTheSameTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+// The person at the keys strikes the runner just ahead with B: it flinches,
+// loses hit points and knows who hit it; the attacker knows whom it struck.
+TEST(RaceScene, APersonStrikesTheRunnerAheadWithTheKeys) {
+    WithRace([](RaceScene& scene) {
+        titletest::FramesUntil(scene, RaceScene::kRace, 400);
+        const MotionState me = State(0);
+        Edit(1, [&](MotionState& s) {
+            s.x = me.x + 25;
+            s.y = me.y;
+            s.z = me.z;
+        });
+        const float hp = State(1).hitPoints;
+        titletest::Keys({DIK_X});
+        titletest::Frame(scene);
+        titletest::Keys({});
+        EXPECT_EQ(State(0).action, 12);
+        for (int f = 0; f < 10 && State(1).action != 28; ++f) titletest::Frame(scene);
+        EXPECT_EQ(State(1).action, 28);
+        EXPECT_LT(State(1).hitPoints, hp);
+        EXPECT_EQ(State(1).lastAttacker, 0);
+        EXPECT_EQ(State(0).struck[1], 1);
+    });
+}
+
+}  // namespace
