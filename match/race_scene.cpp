@@ -248,7 +248,7 @@ void RaceScene::UpdateWorld(bool poll, bool view) {
     RaceChara::SetView(view ? &seen : nullptr);
     manager->UpdateInput(poll, view ? 1 : 0);
     RaceChara::SetView(nullptr);
-    // The field objects' and the effects' own updates join here with them.
+    // The field objects' own updates join here with them.
     manager->EndFrameAll();
     manager->HitTest();
     manager->LateUpdateAll();
