@@ -12,6 +12,7 @@
 #include "chara/race_cpu.h"
 #include "chara/kakutou_chara.h"
 #include "chara/race_chara.h"
+#include "chara/race_variants.h"
 #include "chara/roster.h"
 
 namespace {
@@ -98,8 +99,16 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
 
 // A race: rosters 5 RaceCharaUlbrosk, 6 RaceCharaQuistel, 12 RaceCharaKrafi
 // and 19 RaceCharaHovastri, every other index (in the roster or not) the
-// plain RaceChara; until the four variants come, all run the plain one.
-CharaBehaviour* MakeRaceBehaviour(int) { return MakeBehaviour<RaceChara>(); }
+// plain RaceChara.
+CharaBehaviour* MakeRaceBehaviour(int roster) {
+    switch (roster) {
+    case 5: return MakeBehaviour<RaceCharaUlbrosk>();
+    case 6: return MakeBehaviour<RaceCharaQuistel>();
+    case 12: return MakeBehaviour<RaceCharaKrafi>();
+    case 19: return MakeBehaviour<RaceCharaHovastri>();
+    default: return MakeBehaviour<RaceChara>();
+    }
+}
 
 // A race: RaceCPU for every index.
 CPUController* MakeRaceCPU() { return MakeCPU<RaceCPU>(); }

@@ -10,6 +10,7 @@
 #include "foundation/numeric.h"
 #include "foundation/sound_effect_bank.h"
 #include "match/attack_list.h"
+#include "match/effect_manager.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 
@@ -47,19 +48,18 @@ int RaceChara::ChooseAction(PlayerRecord* record) {
     std::int16_t history[kInputHistory];
     record->GetInputHistory(history);
     const int requested = record->inputActions[0];
-    // The attack recognisers join these lists with the runner's attacks.
+    int a = -1;
     switch (state.action) {
-    case kStand: {
-        int a = CheckJump(state, history, 0);
-        if (a == -1) a = CheckDash(state, history, requested);
-        if (a == -1) a = CheckWalk(state, history);
+    case kStand: case kWalk: case 2: case kDash: case kSkid:
+        a = CheckJump(state, history, 0);
+        if (a == -1) a = CheckButtonA(record, state, history);
+        if (a == -1) a = CheckButtonB(record, state, history);
+        if (a == -1 && (state.action == kStand || state.action == kWalk)) a = CheckDash(state, history, requested);
+        if (a == -1 && state.action == kStand) a = CheckWalk(state, history);
         return a;
-    }
-    case kWalk: {
-        const int a = CheckJump(state, history, 0);
-        return a != -1 ? a : CheckDash(state, history, requested);
-    }
-    case 2: case kDash: case kSkid: return CheckJump(state, history, 0);
+    case kAirborne: case kAirborneDash: case kFall: case 10:
+        a = CheckButtonA(record, state, history);
+        return a != -1 ? a : CheckButtonB(record, state, history);
     default: return -1;
     }
 }
@@ -99,6 +99,10 @@ void RaceChara::RunAction(PlayerRecord* record, PlayerRecord* players, int actio
         case 21: AirAttackB(record, argument); break;
         case 22: AirAttackA(record, argument); break;
         case 23: AirAttackAFollowUp(record, argument); break;
+        case 24: DashLeapB(record, argument); break;
+        case 25: DashLeapA(record, argument); break;
+        case 26: DashItemB(record, argument); break;
+        case 27: DashItemA(record, argument); break;
         case 28: Flinch(record, players, argument, nullptr); break;
         case 29: Stagger(record, players, argument, nullptr); break;
         case 31: Launched(record, players, argument, nullptr); break;
@@ -110,6 +114,7 @@ void RaceChara::RunAction(PlayerRecord* record, PlayerRecord* players, int actio
         case 46: AirItemAttackB(record, argument); break;
         case 47: HeavyItemAttackB(record, argument); break;
         case 48: AirHeavyItemAttackB(record, argument); break;
+        case 49: UseStatItem(record, argument); break;
         case 50: ItemAttackA(record, argument); break;
         case 53: AirItemAttackA(record, argument); break;
         case kKnockedOut: KnockedOut(record, argument); break;
@@ -117,7 +122,7 @@ void RaceChara::RunAction(PlayerRecord* record, PlayerRecord* players, int actio
         case kEntryWalk: RunAction63(record, argument); break;
         case kFalseStart: RunAction64(record, argument); break;
         case kLeaveField: LeaveField(record, argument); break;
-        default: break;  // the dash attacks and the stat item come with the runner's attacks
+        default: break;
         }
     }
     AfterAction(record);
@@ -431,38 +436,11 @@ void RaceChara::KnockedOut(PlayerRecord* record, int a) {
     }
     const std::uint32_t alpha = static_cast<std::uint32_t>(255 - 10 * state.actionFrames) & 0xFF;
     state.tint = (alpha << 24) | 0xFFFFFF;
-    // The knock-out puff joins here once the effects can be spawned.
+    if (state.actionFrames == 9)
+        GetEffectManager()->Spawn(2, state.x, state.y - 30.0f, state.z + 20.0f, state.facingRight, -1, 0, 0);
     if (state.actionFrames == 19) {
         state.inPlay = 0;
         state.y = -10000.0f;
-    }
-    record->SetState(state);
-}
-
-// The runner's getting-up rating decides how long it stays down; the down
-// reaction proper comes with the runner's hit reactions.
-void RaceChara::Down(PlayerRecord* record, int a) {
-    MotionState state;
-    record->GetState(&state);
-    if (a == -1) {
-        TickCounters(state);
-    } else {
-        const std::int16_t partner = state.partner;
-        BeginAction(state);
-        state.partner = partner;
-        state.action = a;
-        state.airborne = 0;
-        state.hitStatus = 2;
-    }
-    if (state.hitPoints <= 0.0f) {
-        record->SetState(state);
-        KnockedOut(record, kKnockedOut);
-        return;
-    }
-    if (state.actionFrames >= ReviveTime(record->profile.ratings[kRatingGetUp], state, 0)) {
-        record->SetState(state);
-        GetUp(record, kGetUp);
-        return;
     }
     record->SetState(state);
 }

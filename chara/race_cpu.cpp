@@ -5,6 +5,7 @@
 
 #include "chara/race_cpu_data.h"
 #include "foundation/numeric.h"
+#include "match/field_object.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 #include "platform/core/crt.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr std::uint16_t kUp = 0x001, kDown = 0x002, kLeft = 0x004, kRight = 0x008;
 constexpr std::uint16_t kA = 0x010, kB = 0x020, kC = 0x040;
 constexpr std::int32_t kDash = 3;
+constexpr int kStatWand = 6;
 // Passes over a target list before a racer that is never lucky keeps its
 // old target.
 constexpr int kTargetRounds = 64;
@@ -221,14 +223,14 @@ std::uint16_t RaceCPU::Melee(std::int32_t*, PlayerRecord* record, PlayerRecord* 
 
 std::uint16_t RaceCPU::UseHeldItem(std::int32_t*, PlayerRecord* record, PlayerRecord* players) {
     const MotionState& s = record->state;
-    if (!record->carried || InNoAttackZone(s)) return 0;
+    const FieldObject* held = record->carried.get();
+    if (!held || InNoAttackZone(s)) return 0;
+    if (held->kind == kStatWand && held->charged) return kB;
     PlayerRecord* target = TargetRacer(record, players);
     if (!target || s.action != kDash) return 0;
     const MotionState& t = target->state;
     if (t.z < s.z - 27.0f || t.z > s.z + 26.0f || t.hitStatus != 0) return 0;
-    // The objects carry no reach of their own yet: the swing reaches from
-    // the hand.
-    const float r1 = 0, r2 = 0;
+    const float r1 = static_cast<float>(held->swingBox[0]), r2 = static_cast<float>(held->swingBox[2]);
     const bool level = !(t.y > s.y) && !(t.y < s.y - 56.0f);
     const bool inSwing = level && (s.facingRight ? (t.x >= s.x - r2 && t.x < s.x - r1 + 76.0f)
                                                  : (t.x > s.x + r1 - 76.0f && t.x <= s.x + r2));

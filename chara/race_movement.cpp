@@ -120,6 +120,12 @@ bool RaceChara::AirStep(PlayerRecord* record, MotionState& state, CollisionBody&
         Land(record, kLand, 0);
         return true;
     }
+    SplashCheck(record, state, query);
+    Finish(record, state, query);
+    return false;
+}
+
+void RaceChara::SplashCheck(PlayerRecord* record, const MotionState& state, CollisionBody& query) {
     if (!splashPlayed) {
         std::int16_t reach = 32;
         if (ProbeType10(record, query, state, &reach)) {
@@ -129,8 +135,6 @@ bool RaceChara::AirStep(PlayerRecord* record, MotionState& state, CollisionBody&
     } else if (query.vy != 0.0f) {
         splashPlayed = 0;
     }
-    Finish(record, state, query);
-    return false;
 }
 
 void RaceChara::Walk(PlayerRecord* record, int a) {

@@ -61,6 +61,19 @@ public:
     std::int16_t attackId = -1;
     // Scale 1, 1; the holder sets the angle and pivot while carrying.
     SpriteTransform transform = {1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0, 0.0f};
+    // What a runner's swings and throws read of the object it holds, and
+    // what a throw writes back.
+    std::int16_t power = 0;
+    std::int16_t throwClass = 0;
+    std::int16_t swingStart = 0, throwStart = 0;
+    std::int16_t swingLength = 0, throwRecovery = 0;
+    std::int32_t swingBox[4] = {};  // x0, y0, x1, y1 from the holder, mirrored by facing
+    std::int32_t bodyRect[4] = {};  // left, top, right, bottom about the position
+    std::uint8_t airThrow = 0;
+    std::uint8_t dashThrow = 0;
+    std::int16_t throwLevel = 0;
+    std::uint8_t special = 0;
+    std::uint8_t charged = 0;  // a stat wand that still holds its charge
     FieldObject* next = nullptr;
     FieldObject* prev = nullptr;
     SpriteSheet* sheet = nullptr;

@@ -17,6 +17,7 @@
 #include "foundation/stream_sound.h"
 #include "match/attack_list.h"
 #include "match/debug_overlay.h"
+#include "match/effect_manager.h"
 #include "match/field_object_list.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
@@ -80,6 +81,9 @@ RaceScene::RaceScene() {
 }
 
 RaceScene::~RaceScene() {
+    // No effect outlives the sheets it draws from: the thunder here, the
+    // runners' own sheets that the next match replaces.
+    GetEffectManager()->Clear();
     thunderSheet.reset();
     partsSheet.reset();
     if (mapObjectSheet) mapObjectSheet->Release();
@@ -119,6 +123,9 @@ int RaceScene::Load() {
     if (stages->Create(1)) stages->LoadRace(section);
     RaceCPUDataSet* courses = GetRaceCPUDataSet();
     if (courses->Create(1)) courses->Load(section);
+    EffectManager* effects = GetEffectManager();
+    effects->Clear();
+    if (effects->AllocSheets(1)) effects->LoadEffectSheet();
 
     static constexpr SpriteCell kFlame[4] = {{0, 0, 8, 408}, {632, 0, 8, 408}, {0, 408, 640, 72}, {8, 0, 624, 24}};
     static constexpr SpriteCell kGauge[19] = {
@@ -241,10 +248,11 @@ void RaceScene::UpdateWorld(bool poll, bool view) {
     RaceChara::SetView(view ? &seen : nullptr);
     manager->UpdateInput(poll, view ? 1 : 0);
     RaceChara::SetView(nullptr);
-    // The field objects' and the effects' own updates join here with them.
+    // The field objects' own updates join here with them.
     manager->EndFrameAll();
     manager->HitTest();
     manager->LateUpdateAll();
+    GetEffectManager()->UpdateAll();
 }
 
 int RaceScene::DrawAndPresent(bool hidden) {
@@ -267,6 +275,7 @@ int RaceScene::DrawAndPresent(bool hidden) {
         device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
         for (int i = 0; i < kPlayerCount; ++i)
             if (shown(i)) manager->DrawShadow(camera, i);
+        GetEffectManager()->DrawLayer2(camera);
         device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
         int order[4] = {0, 1, 2, 3};
         ExchangeSort(order, [&](int i) { return states[i].z; });
@@ -275,7 +284,9 @@ int RaceScene::DrawAndPresent(bool hidden) {
         device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
         for (int i : order)
             if (shown(i)) manager->DrawAboveEffects(camera, i);
+        if (subState != kRace) GetEffectManager()->DrawAll(camera);
         DrawRunnerOverlays(states);
+        if (subState == kRace) GetEffectManager()->DrawAll(camera);
         if (subState != kSectionIntro) DrawGoalLine();
         DrawCourseObjects(1);
         DrawFrame();
@@ -488,6 +499,7 @@ void RaceScene::EnterSection() {
     LoadMapObjects();
     GetFieldObjectList()->Clear();
     SupplyDrops();
+    GetEffectManager()->Clear();
     PlayerManager* manager = GetPlayerManager();
     manager->ResetCPUs();
     D3DXVECTOR3 start;

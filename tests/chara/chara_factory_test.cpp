@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
 
 #include "chara/battle_cpu.h"
 #include "chara/chara_behaviour.h"
@@ -10,11 +12,22 @@
 #include "chara/kakutou_chara.h"
 #include "chara/race_chara.h"
 #include "chara/race_cpu.h"
+#include "chara/race_variants.h"
 #include "chara/roster.h"
 
 namespace {
 
 static_assert(std::has_virtual_destructor_v<CPUController>);
+
+std::type_index RaceClass(int roster) {
+    switch (roster) {
+    case 5: return typeid(RaceCharaUlbrosk);
+    case 6: return typeid(RaceCharaQuistel);
+    case 12: return typeid(RaceCharaKrafi);
+    case 19: return typeid(RaceCharaHovastri);
+    default: return typeid(RaceChara);
+    }
+}
 
 TEST(CharaFactory, EveryRosterIndexGetsAFighterAndAComputerPlayerForBothEvents) {
     CharaOpen open;
@@ -24,13 +37,13 @@ TEST(CharaFactory, EveryRosterIndexGetsAFighterAndAComputerPlayerForBothEvents) 
             std::unique_ptr<CharaBehaviour> slot;
             open.CreateBehaviour(slot, roster, fight);
             ASSERT_NE(slot, nullptr);
-            // The fighting base until the roster's own classes come; the
-            // plain runner in a race until the variants come.
+            // The fighting base until the roster's own classes come; in a
+            // race the four variants and the plain runner for the others.
             CharaBehaviour* fighter = slot.get();
             if (fight)
                 ASSERT_NE(dynamic_cast<KakutouChara*>(fighter), nullptr);
             else
-                ASSERT_NE(dynamic_cast<RaceChara*>(fighter), nullptr);
+                EXPECT_EQ(std::type_index(typeid(*fighter)), RaceClass(roster));
             EXPECT_EQ(fighter->mayAttack, 1);
             EXPECT_EQ(fighter->jumpBlocked, 0);
             EXPECT_EQ(fighter->burstCounter, 0);

@@ -9,6 +9,7 @@
 
 #include "chara/race_cpu.h"
 #include "chara/race_cpu_data.h"
+#include "match/field_object.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 #include "platform/core/crt.h"
@@ -271,6 +272,14 @@ TEST(RaceCPUHooks, ChoicesAsATable) {
          },
          0, -1},
         {"an unknown action gives nothing", [](Racers& r, RaceCPU&) { r.me().action = 20; }, 0, -1},
+        {"a charged stat wand is swung at once",
+         [](Racers& r, RaceCPU&) {
+             auto* wand = new FieldObject();
+             wand->kind = 6;
+             wand->charged = 1;
+             r.players[0].SetCarried(wand);
+         },
+         0x020, -1},
     };
     hmtest::RunInChild([&] {
         for (const HookCase& c : cases) {

@@ -4,6 +4,8 @@
 // same pictures and results.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,8 +14,10 @@
 #include "chara/chara_open.h"
 #include "chara/cpu_controller.h"
 #include "chara/race_cpu_data.h"
+#include "chara/race_variants.h"
 #include "foundation/game_info.h"
 #include "match/attack_list.h"
+#include "match/effect_manager.h"
 #include "match/field_object_list.h"
 #include "match/player_manager.h"
 #include "match/race_scene.h"
@@ -28,8 +32,8 @@
 namespace {
 
 // A programme of one race; the first `humans` seats people, the others
-// computer runners.
-void SetUpProgramme(int humans = 1) {
+// computer runners, each seat playing its roster index.
+void SetUpProgramme(int humans = 1, const std::array<int, 4>& rosters = {0, 1, 2, 3}) {
     GameInfo* info = GetGameInfo();
     info->eventScene[0] = 6;
     info->eventScene[1] = 9;
@@ -41,7 +45,7 @@ void SetUpProgramme(int humans = 1) {
     manager->Reset();
     for (int i = 0; i < 4; ++i) {
         TeamRecord& team = manager->teams[i];
-        CharaOpen().GetProfile(&team.members[0], i);
+        CharaOpen().GetProfile(&team.members[0], rosters[i]);
         team.members[0].playerIndex = static_cast<std::int16_t>(i);
         team.members[0].hitPoints = team.members[0].maxHitPoints;
     }
@@ -442,6 +446,162 @@ TEST(RaceScene, StartBannerStartLineAndClock) {
         EXPECT_TRUE(f.Of("stateparts.bmp").empty());
         EXPECT_FALSE(HasSourceX(f, "raceparts.bmp", 256));
         EXPECT_TRUE(HasSourceX(f, "raceparts.bmp", 192));
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The four runners with rules of their own, all computer runners, over the
+// section with the water: what each one's rule left in the results and
+// positions, and how the run was drawn.
+struct VariantRun {
+    std::uint64_t drawn = 1469598103934665603ull;
+    int place[4] = {};
+    int finished[4] = {};
+    int left[4] = {};
+    float hpBefore[4] = {};  // the frame before leaving the field
+    float hpAfter[4] = {};   // the frame it left
+    float leftFrom[4] = {};  // x of the frame before leaving
+    int attacks = 0;         // runner-frames spent in an attack or a reaction to one
+    int sprites = 0;         // frames the sprite companion was drawn
+    int spirits = 0;         // frames the spirit's glow was drawn
+    float spiritGap = 0, spriteGap = 0;  // the companions' largest distance in x from their runner
+    bool snapped = false;    // both companions began right behind their runners
+};
+
+constexpr std::array<int, 4> kVariants = {12, 6, 19, 5};  // spirit, no swimmer, sprite, no swimmer
+
+VariantRun RunVariantSection() {
+    SetUpProgramme(0, kVariants);
+    hm::srand(23);
+    VariantRun run;
+    RaceScene scene;
+    scene.section = 2;
+    scene.Run();
+    titletest::Keys({});
+    PlayerManager* manager = GetPlayerManager();
+    auto* spirit = dynamic_cast<RaceCharaKrafi*>(manager->GetBehaviour(0));
+    auto* sprite = dynamic_cast<RaceCharaHovastri*>(manager->GetBehaviour(2));
+    if (!spirit || !sprite) return run;
+    MotionState before[4];
+    for (int i = 0; i < 4; ++i) before[i] = State(i);
+    for (int frame = 0; frame < 5000 && scene.section == 2 && scene.subState != RaceScene::kNextSection; ++frame) {
+        titletest::Frame(scene);
+        if (frame == 0) {
+            const MotionState a = State(0), b = State(2);
+            run.snapped = spirit->companion[0] == a.x - 40.0f && spirit->companion[1] == a.y - 40.0f &&
+                          sprite->companion[0] == b.x - 34.0f && sprite->companion[2] == b.z;
+        }
+        for (int i = 0; i < 4; ++i) {
+            const MotionState s = State(i);
+            if (s.leftField && !before[i].leftField) {
+                run.hpBefore[i] = before[i].hitPoints;
+                run.hpAfter[i] = s.hitPoints;
+                run.leftFrom[i] = before[i].x;
+            }
+            if ((s.action >= 12 && s.action <= 34) || (s.action >= 45 && s.action <= 53)) ++run.attacks;
+            before[i] = s;
+        }
+        if (scene.subState == RaceScene::kRace) {
+            run.spiritGap = std::max(run.spiritGap, std::fabs(spirit->companion[0] - State(0).x));
+            run.spriteGap = std::max(run.spriteGap, std::fabs(sprite->companion[0] - State(2).x));
+        }
+        const platform::headless::DrawnFrame& f = platform::headless::LastDrawnFrame();
+        bool spriteDrawn = false;
+        for (const char* sheet : {"hovastri00r.bmp", "hovastri00l.bmp"})
+            for (const platform::headless::Draw* d : f.Of(sheet))
+                spriteDrawn = spriteDrawn || (d->Source().y == 880.0f && d->Source().h == 40.0f);
+        run.sprites += spriteDrawn ? 1 : 0;
+        run.spirits += f.Of("krafi_ef.bmp").empty() ? 0 : 1;
+        for (const platform::headless::Draw& d : f.draws) {
+            Mix(run.drawn, static_cast<std::uint64_t>(d.Left() * 4) ^ (static_cast<std::uint64_t>(d.Top() * 4) << 20));
+            Mix(run.drawn, d.Colour());
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        const MotionState s = State(i);
+        run.place[i] = s.place;
+        run.finished[i] = s.finished;
+        run.left[i] = s.leftField;
+    }
+    scene.handOnStream = false;
+    return run;
+}
+
+// The spirit and the sprite follow their runners over the section and both
+// cross the goal; the two who cannot swim are out as soon as they reach the
+// water, with a fifth of their hit points gone, and take the places from
+// the back.  The same race twice draws and ends the same.
+TEST(RaceScene, EachVariantCrossesTheWaterSectionByItsRuleTheSameTwice) {
+    titletest::DataFolder();
+    hmtest::RunInChild(
+        [] {
+            titletest::StartTitle();
+            const VariantRun first = RunVariantSection();
+            // The spirit's smoke drew from its runner's own sheet; none of it
+            // outlives the race, whose next match replaces the sheets.
+            EXPECT_EQ(GetEffectManager()->Count(), 0);
+            EXPECT_TRUE(first.snapped);
+            for (int i : {0, 2}) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(first.finished[i], 1);
+                EXPECT_EQ(first.left[i], 0);
+                EXPECT_GE(first.place[i], 1);
+                EXPECT_LE(first.place[i], 2);
+            }
+            for (int i : {1, 3}) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(first.left[i], 1);
+                EXPECT_EQ(first.finished[i], 0);
+                EXPECT_GE(first.place[i], 3);
+                EXPECT_GE(first.leftFrom[i], 900.0f - 40.0f);  // at the water, not behind the view
+                EXPECT_LE(first.leftFrom[i], 1100.0f);
+                // Water costs a fifth (a dash frame may cost one more first).
+                EXPECT_NEAR(first.hpAfter[i], first.hpBefore[i] * 0.8f, 1.0f);
+            }
+            EXPECT_GT(first.sprites, 300);
+            EXPECT_GT(first.spirits, 300);
+            EXPECT_LT(first.spiritGap, 120.0f);
+            EXPECT_LT(first.spriteGap, 120.0f);
+            EXPECT_GT(first.attacks, 0);  // the computer runners fight on the way
+
+            const VariantRun second = RunVariantSection();
+            EXPECT_EQ(second.drawn, first.drawn);
+            EXPECT_EQ(std::vector<int>(second.place, second.place + 4), std::vector<int>(first.place, first.place + 4));
+            EXPECT_EQ(std::vector<float>(second.hpAfter, second.hpAfter + 4),
+                      std::vector<float>(first.hpAfter, first.hpAfter + 4));
+            EXPECT_TRUE(hmtest::BoxTexts().empty());
+        },
+        600);
+}
+
+}  // namespace
+
+namespace {
+
+// The person at the keys strikes the runner just ahead with B: it flinches,
+// loses hit points and knows who hit it; the attacker knows whom it struck.
+TEST(RaceScene, APersonStrikesTheRunnerAheadWithTheKeys) {
+    WithRace([](RaceScene& scene) {
+        titletest::FramesUntil(scene, RaceScene::kRace, 400);
+        const MotionState me = State(0);
+        Edit(1, [&](MotionState& s) {
+            s.x = me.x + 25;
+            s.y = me.y;
+            s.z = me.z;
+        });
+        const float hp = State(1).hitPoints;
+        titletest::Keys({DIK_X});
+        titletest::Frame(scene);
+        titletest::Keys({});
+        EXPECT_EQ(State(0).action, 12);
+        for (int f = 0; f < 10 && State(1).action != 28; ++f) titletest::Frame(scene);
+        EXPECT_EQ(State(1).action, 28);
+        EXPECT_LT(State(1).hitPoints, hp);
+        EXPECT_EQ(State(1).lastAttacker, 0);
+        EXPECT_EQ(State(0).struck[1], 1);
     });
 }
 

@@ -131,14 +131,17 @@ struct RaceSection {
     std::vector<Area> areas = {};
 };
 
+// The third section's water fills a pool 32 deep between two ramps: a
+// runner on its floor stands with the water at its head.
 // Depths cover the section's entry range and the next section's take-over
 // range; heights reach the goal's height limit before the goal line.
 const std::vector<RaceSection>& RaceSections() {
     static const std::vector<RaceSection> sections = {
         {"1map01.bmp", 1600, 384, 184, 376, {{-200, 1800, 0, 0}}, {{656, -48, 280}, {912, -48, 328}}},
         {"2map01.bmp", 1600, 480, 192, 384, {{-200, 192, -160, -160}, {192, 960, -160, 0}, {960, 1800, 0, 0}}, {}},
-        {"3map01.bmp", 1600, 384, 104, 408, {{-200, 1800, 0, 0}}, {{488, -16, 320}, {864, -16, 192}},
-         {{8, 560, 700}, {10, 900, 1100}, {8, 1000, 1100}}},
+        {"3map01.bmp", 1600, 384, 104, 408,
+         {{-200, 860, 0, 0}, {860, 900, 0, 32}, {900, 1100, 32, 32}, {1100, 1140, 32, 0}, {1140, 1800, 0, 0}},
+         {{488, -16, 320}, {864, -16, 192}}, {{8, 560, 700}, {10, 900, 1100}, {8, 1000, 1100}}},
         {"4map01.bmp", 1280, 384, 104, 408, {{-200, 1480, 0, 0}}, {}, {{11, 600, 616}}},
         {"5map01.bmp", 1600, 416, 216, 360, {{-200, 1100, 0, 0}, {1100, 1200, 0, -128}, {1200, 1800, -128, -128}},
          {{331, -155, 246}, {656, -48, 288}, {516, -149, 251}, {733, -149, 252}}},
@@ -347,6 +350,25 @@ void AddCharacterSheets(std::vector<Asset>& m) {
             a.cellNumbers = numbers;
             a.facing = facing;
             m.push_back(std::move(a));
+        }
+    }
+}
+
+// hovastri's racing companion: three 40 x 40 cells in a row at y 880 of
+// both its sheets, drawn over the character cells they overlap.
+void AddRaceCompanions(std::vector<Asset>& m) {
+    constexpr int kHovastri = 19;
+    for (Asset& a : m) {
+        if (a.name != std::string(kRosterNames[kHovastri]) + "00l.bmp" &&
+            a.name != std::string(kRosterNames[kHovastri]) + "00r.bmp")
+            continue;
+        if (a.cellNumbers.empty()) {
+            a.cellNumbers.resize(a.cells.size());
+            std::iota(a.cellNumbers.begin(), a.cellNumbers.end(), 0);
+        }
+        for (int pose = 0; pose < 3; ++pose) {
+            a.cells.push_back({40 * pose, 880, 40, 40});
+            a.cellNumbers.push_back(200 + pose);
         }
     }
 }
@@ -645,6 +667,7 @@ std::vector<Asset> BuildManifest() {
     AddRaceCourses(m);
     AddPlayDisplay(m);
     AddCharacterSheets(m);
+    AddRaceCompanions(m);
     AddColourTables(m);
     AddEffectSheets(m);
     AddPauseMenu(m);

@@ -1,0 +1,560 @@
+// The race runner's attacks, items and hit reactions on a small course made
+// in memory: the boxes each attack puts out, what swings and throws do with
+// the held object, the stat wand, the hit rules, the reactions from a flinch
+// to a knock-out, and the faults a bad box or a runner who has gone could
+// cause.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "chara/race_chara.h"
+#include "foundation/input_devices.h"
+#include "match/attack_list.h"
+#include "match/field_object_list.h"
+#include "match/player_manager.h"
+#include "tests/chara/race_runner_fixture.h"
+
+namespace {
+
+using namespace racetest;
+
+constexpr InputMask A = INPUT_A, B = INPUT_B;
+
+// What a box said, copied before the step's boxes are deleted.
+struct SeenBox {
+    float x0, x1, y0, y1;  // relative to the runner before the frame
+    float damage;
+    int knockDown, sparkKind;
+    float knockX, knockY;
+};
+
+// Runs the frames with the input words, the press after `before`; answers
+// the first box put out and the number of calls from the press to it (-1:
+// none within the frames).
+int FirstBox(Runner& runner, const std::vector<InputMask>& before, InputMask press, int frames, SeenBox* seen,
+             int* action) {
+    AttackList* list = GetAttackList();
+    list->DeleteAll();
+    for (InputMask m : before) runner.Frame(m);
+    list->DeleteAll();
+    *action = -1;
+    for (int f = 0; f < frames; ++f) {
+        const float x = runner.S().x, y = runner.S().y;
+        runner.Frame(f == 0 ? press : (press & ~(A | B)));
+        if (f == 0) *action = runner.S().action;
+        if (list->first) {
+            const AttackBox& b = *list->first;
+            *seen = {b.x0 - x, b.x1 - x, b.y0 - y, b.y1 - y, b.damage, b.knockDown, b.sparkKind, b.knockX, b.knockY};
+            list->DeleteAll();
+            return f;
+        }
+    }
+    return -1;
+}
+
+struct BlowCase {
+    const char* name;
+    std::vector<InputMask> before;
+    InputMask press;
+    int action;  // started by the press
+    int frame;   // of the first box, from the press
+    SeenBox box;
+};
+
+// Every rating 2: a blow is worth 9 + 2 = 11.
+TEST(RaceAttacks, TheBlowsAsATable) {
+    const std::vector<InputMask> dash = {R | DASH, R, R, R};
+    const std::vector<InputMask> jump = {C, C, C, C, C};
+    const std::vector<InputMask> sideways = {R | C, R | C, R | C, R | C, R | C};
+    const std::vector<InputMask> dashJump = {R | DASH, R, R, R | C, R | C, R | C, R | C};
+    const BlowCase cases[] = {
+        {"B standing", {}, B, 12, 5, {5, 40, -48, -32, 11, 0, 0, 1.0f, -3.0f}},
+        {"A standing", {}, A, 16, 8, {25, 50, -34, -22, 11, 0, 0, 1.0f, -3.0f}},
+        {"B out of a dash leaps", dash, R | B, 24, 5, {-8, 38, -38, -12, 11 * 1.68f, 1, 1, 3.8f, -4.0f}},
+        {"A out of a dash leaps", dash, R | A, 25, 5, {8, 36, -68, -40, 11 * 1.68f, 1, 1, 3.1f, -5.1f}},
+        {"B in a straight jump", jump, C | B, 21, 5, {5, 40, -48, -32, 11 * 1.5f, 0, 0, 1.0f, -3.0f}},
+        {"A in a straight jump", jump, C | A, 22, 8, {25, 50, -34, -22, 11 * 1.5f, 0, 0, 1.0f, -3.0f}},
+        {"A in a sideways jump follows up", sideways, R | C | A, 23, 1, {20, 40, -28, -20, 11 * 1.5f, 0, 0, 1, -3}},
+        {"A in a dash jump hits harder", dashJump, R | C | A, 23, 1, {20, 40, -28, -20, 11 * 1.7f, 0, 0, 1, -3}},
+        {"B in a dash jump hits harder", dashJump, R | C | B, 21, 5, {5, 40, -48, -32, 11 * 1.7f, 0, 0, 1, -3}},
+    };
+    LoadCourse(Course({}));
+    for (const BlowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner runner(500);
+        SeenBox seen{};
+        int action = -1;
+        EXPECT_EQ(FirstBox(runner, c.before, c.press, 30, &seen, &action), c.frame);
+        EXPECT_EQ(action, c.action);
+        EXPECT_NEAR(seen.x0, c.box.x0, 0.01f);
+        EXPECT_NEAR(seen.x1, c.box.x1, 0.01f);
+        EXPECT_NEAR(seen.y0, c.box.y0, 0.01f);
+        EXPECT_NEAR(seen.y1, c.box.y1, 0.01f);
+        EXPECT_NEAR(seen.damage, c.box.damage, 0.01f);
+        EXPECT_EQ(seen.knockDown, c.box.knockDown);
+        EXPECT_EQ(seen.sparkKind, c.box.sparkKind);
+        EXPECT_FLOAT_EQ(seen.knockX, c.box.knockX);
+        EXPECT_FLOAT_EQ(seen.knockY, c.box.knockY);
+        // Every attack ends on its feet again.
+        for (int f = 0; f < 200 && runner.S().action != 0; ++f) runner.Frame(0);
+        EXPECT_EQ(runner.S().action, 0);
+        EXPECT_EQ(runner.S().airborne, 0);
+    }
+}
+
+// A runner facing left mirrors its boxes about its x.
+TEST(RaceAttacks, FacingLeftMirrorsTheBox) {
+    LoadCourse(Course({}));
+    Runner runner(500);
+    runner.Frame(L);
+    runner.Frame(0);
+    SeenBox seen{};
+    int action = -1;
+    ASSERT_EQ(FirstBox(runner, {}, B, 30, &seen, &action), 5);
+    EXPECT_NEAR(seen.x0, -40.0f, 0.01f);
+    EXPECT_NEAR(seen.x1, -5.0f, 0.01f);
+}
+
+// A leap that connected lands straight into a dash; one that missed lands
+// with its lag.
+TEST(RaceAttacks, AConnectedLeapDashesOnLanding) {
+    LoadCourse(Course({}));
+    for (bool connect : {false, true}) {
+        SCOPED_TRACE(connect);
+        Runner runner(500);
+        for (InputMask m : std::vector<InputMask>{R | DASH, R, R, R | B}) runner.Frame(m);
+        ASSERT_EQ(runner.S().action, 24);
+        for (int f = 0; f < 100 && runner.S().action == 24; ++f) {
+            runner.Frame(R);
+            if (connect && GetAttackList()->first) GetAttackList()->first->AddVictim(1);
+            runner.chara.LateUpdate(&runner.record);
+            GetAttackList()->DeleteAll();
+        }
+        EXPECT_EQ(runner.S().action, connect ? 3 : 8);
+    }
+}
+
+// --- The held object -------------------------------------------------------------
+
+// A light object: strikes from frame 10 for 6 frames, thrown at frame 4 + 7.
+FieldObject* Stick(int kind = 1) {
+    auto* o = new FieldObject();
+    o->kind = static_cast<std::int16_t>(kind);
+    o->power = 10;
+    o->swingStart = 10;
+    o->swingLength = 6;
+    o->throwStart = 4;
+    o->throwRecovery = 8;
+    o->swingBox[0] = -40;
+    o->swingBox[1] = -50;
+    o->swingBox[2] = -5;
+    o->swingBox[3] = -20;
+    o->bodyRect[0] = o->bodyRect[1] = -8;
+    o->bodyRect[2] = o->bodyRect[3] = 8;
+    return o;
+}
+
+struct ThrowCase {
+    const char* name;
+    std::vector<InputMask> before;
+    InputMask press;
+    int action;
+    int frame;  // of the throw, from the press
+    float vx, vy, damage;
+    int airThrow, dashThrow;
+};
+
+// Throw rating 2 with power 10 scales to 15; the speeds come from the
+// launch table (9 at level 2, 11 at 1).
+TEST(RaceItems, ThrowsAsATable) {
+    const ThrowCase cases[] = {
+        {"standing", {}, A, 50, 11, 9.0f, 0.0f, 18.0f, 0, 0},
+        {"in a jump", {C, C, C, C}, C | A, 53, 11, 11.0f * 0.8f, 11.0f * 0.2f, 15 * 1.25f + 3.0f, 1, 0},
+        {"out of a dash", {R | DASH, R, R, R}, R | A, 27, 11, 11.0f * 0.8f, 11.0f * 0.12f, 15 * 1.1f + 3,
+         0, 1},
+    };
+    LoadCourse(Course({}));
+    for (const ThrowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetFieldObjectList()->Clear();
+        Runner runner(500);
+        runner.record.SetCarried(Stick());
+        for (InputMask m : c.before) runner.Frame(m);
+        runner.Frame(c.press);
+        EXPECT_EQ(runner.S().action, c.action);
+        int f = 0;
+        while (runner.record.carried && f++ < 40) runner.Frame(c.press & ~A);
+        ASSERT_EQ(runner.record.carried, nullptr);
+        EXPECT_EQ(f, c.frame);
+        const FieldObject* thrown = GetFieldObjectList()->Nth(1);
+        ASSERT_NE(thrown, nullptr);
+        EXPECT_FLOAT_EQ(thrown->vx, c.vx);
+        EXPECT_FLOAT_EQ(thrown->vy, c.vy);
+        EXPECT_FLOAT_EQ(thrown->damage, c.damage);
+        EXPECT_EQ(thrown->airThrow, c.airThrow);
+        EXPECT_EQ(thrown->dashThrow, c.dashThrow);
+        EXPECT_EQ(thrown->owner, 0);
+        EXPECT_EQ(thrown->throwLevel, 2);
+        EXPECT_EQ(thrown->inFlight, 1);
+        EXPECT_NE(thrown->attackId, 0);
+        for (int k = 0; k < 200 && runner.S().action != 0; ++k) runner.Frame(0);
+        EXPECT_EQ(runner.S().action, 0);
+    }
+    GetFieldObjectList()->Clear();
+}
+
+// A swing strikes for six frames with the object's reach, then the runner
+// stands; without an object the B press is a plain blow.
+TEST(RaceItems, ASwingStrikesSixFramesWithTheObjectsReach) {
+    LoadCourse(Course({}));
+    Runner runner(500);
+    runner.record.SetCarried(Stick());
+    runner.Frame(B);
+    EXPECT_EQ(runner.S().action, 45);
+    std::vector<int> frames;
+    AttackList* list = GetAttackList();
+    list->DeleteAll();
+    for (int f = 1; f < 40 && runner.S().action == 45; ++f) {
+        runner.Frame(0);
+        if (list->first) {
+            frames.push_back(f);
+            EXPECT_FLOAT_EQ(list->first->x0, runner.S().x + 5);
+            EXPECT_FLOAT_EQ(list->first->x1, runner.S().x + 40);
+            EXPECT_FLOAT_EQ(list->first->y0, runner.S().y - 50);
+            EXPECT_FLOAT_EQ(list->first->damage, 15.0f);
+            EXPECT_FLOAT_EQ(list->first->vulnerableBonus, 5.0f);
+        }
+        list->DeleteAll();
+    }
+    EXPECT_EQ(frames, (std::vector<int>{10, 11, 12, 13, 14, 15}));
+    EXPECT_EQ(runner.S().action, 0);
+    EXPECT_NE(runner.record.carried, nullptr);  // a swing keeps the object
+}
+
+struct WandCase {
+    const char* name;
+    std::int32_t ratings[8];
+    std::int16_t boosts[4];
+    bool changed;
+    int only;  // the one boost that can rise, -1 any
+};
+
+// The charged wand raises one boost that still has room and flashes; with
+// no room anywhere it only flashes.  Its charge is spent either way.
+TEST(RaceItems, TheStatWandRaisesABoostWithRoom) {
+    const WandCase cases[] = {
+        {"room everywhere", {2, 2, 2, 2, 2, 2, 2, 2}, {0, 0, 0, 0}, true, -1},
+        {"room only in defence", {0, 0, 0, 0, 0, 0, 3, 3}, {0, 0, 0, 1}, true, 3},
+        {"no room left", {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1}, false, -1},
+    };
+    LoadCourse(Course({}));
+    for (const WandCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner runner(500);
+        for (int i = 0; i < 8; ++i) runner.record.profile.ratings[i] = c.ratings[i];
+        MotionState& s = runner.record.state;
+        s.boostAttack = c.boosts[0];
+        s.boostThrow = c.boosts[1];
+        s.boostSpeed = c.boosts[2];
+        s.boostDefence = c.boosts[3];
+        FieldObject* wand = Stick(6);
+        wand->charged = 1;
+        runner.record.SetCarried(wand);
+        runner.Frame(B);
+        EXPECT_EQ(runner.S().action, 49);
+        for (int f = 0; f < 6; ++f) runner.Frame(0);
+        const int before = c.boosts[0] + c.boosts[1] + c.boosts[2] + c.boosts[3];
+        const int now = s.boostAttack + s.boostThrow + s.boostSpeed + s.boostDefence;
+        EXPECT_EQ(now, before + (c.changed ? 1 : 0));
+        if (c.only == 3) {
+            EXPECT_EQ(s.boostDefence, 2);
+        }
+        EXPECT_EQ(wand->charged, 0);
+        EXPECT_GT(s.flashTimer, 50);
+        EXPECT_NE(s.flashColour, 0u);
+        for (int f = 0; f < 20 && runner.S().action != 0; ++f) runner.Frame(0);
+        EXPECT_EQ(runner.S().action, 0);
+        // The spent wand swings like any object.
+        runner.Frame(B);
+        EXPECT_EQ(runner.S().action, 45);
+    }
+}
+
+// --- Being hit -------------------------------------------------------------------
+
+struct HitCase {
+    const char* name;
+    std::function<void(MotionState&, PlayerRecord&)> victim;
+    std::function<void(AttackBox&)> box;
+    bool hits;
+    float loss;   // hit points lost
+    int action;   // afterwards
+};
+
+// A box of damage 10 from player 1, facing right, at the victim.
+void DefaultBox(AttackBox& b, const MotionState& s) {
+    b.x0 = s.x - 20;
+    b.x1 = s.x + 20;
+    b.y0 = s.y - 50;
+    b.y1 = s.y - 20;
+    b.z0 = s.z - 18;
+    b.z1 = s.z + 17;
+    b.owner = 1;
+    b.attackId = 77;
+    b.damage = 10;
+    b.vulnerableBonus = 5;
+    b.knockX = 1.0f;
+    b.knockY = -3.0f;
+    b.sparkKind = 0;
+    b.facingRight = 1;
+}
+
+void Hit(Runner& victim, AttackBox& box) {
+    const MotionState& s = victim.S();
+    const std::int32_t hurt[4] = {static_cast<std::int32_t>(s.x) - 12, static_cast<std::int32_t>(s.y) - 70,
+                                  static_cast<std::int32_t>(s.x) + 12, static_cast<std::int32_t>(s.y)};
+    victim.chara.ReceiveHit(&victim.record, nullptr, &box, hurt);
+}
+
+// Defence rating 2 divides by 2.5: a 10-point box costs 4.
+TEST(RaceHits, TheRulesAsATable) {
+    auto status = [](int st) { return [st](MotionState& s, PlayerRecord&) { s.hitStatus = static_cast<std::uint8_t>(st); }; };
+    auto none = [](MotionState&, PlayerRecord&) {};
+    auto kind = [](int k) { return [k](AttackBox& b) { b.kind = k; }; };
+    auto plain = [](AttackBox&) {};
+    const HitCase cases[] = {
+        {"a plain box flinches", none, plain, true, 4, 28},
+        {"status 4 is never hit", status(4), kind(4), false, 0, 0},
+        {"kind 0 misses a runner on the floor", status(2), plain, false, 0, 0},
+        {"kind 3 reaches status 1", status(1), kind(3), true, 4, 28},
+        {"kind 3 misses status 2", status(2), kind(3), false, 0, 0},
+        {"kind 4 reaches any status", status(2), kind(4), true, 4, 28},
+        {"kind 1 follows its own newest hit",
+         [](MotionState& s, PlayerRecord& r) {
+             s.hitStatus = 3;
+             r.PushHitId(77);
+         },
+         kind(1), true, 4, 28},
+        {"kind 1 misses status 3 otherwise", status(3), kind(1), false, 0, 0},
+        {"kind 2 follows a listed attack",
+         [](MotionState& s, PlayerRecord&) {
+             s.hitStatus = 3;
+             s.lastAttackId = 5;
+         },
+         [](AttackBox& b) {
+             b.kind = 2;
+             b.followIds[3] = 5;
+         },
+         true, 4, 28},
+        {"kind 10 never hits", none, kind(10), false, 0, 0},
+        {"an own box misses", none, [](AttackBox& b) { b.owner = 0; }, false, 0, 0},
+        {"an own box of kind 8 hits",
+         none,
+         [](AttackBox& b) {
+             b.owner = 0;
+             b.kind = 8;
+         },
+         true, 4, 28},
+        {"another's kind 9 misses", none, kind(9), false, 0, 0},
+        {"object-proof against an object", [](MotionState& s, PlayerRecord&) { s.objectProof = 1; },
+         [](AttackBox& b) { b.fromObject = 1; }, false, 0, 0},
+        {"the third hit in a row is one less", [](MotionState& s, PlayerRecord&) { s.hitsInRow = 2; }, plain, true,
+         9 / 2.5f, 28},
+        {"the fourth two less", [](MotionState& s, PlayerRecord&) { s.hitsInRow = 3; }, plain, true, 8 / 2.5f, 28},
+        {"never below one", [](MotionState& s, PlayerRecord&) { s.hitsInRow = 6; }, [](AttackBox& b) { b.damage = 2; },
+         true, 1, 28},
+        {"fixed damage is not divided", none, [](AttackBox& b) { b.fullDamage = 1; }, true, 10, 28},
+        {"no damage still reacts", none, [](AttackBox& b) { b.noDamage = 1; }, true, 0, 28},
+        {"enough damage staggers", [](MotionState& s, PlayerRecord&) { s.stunDamage = 9; }, plain, true, 4, 29},
+        {"a hit on 18 launches", [](MotionState& s, PlayerRecord&) { s.stunDamage = 18; }, plain, true, 4, 31},
+        {"a hit in the air launches", [](MotionState& s, PlayerRecord&) { s.airborne = 1; }, plain, true, 4, 31},
+        {"a launching box launches", none, [](AttackBox& b) { b.knockDown = 1; }, true, 4, 31},
+        {"reaction 2 deals damage but no reaction",
+         none,
+         [](AttackBox& b) {
+             b.knockDown = 1;
+             b.reaction = 2;
+         },
+         true, 4, 0},
+        {"kind 12 on a runner already hit deals damage only", status(1), kind(12), true, 4, 0},
+    };
+    LoadCourse(Course({}));
+    for (const HitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner victim(500);
+        c.victim(victim.record.state, victim.record);
+        AttackBox box;
+        DefaultBox(box, victim.S());
+        c.box(box);
+        const int hitsBefore = victim.S().hitsInRow;
+        Hit(victim, box);
+        EXPECT_NEAR(100.0f - victim.S().hitPoints, c.loss, 0.001f);
+        EXPECT_EQ(victim.S().action, c.action);
+        EXPECT_EQ(victim.S().hitsInRow, hitsBefore + (c.hits ? 1 : 0));
+        EXPECT_EQ(box.victims[0], c.hits ? 0 : -1);
+        if (c.hits) {
+            EXPECT_EQ(victim.S().lastAttackId, 77);
+            EXPECT_TRUE(victim.record.WasHitLastBy(77));
+        }
+    }
+}
+
+// After a flinch the runner stands at frame 35 and its damage is forgiven
+// 20 frames later; a stagger drops what it holds and lasts 50.
+TEST(RaceHits, FlinchAndStaggerRunTheirCourse) {
+    LoadCourse(Course({}));
+    for (bool stagger : {false, true}) {
+        SCOPED_TRACE(stagger);
+        GetFieldObjectList()->Clear();
+        Runner victim(500);
+        victim.record.SetCarried(Stick());
+        if (stagger) victim.record.state.stunDamage = 9;
+        AttackBox box;
+        DefaultBox(box, victim.S());
+        Hit(victim, box);
+        ASSERT_EQ(victim.S().action, stagger ? 29 : 28);
+        EXPECT_EQ(victim.record.carried == nullptr, stagger);
+        int frames = 0;
+        while (victim.S().action != 0 && frames++ < 100) victim.Frame(0);
+        EXPECT_EQ(frames, stagger ? 50 : 35);
+        EXPECT_GT(victim.S().stunDamage, 0);
+        for (int f = 0; f < 21; ++f) victim.Frame(0);
+        EXPECT_EQ(victim.S().stunDamage, 0);
+        EXPECT_EQ(victim.S().hitsInRow, 0);
+    }
+    GetFieldObjectList()->Clear();
+}
+
+struct DownCase {
+    const char* name;
+    float fallDamage, bounce;
+    InputMask mash;  // pressed every other frame while down
+    float hitPoints;
+};
+
+struct DownRun {
+    int air = 0;          // frames in the air
+    float lying = 0;      // hit points once down
+    int down = 0;         // frames down, until getting up
+    bool out = false;     // knocked out of play
+};
+
+// A launch comes down (once bouncing when the box says so), lies for 36
+// frames and then the getting-up time, which presses shorten; with no hit
+// points left it is knocked out of the race.
+TEST(RaceHits, LaunchDownAndUpAgain) {
+    const DownCase cases[] = {
+        {"plain", 0, 0, 0, 100},
+        {"fall damage", 10, 0, 0, 100},
+        {"a bounce", 0, -3.0f, 0, 100},
+        {"mashing", 0, 0, A, 100},
+        {"out of hit points", 0, 0, 0, 2},
+    };
+    LoadCourse(Course({}));
+    std::vector<DownRun> runs;
+    for (const DownCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner victim(500);
+        victim.record.state.hitPoints = c.hitPoints;
+        AttackBox box;
+        DefaultBox(box, victim.S());
+        box.knockDown = 1;
+        box.knockX = 2.0f;
+        box.knockY = -4.0f;
+        box.followDamage = c.fallDamage;
+        box.launchRise = c.bounce;
+        Hit(victim, box);
+        EXPECT_EQ(victim.S().action, 31);
+        EXPECT_EQ(victim.S().hitStatus, 1);
+        const float x = victim.S().x;
+        DownRun run;
+        while (victim.S().action == 31 && run.air++ < 200) victim.Frame(0);
+        EXPECT_GT(victim.S().x, x + 10);  // thrown along the box's facing
+        run.lying = victim.S().hitPoints;
+        while (victim.S().action == 33 && run.down++ < 400) victim.Frame(run.down % 2 ? c.mash : 0);
+        for (int f = 0; f < 40 && victim.S().action != 0 && victim.S().inPlay; ++f) victim.Frame(0);
+        run.out = victim.S().inPlay == 0;
+        if (!run.out) {
+            EXPECT_EQ(victim.S().action, 0);
+            EXPECT_EQ(victim.S().downFrames, -1);
+            EXPECT_EQ(victim.S().stunDamage, 0);
+        }
+        runs.push_back(run);
+    }
+    const DownRun &plain = runs[0], &fall = runs[1], &bounce = runs[2], &mash = runs[3], &out = runs[4];
+    EXPECT_FLOAT_EQ(plain.lying, 96.0f);
+    EXPECT_FLOAT_EQ(fall.lying, 96.0f - 10 / 2.5f);
+    EXPECT_GT(bounce.air, plain.air + 5);
+    // Down for 36 frames, then the getting-up time of rating 2 (102) counts
+    // from 1; every press of A takes 12 off it.
+    EXPECT_EQ(plain.down, 36 + 101);
+    EXPECT_LT(mash.down, 36 + 30);
+    EXPECT_FALSE(plain.out || fall.out || bounce.out || mash.out);
+    EXPECT_TRUE(out.out);
+    EXPECT_EQ(out.down, 0);  // out straight from the landing
+}
+
+// Boxes whose knock-back, damage or bounce no course gives still leave the
+// runner at a finite place on the floor with finite, bounded counters.
+TEST(RaceHits, WildBoxesStayFiniteAndInRange) {
+    LoadCourse({hm::tools::StageBox(2, {-6000, 0, kFront}, 6000, kBack)});
+    for (float wild : {1.0e30f, -1.0e30f, NAN, INFINITY, -INFINITY}) {
+        SCOPED_TRACE(wild);
+        Runner victim(500);
+        AttackBox box;
+        DefaultBox(box, victim.S());
+        box.knockDown = 1;
+        box.knockX = wild;
+        box.knockY = wild;
+        box.damage = wild;
+        box.followDamage = wild;
+        box.launchRise = wild;
+        Hit(victim, box);
+        for (int f = 0; f < 300 && victim.S().action == 31; ++f) victim.Frame(0);
+        const MotionState& s = victim.S();
+        EXPECT_TRUE(std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z));
+        EXPECT_TRUE(std::isfinite(s.hitPoints));
+        EXPECT_NEAR(s.y, 0.0f, 1.0f);
+        EXPECT_GE(s.stunDamage, 0);
+        EXPECT_LE(s.stunDamage, 30000);
+    }
+}
+
+// A behaviour that notes the knock-downs it is told of.
+struct Listener : RaceChara {
+    void NotifyKnockDown(int victim, int) override { heard.push_back(victim); }
+    std::vector<int> heard;
+};
+
+// The attacker is reached (its struck flags, its knock-down notice) only
+// while it is still in the race.
+TEST(RaceHits, AnAttackerWhoLeftTheRaceIsNotReached) {
+    LoadCourse(Course({}));
+    PlayerManager* manager = GetPlayerManager();
+    for (bool gone : {false, true}) {
+        SCOPED_TRACE(gone);
+        manager->AllocPlayers();
+        auto listener = std::make_unique<Listener>();
+        Listener* heard = listener.get();
+        manager->behaviours[1] = std::move(listener);
+        PlayerRecord& attacker = *manager->GetRecord(1);
+        attacker.state.inPlay = 1;
+        attacker.state.leftField = gone ? 1 : 0;
+        attacker.profile.playerIndex = 1;
+        Runner victim(500);
+        AttackBox box;
+        DefaultBox(box, victim.S());
+        box.knockDown = 1;
+        Hit(victim, box);
+        EXPECT_EQ(attacker.state.struck[0], gone ? 0 : 1);
+        for (int f = 0; f < 200 && victim.S().action == 31; ++f) victim.Frame(0);
+        ASSERT_EQ(victim.S().action, 33);
+        EXPECT_EQ(heard->heard, gone ? std::vector<int>{} : std::vector<int>{0});
+        manager->behaviours[1].reset();
+    }
+}
+
+}  // namespace

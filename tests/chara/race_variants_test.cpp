@@ -1,0 +1,117 @@
+// The runners with companions, one at a time: where a companion starts and
+// snaps back to, the spirit's glow in its runner's tint, and a sprite whose
+// sheet is missing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chara/race_variants.h"
+#include "match/effect_manager.h"
+#include "match/player_manager.h"
+#include "platform/core/message_box.h"
+#include "tests/chara/race_runner_fixture.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace racetest;
+
+void StandAt(PlayerRecord& record, float x, bool right) {
+    record.state.inPlay = 1;
+    record.state.hitPoints = 100;
+    record.state.downFrames = -1;
+    record.state.facingRight = right ? 1 : 0;
+    record.state.x = x;
+    record.state.y = 0;
+    record.state.z = 250;
+}
+
+// Placed behind the runner at once, then easing; a new section snaps it
+// behind again and the flag is cleared.
+TEST(RaceVariants, CompanionsStartAndSnapBehindTheirRunner) {
+    LoadCourse(Course({}));
+    for (bool right : {true, false}) {
+        SCOPED_TRACE(right);
+        const float behind = right ? -1.0f : 1.0f;
+        PlayerRecord record;
+        StandAt(record, 500, right);
+        RaceCharaKrafi spirit;
+        RaceCharaHovastri sprite;
+        spirit.AfterAction(&record);
+        sprite.AfterAction(&record);
+        EXPECT_FLOAT_EQ(spirit.companion[0], 500 + 40 * behind);
+        EXPECT_FLOAT_EQ(spirit.companion[1], -40.0f);
+        EXPECT_FLOAT_EQ(sprite.companion[0], 500 + 34 * behind);
+        EXPECT_EQ(sprite.faceRight, right ? 1 : 0);  // standing still beside it, it faces the same way
+        EXPECT_EQ(sprite.pose, 0);
+        record.state.x = 900;
+        spirit.AfterAction(&record);
+        sprite.AfterAction(&record);
+        EXPECT_LT(std::fabs(spirit.companion[0] - 900), 400.0f - 1);  // easing, not there yet
+        EXPECT_GT(std::fabs(spirit.companion[0] - 900), 250.0f);
+        record.state.repositionFlag = 1;
+        spirit.AfterAction(&record);
+        EXPECT_FLOAT_EQ(spirit.companion[0], 900 + 40 * behind);
+        EXPECT_EQ(record.state.repositionFlag, 0);
+        record.state.repositionFlag = 1;
+        sprite.AfterAction(&record);
+        EXPECT_NEAR(sprite.companion[0], 900 + 34 * behind, 0.001f);
+        EXPECT_EQ(record.state.repositionFlag, 0);
+        // Knocked about, the sprite shows its third pose.
+        record.state.action = 31;
+        sprite.AfterAction(&record);
+        EXPECT_EQ(sprite.pose, 2);
+    }
+    GetEffectManager()->Clear();
+}
+
+// The glow takes an eighth of the runner's tint; a runner who has left the
+// field leaves its spirit where it was, with nothing more added.
+TEST(RaceVariants, TheSpiritGlowsInItsRunnersTintUntilItLeaves) {
+    LoadCourse(Course({}));
+    EffectManager* effects = GetEffectManager();
+    effects->Clear();
+    PlayerRecord record;
+    StandAt(record, 500, true);
+    record.effectSheet = std::make_unique<EffectSheet>();
+    record.state.tint = 0xFF8040F8;
+    RaceCharaKrafi spirit;
+    spirit.AfterAction(&record);
+    ASSERT_EQ(effects->Count(), 2);  // the glow and a puff
+    bool glow = false;
+    for (const auto& e : effects->effects)
+        if (e->life == 4) {
+            glow = true;
+            EXPECT_EQ(e->colour, 0xFF10081Fu);
+            EXPECT_EQ(e->ownSheets, record.effectSheet.get());
+        }
+    EXPECT_TRUE(glow);
+    effects->Clear();
+    record.state.leftField = 1;
+    const float x = spirit.companion[0];
+    record.state.x = -1000;
+    spirit.AfterAction(&record);
+    EXPECT_EQ(effects->Count(), 0);
+    EXPECT_EQ(spirit.companion[0], x);
+}
+
+TEST(RaceVariants, ASpriteWithoutItsSheetIsReportedAndNotDrawn) {
+    hmtest::RunInChild([] {
+        LoadCourse(Course({}));
+        PlayerRecord record;
+    StandAt(record, 500, true);
+        record.leftSheets.reset();
+        record.rightSheets.reset();
+        RaceCharaHovastri sprite;
+        sprite.AfterAction(&record);
+        platform::headless::ClearMessageBoxes();
+        EXPECT_FALSE(sprite.PreDraw(&record, Camera{0, 0}));
+        EXPECT_FALSE(sprite.DrawShadow(&record, Camera{0, 0}));
+        EXPECT_EQ(hmtest::BoxTexts(), (std::vector<std::string>{"NULLポインタ", "NULLポインタ"}));
+    });
+}
+
+}  // namespace
