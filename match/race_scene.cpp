@@ -102,7 +102,7 @@ int RaceScene::Run() {
 
 int RaceScene::Load() {
     GetAttackList();
-    GetFieldObjectList();
+    GetFieldObjectList()->Load();
     GetGameInfo();
     PlayerManager* manager = GetPlayerManager();
     manager->SetupMatch();
@@ -241,10 +241,13 @@ void RaceScene::UpdateWorld(bool poll, bool view) {
     RaceChara::SetView(view ? &seen : nullptr);
     manager->UpdateInput(poll, view ? 1 : 0);
     RaceChara::SetView(nullptr);
-    // The field objects' and the effects' own updates join here with them.
+    FieldObjectList* objects = GetFieldObjectList();
+    objects->UpdateAll();
+    objects->BounceOffAttacks();
     manager->EndFrameAll();
     manager->HitTest();
     manager->LateUpdateAll();
+    objects->CheckOwnAttacks();
 }
 
 int RaceScene::DrawAndPresent(bool hidden) {
@@ -267,7 +270,9 @@ int RaceScene::DrawAndPresent(bool hidden) {
         device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
         for (int i = 0; i < kPlayerCount; ++i)
             if (shown(i)) manager->DrawShadow(camera, i);
+        GetFieldObjectList()->DrawShadowAll(camera);
         device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        GetFieldObjectList()->DrawAll(camera);
         int order[4] = {0, 1, 2, 3};
         ExchangeSort(order, [&](int i) { return states[i].z; });
         for (int i : order)
@@ -275,6 +280,7 @@ int RaceScene::DrawAndPresent(bool hidden) {
         device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
         for (int i : order)
             if (shown(i)) manager->DrawAboveEffects(camera, i);
+        GetFieldObjectList()->DrawOverlayAll(camera);
         DrawRunnerOverlays(states);
         if (subState != kSectionIntro) DrawGoalLine();
         DrawCourseObjects(1);

@@ -9,8 +9,10 @@
 #include "foundation/sound_effect_bank.h"
 #include "match/attack_list.h"
 #include "match/effect_manager.h"
+#include "match/field_object_list.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
+#include "platform/core/crt.h"
 
 namespace {
 
@@ -620,4 +622,32 @@ void FieldObject6::Draw(const Camera& camera, std::uint32_t colour) {
                              ay + z - camera.y + kPlayAreaTop - lift, depth, &st, flags);
     }
     if (colourOp != 0) SetColourOp(D3DTOP_MODULATE);
+}
+
+// --- Drops -----------------------------------------------------------------------
+
+int DrawSupplyKind() {
+    int kind = hm::rand() % 7;
+    while (kind == 6) {
+        const int keep = hm::rand() % 3;
+        if (keep == 0) break;
+        kind = hm::rand() % 7;
+    }
+    return kind;
+}
+
+void DropSupplyItem(int kind) {
+    FieldObjectList* list = GetFieldObjectList();
+    FieldObject* item = list->CreateItem(kind);
+    if (!item) return;
+    const int across = hm::rand() % 516;
+    const int deep = hm::rand() % 82;
+    item->x = static_cast<float>(120 + across);
+    item->y = -400.0f;
+    item->z = static_cast<float>(154 + deep);
+    item->inFlight = 1;
+    item->airborne = 1;
+    item->pickable = 0;
+    item->launchPending = 0;
+    list->Add(item);
 }

@@ -91,3 +91,10 @@ public:
     std::uint8_t lastFacing = 0;
     std::int16_t cycle = 0;  // 0..180 of the sparkle and glow
 };
+
+// A supply item of the kind dropped from the sky over the fight's arena
+// (x 120..635, depth 154..235, 400 above), falling, into the global list.
+// A kind outside 0..6 drops nothing.
+void DropSupplyItem(int kind);
+// The kind of a timed drop: 0..6, a drawn 6 standing one time in three.
+int DrawSupplyKind();
