@@ -636,13 +636,14 @@ TEST(FieldObject, StrangeKindsAndGoneOwnersNeverReachPastWhatExists) {
         made->kind = 100;
         made->x = 300;
         list->Add(made);
+        Item(0, 320, 0)->pickable = 1;  // a real item beside it is drawn with its shadow
         IDirect3DDevice9* device = GetGraphicsDevice()->device;
         ASSERT_TRUE(SUCCEEDED(device->BeginScene()));
         list->DrawShadowAll(Camera{});
         list->DrawAll(Camera{});
         device->EndScene();
         device->Present(nullptr, nullptr, nullptr, nullptr);
-        EXPECT_TRUE(platform::headless::LastDrawnFrame().Of("Item.bmp").empty());
+        EXPECT_EQ(platform::headless::LastDrawnFrame().Of("Item.bmp").size(), 2u);
         list->Clear();
 
         // Plain objects given the arrow's and the bomb's kinds go through the
