@@ -456,6 +456,48 @@ TEST(FieldObject, AThrownBombArmsOnTheFloorAndBlastsWithinTwoFramesOrAfterItsLon
     });
 }
 
+TEST(FieldObject, TheSkyStrikeHangsOutOfSightMarksItsTargetAndFallsOntoIt) {
+    hmtest::RunInChild([] {
+        Arena();
+        PlayerManager* manager = GetPlayerManager();
+        for (bool targets : {true, false}) {
+            SCOPED_TRACE(targets);
+            for (int i = 0; i < kPlayerCount; ++i) {
+                MotionState& s = manager->GetRecord(i)->state;
+                s.inPlay = targets && i < 3 ? 1 : 0;
+                s.x = 100.0f + 100.0f * i;
+                s.y = 0;
+                s.z = 220;
+            }
+            GetEffectManager()->Clear();
+            FieldObject* o = Item(0, 300, -40);
+            ThrowRight(o, 6);
+            o->skyStrike = 1;
+            std::vector<int> markers;
+            for (int age = 0; age < 160; ++age) {
+                const int before = GetEffectManager()->Count();
+                ASSERT_TRUE(Step(o));
+                if (GetEffectManager()->Count() > before) markers.push_back(age);
+                if (age >= 4 && age < 159) ASSERT_EQ(o->y, -1500.0f) << age;
+            }
+            EXPECT_EQ(markers, (std::vector<int>{154, 155, 156, 157, 158, 159}));
+            EXPECT_EQ(o->vx, 0.0f);
+            EXPECT_EQ(o->vy, 6.0f) << "it falls at the throw's speed";
+            if (targets) {
+                ASSERT_TRUE(o->strikeTarget == 1 || o->strikeTarget == 2) << "never the thrower";
+                EXPECT_EQ(o->x, 100.0f + 100.0f * o->strikeTarget);
+                EXPECT_NEAR(o->y, -120.0f + 6.0f, 1e-4);
+                EXPECT_NEAR(o->z, 220.1f, 1e-4);
+            } else {
+                EXPECT_EQ(o->strikeTarget, -1);
+                EXPECT_NEAR(o->y, -120.0f + 6.0f, 1e-4) << "at its own place";
+                EXPECT_NEAR(o->z, 200.1f, 1e-4);
+            }
+            GetFieldObjectList()->Clear();
+        }
+    });
+}
+
 // An item that counts how often it was destroyed.
 int gDestroyed = 0;
 struct CountedItem : FieldObject {
