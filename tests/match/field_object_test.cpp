@@ -168,6 +168,35 @@ TEST(FieldObject, AStraightThrowLaunchesFliesAndTurnsByKind) {
     });
 }
 
+TEST(FieldObject, AThrownBallIsLobbedRollsHurtingThenHopsToAStop) {
+    hmtest::RunInChild([] {
+        Arena();
+        auto* ball = dynamic_cast<FieldObject3*>(Item(3, 100, -10));
+        ASSERT_NE(ball, nullptr);
+        ThrowRight(ball, 8);
+        Step(ball);
+        EXPECT_EQ(ball->rollTimer, 30 + 64);
+        int rolledFrames = 0, hops = 0;
+        float fastest = 0;
+        for (int f = 0; f < 600 && ball->inFlight; ++f) {
+            const bool wasRolling = ball->rolling && !ball->airborne;
+            Step(ball);
+            if (wasRolling) {
+                ++rolledFrames;
+                fastest = std::max(fastest, std::fabs(ball->vx));
+                if (ball->vy == -2.3f) ++hops;
+                else EXPECT_EQ(ball->attackOn, 1) << "a rolling ball hurts";
+            }
+        }
+        EXPECT_EQ(ball->inFlight, 0);
+        EXPECT_EQ(ball->pickable, 1);
+        EXPECT_EQ(hops, 1) << "one final hop";
+        EXPECT_GT(rolledFrames, 94);
+        EXPECT_NEAR(fastest, 1.5f, 1e-4) << "1.5 times its speed of 1";
+        EXPECT_LT(ball->x, 600.0f);
+    });
+}
+
 TEST(FieldObject, AStraightThrowBouncesOffWallsAndHopsOffTheFloorHarmless) {
     hmtest::RunInChild([] {
         Arena();
