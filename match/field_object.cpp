@@ -183,7 +183,8 @@ int FieldObject::StandardMove(const MoveRule& rule) {
     else if (age >= rule.groundGravityFrom)
         vy += rule.groundGravity;
 
-    float halfWidth = rule.halfWidthFromRight ? static_cast<float>(bodyRect[2]) : std::fabs(static_cast<float>(bodyRect[0]));
+    float halfWidth =
+        rule.halfWidthFromRight ? static_cast<float>(bodyRect[2]) : std::fabs(static_cast<float>(bodyRect[0]));
     if (age == 0 && rule.firstHalfWidth >= 0.0f) halfWidth = rule.firstHalfWidth;
     CollisionBody body;
     MakeBody(body, halfWidth, bounces < 2 ? rule.footBase - rule.footStep * bounces : 0.0f);
