@@ -7,6 +7,7 @@
 
 #include "foundation/numeric.h"
 #include "match/field_object.h"
+#include "match/supply_items.h"
 #include "match/player_manager.h"
 #include "platform/core/crt.h"
 
@@ -113,16 +114,17 @@ bool GoesAhead(const MotionState& aim, int flinchingOdds, int otherOdds) {
 
 std::uint16_t Toward(float from, float to) { return from > to ? kLeft : kRight; }
 
-// The x reach of a held object's swing, nearest and farthest, as offsets
-// of its box for a holder facing left.  The objects carry no box of their
-// own yet: the swing reaches from the hand.
+// The x reach of a held object's swing, nearest and farthest: the two x
+// edges of its swing box.
 struct Reach {
     float nearEdge, farEdge;
 };
-Reach SwingReach(const FieldObject&) { return {0.0f, 0.0f}; }
+Reach SwingReach(const FieldObject& held) {
+    return {static_cast<float>(held.swingBox[0]), static_cast<float>(held.swingBox[2])};
+}
 
-// A stat item whose bonus is still unspent; no object carries one yet.
-bool ChargedStatItem(const FieldObject&) { return false; }
+// A stat item whose bonus is still unspent.
+bool ChargedStatItem(const FieldObject& held) { return ChargedWand(&held) != nullptr; }
 
 }  // namespace
 

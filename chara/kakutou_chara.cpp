@@ -124,6 +124,7 @@ void KakutouChara::RunHandler(PlayerRecord* record, PlayerRecord* players, int a
     case 46: AirItemAttackB(record, a); break;
     case 47: HeavyItemAttackB(record, a); break;
     case 48: AirHeavyItemAttackB(record, a); break;
+    case 49: ItemAttackBFollowUp(record, a); break;
     case 50: ItemAttackA(record, a); break;
     case 51: AirHeavyItemAttackA(record, a); break;
     case 52: HeavyItemAttackA(record, a); break;

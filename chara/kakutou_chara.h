@@ -46,6 +46,16 @@ public:
     void ReactionKind5(PlayerRecord* record, PlayerRecord* players, int a, AttackBox* box) override;
     void Stunned(PlayerRecord* record, PlayerRecord* players, int a, AttackBox* box) override;
     void FollowCarried(PlayerRecord* record) override;
+    void ItemAttackB(PlayerRecord* record, int a) override;
+    void AirItemAttackB(PlayerRecord* record, int a) override;
+    void HeavyItemAttackB(PlayerRecord* record, int a) override;
+    void AirHeavyItemAttackB(PlayerRecord* record, int a) override;
+    void ItemAttackA(PlayerRecord* record, int a) override;
+    void AirItemAttackA(PlayerRecord* record, int a) override;
+    void HeavyItemAttackA(PlayerRecord* record, int a) override;
+    void AirHeavyItemAttackA(PlayerRecord* record, int a) override;
+    void PickUp(PlayerRecord* record, int a) override;
+    void PickUpHeavy(PlayerRecord* record, int a) override;
     float RunSpeed(PlayerRecord* record, int rating, const MotionState& state, int step) override;
     std::int16_t JumpStartup(PlayerRecord* record, int rating, const MotionState& state, int step) override;
     float VerticalStep(int airFrame, float verticalSpeed, int holdFrames) override;
@@ -105,6 +115,8 @@ public:
     void ReactionKind2(PlayerRecord* record, int a, AttackBox* box);
     // Action 30: the carrier that lost its hold stumbles back.
     void HitReaction30(PlayerRecord* record, int a);
+    // Action 49: a charged wand's swing spends its charge on a boost.
+    void ItemAttackBFollowUp(PlayerRecord* record, int a);
     // End check after A attacks; false while no follow-up starts.
     bool FollowUpAfterA(PlayerRecord* record);
     // End checks of a launch: the carried player drops, the carrier lets go.
@@ -174,6 +186,32 @@ protected:
     void GroundAttack(PlayerRecord* record, int a, int row);
     // One of the three air attacks by its table row.
     void AirAttack(PlayerRecord* record, int a, int row);
+    // The item actions' shared steps.  A ground start slides out of a dash
+    // or skid (jumpFromDash = the slide; word 0 the frames skidded, words 10
+    // and 11 the slide's speed); an air start keeps the velocity (words 10
+    // to 12), word 0 the air frames before + 1, word 2 the dash-jump flag,
+    // and answers the jump's hold count.
+    void StartGroundItemAction(PlayerRecord* record, MotionState& state, int a, int animation);
+    int StartAirItemAction(MotionState& state, int a, int animation);
+    // The ground move with the slide's speed for its first frames; false
+    // when the move ended the action.
+    bool GroundItemMove(PlayerRecord* record, MotionState& state);
+    // The air move without air control: a wall starts the fall, the floor
+    // the landing (the held object's special throw ends); else the state
+    // has moved and the caller writes it.
+    enum : int { kItemAirGoesOn = 0, kItemAirWall = 1, kItemAirLanded = 2 };
+    int AirItemMove(PlayerRecord* record, MotionState& state, std::int32_t& holdCount);
+    // One frame's box of a swing with the held object (none when the hands are empty).
+    void PutSwingBox(PlayerRecord* record, const MotionState& state, std::int16_t attackId, float factor);
+    // Lets go of the held object in a throw and hands it to the field.
+    void ThrowHeld(PlayerRecord* record, const MotionState& state, bool air, bool heavyThrow);
+    void AirSwing(PlayerRecord* record, int a, bool heavySwing);
+    void GroundThrow(PlayerRecord* record, int a, bool heavyThrow);
+    void AirThrow(PlayerRecord* record, int a, bool heavyThrow);
+    void PickUpItem(PlayerRecord* record, int a, bool heavyItem);
+    // The stat item's boost: one of the four drawn until one still lowers
+    // a rating (or all four came up), raised when it does; flash and icon.
+    void UseBoost(PlayerRecord* record, MotionState& state);
     // The temporary box that launches the player backwards off a wall.
     void CrashLaunch(PlayerRecord* record, const MotionState& state);
     // The common air move; true when the handler is done (landed).

@@ -10,6 +10,7 @@
 #include "match/attack_list.h"
 #include "match/effect_manager.h"
 #include "match/field_object_list.h"
+#include "match/supply_items.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 #include "platform/core/crt.h"
@@ -24,7 +25,6 @@ enum : int { kWordId = 0, kWordConnected = 1, kWordDashJump = 2, kWordSlide = 4,
 constexpr int kEveryFrame = -1;
 enum : int { kWordWindUp = 6, kWordVx = 10, kWordVy = 11, kWordVz = 12, kWordStartY = 14 };
 
-constexpr int kStatItemKind = 6;
 constexpr float kThrowAngle = 0.3490655f;
 constexpr float kSpeedLimit = 64.0f;
 // The stat wand's flash colour for each of the four boosts.
@@ -444,7 +444,7 @@ void RaceChara::ItemAttackB(PlayerRecord* record, int a) {
         return;
     }
     if (a != -1) {
-        if (held->kind == kStatItemKind && held->charged) {
+        if (ChargedWand(held)) {
             UseStatItem(record, kStatItem);
             return;
         }
@@ -580,7 +580,8 @@ void RaceChara::UseStatItem(PlayerRecord* record, int a) {
         return;
     }
     FieldObject* held = record->carried.get();
-    if (state.actionFrames == 5 && held && held->charged) {
+    FieldObject6* wand = ChargedWand(held);
+    if (state.actionFrames == 5 && wand) {
         int stat = 0;
         bool tried[4] = {};
         bool found = false;
@@ -601,7 +602,7 @@ void RaceChara::UseStatItem(PlayerRecord* record, int a) {
         state.flashColour = kStatColours[stat];
         state.flashTimer = 60;
         GetEffectManager()->Spawn(6 + stat, state.x, state.y - 50.0f, state.z, state.facingRight, -1, 0, 0);
-        held->charged = 0;
+        wand->charged = 0;
     }
     const bool slide = state.actionFrames < scratch[kWordSlide];
     CollisionBody query;

@@ -6,6 +6,7 @@
 #include "chara/race_cpu_data.h"
 #include "foundation/numeric.h"
 #include "match/field_object.h"
+#include "match/supply_items.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 #include "platform/core/crt.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr std::uint16_t kUp = 0x001, kDown = 0x002, kLeft = 0x004, kRight = 0x008;
 constexpr std::uint16_t kA = 0x010, kB = 0x020, kC = 0x040;
 constexpr std::int32_t kDash = 3;
-constexpr int kStatWand = 6;
 // Passes over a target list before a racer that is never lucky keeps its
 // old target.
 constexpr int kTargetRounds = 64;
@@ -225,7 +225,7 @@ std::uint16_t RaceCPU::UseHeldItem(std::int32_t*, PlayerRecord* record, PlayerRe
     const MotionState& s = record->state;
     const FieldObject* held = record->carried.get();
     if (!held || InNoAttackZone(s)) return 0;
-    if (held->kind == kStatWand && held->charged) return kB;
+    if (ChargedWand(held)) return kB;
     PlayerRecord* target = TargetRacer(record, players);
     if (!target || s.action != kDash) return 0;
     const MotionState& t = target->state;

@@ -23,6 +23,8 @@
 #include "match/pickup_list.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
+#include "match/supply_items.h"
+#include "platform/core/crt.h"
 #include "platform/core/win32.h"
 
 namespace {
@@ -134,6 +136,7 @@ void KakutouScene::Load() {
     GetSoundEffectBank()->LoadEffects();
     GetPickupList()->Load();
     GetPickupList()->Clear();
+    GetFieldObjectList()->Load();
     GetFieldObjectList()->Clear();
     dropTickA = 0;
     dropTickB = 0;
@@ -159,9 +162,11 @@ int KakutouScene::RunIntro() {
         subState = kFight;
         GetSoundEffectBank()->PlayEffect(10, 0);
     }
-    // The intro's supply items come with the items themselves.
     PlayerManager* manager = GetPlayerManager();
+    if (b == 60)
+        for (int n = manager->CountCarried(); n < 4; ++n) DropSupplyItem(hm::rand() % 7);
     manager->UpdateInput(false, 0);
+    GetFieldObjectList()->UpdateAll();
     GetEffectManager()->UpdateAll();
     if (!timer->ShouldDraw()) {
         GetAttackList()->DeleteAll();
@@ -174,7 +179,9 @@ int KakutouScene::RunIntro() {
         GetStageSet()->DrawScenery(camera);
         device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
         for (int i = 0; i < kPlayerCount; ++i) manager->DrawShadow(camera, i);
+        GetFieldObjectList()->DrawShadowAll(camera);
         device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        GetFieldObjectList()->DrawAll(camera);
         for (int i = 0; i < kPlayerCount; ++i) manager->DrawPlayer(camera, i);
         for (int i = 0; i < kPlayerCount; ++i) {
             MotionState s;
@@ -305,10 +312,14 @@ int KakutouScene::RunFight() {
 
 void KakutouScene::UpdateStep(int out) {
     PlayerManager* manager = GetPlayerManager();
+    FieldObjectList* objects = GetFieldObjectList();
     manager->UpdateInput(true, 0);
+    objects->UpdateAll();
+    objects->BounceOffAttacks();
     manager->EndFrameAll();
     manager->HitTest();
     manager->LateUpdateAll();
+    objects->CheckOwnAttacks();
     GetPickupList()->UpdateAll(&dropDelayA, kPlayerCount - out);
     GetEffectManager()->UpdateAll();
     RunSupplyTimers(out);
@@ -324,14 +335,20 @@ void KakutouScene::RunSupplyTimers(int out) {
         dropTickA = 1;
         dropDelayA = static_cast<std::int16_t>(out == 0 ? 600 : out == 1 ? 1200 : 3000);
     }
-    // The timers count down and then tick; the drops themselves come with
-    // the supply items.
+    // The timers count down, then drop ever more likely as they tick.
     for (auto [tick, delay] : {std::pair{&dropTickA, &dropDelayA}, std::pair{&dropTickB, &dropDelayB}}) {
         if (*tick == 0) continue;
-        if (*delay > 0)
+        if (*delay > 0) {
             --*delay;
-        else if (*tick < 9000)
-            *tick += 10;
+            continue;
+        }
+        *tick += 10;
+        const int k = std::max(1, 9000 - *tick);
+        const int roll = hm::rand() % k;
+        if (roll >= 10) continue;
+        DropSupplyItem(DrawSupplyKind());
+        *tick = 0;
+        *delay = 0;
     }
 }
 
@@ -426,14 +443,17 @@ void KakutouScene::DrawFight(int) {
     GetStageSet()->DrawScenery(camera);
     device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
     for (int i = 0; i < kPlayerCount; ++i) manager->DrawShadow(camera, i);
+    GetFieldObjectList()->DrawShadowAll(camera);
     effects->DrawLayer2(camera);
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    GetFieldObjectList()->DrawAll(camera);
     GetPickupList()->DrawAll(camera);
     int order[4];
     DrawOrder(order);
     for (int i : order) manager->DrawPlayer(camera, i);
     device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
     for (int i : order) manager->DrawAboveEffects(camera, i);
+    GetFieldObjectList()->DrawOverlayAll(camera);
     GetPickupList()->DrawShadows(camera);
     effects->DrawAll(camera);
 

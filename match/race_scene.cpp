@@ -19,6 +19,7 @@
 #include "match/debug_overlay.h"
 #include "match/effect_manager.h"
 #include "match/field_object_list.h"
+#include "match/pickup_list.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 #include "platform/core/crt.h"
@@ -106,7 +107,7 @@ int RaceScene::Run() {
 
 int RaceScene::Load() {
     GetAttackList();
-    GetFieldObjectList();
+    GetFieldObjectList()->Load();
     GetGameInfo();
     PlayerManager* manager = GetPlayerManager();
     manager->SetupMatch();
@@ -171,6 +172,8 @@ int RaceScene::Load() {
 
     SoundEffectBank* bank = GetSoundEffectBank();
     bank->LoadEffects();
+    GetPickupList()->Load();
+    GetPickupList()->Clear();
     GetFieldObjectList()->Clear();
     SupplyDrops();
 
@@ -248,10 +251,15 @@ void RaceScene::UpdateWorld(bool poll, bool view) {
     RaceChara::SetView(view ? &seen : nullptr);
     manager->UpdateInput(poll, view ? 1 : 0);
     RaceChara::SetView(nullptr);
-    // The field objects' own updates join here with them.
+    FieldObjectList* objects = GetFieldObjectList();
+    objects->UpdateAll();
+    objects->BounceOffAttacks();
     manager->EndFrameAll();
     manager->HitTest();
     manager->LateUpdateAll();
+    objects->CheckOwnAttacks();
+    // A race has no supply countdown to cut.
+    GetPickupList()->UpdateAll(nullptr, kPlayerCount);
     GetEffectManager()->UpdateAll();
 }
 
@@ -275,8 +283,11 @@ int RaceScene::DrawAndPresent(bool hidden) {
         device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
         for (int i = 0; i < kPlayerCount; ++i)
             if (shown(i)) manager->DrawShadow(camera, i);
+        GetFieldObjectList()->DrawShadowAll(camera);
         GetEffectManager()->DrawLayer2(camera);
         device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        GetFieldObjectList()->DrawAll(camera);
+        GetPickupList()->DrawAll(camera);
         int order[4] = {0, 1, 2, 3};
         ExchangeSort(order, [&](int i) { return states[i].z; });
         for (int i : order)
@@ -284,6 +295,8 @@ int RaceScene::DrawAndPresent(bool hidden) {
         device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
         for (int i : order)
             if (shown(i)) manager->DrawAboveEffects(camera, i);
+        GetPickupList()->DrawShadows(camera);
+        GetFieldObjectList()->DrawOverlayAll(camera);
         if (subState != kRace) GetEffectManager()->DrawAll(camera);
         DrawRunnerOverlays(states);
         if (subState == kRace) GetEffectManager()->DrawAll(camera);

@@ -14,6 +14,7 @@
 #include "foundation/input_devices.h"
 #include "match/attack_list.h"
 #include "match/field_object_list.h"
+#include "match/supply_items.h"
 #include "match/player_manager.h"
 #include "tests/chara/race_runner_fixture.h"
 
@@ -141,7 +142,8 @@ TEST(RaceAttacks, AConnectedLeapDashesOnLanding) {
 
 // A light object: strikes from frame 10 for 6 frames, thrown at frame 4 + 7.
 FieldObject* Stick(int kind = 1) {
-    auto* o = new FieldObject();
+    // A wand is its own class: its charge lives there.
+    FieldObject* o = kind == 6 ? new FieldObject6() : new FieldObject();
     o->kind = static_cast<std::int16_t>(kind);
     o->power = 10;
     o->swingStart = 10;
@@ -260,7 +262,7 @@ TEST(RaceItems, TheStatWandRaisesABoostWithRoom) {
         s.boostThrow = c.boosts[1];
         s.boostSpeed = c.boosts[2];
         s.boostDefence = c.boosts[3];
-        FieldObject* wand = Stick(6);
+        auto* wand = static_cast<FieldObject6*>(Stick(6));
         wand->charged = 1;
         runner.record.SetCarried(wand);
         runner.Frame(B);

@@ -10,6 +10,7 @@
 #include "chara/race_cpu.h"
 #include "chara/race_cpu_data.h"
 #include "match/field_object.h"
+#include "match/supply_items.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 #include "platform/core/crt.h"
@@ -274,7 +275,7 @@ TEST(RaceCPUHooks, ChoicesAsATable) {
         {"an unknown action gives nothing", [](Racers& r, RaceCPU&) { r.me().action = 20; }, 0, -1},
         {"a charged stat wand is swung at once",
          [](Racers& r, RaceCPU&) {
-             auto* wand = new FieldObject();
+             auto* wand = new FieldObject6();
              wand->kind = 6;
              wand->charged = 1;
              r.players[0].SetCarried(wand);

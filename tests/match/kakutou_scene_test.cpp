@@ -14,6 +14,7 @@
 #include "chara/chara_open.h"
 #include "foundation/game_info.h"
 #include "match/effect_manager.h"
+#include "match/field_object_list.h"
 #include "match/kakutou_scene.h"
 #include "match/player_manager.h"
 #include "platform/core/crt.h"
@@ -83,12 +84,12 @@ TEST(KakutouScene, TheIntroShowsTheMarkersAndTheBannerThenTheFightBegins) {
         ASSERT_EQ(Frame(scene), 0);
         const auto banner = platform::headless::LastDrawnFrame().Of("stateparts.bmp", 80, 16, 144, 112);
         ASSERT_EQ(banner.size(), 1u);
-        // With nothing on the field and nobody out both supply timers armed
-        // in the first step and counted once.
-        EXPECT_EQ(scene.dropTickA, 1);
-        EXPECT_EQ(scene.dropDelayA, 599);
-        EXPECT_EQ(scene.dropTickB, 1);
-        EXPECT_EQ(scene.dropDelayB, 1199);
+        // The intro dropped four items, one for each empty hand, so neither
+        // supply timer arms; the items are drawn.
+        EXPECT_EQ(GetFieldObjectList()->Count(), 4);
+        EXPECT_EQ(scene.dropTickA, 0);
+        EXPECT_EQ(scene.dropTickB, 0);
+        EXPECT_GE(platform::headless::LastDrawnFrame().Of("Item.bmp").size(), 4u);
         EXPECT_TRUE(hmtest::BoxTexts().empty());
     });
 }
@@ -398,6 +399,8 @@ TEST(KakutouScene, OnceEveryPersonIsOutABPressRunsFiveStepsAFrame) {
         SetUpFight();
         KakutouScene scene;
         ToFight(scene);
+        // The computer seats give no input, so player 1 stands and counts.
+        for (int i = 1; i < kPlayerCount; ++i) GetPlayerManager()->GetRecord(i)->cpu = std::make_unique<CPUController>();
         Change(0, [](MotionState& s) {
             s.y = 300;
             s.hitPoints = 20;

@@ -585,6 +585,17 @@ void AddFight(std::vector<Asset>& m) {
     // "fanfare.wav", handed on to the score scene, comes with the race's display.
 }
 
+// The supply items' sheet: one cell a kind, the alternate looks from cell 8
+// (no kind uses cell 7; it only keeps the numbering and gets a corner of its own).
+void AddItems(std::vector<Asset>& m) {
+    std::vector<CellRect> cells = {
+        {0, 18, 42, 8},  {0, 26, 62, 22}, {42, 14, 22, 12}, {0, 0, 18, 18},  {0, 78, 36, 34},
+        {84, 50, 20, 20}, {42, 50, 42, 8}, {114, 0, 14, 14}, {64, 0, 50, 50}, {36, 78, 36, 34},
+        {72, 78, 36, 34}, {0, 50, 42, 10}, {0, 60, 30, 14},  {30, 60, 14, 8},
+    };
+    m.push_back(Based(PictureAsset("image.vuk", "Item.bmp", 128, 128, 0xFFFF00FF, std::move(cells)), 200));
+}
+
 // The score scene: its background and bars, and the top bar it reads of the
 // team menu (appended, so the other screens' cells keep their numbers).
 void AddScore(std::vector<Asset>& m) {
@@ -675,6 +686,7 @@ std::vector<Asset> BuildManifest() {
     AddNextEvent(m);
     AddCharaSelect(m);
     AddFight(m);
+    AddItems(m);
     AddPickups(m);
     AddScore(m);
     AddResultScreens(m);

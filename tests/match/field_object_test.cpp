@@ -1,0 +1,755 @@
+// Field objects on a small arena of their own (a floor at height 0 over x
+// 0..1000 and depth 0..500, a wall at x 600): sky drops and throws of each
+// supply-item kind, the knocks they take, their own boxes, the bomb's
+// fuse, the bundle's wear and burst, and the list's rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "foundation/sprite_sheet.h"
+#include "match/attack_list.h"
+#include "match/effect_manager.h"
+#include "match/field_object_list.h"
+#include "match/player_manager.h"
+#include "match/stage_set.h"
+#include "match/supply_items.h"
+#include "match/wrapped_bundle.h"
+#include "platform/core/crt.h"
+#include "platform/d3d/draw_record.h"
+#include "tests/frontend/title_fixture.h"
+#include "tests/support/harness.h"
+#include "tools/lib/assets.h"
+
+namespace {
+
+using hm::tools::StageAxisWall;
+using hm::tools::StageBox;
+
+constexpr float kDeg = kFieldDegree;
+
+// Inside a child: the small arena as the current stage.
+void Arena() {
+    StageSet* stage = GetStageSet();
+    ASSERT_TRUE(stage->Create(1));
+    const hm::tools::Bytes file =
+        hm::tools::MakeRecordFile({StageBox(2, {0, 0, 0}, 1000, 500), StageAxisWall({600, 0, 0}, 500, -300, 0)});
+    ASSERT_TRUE(StageOpen().ParseStage(&stage->stages[0], file.data(), file.size()));
+    GetPlayerManager()->AllocPlayers();
+}
+
+// A supply item of the kind added to the global list at the point.
+FieldObject* Item(int kind, float x, float y, float z = 200) {
+    FieldObjectList* list = GetFieldObjectList();
+    FieldObject* o = list->CreateItem(kind);
+    o->x = x;
+    o->y = y;
+    o->z = z;
+    o->pickable = 0;
+    list->Add(o);
+    return o;
+}
+
+// The thrower's hand-over of a straight ground throw toward +x.
+void ThrowRight(FieldObject* o, float speed) {
+    o->facingRight = 1;
+    o->vx = speed;
+    o->vy = 0;
+    o->inFlight = 1;
+    o->attackOn = 1;
+    o->launchPending = 1;
+    o->owner = 0;
+    o->attackId = GetAttackList()->NextId();
+    o->damage = 10;
+}
+
+// One update step of an object on its own (its box is gone afterwards).
+bool Step(FieldObject* o) {
+    const bool stays = o->Update();
+    GetAttackList()->DeleteAll();
+    return stays;
+}
+
+// A box of another player over the whole arena.
+AttackBox* Everywhere(std::int16_t owner) {
+    auto* box = new AttackBox();
+    box->x0 = -1000;
+    box->x1 = 2000;
+    box->y0 = -1000;
+    box->y1 = 1000;
+    box->z0 = -1000;
+    box->z1 = 1000;
+    box->owner = owner;
+    box->knockX = 1.0f;
+    return box;
+}
+
+TEST(FieldObject, SkyDropsOfEveryKindFallBounceTwiceAndOnlyThenLieToBePickedUp) {
+    hmtest::RunInChild([] {
+        Arena();
+        for (int kind = 0; kind < kSupplyItemKinds; ++kind) {
+            SCOPED_TRACE(kind);
+            GetFieldObjectList()->Clear();
+            FieldObject* o = Item(kind, 300, -200);
+            o->inFlight = 1;
+            o->airborne = 1;
+            int hops = 0;
+            float lastVy = 0;
+            int frames = 0;
+            for (; frames < 600 && o->inFlight; ++frames) {
+                EXPECT_EQ(o->pickable, 0);
+                GetFieldObjectList()->UpdateAll();
+                GetAttackList()->DeleteAll();
+                ASSERT_EQ(GetFieldObjectList()->Count(), 1);
+                if (lastVy > 0 && o->vy < 0) ++hops;
+                lastVy = o->vy;
+            }
+            EXPECT_LT(frames, 600);
+            EXPECT_EQ(hops, 2);
+            EXPECT_EQ(o->pickable, 1);
+            EXPECT_EQ(o->vx, 0.0f);
+            EXPECT_EQ(o->vy, 0.0f);
+            EXPECT_GE(o->y, -25.0f);
+            EXPECT_LE(o->y, 1.0f);
+            if (kind == 5) {
+                auto* bomb = dynamic_cast<BlastObject*>(o);
+                ASSERT_NE(bomb, nullptr);
+                EXPECT_EQ(bomb->armed, 0) << "a bomb from the sky lands unarmed";
+                EXPECT_EQ(o->transform.angle, 0.0f);
+            }
+            // Lying, it stays and can be taken up.
+            for (int f = 0; f < 30; ++f) GetFieldObjectList()->UpdateAll();
+            EXPECT_EQ(GetFieldObjectList()->PickUp(o->x + 32, 0, o->z - 16), o);
+            delete o;
+        }
+    });
+}
+
+struct ThrowCase {
+    int kind;
+    float x, y, vx, vy;  // after the first step
+    float vyAfterNine;   // NAN: not checked
+};
+
+TEST(FieldObject, AStraightThrowLaunchesFliesAndTurnsByKind) {
+    const ThrowCase cases[] = {
+        {0, 130, -48, 10, 0, 0},           // flat, no gravity
+        {1, 130, -48, 10, 0, 0.8f},        // flat for 7 frames, then drops by 0.4
+        {2, 130, -40, 10, 0, 0},           // a dart launches level
+        {3, 121, -49.75f, 1, -9.75f, NAN}, // the ball becomes a high lob
+        {4, 130, -40, 10, 0, 0},
+        {5, 130, -48, 10, 0, 0},
+        {6, 123.4f, -53, 3.4f, -5.0f, NAN},  // the wand too, with gravity 0.2
+    };
+    hmtest::RunInChild([&cases] {
+        Arena();
+        for (const ThrowCase& c : cases) {
+            SCOPED_TRACE(c.kind);
+            FieldObject* o = Item(c.kind, 100, -40);
+            ThrowRight(o, 10);
+            ASSERT_TRUE(Step(o));
+            EXPECT_NEAR(o->x, c.x, 1e-3);
+            EXPECT_NEAR(o->y, c.y, 1e-3);
+            EXPECT_NEAR(o->vx, c.vx, 1e-4);
+            EXPECT_NEAR(o->vy, c.vy, 1e-4);
+            EXPECT_EQ(o->launchPending, 0);
+            if (c.kind == 2) EXPECT_EQ(o->spin, 0.0f) << "a flat dart never turns";
+            if (c.kind == 0) EXPECT_NEAR(o->spin, 30 * kDeg, 1e-5);
+            if (c.kind == 4) {
+                EXPECT_NEAR(o->spin, -3.14159265f / 2, 1e-5) << "the arrow points along its flight";
+                EXPECT_EQ(dynamic_cast<FieldObject4*>(o)->pierce, 7);
+            }
+            for (int f = 1; f < 9; ++f) ASSERT_TRUE(Step(o));
+            if (!std::isnan(c.vyAfterNine)) EXPECT_NEAR(o->vy, c.vyAfterNine, 1e-4);
+            EXPECT_EQ(o->attackOn, 1) << "still harmful in the open";
+            GetFieldObjectList()->Clear();
+        }
+    });
+}
+
+TEST(FieldObject, AThrownBallIsLobbedRollsHurtingThenHopsToAStop) {
+    hmtest::RunInChild([] {
+        Arena();
+        auto* ball = dynamic_cast<FieldObject3*>(Item(3, 100, -10));
+        ASSERT_NE(ball, nullptr);
+        ThrowRight(ball, 8);
+        Step(ball);
+        EXPECT_EQ(ball->rollTimer, 30 + 64);
+        int rolledFrames = 0, hops = 0;
+        float fastest = 0;
+        for (int f = 0; f < 600 && ball->inFlight; ++f) {
+            const bool wasRolling = ball->rolling && !ball->airborne;
+            Step(ball);
+            if (wasRolling) {
+                ++rolledFrames;
+                fastest = std::max(fastest, std::fabs(ball->vx));
+                if (ball->vy == -2.3f) ++hops;
+                else EXPECT_EQ(ball->attackOn, 1) << "a rolling ball hurts";
+            }
+        }
+        EXPECT_EQ(ball->inFlight, 0);
+        EXPECT_EQ(ball->pickable, 1);
+        EXPECT_EQ(hops, 1) << "one final hop";
+        EXPECT_GT(rolledFrames, 94);
+        EXPECT_NEAR(fastest, 1.5f, 1e-4) << "1.5 times its speed of 1";
+        EXPECT_LT(ball->x, 600.0f);
+    });
+}
+
+TEST(FieldObject, AStraightThrowBouncesOffWallsAndHopsOffTheFloorHarmless) {
+    hmtest::RunInChild([] {
+        Arena();
+        FieldObject* o = Item(0, 560, -40);
+        ThrowRight(o, 10);
+        o->launchPending = 0;
+        for (int f = 0; f < 10 && o->facingRight; ++f) Step(o);
+        EXPECT_EQ(o->facingRight, 0);
+        EXPECT_EQ(o->vx, -2.0f);
+        EXPECT_EQ(o->vy, -1.5f + 0.25f * 0) << "no gravity yet in the frame it turned";
+        EXPECT_EQ(o->airborne, 1);
+        EXPECT_EQ(o->attackOn, 0);
+        EXPECT_LE(o->x, 600.0f);
+
+        // An air throw's downward flight meets the floor: 6.5 down becomes 4.55 up.
+        FieldObject* low = Item(0, 200, -15);
+        ThrowRight(low, 5);
+        low->launchPending = 0;
+        low->vy = 3;
+        for (int f = 0; f < 10 && !low->airborne; ++f) Step(low);
+        EXPECT_NEAR(low->vy, -4.55f, 1e-4);
+        EXPECT_EQ(low->attackOn, 0);
+        EXPECT_EQ(low->bounces, 1);
+    });
+}
+
+TEST(FieldObject, AnObjectComingToRestLiesUpsideDownWhenItsSpinLayBetween90And270Degrees) {
+    const struct {
+        float degrees;
+        bool upsideDown;
+    } cases[] = {{45, false}, {90, false}, {100, true}, {270, true}, {271, false}, {-100, true}, {460, true},
+                 {0, false}};
+    hmtest::RunInChild([&cases] {
+        Arena();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.degrees);
+            FieldObject* o = Item(0, 200, -1);
+            o->inFlight = 1;
+            o->airborne = 1;
+            o->bounces = 2;
+            o->vy = 2;
+            o->spin = c.degrees * kDeg;
+            Step(o);
+            ASSERT_EQ(o->inFlight, 0);
+            EXPECT_EQ(o->transform.angle, c.upsideDown ? -3.14159f : 0.0f);
+            EXPECT_EQ(o->spin, 0.0f);
+            GetFieldObjectList()->Clear();
+        }
+    });
+}
+
+struct KnockCase {
+    const char* name;
+    int kind;
+    std::int16_t guardClass;  // of the object
+    std::int16_t boxOwner, boxGuard;
+    bool reflects, stopsPiercing;
+    enum { Untouched, Knocked, Reflected, Slowed } outcome;
+};
+
+TEST(FieldObject, AttacksKnockReflectOrMissAThrownObjectByOwnerAndGuardClass) {
+    const KnockCase cases[] = {
+        {"another player's blow", 0, 1, 1, 0, false, false, KnockCase::Knocked},
+        {"the thrower's own blow", 0, 1, 0, 0, false, false, KnockCase::Untouched},
+        {"a reflecting box", 0, 1, 2, 0, true, false, KnockCase::Reflected},
+        {"guard class 2 against a weak box", 0, 2, 1, 0, false, false, KnockCase::Untouched},
+        {"guard class 2 against a box of class 1", 0, 2, 1, 1, false, false, KnockCase::Knocked},
+        {"an arrow with hits left", 4, 2, 1, 1, false, false, KnockCase::Slowed},
+        {"an arrow against a box that stops piercing", 4, 2, 1, 1, false, true, KnockCase::Knocked},
+        {"a bomb", 5, 2, 1, 1, false, false, KnockCase::Knocked},
+    };
+    hmtest::RunInChild([&cases] {
+        Arena();
+        for (const KnockCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            FieldObject* o = Item(c.kind, 300, -40);
+            ThrowRight(o, 10);
+            o->guardClass = c.guardClass;
+            if (auto* arrow = dynamic_cast<FieldObject4*>(o)) arrow->pierce = 3;
+            o->PutAttackBox();
+            AttackBox* box = Everywhere(c.boxOwner);
+            box->guardClass = c.boxGuard;
+            box->reflects = c.reflects;
+            box->stopsPiercing = c.stopsPiercing;
+            GetAttackList()->Add(box);
+            GetFieldObjectList()->BounceOffAttacks();
+            switch (c.outcome) {
+            case KnockCase::Untouched:
+            case KnockCase::Slowed:
+                EXPECT_EQ(o->facingRight, 1);
+                EXPECT_EQ(o->vx, 10.0f);
+                EXPECT_EQ(o->attackOn, 1);
+                EXPECT_EQ(box->struckObject, 0);
+                break;
+            case KnockCase::Knocked:
+                EXPECT_EQ(o->facingRight, 0);
+                EXPECT_EQ(o->vx, -1.0f);
+                EXPECT_EQ(o->vy, -2.5f);
+                EXPECT_EQ(o->attackOn, 0);
+                EXPECT_EQ(o->airborne, 1);
+                EXPECT_EQ(box->struckObject, 1);
+                break;
+            case KnockCase::Reflected:
+                EXPECT_EQ(o->owner, 2);
+                EXPECT_EQ(o->facingRight, 0);
+                EXPECT_EQ(o->vx, -10.0f);
+                EXPECT_EQ(o->attackOn, 1) << "sent back still harmful";
+                break;
+            }
+            if (auto* arrow = dynamic_cast<FieldObject4*>(o)) {
+                EXPECT_EQ(arrow->slowdown, 6);
+                if (c.outcome == KnockCase::Slowed) EXPECT_EQ(arrow->pierce, 2);
+            }
+            if (auto* bomb = dynamic_cast<BlastObject*>(o)) EXPECT_EQ(bomb->armed, 1) << "a knock arms it";
+            GetAttackList()->DeleteAll();
+            GetFieldObjectList()->Clear();
+        }
+    });
+}
+
+TEST(FieldObject, AnObjectWhoseBoxStruckAPlayerReactsByKind) {
+    hmtest::RunInChild([] {
+        Arena();
+        auto strike = [](FieldObject* o) {
+            auto* box = new AttackBox();
+            box->attackId = o->attackId;
+            box->victims[0] = 1;
+            GetAttackList()->Add(box);
+            GetFieldObjectList()->CheckOwnAttacks();
+            GetAttackList()->DeleteAll();
+        };
+        FieldObject* plain = Item(0, 300, -40);
+        ThrowRight(plain, 10);
+        strike(plain);
+        EXPECT_EQ(plain->facingRight, 1) << "keeps its direction";
+        EXPECT_EQ(plain->vx, 1.0f);
+        EXPECT_EQ(plain->vy, -2.5f);
+        EXPECT_EQ(plain->attackOn, 0);
+
+        FieldObject* ball = Item(3, 300, -40);
+        ThrowRight(ball, 10);
+        strike(ball);
+        EXPECT_EQ(ball->facingRight, 0) << "the ball bounces back off the player";
+        FieldObject* special = Item(3, 300, -40);
+        ThrowRight(special, 10);
+        special->special = 1;
+        strike(special);
+        EXPECT_EQ(special->attackOn, 1) << "a special ball flies on";
+
+        auto* arrow = dynamic_cast<FieldObject4*>(Item(4, 300, -40));
+        ThrowRight(arrow, 10);
+        arrow->pierce = 2;
+        strike(arrow);
+        EXPECT_EQ(arrow->pierce, 1);
+        EXPECT_EQ(arrow->slowdown, 6);
+        EXPECT_EQ(arrow->attackOn, 1);
+        strike(arrow);
+        EXPECT_EQ(arrow->facingRight, 0) << "the last hit turns it back";
+        EXPECT_EQ(arrow->attackOn, 0);
+
+        auto* bomb = dynamic_cast<BlastObject*>(Item(5, 300, -40));
+        ThrowRight(bomb, 10);
+        strike(bomb);
+        EXPECT_EQ(bomb->armed, 1);
+    });
+}
+
+TEST(FieldObject, OwnBoxesFollowTheFacingTheSmokeAndTheKind) {
+    hmtest::RunInChild([] {
+        Arena();
+        AttackList* attacks = GetAttackList();
+        FieldObject* o = Item(0, 300, -40);
+        ThrowRight(o, 10);
+        o->throwLevel = 2;
+        o->PutAttackBox();
+        ASSERT_NE(attacks->first, nullptr);
+        EXPECT_EQ(attacks->first->x0, 290.0f);
+        EXPECT_EQ(attacks->first->x1, 310.0f);
+        EXPECT_EQ(attacks->first->vulnerableBonus, 5.0f);
+        EXPECT_EQ(attacks->first->poison, 0);
+        EXPECT_EQ(o->boxOut, 1);
+        attacks->DeleteAll();
+        o->smokeTimer = 100;
+        o->PutAttackBox();
+        EXPECT_EQ(attacks->first->poison, 720);
+        attacks->DeleteAll();
+
+        auto* arrow = dynamic_cast<FieldObject4*>(Item(4, 300, -40));
+        ThrowRight(arrow, 10);
+        arrow->damage = 40;
+        arrow->PutAttackBox();
+        ASSERT_NE(attacks->first, nullptr);
+        EXPECT_EQ(attacks->first->damage, 3.0f) << "an arrow always deals 3";
+        attacks->DeleteAll();
+        arrow->slowdown = 3;
+        arrow->PutAttackBox();
+        EXPECT_EQ(attacks->first, nullptr) << "no box while it creeps";
+
+        FieldObject* ball = Item(3, 300, -40);
+        ThrowRight(ball, 10);
+        ball->special = 1;
+        ball->boxOut = 0;
+        ball->PutAttackBox();
+        ASSERT_NE(attacks->first, nullptr);
+        EXPECT_EQ(attacks->first->damage, 20.0f);
+        EXPECT_EQ(attacks->first->x1 - attacks->first->x0, 12.0f + 30.0f);
+        EXPECT_EQ(ball->boxOut, 0) << "a special ball cannot be knocked about";
+        attacks->DeleteAll();
+    });
+}
+
+TEST(FieldObject, SmokePuffsEveryTwentyFramesWhileItsTimerRuns) {
+    hmtest::RunInChild([] {
+        Arena();
+        FieldObject* o = Item(0, 300, 0);
+        o->pickable = 1;
+        o->smokeTimer = 45;
+        EffectManager* effects = GetEffectManager();
+        effects->Clear();
+        std::vector<int> puffAt;
+        for (int f = 0; f < 60; ++f) {
+            const int before = effects->Count();
+            Step(o);
+            if (effects->Count() != before) {
+                EXPECT_EQ(effects->Count() - before, 2);
+                puffAt.push_back(o->smokeTimer);
+            }
+        }
+        EXPECT_EQ(puffAt, (std::vector<int>{40, 20}));
+        EXPECT_EQ(o->smokeTimer, 0);
+    });
+}
+
+TEST(FieldObject, AThrownBombArmsOnTheFloorAndBlastsWithinTwoFramesOrAfterItsLongFuse) {
+    hmtest::RunInChild([] {
+        Arena();
+        for (std::int16_t fuse : {1, 300}) {
+            SCOPED_TRACE(fuse);
+            auto* bomb = dynamic_cast<BlastObject*>(Item(5, 200, -15));
+            bomb->fuse = fuse;
+            ThrowRight(bomb, 5);
+            bomb->launchPending = 0;
+            bomb->vy = 3;
+            AttackBox blast;
+            bool blasted = false;
+            int armedAt = -1, frame = 0;
+            for (; frame < 400 && !blasted; ++frame) {
+                // Read before the step: the step that blasts removes the bomb.
+                if (bomb->armed && armedAt < 0) armedAt = frame;
+                GetFieldObjectList()->UpdateAll();
+                for (AttackBox* b = GetAttackList()->first; b; b = b->next)
+                    if (b->damage == 30.0f) {
+                        blasted = true;
+                        blast.x0 = b->x0, blast.x1 = b->x1, blast.y0 = b->y0, blast.y1 = b->y1;
+                        blast.z0 = b->z0, blast.z1 = b->z1;
+                    }
+                GetAttackList()->DeleteAll();
+            }
+            ASSERT_TRUE(blasted);
+            ASSERT_GE(armedAt, 0);
+            EXPECT_EQ(GetFieldObjectList()->Count(), 0) << "the bomb is gone";
+            EXPECT_EQ(blast.x1 - blast.x0, 120.0f);
+            EXPECT_EQ(blast.y1 - blast.y0, 120.0f);
+            EXPECT_EQ(blast.z1 - blast.z0, 64.0f);
+            const int waited = frame - armedAt;
+            if (fuse == 1)
+                EXPECT_LE(waited, 2);
+            else
+                EXPECT_GE(waited, 300);
+        }
+
+        // A special throw: the high lob lands at height 0, flashes, and the
+        // fifth frame blasts the whole arena.
+        auto* special = dynamic_cast<BlastObject*>(Item(5, 200, -40));
+        ThrowRight(special, 10);
+        special->special = 1;
+        bool arena = false;
+        for (int f = 0; f < 300 && !arena; ++f) {
+            GetFieldObjectList()->UpdateAll();
+            for (AttackBox* b = GetAttackList()->first; b; b = b->next)
+                if (b->damage == 45.0f && b->x0 == 0.0f && b->x1 == 1000.0f) arena = true;
+            if (!arena && special->armed) EXPECT_EQ(special->y, 0.0f);
+            GetAttackList()->DeleteAll();
+        }
+        EXPECT_TRUE(arena);
+    });
+}
+
+TEST(FieldObject, TheSkyStrikeHangsOutOfSightMarksItsTargetAndFallsOntoIt) {
+    hmtest::RunInChild([] {
+        Arena();
+        PlayerManager* manager = GetPlayerManager();
+        for (bool targets : {true, false}) {
+            SCOPED_TRACE(targets);
+            for (int i = 0; i < kPlayerCount; ++i) {
+                MotionState& s = manager->GetRecord(i)->state;
+                s.inPlay = targets && i < 3 ? 1 : 0;
+                s.x = 100.0f + 100.0f * i;
+                s.y = 0;
+                s.z = 220;
+            }
+            GetEffectManager()->Clear();
+            FieldObject* o = Item(0, 300, -40);
+            ThrowRight(o, 6);
+            o->skyStrike = 1;
+            std::vector<int> markers;
+            for (int age = 0; age < 160; ++age) {
+                const int before = GetEffectManager()->Count();
+                ASSERT_TRUE(Step(o));
+                if (GetEffectManager()->Count() > before) markers.push_back(age);
+                if (age >= 4 && age < 159) ASSERT_EQ(o->y, -1500.0f) << age;
+            }
+            EXPECT_EQ(markers, (std::vector<int>{154, 155, 156, 157, 158, 159}));
+            EXPECT_EQ(o->vx, 0.0f);
+            EXPECT_EQ(o->vy, 6.0f) << "it falls at the throw's speed";
+            if (targets) {
+                ASSERT_TRUE(o->strikeTarget == 1 || o->strikeTarget == 2) << "never the thrower";
+                EXPECT_EQ(o->x, 100.0f + 100.0f * o->strikeTarget);
+                EXPECT_NEAR(o->y, -120.0f + 6.0f, 1e-4);
+                EXPECT_NEAR(o->z, 220.1f, 1e-4);
+            } else {
+                EXPECT_EQ(o->strikeTarget, -1);
+                EXPECT_NEAR(o->y, -120.0f + 6.0f, 1e-4) << "at its own place";
+                EXPECT_NEAR(o->z, 200.1f, 1e-4);
+            }
+            GetFieldObjectList()->Clear();
+        }
+    });
+}
+
+// An item that counts how often it was destroyed.
+int gDestroyed = 0;
+struct CountedItem : FieldObject {
+    ~CountedItem() override { ++gDestroyed; }
+};
+
+TEST(FieldObject, ABundleWearsDownByLandingAndSwingsThenBurstsAndSetsItsItemFree) {
+    hmtest::RunInChild([] {
+        Arena();
+        FieldObjectList* list = GetFieldObjectList();
+        list->Load();
+        FieldObject* item = list->CreateItem(2);
+        auto* bundle = dynamic_cast<WrapperObject*>(list->WrapObject(item));
+        ASSERT_NE(bundle, nullptr);
+        EXPECT_EQ(list->WrapObject(bundle), bundle) << "a bundle is not wrapped again";
+        EXPECT_EQ(list->WrapObject(nullptr), nullptr);
+        EXPECT_EQ(bundle->heavy, 1);
+        EXPECT_EQ(bundle->durability, 8);
+
+        // Thrown: its first landing costs 2; it rests 35 above the floor.
+        bundle->x = 200;
+        bundle->y = -100;
+        bundle->z = 200;
+        ThrowRight(bundle, 3);
+        list->Add(bundle);
+        for (int f = 0; f < 400 && bundle->inFlight; ++f) {
+            list->UpdateAll();
+            GetAttackList()->DeleteAll();
+        }
+        EXPECT_EQ(bundle->durability, 6);
+        EXPECT_EQ(bundle->offGround, 0);
+        EXPECT_NEAR(bundle->y, -35.0f, 10.0f);
+
+        // Two heavy swings that strike spend it; its next motion bursts it.
+        bundle->OnStrike();
+        EXPECT_EQ(bundle->spent, 0);
+        bundle->OnStrike();
+        EXPECT_EQ(bundle->spent, 1);
+        bundle->inFlight = 1;
+        const float x = bundle->x;
+        list->UpdateAll();
+        ASSERT_EQ(list->Count(), 1);
+        FieldObject* freed = list->Nth(1);
+        EXPECT_EQ(freed, item) << "the bundle is gone and its item lies free";
+        EXPECT_EQ(freed->x, x);
+        EXPECT_EQ(freed->vy, -2.5f + 0.25f) << "thrown up with -2.5, then its first frame of gravity";
+        EXPECT_EQ(freed->inFlight, 1);
+
+        // A bundle destroyed any other way takes its item with it.
+        gDestroyed = 0;
+        delete list->WrapObject(new CountedItem());
+        EXPECT_EQ(gDestroyed, 1);
+    });
+}
+
+TEST(FieldObject, AttacksPushABundleOnTheGroundButNotInTheAir) {
+    hmtest::RunInChild([] {
+        Arena();
+        FieldObjectList* list = GetFieldObjectList();
+        auto* bundle = dynamic_cast<WrapperObject*>(list->WrapObject(list->CreateItem(0)));
+        bundle->x = 300;
+        bundle->y = -35;
+        bundle->z = 200;
+        bundle->offGround = 0;
+        bundle->attackId = 77;
+        list->Add(bundle);
+        FieldObject* behind = Item(0, 300, -40);  // newer: its knock pass runs first
+        ThrowRight(behind, 10);
+        behind->PutAttackBox();
+        GetAttackList()->DeleteAll();
+
+        // A wrapper-flag punch centred left of the bundle pushes it right;
+        // a second box after one of the bundle's own id is not felt.
+        AttackBox* punch = Everywhere(1);
+        punch->x0 = 250;
+        punch->x1 = 290;
+        punch->wrapper = 1;
+        punch->attackId = 5;
+        GetAttackList()->Add(punch);
+        auto* own = new AttackBox();
+        own->attackId = 77;
+        GetAttackList()->Add(own);
+        AttackBox* late = Everywhere(2);
+        late->knockX = 10;
+        GetAttackList()->Add(late);
+        list->BounceOffAttacks();
+        EXPECT_EQ(bundle->vx, 2.5f);
+        EXPECT_EQ(bundle->durability, 7);
+        EXPECT_EQ(bundle->lastHitId, 5);
+        EXPECT_NE(bundle->attackId, 77) << "a new id after a push";
+        EXPECT_EQ(bundle->owner, 1);
+        GetAttackList()->DeleteAll();
+
+        // In the air it feels nothing, and the knock pass still reaches the
+        // objects behind it.
+        bundle->offGround = 1;
+        bundle->vx = 0;
+        behind->PutAttackBox();
+        AttackBox* other = Everywhere(3);
+        other->facingRight = 1;
+        GetAttackList()->Add(other);
+        list->BounceOffAttacks();
+        EXPECT_EQ(bundle->vx, 0.0f);
+        EXPECT_EQ(bundle->durability, 7);
+        EXPECT_EQ(behind->facingRight, 0) << "the object behind was knocked";
+        GetAttackList()->DeleteAll();
+    });
+}
+
+TEST(FieldObjectList, PickUpTakesTheNewestWithinReachAndIdsRunOn) {
+    hmtest::RunInChild([] {
+        Arena();
+        FieldObjectList* list = GetFieldObjectList();
+        list->Load();
+        FieldObject* older = Item(0, 100, 0);
+        FieldObject* newer = Item(1, 110, 0);
+        older->pickable = newer->pickable = 1;
+        EXPECT_EQ(older->id, 0);
+        EXPECT_EQ(newer->id, 1);
+        EXPECT_EQ(list->CreateItem(7), nullptr);
+        EXPECT_EQ(list->CreateItem(-1), nullptr);
+        FieldObject* third = list->CreateItem(2);
+        EXPECT_EQ(third->id, 2) << "a kind that makes nothing uses no id";
+        delete third;
+        EXPECT_EQ(list->Nth(0), older);
+        EXPECT_EQ(list->Nth(2), newer);
+        EXPECT_EQ(list->Nth(3), nullptr);
+        EXPECT_EQ(list->FindInBox(0, -10, 200, 10, 190, 210, 1), newer);
+        EXPECT_EQ(list->FindInBox(0, 0, 200, 10, 190, 210, 1), nullptr) << "the height bounds are open";
+        EXPECT_EQ(list->PickUp(143, 0, 200), nullptr) << "33 away";
+        EXPECT_EQ(list->PickUp(100, 0, 217), nullptr) << "17 deep";
+        FieldObject* taken = list->PickUp(142, 0, 216);
+        EXPECT_EQ(taken, newer);
+        EXPECT_EQ(list->Count(), 1);
+        delete taken;
+        list->Clear();
+        EXPECT_EQ(list->Count(), 0);
+        list->Load();
+        EXPECT_EQ(list->nextId, 0);
+    });
+}
+
+TEST(FieldObjectList, ItemsOutOfTheArenaAreRemovedAndThePowerComesFromTheKindsChoices) {
+    hmtest::RunInChild([] {
+        Arena();
+        FieldObjectList* list = GetFieldObjectList();
+        Item(0, -201, 0);
+        Item(0, 1601, 0);
+        Item(0, 300, 701);
+        Item(0, 300, 0, -101);
+        Item(0, 300, 0)->pickable = 1;
+        list->UpdateAll();
+        EXPECT_EQ(list->Count(), 1);
+        list->Clear();
+        const std::vector<std::vector<int>> powers = {{13, 15, 17}, {11, 13, 15}, {10, 11, 12}, {14, 16},
+                                                      {19, 23},     {10, 12, 14, 16}, {11, 15}};
+        for (int kind = 0; kind < kSupplyItemKinds; ++kind) {
+            for (int n = 0; n < 20; ++n) {
+                std::unique_ptr<FieldObject> o(list->CreateItem(kind));
+                EXPECT_NE(std::find(powers[kind].begin(), powers[kind].end(), o->power), powers[kind].end());
+                if (auto* bomb = dynamic_cast<BlastObject*>(o.get())) EXPECT_EQ(bomb->fuse, o->power == 10 ? 300 : 1);
+            }
+        }
+    });
+}
+
+// The faults the objects must not have: cells past the sheet, a kind that
+// is not its class, an owner that is gone.
+TEST(FieldObject, StrangeKindsAndGoneOwnersNeverReachPastWhatExists) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        Arena();
+        FieldObjectList* list = GetFieldObjectList();
+        list->Load();
+        // A character's object of kind 100 drawn with the item sheet draws nothing.
+        auto* made = new FieldObject();
+        made->kind = 100;
+        made->x = 300;
+        list->Add(made);
+        Item(0, 320, 0)->pickable = 1;  // a real item beside it is drawn with its shadow
+        IDirect3DDevice9* device = GetGraphicsDevice()->device;
+        ASSERT_TRUE(SUCCEEDED(device->BeginScene()));
+        list->DrawShadowAll(Camera{});
+        list->DrawAll(Camera{});
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(platform::headless::LastDrawnFrame().Of("Item.bmp").size(), 2u);
+        list->Clear();
+
+        // Plain objects given the arrow's and the bomb's kinds go through the
+        // sky strike without being taken for those classes.
+        for (std::int16_t kind : {4, 5}) {
+            auto* o = new FieldObject();
+            o->kind = kind;
+            o->x = 300;
+            o->y = -40;
+            o->z = 200;
+            o->bodyRect[0] = o->bodyRect[1] = -10;
+            o->bodyRect[2] = o->bodyRect[3] = 10;
+            ThrowRight(o, 5);
+            o->skyStrike = 1;
+            list->Add(o);
+        }
+        for (int f = 0; f < 200; ++f) {
+            list->UpdateAll();
+            GetAttackList()->DeleteAll();
+        }
+
+        // The maker's effect sheets are read only while the maker's record
+        // still holds them.
+        PlayerRecord* record = GetPlayerManager()->GetRecord(1);
+        record->effectSheet = std::make_unique<EffectSheet>();
+        FieldObject o;
+        o.effectSheet = record->effectSheet.get();
+        o.owner = 1;
+        EXPECT_EQ(o.OwnSheets(), record->effectSheet.get());
+        o.owner = -1;
+        EXPECT_EQ(o.OwnSheets(), nullptr);
+        o.owner = 1;
+        record->Renew();
+        EXPECT_EQ(o.OwnSheets(), nullptr);
+    });
+}
+
+}  // namespace
