@@ -293,6 +293,10 @@ public:
             if (!headless::Rasterising()) return D3D_OK;
         }
         const RasterVertex centre = read(0);
+        if (primitiveCount == 2) {  // a sprite or a rectangle
+            DrawQuad(target, st, centre, read(1), read(2), read(3));
+            return D3D_OK;
+        }
         RasterVertex previous = read(1);
         for (UINT i = 0; i < primitiveCount; ++i) {
             RasterVertex next = read(i + 2);
