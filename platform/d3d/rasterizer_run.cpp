@@ -1,5 +1,7 @@
 #include "platform/d3d/rasterizer_run.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -414,6 +416,102 @@ HM_AVX2 int SampleWide(const std::uint32_t* row0, const std::uint32_t* row1, int
 }
 #endif
 
+
+// Magnified (at most one texel a pixel), a row's samples come from two
+// steps: first, once per texel column, the column's two texels weighted
+// by rows, c0 (256 - fy) + c1 fy (below 65536, kept less 32768 in signed
+// 16 bits); then per pixel the two columns' sums weighted by fx, with one
+// multiply-add: (V0 (256 - fx) + V1 fx + 32768) >> 16 is exactly the
+// two-step sum of the direct way.
+struct MaddWeights {
+    alignas(16) std::int16_t lanes[256][8];  // 256 - fx and fx, four times over
+};
+
+constexpr MaddWeights MakeMaddWeights() {
+    MaddWeights w{};
+    for (int fx = 0; fx < 256; ++fx)
+        for (int lane = 0; lane < 8; ++lane)
+            w.lanes[fx][lane] = static_cast<std::int16_t>(lane % 2 == 0 ? 256 - fx : fx);
+    return w;
+}
+
+constexpr MaddWeights kMaddWeights = MakeMaddWeights();
+constexpr int kColumnsAtOnce = 256;
+
+// Columns first to last of the two rows, as 16-bit channels less 32768.
+HM_AVX2 void WeighColumns(const std::uint32_t* row0, const std::uint32_t* row1, int fy, std::int64_t first,
+                          std::int64_t last, std::int16_t* out) {
+    const __m256i top = _mm256_set1_epi16(static_cast<short>(256 - fy)), bottom = _mm256_set1_epi16(static_cast<short>(fy));
+    const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+    std::int64_t x = first;
+    for (; x + 3 <= last; x += 4, out += 16) {
+        const __m256i c0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + x)));
+        const __m256i c1 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + x)));
+        const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(c0, top), _mm256_mullo_epi16(c1, bottom));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_xor_si256(sum, flip));
+    }
+    for (; x <= last; ++x, out += 4) {
+        const __m128i c0 = _mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(row0[x])));
+        const __m128i c1 = _mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(row1[x])));
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(c0, _mm256_castsi256_si128(top)),
+                                          _mm_mullo_epi16(c1, _mm256_castsi256_si128(bottom)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_xor_si128(sum, _mm256_castsi256_si128(flip)));
+    }
+}
+
+// The samples at positions a and b (low and high half), from the columns
+// weighed from column `first` on.
+HM_AVX2 inline __m256i TwoSamples(const std::int16_t* columns, std::int64_t first, std::int64_t a, std::int64_t b) {
+    const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2,
+                                                3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m256i bias = _mm256_set1_epi32((1 << 23) + (1 << 15));  // 32768 x 256 for the columns' offset, and rounding
+    const __m128i* ca = reinterpret_cast<const __m128i*>(columns + ((a >> 16) - first) * 4);
+    const __m128i* cb = reinterpret_cast<const __m128i*>(columns + ((b >> 16) - first) * 4);
+    const __m256i pairs = _mm256_shuffle_epi8(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(ca)), _mm_loadu_si128(cb), 1), interleave);
+    const __m256i weights = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kMaddWeights.lanes[(a >> 8) & 0xFF]))),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kMaddWeights.lanes[(b >> 8) & 0xFF])), 1);
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, weights), bias), 16);
+}
+
+// SampleLinearRow's samples eight at a time, magnified, while their texel
+// pairs lie inside the row (s is inside); returns how many it made.
+HM_AVX2 int SampleMagnified(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
+                            std::int64_t ds, int count, std::uint32_t* out) {
+    std::int64_t n = count;  // the pixels from s whose texel pairs lie inside
+    if (ds > 0)
+        n = std::min<std::int64_t>(n, ((static_cast<std::int64_t>(width - 1) << 16) - 1 - s) / ds + 1);
+    else if (ds < 0)
+        n = std::min<std::int64_t>(n, s / -ds + 1);
+    n = std::min<std::int64_t>(n, kColumnsAtOnce);
+    if (n <= 0) return 0;
+    const std::int64_t end = s + (n - 1) * ds;
+    const std::int64_t first = std::min(s, end) >> 16, last = (std::max(s, end) >> 16) + 1;
+    alignas(32) std::int16_t columns[(kColumnsAtOnce + 2) * 4];
+    WeighColumns(row0, row1, fy, first, last, columns);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    auto eight = [&](const std::int64_t (&p)[8]) HM_AVX2 {
+        const __m256i lo = _mm256_packs_epi32(TwoSamples(columns, first, p[0], p[1]), TwoSamples(columns, first, p[2], p[3]));
+        const __m256i hi = _mm256_packs_epi32(TwoSamples(columns, first, p[4], p[5]), TwoSamples(columns, first, p[6], p[7]));
+        return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(lo, hi), order);
+    };
+    std::int64_t k = 0;
+    for (; k + 8 <= n; k += 8, s += 8 * ds) {
+        std::int64_t p[8];
+        p[0] = s;
+        for (int i = 1; i < 8; ++i) p[i] = p[i - 1] + ds;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), eight(p));
+    }
+    if (k < n) {  // past the last pixel: the last pixel again
+        std::int64_t p[8];
+        for (int i = 0; i < 8; ++i) p[i] = k + i < n ? s + i * ds : end;
+        alignas(32) std::uint32_t tail[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(tail), eight(p));
+        std::copy(tail, tail + (n - k), out + k);
+    }
+    return static_cast<int>(n);
+}
 }  // namespace
 #endif
 
@@ -436,7 +534,8 @@ void SampleLinearRow(const std::uint32_t* row0, const std::uint32_t* row1, int w
     while (k < count && !inside(s)) one();
 #ifdef HM_RUN_AVX2
     if (HasAvx2()) {
-        const int done = SampleWide(row0, row1, width, fy, s, ds, count - k, out + k);
+        const int done = ds >= -65536 && ds <= 65536 ? SampleMagnified(row0, row1, width, fy, s, ds, count - k, out + k)
+                                                     : SampleWide(row0, row1, width, fy, s, ds, count - k, out + k);
         k += done;
         s += done * ds;
     }
