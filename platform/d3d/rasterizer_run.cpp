@@ -210,7 +210,8 @@ HM_AVX2 inline void Step8(const PixelRun& r, int k, __m256i constant, __m256i co
 }
 
 template <Source S, bool Mod, RunBlend B>
-HM_AVX2 int RunWide(const PixelRun& r) {
+HM_AVX2 int RunWide(const PixelRun& shared) {
+    const PixelRun r = shared;  // a copy of its own: the pixels written cannot change it
     const __m256i constant = _mm256_set1_epi32(static_cast<int>(r.diffuse));
     const __m256i colourWide = _mm256_unpacklo_epi8(constant, _mm256_setzero_si256());
     int k = 0;
