@@ -460,20 +460,22 @@ HM_AVX2 void WeighColumns(const std::uint32_t* row0, const std::uint32_t* row1, 
     }
 }
 
-// The samples at positions a and b (low and high half), from the columns
-// weighed from column `first` on.
-HM_AVX2 inline __m256i TwoSamples(const std::int16_t* columns, std::int64_t first, std::int64_t a, std::int64_t b) {
+// The samples of two pixels (low and high half) from the weighed columns:
+// each pixel's byte offsets of its column pair and of its weights.
+HM_AVX2 inline __m256i TwoSamples(const std::int16_t* columns, int columnA, int weightA, int columnB, int weightB) {
     const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2,
                                                 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
     const __m256i bias = _mm256_set1_epi32((1 << 23) + (1 << 15));  // 32768 x 256 for the columns' offset, and rounding
-    const __m128i* ca = reinterpret_cast<const __m128i*>(columns + ((a >> 16) - first) * 4);
-    const __m128i* cb = reinterpret_cast<const __m128i*>(columns + ((b >> 16) - first) * 4);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(columns);
+    const auto* weights = reinterpret_cast<const std::uint8_t*>(kMaddWeights.lanes);
     const __m256i pairs = _mm256_shuffle_epi8(
-        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(ca)), _mm_loadu_si128(cb), 1), interleave);
-    const __m256i weights = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kMaddWeights.lanes[(a >> 8) & 0xFF]))),
-        _mm_load_si128(reinterpret_cast<const __m128i*>(kMaddWeights.lanes[(b >> 8) & 0xFF])), 1);
-    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, weights), bias), 16);
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + columnA))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + columnB)), 1),
+        interleave);
+    const __m256i w = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(weights + weightA))),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(weights + weightB)), 1);
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, w), bias), 16);
 }
 
 // SampleLinearRow's samples eight at a time, magnified, while their texel
@@ -491,24 +493,33 @@ HM_AVX2 int SampleMagnified(const std::uint32_t* row0, const std::uint32_t* row1
     const std::int64_t first = std::min(s, end) >> 16, last = (std::max(s, end) >> 16) + 1;
     alignas(32) std::int16_t columns[(kColumnsAtOnce + 2) * 4];
     WeighColumns(row0, row1, fy, first, last, columns);
+    // Positions from the first column's start: below 2^25, in 32 bits.
+    const int start = static_cast<int>(s - (first << 16)), step = static_cast<int>(ds);
+    const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(step));
+    const __m256i columnMask = _mm256_set1_epi32(~7), weightMask = _mm256_set1_epi32(0xFF0);
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    auto eight = [&](const std::int64_t (&p)[8]) HM_AVX2 {
-        const __m256i lo = _mm256_packs_epi32(TwoSamples(columns, first, p[0], p[1]), TwoSamples(columns, first, p[2], p[3]));
-        const __m256i hi = _mm256_packs_epi32(TwoSamples(columns, first, p[4], p[5]), TwoSamples(columns, first, p[6], p[7]));
+    auto eight = [&](__m256i at) HM_AVX2 {
+        // Column pairs 8 bytes apart (at >> 16 columns), weights 16 (the fraction's 8 bits).
+        alignas(32) int column[8], weight[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(column), _mm256_and_si256(_mm256_srli_epi32(at, 13), columnMask));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(weight), _mm256_and_si256(_mm256_srli_epi32(at, 4), weightMask));
+        const __m256i lo = _mm256_packs_epi32(TwoSamples(columns, column[0], weight[0], column[1], weight[1]),
+                                              TwoSamples(columns, column[2], weight[2], column[3], weight[3]));
+        const __m256i hi = _mm256_packs_epi32(TwoSamples(columns, column[4], weight[4], column[5], weight[5]),
+                                              TwoSamples(columns, column[6], weight[6], column[7], weight[7]));
         return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(lo, hi), order);
     };
-    std::int64_t k = 0;
-    for (; k + 8 <= n; k += 8, s += 8 * ds) {
-        std::int64_t p[8];
-        p[0] = s;
-        for (int i = 1; i < 8; ++i) p[i] = p[i - 1] + ds;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), eight(p));
-    }
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                            eight(_mm256_add_epi32(_mm256_set1_epi32(start + k * step), steps)));
     if (k < n) {  // past the last pixel: the last pixel again
-        std::int64_t p[8];
-        for (int i = 0; i < 8; ++i) p[i] = k + i < n ? s + i * ds : end;
+        const __m256i at = _mm256_min_epi32(_mm256_add_epi32(_mm256_set1_epi32(start + k * step), steps),
+                                            _mm256_set1_epi32(static_cast<int>(end - (first << 16))));
+        const __m256i past = _mm256_max_epi32(_mm256_add_epi32(_mm256_set1_epi32(start + k * step), steps),
+                                              _mm256_set1_epi32(static_cast<int>(end - (first << 16))));
         alignas(32) std::uint32_t tail[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(tail), eight(p));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(tail), eight(step >= 0 ? at : past));
         std::copy(tail, tail + (n - k), out + k);
     }
     return static_cast<int>(n);
