@@ -412,7 +412,14 @@ RunSetup PlanRuns(const Context& c, const PixelState& st, bool textured, bool co
 
 // One row of a planned triangle: the pixels whose texels lie inside the
 // texture row as one run, any others (clamped or wrapped) by the span.
-void RowOfRuns(const Context& c, const RunSetup& plan, SpanFn span, int y, int lo, int hi, const SpanStart& s) {
+// Where a filtered row starts again from a second triangle's own position
+// and step, from its pixel `at` on.
+struct Restart {
+    std::int64_t at, s, ds;
+};
+
+void RowOfRuns(const Context& c, const RunSetup& plan, SpanFn span, int y, int lo, int hi, const SpanStart& s,
+               const Restart* restart = nullptr) {
     PixelRun r = plan.shared;
     const std::size_t at = static_cast<std::size_t>(y) * c.width + lo;
     r.colour = c.colour + at;
@@ -441,7 +448,14 @@ void RowOfRuns(const Context& c, const RunSetup& plan, SpanFn span, int y, int l
             part.count = static_cast<int>(std::min<std::int64_t>(kChunk, n - start));
             part.colour += start;
             if (part.depth) part.depth += start;
-            SampleLinearRow(row0, row1, c.texWidth, fy, s.s - 0x8000 + start * c.ds, c.ds, part.count, samples);
+            const std::int64_t end = start + part.count;
+            const std::int64_t split = restart ? std::clamp(restart->at, start, end) : end;
+            if (split > start)
+                SampleLinearRow(row0, row1, c.texWidth, fy, s.s - 0x8000 + start * c.ds, c.ds,
+                                static_cast<int>(split - start), samples);
+            if (split < end)
+                SampleLinearRow(row0, row1, c.texWidth, fy, restart->s - 0x8000 + (split - restart->at) * restart->ds,
+                                restart->ds, static_cast<int>(end - split), samples + (split - start));
             plan.draw(part);
         }
         return;
@@ -518,6 +532,23 @@ public:
     }
 
     bool SharesExactPlanes(const TriangleRows& other) const;
+
+    // Whether both triangles' rows are filtered runs of the same states.
+    bool FilteredLike(const TriangleRows& other) const {
+        return plan_.use && plan_.linear && other.plan_.use && other.plan_.linear && plan_.draw == other.plan_.draw &&
+               c_.constDiffuse == other.c_.constDiffuse;
+    }
+
+    // Draws `left` of this triangle and `right` of `next`, when `right`
+    // goes on where `left` ends with the same texture row and depth, as one
+    // run whose samples start again at `right`; false (nothing drawn) otherwise.
+    bool DrawJoined(const RowSpan& left, const TriangleRows& next, const RowSpan& right) const {
+        if (left.hi + 1 != right.lo || left.s.t != right.s.t) return false;
+        if ((c_.depthTest || c_.depthWrite) && ((left.s.z + 0x8000) >> 16) != ((right.s.z + 0x8000) >> 16)) return false;
+        const Restart restart{right.lo - left.lo, right.s.s, next.c_.ds};
+        RowOfRuns(c_, plan_, span_, left.y, left.lo, right.hi, left.s, &restart);
+        return true;
+    }
 
     // Pixels lo..hi of row y with this triangle's planes, wherever they lie.
     void DrawRow(std::int64_t y, std::int64_t lo, std::int64_t hi) const;
@@ -713,6 +744,22 @@ bool IsUpright(const RasterVertex* const (&v)[4], Snapped (&p)[4]) {
            (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y);
 }
 
+// Two filtered triangles drawn row by row together: on each line the row
+// of the first, then of the second (so each pixel meets them in their
+// order), or both as one run where one goes on where the other ends.
+void DrawFilteredPair(TriangleRows& first, TriangleRows& second) {
+    const std::int64_t top = std::min(first.FirstRow(), second.FirstRow());
+    const std::int64_t bottom = std::max(first.LastRow(), second.LastRow());
+    for (std::int64_t y = top; y <= bottom; ++y) {
+        RowSpan a{}, b{};
+        const bool hasA = y >= first.FirstRow() && y <= first.LastRow() && first.Row(y, a);
+        const bool hasB = y >= second.FirstRow() && y <= second.LastRow() && second.Row(y, b);
+        if (hasA && hasB && (first.DrawJoined(a, second, b) || second.DrawJoined(b, first, a))) continue;
+        if (hasA) first.Draw(a);
+        if (hasB) second.Draw(b);
+    }
+}
+
 }  // namespace
 
 void DrawTriangle(const RenderTarget& target, const PixelState& state, const RasterVertex& a, const RasterVertex& b,
@@ -729,8 +776,8 @@ void DrawQuad(const RenderTarget& target, const PixelState& state, const RasterV
     TriangleRows first, second;
     const RasterVertex* const corners[4] = {&a, &b, &c, &d};
     Snapped p[4];
-    if (first.Setup(target, state, a, b, c) && second.Setup(target, state, a, c, d) && IsUpright(corners, p) &&
-        first.SharesExactPlanes(second)) {
+    const bool both = first.Setup(target, state, a, b, c) && second.Setup(target, state, a, c, d);
+    if (both && IsUpright(corners, p) && first.SharesExactPlanes(second)) {
         // The two triangles cover the rectangle's pixels once each, by the
         // fill rule: left and top sides in, right and bottom out.
         const std::int64_t left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
@@ -741,6 +788,10 @@ void DrawQuad(const RenderTarget& target, const PixelState& state, const RasterV
         const std::int64_t y1 = std::min<std::int64_t>(CeilDiv(bottom, 256) - 1, target.height - 1);
         if (x0 <= x1)
             for (std::int64_t y = y0; y <= y1; ++y) first.DrawRow(y, x0, x1);
+        return;
+    }
+    if (both && first.FilteredLike(second)) {
+        DrawFilteredPair(first, second);
         return;
     }
     DrawTriangle(target, state, a, b, c);

@@ -315,6 +315,8 @@ TEST_F(RasterTest, AQuadDrawsWhatItsTwoTrianglesDraw) {
     device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
     device->SetRenderState(D3DRS_ALPHAREF, 0);
     device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);  // texture times diffuse, as sprites
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     device->SetTexture(0, texture);
     struct Case {
         float x0, y0, x1, y1, u0, v0, u1, v1;
@@ -334,6 +336,10 @@ TEST_F(RasterTest, AQuadDrawsWhatItsTwoTrianglesDraw) {
     for (const Case& c : cases) {
         device->SetRenderState(D3DRS_DESTBLEND, c.destBlend);
         device->SetSamplerState(0, D3DSAMP_MAGFILTER, c.filter);
+        // Filtered like the game's effects, clamped; point sampled, wrapped.
+        const DWORD address = c.filter == D3DTEXF_LINEAR ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP;
+        device->SetSamplerState(0, D3DSAMP_ADDRESSU, address);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSV, address);
         std::vector<Vertex> quad = Quad(c.x0, c.y0, c.x1, c.y1, 0.4f, c.colour, c.u0, c.v0, c.u1, c.v1);
         if (c.reversed) std::swap(quad[1], quad[3]);
         std::vector<std::uint32_t> pictures[2], depths[2];
