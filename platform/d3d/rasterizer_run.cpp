@@ -173,15 +173,18 @@ HM_AVX2 inline __m256i Load8(const PixelRun& r, int k, __m256i constant, __m256i
     return Mod ? Modulate8(s, colourWide) : s;
 }
 
+// How a run meets the depth buffer: not at all, tested, tested and written.
+enum class DepthUse { kNone, kTest, kTestWrite };
+
 // Eight pixels from k: depth test and write, alpha test, blend.
-template <Source S, bool Mod, RunBlend B>
+template <Source S, bool Mod, RunBlend B, DepthUse D>
 HM_AVX2 inline void Step8(const PixelRun& r, int k, __m256i constant, __m256i colourWide) {
     const __m256i ref = _mm256_set1_epi32(r.alphaRef), opaque = _mm256_set1_epi32(-16777216);
     const __m256i src = Load8<S, Mod>(r, k, constant, colourWide);
     __m256i keep = _mm256_cmpgt_epi32(_mm256_srli_epi32(src, 24), ref);
     __m128i depths = _mm_setzero_si128();
     const __m128i z = _mm_set1_epi16(static_cast<short>(r.z));
-    if (r.depth) {
+    if constexpr (D != DepthUse::kNone) {
         const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
         depths = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.depth + k));
         const __m128i fail = _mm_cmpgt_epi16(_mm_xor_si128(z, flip), _mm_xor_si128(depths, flip));
@@ -189,7 +192,7 @@ HM_AVX2 inline void Step8(const PixelRun& r, int k, __m256i constant, __m256i co
     }
     const int mask = _mm256_movemask_epi8(keep);
     if (mask == 0) return;
-    if (r.depth && r.depthWrite) {
+    if constexpr (D == DepthUse::kTestWrite) {
         const __m128i keep16 = _mm_packs_epi32(_mm256_castsi256_si128(keep), _mm256_extracti128_si256(keep, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(r.depth + k),
                          _mm_or_si128(_mm_and_si128(keep16, z), _mm_andnot_si128(keep16, depths)));
@@ -215,7 +218,12 @@ HM_AVX2 int RunWide(const PixelRun& shared) {
     const __m256i constant = _mm256_set1_epi32(static_cast<int>(r.diffuse));
     const __m256i colourWide = _mm256_unpacklo_epi8(constant, _mm256_setzero_si256());
     int k = 0;
-    for (; k + 8 <= r.count; k += 8) Step8<S, Mod, B>(r, k, constant, colourWide);
+    if (!r.depth)
+        for (; k + 8 <= r.count; k += 8) Step8<S, Mod, B, DepthUse::kNone>(r, k, constant, colourWide);
+    else if (!r.depthWrite)
+        for (; k + 8 <= r.count; k += 8) Step8<S, Mod, B, DepthUse::kTest>(r, k, constant, colourWide);
+    else
+        for (; k + 8 <= r.count; k += 8) Step8<S, Mod, B, DepthUse::kTestWrite>(r, k, constant, colourWide);
     return k;
 }
 
