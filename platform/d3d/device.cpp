@@ -13,6 +13,19 @@
 namespace platform::d3d {
 namespace {
 
+// Clears fill whole buffers: the wider stores of AVX2 where the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define HM_FILL_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define HM_FILL_CLONES
+#endif
+HM_FILL_CLONES void FillPixels(std::uint32_t* out, std::size_t count, std::uint32_t value) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = value;
+}
+HM_FILL_CLONES void FillDepths(std::uint16_t* out, std::size_t count, std::uint16_t value) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = value;
+}
+
 constexpr int kStages = 8;
 constexpr int kStageStates = 33;
 constexpr int kSamplerStates = 14;
@@ -158,12 +171,14 @@ public:
             y0 = std::max(y0, 0);
             x1 = std::min(x1, w);
             y1 = std::min(y1, h);
-            for (int y = y0; y < y1; ++y) {
-                if (flags & D3DCLEAR_TARGET)
-                    std::fill_n(backBuffer_.Pixels() + static_cast<std::size_t>(y) * w + x0, std::max(0, x1 - x0),
-                                pixel);
-                if (flags & D3DCLEAR_ZBUFFER)
-                    std::fill_n(depth_.data() + static_cast<std::size_t>(y) * w + x0, std::max(0, x1 - x0), depth);
+            if (x0 >= x1 || y0 >= y1) return;
+            // Rows of the whole width lie one after another: one fill.
+            const bool whole = x0 == 0 && x1 == w;
+            const std::size_t length = whole ? static_cast<std::size_t>(w) * (y1 - y0) : static_cast<std::size_t>(x1 - x0);
+            for (int y = y0; y < (whole ? y0 + 1 : y1); ++y) {
+                const std::size_t at = static_cast<std::size_t>(y) * w + x0;
+                if (flags & D3DCLEAR_TARGET) FillPixels(backBuffer_.Pixels() + at, length, pixel);
+                if (flags & D3DCLEAR_ZBUFFER) FillDepths(depth_.data() + at, length, depth);
             }
         };
         if (count == 0) {
@@ -293,6 +308,10 @@ public:
             if (!headless::Rasterising()) return D3D_OK;
         }
         const RasterVertex centre = read(0);
+        if (primitiveCount == 2) {  // a sprite or a rectangle
+            DrawQuad(target, st, centre, read(1), read(2), read(3));
+            return D3D_OK;
+        }
         RasterVertex previous = read(1);
         for (UINT i = 0; i < primitiveCount; ++i) {
             RasterVertex next = read(i + 2);

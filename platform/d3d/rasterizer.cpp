@@ -340,6 +340,7 @@ Edge MakeEdge(const Snapped& from, const Snapped& to) {
 // division per row.
 class EdgeWalk {
 public:
+    EdgeWalk() = default;
     EdgeWalk(const Edge& e, std::int64_t py) : a_(e.a), c_(e.b * py + e.base), step_(e.b * 256) {
         if (a_ != 0) {
             div_ = a_ > 0 ? a_ : -a_;
@@ -371,7 +372,7 @@ public:
     }
 
 private:
-    std::int64_t a_, c_, step_;
+    std::int64_t a_ = 0, c_ = 0, step_ = 0;
     std::int64_t div_ = 1, q_ = 0, r_ = 0, qStep_ = 0, rStep_ = 0;
 };
 
@@ -411,7 +412,14 @@ RunSetup PlanRuns(const Context& c, const PixelState& st, bool textured, bool co
 
 // One row of a planned triangle: the pixels whose texels lie inside the
 // texture row as one run, any others (clamped or wrapped) by the span.
-void RowOfRuns(const Context& c, const RunSetup& plan, SpanFn span, int y, int lo, int hi, const SpanStart& s) {
+// Where a filtered row starts again from a second triangle's own position
+// and step, from its pixel `at` on.
+struct Restart {
+    std::int64_t at, s, ds;
+};
+
+void RowOfRuns(const Context& c, const RunSetup& plan, SpanFn span, int y, int lo, int hi, const SpanStart& s,
+               const Restart* restart = nullptr) {
     PixelRun r = plan.shared;
     const std::size_t at = static_cast<std::size_t>(y) * c.width + lo;
     r.colour = c.colour + at;
@@ -440,7 +448,14 @@ void RowOfRuns(const Context& c, const RunSetup& plan, SpanFn span, int y, int l
             part.count = static_cast<int>(std::min<std::int64_t>(kChunk, n - start));
             part.colour += start;
             if (part.depth) part.depth += start;
-            SampleLinearRow(row0, row1, c.texWidth, fy, s.s - 0x8000 + start * c.ds, c.ds, part.count, samples);
+            const std::int64_t end = start + part.count;
+            const std::int64_t split = restart ? std::clamp(restart->at, start, end) : end;
+            if (split > start)
+                SampleLinearRow(row0, row1, c.texWidth, fy, s.s - 0x8000 + start * c.ds, c.ds,
+                                static_cast<int>(split - start), samples);
+            if (split < end)
+                SampleLinearRow(row0, row1, c.texWidth, fy, restart->s - 0x8000 + (split - restart->at) * restart->ds,
+                                restart->ds, static_cast<int>(end - split), samples + (split - start));
             plan.draw(part);
         }
         return;
@@ -473,21 +488,95 @@ void RowOfRuns(const Context& c, const RunSetup& plan, SpanFn span, int y, int l
     }
 }
 
-}  // namespace
+// Whether a plane's value at any pixel of the guard band comes out without
+// rounding: on a grid of 1/65536 (so its 16.16 value is exact, and stepping
+// it along a row gives what evaluating it gives), or constant.
+bool ExactPlane(double at0, double dx, double dy) {
+    if (dx == 0.0 && dy == 0.0) return true;
+    // Pixel offsets are multiples of 1/256 below 2^21: with these bounds
+    // every product and sum is a multiple of 1/65536 below 2^28.
+    auto onGrid = [](double v, double scale, double limit) {
+        const double scaled = v * scale;
+        return std::fabs(v) < limit && scaled == std::floor(scaled);
+    };
+    return onGrid(at0, 65536.0, 134217728.0) && onGrid(dx, 256.0, 32.0) && onGrid(dy, 256.0, 32.0);
+}
 
-void DrawTriangle(const RenderTarget& target, const PixelState& state, const RasterVertex& a0,
-                  const RasterVertex& b0, const RasterVertex& c0) {
-    if (!target.colour || target.width <= 0 || target.height <= 0) return;
+// One row of a triangle: its pixels lo..hi and the interpolants at lo.
+struct RowSpan {
+    int y, lo, hi;
+    SpanStart s;
+};
+
+// A triangle set up for drawing, walked one row at a time from its first
+// row to its last.
+class TriangleRows {
+public:
+    // False when nothing is drawn: no area, culled, outside the target or
+    // the guard band.
+    bool Setup(const RenderTarget& target, const PixelState& state, const RasterVertex& a0, const RasterVertex& b0,
+               const RasterVertex& c0);
+
+    std::int64_t FirstRow() const { return y0_; }
+    std::int64_t LastRow() const { return y1_; }
+
+    // The pixels of row y, for every row from FirstRow() to LastRow() in
+    // turn; false when the row has none.
+    bool Row(std::int64_t y, RowSpan& out);
+
+    void Draw(const RowSpan& row) const {
+        if (plan_.use)
+            RowOfRuns(c_, plan_, span_, row.y, row.lo, row.hi, row.s);
+        else
+            span_(c_, row.y, row.lo, row.hi, row.s);
+    }
+
+    bool SharesExactPlanes(const TriangleRows& other) const;
+
+    // Whether both triangles' rows are filtered runs of the same states.
+    bool FilteredLike(const TriangleRows& other) const {
+        return plan_.use && plan_.linear && other.plan_.use && other.plan_.linear && plan_.draw == other.plan_.draw &&
+               c_.constDiffuse == other.c_.constDiffuse;
+    }
+
+    // Draws `left` of this triangle and `right` of `next`, when `right`
+    // goes on where `left` ends with the same texture row and depth, as one
+    // run whose samples start again at `right`; false (nothing drawn) otherwise.
+    bool DrawJoined(const RowSpan& left, const TriangleRows& next, const RowSpan& right) const {
+        if (left.hi + 1 != right.lo || left.s.t != right.s.t) return false;
+        if ((c_.depthTest || c_.depthWrite) && ((left.s.z + 0x8000) >> 16) != ((right.s.z + 0x8000) >> 16)) return false;
+        const Restart restart{right.lo - left.lo, right.s.s, next.c_.ds};
+        RowOfRuns(c_, plan_, span_, left.y, left.lo, right.hi, left.s, &restart);
+        return true;
+    }
+
+    // Pixels lo..hi of row y with this triangle's planes, wherever they lie.
+    void DrawRow(std::int64_t y, std::int64_t lo, std::int64_t hi) const;
+
+private:
+    Context c_{};
+    RunSetup plan_;
+    SpanFn span_ = nullptr;
+    EdgeWalk walks_[3];
+    PlanePair zs_{}, ta_{}, rg_{}, bb_{};
+    double px0_ = 0, py0_ = 0;
+    std::int64_t x0_ = 0, x1_ = 0, y0_ = 0, y1_ = -1;
+    bool constColour_ = true;
+};
+
+bool TriangleRows::Setup(const RenderTarget& target, const PixelState& state, const RasterVertex& a0,
+                         const RasterVertex& b0, const RasterVertex& c0) {
+    if (!target.colour || target.width <= 0 || target.height <= 0) return false;
     const RasterVertex* v[3] = {&a0, &b0, &c0};
     Snapped p[3];
     for (int i = 0; i < 3; ++i)
-        if (!Snap(*v[i], p[i])) return;
+        if (!Snap(*v[i], p[i])) return false;
 
     std::int64_t area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
-    if (area == 0) return;
+    if (area == 0) return false;
     // Positive area: clockwise on the screen (y grows downward).
-    if (state.cull == D3DCULL_CCW && area < 0) return;
-    if (state.cull == D3DCULL_CW && area > 0) return;
+    if (state.cull == D3DCULL_CCW && area < 0) return false;
+    if (state.cull == D3DCULL_CW && area > 0) return false;
     if (area < 0) {
         std::swap(v[1], v[2]);
         std::swap(p[1], p[2]);
@@ -496,18 +585,19 @@ void DrawTriangle(const RenderTarget& target, const PixelState& state, const Ras
 
     std::int64_t minX = std::min({p[0].x, p[1].x, p[2].x}), maxX = std::max({p[0].x, p[1].x, p[2].x});
     std::int64_t minY = std::min({p[0].y, p[1].y, p[2].y}), maxY = std::max({p[0].y, p[1].y, p[2].y});
-    std::int64_t x0 = std::max<std::int64_t>(CeilDiv(minX, 256), 0);
-    std::int64_t x1 = std::min<std::int64_t>(FloorDiv(maxX, 256), target.width - 1);
-    std::int64_t y0 = std::max<std::int64_t>(CeilDiv(minY, 256), 0);
-    std::int64_t y1 = std::min<std::int64_t>(FloorDiv(maxY, 256), target.height - 1);
-    if (x0 > x1 || y0 > y1) return;
+    x0_ = std::max<std::int64_t>(CeilDiv(minX, 256), 0);
+    x1_ = std::min<std::int64_t>(FloorDiv(maxX, 256), target.width - 1);
+    y0_ = std::max<std::int64_t>(CeilDiv(minY, 256), 0);
+    y1_ = std::min<std::int64_t>(FloorDiv(maxY, 256), target.height - 1);
+    if (x0_ > x1_ || y0_ > y1_) return false;
 
     Edge edges[3] = {MakeEdge(p[0], p[1]), MakeEdge(p[1], p[2]), MakeEdge(p[2], p[0])};
 
     // Attribute planes over the snapped positions, in pixels.
-    const double px0 = p[0].x / kSubpixel, py0 = p[0].y / kSubpixel;
-    const double ex1 = p[1].x / kSubpixel - px0, ey1 = p[1].y / kSubpixel - py0;
-    const double ex2 = p[2].x / kSubpixel - px0, ey2 = p[2].y / kSubpixel - py0;
+    px0_ = p[0].x / kSubpixel;
+    py0_ = p[0].y / kSubpixel;
+    const double ex1 = p[1].x / kSubpixel - px0_, ey1 = p[1].y / kSubpixel - py0_;
+    const double ex2 = p[2].x / kSubpixel - px0_, ey2 = p[2].y / kSubpixel - py0_;
     const double det = ex1 * ey2 - ex2 * ey1;
     struct Plane {
         double at0, dx, dy;
@@ -527,9 +617,9 @@ void DrawTriangle(const RenderTarget& target, const PixelState& state, const Ras
     Plane zp = plane(v[0]->z * 65535.0, v[1]->z * 65535.0, v[2]->z * 65535.0);
     Plane sp = plane(v[0]->u * tw, v[1]->u * tw, v[2]->u * tw);
     Plane tp = plane(v[0]->v * th, v[1]->v * th, v[2]->v * th);
-    const bool constColour = v[0]->diffuse == v[1]->diffuse && v[0]->diffuse == v[2]->diffuse;
+    constColour_ = v[0]->diffuse == v[1]->diffuse && v[0]->diffuse == v[2]->diffuse;
     Plane ap{}, rp{}, gp{}, bp{};
-    if (!constColour) {
+    if (!constColour_) {
         ap = plane(channel(0, 24), channel(1, 24), channel(2, 24));
         rp = plane(channel(0, 16), channel(1, 16), channel(2, 16));
         gp = plane(channel(0, 8), channel(1, 8), channel(2, 8));
@@ -539,9 +629,12 @@ void DrawTriangle(const RenderTarget& target, const PixelState& state, const Ras
     auto pair = [](const Plane& a, const Plane& b) {
         return PlanePair{{a.at0, b.at0}, {a.dx, b.dx}, {a.dy, b.dy}};
     };
-    const PlanePair zs = pair(zp, sp), ta = pair(tp, ap), rg = pair(rp, gp), bb = pair(bp, bp);
+    zs_ = pair(zp, sp);
+    ta_ = pair(tp, ap);
+    rg_ = pair(rp, gp);
+    bb_ = pair(bp, bp);
 
-    Context c{};
+    Context& c = c_;
     c.state = &state;
     c.colour = target.colour;
     c.depth = target.depth;
@@ -552,7 +645,7 @@ void DrawTriangle(const RenderTarget& target, const PixelState& state, const Ras
     c.wrapU = state.addressU == D3DTADDRESS_WRAP;
     c.wrapV = state.addressV == D3DTADDRESS_WRAP;
     c.constDiffuse = v[0]->diffuse;
-    c.whiteDiffuse = constColour && v[0]->diffuse == 0xFFFFFFFFu;
+    c.whiteDiffuse = constColour_ && v[0]->diffuse == 0xFFFFFFFFu;
     c.depthTest = state.zEnable && target.depth;
     c.depthWrite = state.zEnable && state.zWrite && target.depth;
     c.lessEqual = state.zFunc == D3DCMP_LESSEQUAL;
@@ -567,7 +660,7 @@ void DrawTriangle(const RenderTarget& target, const PixelState& state, const Ras
     c.dz = ToFixed(zp.dx);
     c.ds = ToFixed(sp.dx);
     c.dt = ToFixed(tp.dx);
-    if (!constColour) {
+    if (!constColour_) {
         c.da = ToFixed(ap.dx);
         c.dr = ToFixed(rp.dx);
         c.dg = ToFixed(gp.dx);
@@ -583,32 +676,126 @@ void DrawTriangle(const RenderTarget& target, const PixelState& state, const Ras
         else
             blend = kGeneralBlend;
     }
-    SpanFn span = PickSpan(textured ? (state.linear ? kLinear : kPoint) : kNoTexture, constColour, blend);
-    const RunSetup plan = PlanRuns(c, state, textured, constColour, blend);
+    span_ = PickSpan(textured ? (state.linear ? kLinear : kPoint) : kNoTexture, constColour_, blend);
+    plan_ = PlanRuns(c, state, textured, constColour_, blend);
+    for (int i = 0; i < 3; ++i) walks_[i] = EdgeWalk(edges[i], y0_ * 256);
+    return true;
+}
 
-    EdgeWalk walks[3] = {EdgeWalk(edges[0], y0 * 256), EdgeWalk(edges[1], y0 * 256), EdgeWalk(edges[2], y0 * 256)};
-    for (std::int64_t y = y0; y <= y1; ++y) {
-        std::int64_t lo = x0, hi = x1;
-        for (EdgeWalk& w : walks) {
-            w.Clip(lo, hi);
-            w.NextRow();
-        }
-        if (lo > hi) continue;
-        // Untextured, the texture planes are 0 (as their starts); of one colour, the colour planes are unused.
-        const double fromX = static_cast<double>(lo) - px0, fromY = static_cast<double>(y) - py0;
-        SpanStart s{};
-        zs.At(fromX, fromY, s.z, s.s);
-        ta.At(fromX, fromY, s.t, s.a);
-        if (!constColour) {
-            rg.At(fromX, fromY, s.r, s.g);
-            std::int64_t unused;
-            bb.At(fromX, fromY, s.b, unused);
-        }
-        if (plan.use)
-            RowOfRuns(c, plan, span, static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi), s);
-        else
-            span(c, static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi), s);
+bool TriangleRows::Row(std::int64_t y, RowSpan& out) {
+    std::int64_t lo = x0_, hi = x1_;
+    for (EdgeWalk& w : walks_) {
+        w.Clip(lo, hi);
+        w.NextRow();
     }
+    if (lo > hi) return false;
+    // Untextured, the texture planes are 0 (as their starts); of one colour, the colour planes are unused.
+    const double fromX = static_cast<double>(lo) - px0_, fromY = static_cast<double>(y) - py0_;
+    SpanStart& s = out.s;
+    s = SpanStart{};
+    zs_.At(fromX, fromY, s.z, s.s);
+    ta_.At(fromX, fromY, s.t, s.a);
+    if (!constColour_) {
+        rg_.At(fromX, fromY, s.r, s.g);
+        std::int64_t unused;
+        bb_.At(fromX, fromY, s.b, unused);
+    }
+    out.y = static_cast<int>(y);
+    out.lo = static_cast<int>(lo);
+    out.hi = static_cast<int>(hi);
+    return true;
+}
+
+// Whether the attribute planes of both triangles are one and the same and
+// every value of them on a pixel comes out exact: then any row of pixels
+// gets, pixel by pixel, the values either triangle would give it.
+bool TriangleRows::SharesExactPlanes(const TriangleRows& other) const {
+    if (constColour_ != other.constColour_ || c_.constDiffuse != other.c_.constDiffuse) return false;
+    const PlanePair* mine[4] = {&zs_, &ta_, &rg_, &bb_};
+    const PlanePair* theirs[4] = {&other.zs_, &other.ta_, &other.rg_, &other.bb_};
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 2; ++k) {
+            const PlanePair &m = *mine[i], &t = *theirs[i];
+            if (m.at0[k] != t.at0[k] || m.dx[k] != t.dx[k] || m.dy[k] != t.dy[k]) return false;
+            if (!ExactPlane(m.at0[k], m.dx[k], m.dy[k])) return false;
+        }
+    return px0_ == other.px0_ && py0_ == other.py0_;
+}
+
+void TriangleRows::DrawRow(std::int64_t y, std::int64_t lo, std::int64_t hi) const {
+    RowSpan row{static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi), SpanStart{}};
+    const double fromX = static_cast<double>(lo) - px0_, fromY = static_cast<double>(y) - py0_;
+    zs_.At(fromX, fromY, row.s.z, row.s.s);
+    ta_.At(fromX, fromY, row.s.t, row.s.a);
+    if (!constColour_) {
+        rg_.At(fromX, fromY, row.s.r, row.s.g);
+        std::int64_t unused;
+        bb_.At(fromX, fromY, row.s.b, unused);
+    }
+    Draw(row);
+}
+
+// The corners of the fan a b c d, when they make a rectangle with its sides
+// along the rows and columns (in either turning).
+bool IsUpright(const RasterVertex* const (&v)[4], Snapped (&p)[4]) {
+    for (int i = 0; i < 4; ++i)
+        if (!Snap(*v[i], p[i])) return false;
+    return (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x) ||
+           (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y);
+}
+
+// Two filtered triangles drawn row by row together: on each line the row
+// of the first, then of the second (so each pixel meets them in their
+// order), or both as one run where one goes on where the other ends.
+void DrawFilteredPair(TriangleRows& first, TriangleRows& second) {
+    const std::int64_t top = std::min(first.FirstRow(), second.FirstRow());
+    const std::int64_t bottom = std::max(first.LastRow(), second.LastRow());
+    for (std::int64_t y = top; y <= bottom; ++y) {
+        RowSpan a{}, b{};
+        const bool hasA = y >= first.FirstRow() && y <= first.LastRow() && first.Row(y, a);
+        const bool hasB = y >= second.FirstRow() && y <= second.LastRow() && second.Row(y, b);
+        if (hasA && hasB && (first.DrawJoined(a, second, b) || second.DrawJoined(b, first, a))) continue;
+        if (hasA) first.Draw(a);
+        if (hasB) second.Draw(b);
+    }
+}
+
+}  // namespace
+
+void DrawTriangle(const RenderTarget& target, const PixelState& state, const RasterVertex& a, const RasterVertex& b,
+                  const RasterVertex& c) {
+    TriangleRows t;
+    if (!t.Setup(target, state, a, b, c)) return;
+    RowSpan row{};
+    for (std::int64_t y = t.FirstRow(); y <= t.LastRow(); ++y)
+        if (t.Row(y, row)) t.Draw(row);
+}
+
+void DrawQuad(const RenderTarget& target, const PixelState& state, const RasterVertex& a, const RasterVertex& b,
+              const RasterVertex& c, const RasterVertex& d) {
+    TriangleRows first, second;
+    const RasterVertex* const corners[4] = {&a, &b, &c, &d};
+    Snapped p[4];
+    const bool both = first.Setup(target, state, a, b, c) && second.Setup(target, state, a, c, d);
+    if (both && IsUpright(corners, p) && first.SharesExactPlanes(second)) {
+        // The two triangles cover the rectangle's pixels once each, by the
+        // fill rule: left and top sides in, right and bottom out.
+        const std::int64_t left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
+        const std::int64_t top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
+        const std::int64_t x0 = std::max<std::int64_t>(CeilDiv(left, 256), 0);
+        const std::int64_t x1 = std::min<std::int64_t>(CeilDiv(right, 256) - 1, target.width - 1);
+        const std::int64_t y0 = std::max<std::int64_t>(CeilDiv(top, 256), 0);
+        const std::int64_t y1 = std::min<std::int64_t>(CeilDiv(bottom, 256) - 1, target.height - 1);
+        if (x0 <= x1)
+            for (std::int64_t y = y0; y <= y1; ++y) first.DrawRow(y, x0, x1);
+        return;
+    }
+    if (both && first.FilteredLike(second)) {
+        DrawFilteredPair(first, second);
+        return;
+    }
+    DrawTriangle(target, state, a, b, c);
+    DrawTriangle(target, state, a, c, d);
 }
 
 }  // namespace platform::d3d

@@ -59,4 +59,9 @@ struct PixelState {
 void DrawTriangle(const RenderTarget& target, const PixelState& state, const RasterVertex& a,
                   const RasterVertex& b, const RasterVertex& c);
 
+// Draws the fan a b c d: the triangles a b c and a c d, each pixel exactly
+// as the two DrawTriangle calls in that order draw it.
+void DrawQuad(const RenderTarget& target, const PixelState& state, const RasterVertex& a, const RasterVertex& b,
+              const RasterVertex& c, const RasterVertex& d);
+
 }  // namespace platform::d3d

@@ -1,5 +1,7 @@
 #include "platform/d3d/rasterizer_run.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -171,15 +173,18 @@ HM_AVX2 inline __m256i Load8(const PixelRun& r, int k, __m256i constant, __m256i
     return Mod ? Modulate8(s, colourWide) : s;
 }
 
+// How a run meets the depth buffer: not at all, tested, tested and written.
+enum class DepthUse { kNone, kTest, kTestWrite };
+
 // Eight pixels from k: depth test and write, alpha test, blend.
-template <Source S, bool Mod, RunBlend B>
+template <Source S, bool Mod, RunBlend B, DepthUse D>
 HM_AVX2 inline void Step8(const PixelRun& r, int k, __m256i constant, __m256i colourWide) {
     const __m256i ref = _mm256_set1_epi32(r.alphaRef), opaque = _mm256_set1_epi32(-16777216);
     const __m256i src = Load8<S, Mod>(r, k, constant, colourWide);
     __m256i keep = _mm256_cmpgt_epi32(_mm256_srli_epi32(src, 24), ref);
     __m128i depths = _mm_setzero_si128();
     const __m128i z = _mm_set1_epi16(static_cast<short>(r.z));
-    if (r.depth) {
+    if constexpr (D != DepthUse::kNone) {
         const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
         depths = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.depth + k));
         const __m128i fail = _mm_cmpgt_epi16(_mm_xor_si128(z, flip), _mm_xor_si128(depths, flip));
@@ -187,7 +192,7 @@ HM_AVX2 inline void Step8(const PixelRun& r, int k, __m256i constant, __m256i co
     }
     const int mask = _mm256_movemask_epi8(keep);
     if (mask == 0) return;
-    if (r.depth && r.depthWrite) {
+    if constexpr (D == DepthUse::kTestWrite) {
         const __m128i keep16 = _mm_packs_epi32(_mm256_castsi256_si128(keep), _mm256_extracti128_si256(keep, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(r.depth + k),
                          _mm_or_si128(_mm_and_si128(keep16, z), _mm_andnot_si128(keep16, depths)));
@@ -208,11 +213,17 @@ HM_AVX2 inline void Step8(const PixelRun& r, int k, __m256i constant, __m256i co
 }
 
 template <Source S, bool Mod, RunBlend B>
-HM_AVX2 int RunWide(const PixelRun& r) {
+HM_AVX2 int RunWide(const PixelRun& shared) {
+    const PixelRun r = shared;  // a copy of its own: the pixels written cannot change it
     const __m256i constant = _mm256_set1_epi32(static_cast<int>(r.diffuse));
     const __m256i colourWide = _mm256_unpacklo_epi8(constant, _mm256_setzero_si256());
     int k = 0;
-    for (; k + 8 <= r.count; k += 8) Step8<S, Mod, B>(r, k, constant, colourWide);
+    if (!r.depth)
+        for (; k + 8 <= r.count; k += 8) Step8<S, Mod, B, DepthUse::kNone>(r, k, constant, colourWide);
+    else if (!r.depthWrite)
+        for (; k + 8 <= r.count; k += 8) Step8<S, Mod, B, DepthUse::kTest>(r, k, constant, colourWide);
+    else
+        for (; k + 8 <= r.count; k += 8) Step8<S, Mod, B, DepthUse::kTestWrite>(r, k, constant, colourWide);
     return k;
 }
 
@@ -414,6 +425,113 @@ HM_AVX2 int SampleWide(const std::uint32_t* row0, const std::uint32_t* row1, int
 }
 #endif
 
+
+// Magnified (at most one texel a pixel), a row's samples come from two
+// steps: first, once per texel column, the column's two texels weighted
+// by rows, c0 (256 - fy) + c1 fy (below 65536, kept less 32768 in signed
+// 16 bits); then per pixel the two columns' sums weighted by fx, with one
+// multiply-add: (V0 (256 - fx) + V1 fx + 32768) >> 16 is exactly the
+// two-step sum of the direct way.
+struct MaddWeights {
+    alignas(16) std::int16_t lanes[256][8];  // 256 - fx and fx, four times over
+};
+
+constexpr MaddWeights MakeMaddWeights() {
+    MaddWeights w{};
+    for (int fx = 0; fx < 256; ++fx)
+        for (int lane = 0; lane < 8; ++lane)
+            w.lanes[fx][lane] = static_cast<std::int16_t>(lane % 2 == 0 ? 256 - fx : fx);
+    return w;
+}
+
+constexpr MaddWeights kMaddWeights = MakeMaddWeights();
+constexpr int kColumnsAtOnce = 256;
+
+// Columns first to last of the two rows, as 16-bit channels less 32768.
+HM_AVX2 void WeighColumns(const std::uint32_t* row0, const std::uint32_t* row1, int fy, std::int64_t first,
+                          std::int64_t last, std::int16_t* out) {
+    const __m256i top = _mm256_set1_epi16(static_cast<short>(256 - fy)), bottom = _mm256_set1_epi16(static_cast<short>(fy));
+    const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+    std::int64_t x = first;
+    for (; x + 3 <= last; x += 4, out += 16) {
+        const __m256i c0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + x)));
+        const __m256i c1 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + x)));
+        const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(c0, top), _mm256_mullo_epi16(c1, bottom));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_xor_si256(sum, flip));
+    }
+    for (; x <= last; ++x, out += 4) {
+        const __m128i c0 = _mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(row0[x])));
+        const __m128i c1 = _mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(row1[x])));
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(c0, _mm256_castsi256_si128(top)),
+                                          _mm_mullo_epi16(c1, _mm256_castsi256_si128(bottom)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_xor_si128(sum, _mm256_castsi256_si128(flip)));
+    }
+}
+
+// The samples of two pixels (low and high half) from the weighed columns:
+// each pixel's byte offsets of its column pair and of its weights.
+HM_AVX2 inline __m256i TwoSamples(const std::int16_t* columns, int columnA, int weightA, int columnB, int weightB) {
+    const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2,
+                                                3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m256i bias = _mm256_set1_epi32((1 << 23) + (1 << 15));  // 32768 x 256 for the columns' offset, and rounding
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(columns);
+    const auto* weights = reinterpret_cast<const std::uint8_t*>(kMaddWeights.lanes);
+    const __m256i pairs = _mm256_shuffle_epi8(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + columnA))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + columnB)), 1),
+        interleave);
+    const __m256i w = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(weights + weightA))),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(weights + weightB)), 1);
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, w), bias), 16);
+}
+
+// SampleLinearRow's samples eight at a time, magnified, while their texel
+// pairs lie inside the row (s is inside); returns how many it made.
+HM_AVX2 int SampleMagnified(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
+                            std::int64_t ds, int count, std::uint32_t* out) {
+    std::int64_t n = count;  // the pixels from s whose texel pairs lie inside
+    if (ds > 0)
+        n = std::min<std::int64_t>(n, ((static_cast<std::int64_t>(width - 1) << 16) - 1 - s) / ds + 1);
+    else if (ds < 0)
+        n = std::min<std::int64_t>(n, s / -ds + 1);
+    n = std::min<std::int64_t>(n, kColumnsAtOnce);
+    if (n <= 0) return 0;
+    const std::int64_t end = s + (n - 1) * ds;
+    const std::int64_t first = std::min(s, end) >> 16, last = (std::max(s, end) >> 16) + 1;
+    alignas(32) std::int16_t columns[(kColumnsAtOnce + 2) * 4];
+    WeighColumns(row0, row1, fy, first, last, columns);
+    // Positions from the first column's start: below 2^25, in 32 bits.
+    const int start = static_cast<int>(s - (first << 16)), step = static_cast<int>(ds);
+    const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(step));
+    const __m256i columnMask = _mm256_set1_epi32(~7), weightMask = _mm256_set1_epi32(0xFF0);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    auto eight = [&](__m256i at) HM_AVX2 {
+        // Column pairs 8 bytes apart (at >> 16 columns), weights 16 (the fraction's 8 bits).
+        alignas(32) int column[8], weight[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(column), _mm256_and_si256(_mm256_srli_epi32(at, 13), columnMask));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(weight), _mm256_and_si256(_mm256_srli_epi32(at, 4), weightMask));
+        const __m256i lo = _mm256_packs_epi32(TwoSamples(columns, column[0], weight[0], column[1], weight[1]),
+                                              TwoSamples(columns, column[2], weight[2], column[3], weight[3]));
+        const __m256i hi = _mm256_packs_epi32(TwoSamples(columns, column[4], weight[4], column[5], weight[5]),
+                                              TwoSamples(columns, column[6], weight[6], column[7], weight[7]));
+        return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(lo, hi), order);
+    };
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                            eight(_mm256_add_epi32(_mm256_set1_epi32(start + k * step), steps)));
+    if (k < n) {  // past the last pixel: the last pixel again
+        const __m256i at = _mm256_min_epi32(_mm256_add_epi32(_mm256_set1_epi32(start + k * step), steps),
+                                            _mm256_set1_epi32(static_cast<int>(end - (first << 16))));
+        const __m256i past = _mm256_max_epi32(_mm256_add_epi32(_mm256_set1_epi32(start + k * step), steps),
+                                              _mm256_set1_epi32(static_cast<int>(end - (first << 16))));
+        alignas(32) std::uint32_t tail[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(tail), eight(step >= 0 ? at : past));
+        std::copy(tail, tail + (n - k), out + k);
+    }
+    return static_cast<int>(n);
+}
 }  // namespace
 #endif
 
@@ -436,7 +554,8 @@ void SampleLinearRow(const std::uint32_t* row0, const std::uint32_t* row1, int w
     while (k < count && !inside(s)) one();
 #ifdef HM_RUN_AVX2
     if (HasAvx2()) {
-        const int done = SampleWide(row0, row1, width, fy, s, ds, count - k, out + k);
+        const int done = ds >= -65536 && ds <= 65536 ? SampleMagnified(row0, row1, width, fy, s, ds, count - k, out + k)
+                                                     : SampleWide(row0, row1, width, fy, s, ds, count - k, out + k);
         k += done;
         s += done * ds;
     }

@@ -28,6 +28,9 @@ SDL_Window* GameWindow();
 void PresentFrame(const std::uint32_t* pixels, int width, int height);
 // Back to the window (true) or full screen, scaled to the desktop.
 void ShowWindowed(bool windowed);
+// The window lost what it showed (exposed, resized): the next frame is shown
+// even when it is the same picture as the last.
+void RepaintFrame();
 // Copies a picture of 0xFFRRGGBB pixels to the window's surface, from its
 // top left corner (a window of the layer's own drawing, never one frames are
 // presented into); false when SDL cannot.  Main thread.

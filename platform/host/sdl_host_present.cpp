@@ -1,14 +1,21 @@
-// Shows the device's pictures in the SDL game window: a streaming texture
-// drawn by an SDL renderer, scaled with its aspect kept (letterboxed) when
-// the window fills the desktop.  Presenting never waits for the display.
-// Pictures of the layer's own windows (child controls, the message box) are
-// copied to their window's surface instead.
+// Shows the device's pictures in the SDL game window, scaled with their
+// aspect kept (letterboxed) when the window fills the desktop: through a
+// streaming texture drawn by an SDL renderer where OpenGL runs on a graphics
+// processor, otherwise copied straight into the window's own surface (a
+// renderer on the processor would only copy it once more).  A picture the
+// same as the one on show is not sent again, unless the window lost it.
+// Presenting never waits for the display.  Pictures of the layer's own
+// windows (child controls, the message box) are copied to their window's
+// surface.
 #include <SDL.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/backend.h"
 #include "platform/host/sdl_host.h"
@@ -18,18 +25,73 @@ namespace {
 
 struct Presenter {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
+    SDL_Renderer* renderer = nullptr;  // null with `direct`
     SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
-    bool failed = false;  // a renderer could not be made: reported once, then nothing is shown
+    bool direct = false;  // pictures go straight into the window's surface
+    bool failed = false;  // nothing could show pictures: reported once, then nothing is shown
+    std::vector<std::uint32_t> shown;  // the picture on show; empty: none
 };
 Presenter g_presenter;
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+// Set when the window's content may be lost (exposed, resized, full screen
+// or back): the next picture is sent even when it is the one on show.
+std::atomic<bool> g_repaint{true};
 
 void DropTexture() {
     if (g_presenter.texture) SDL_DestroyTexture(g_presenter.texture);
     g_presenter.texture = nullptr;
     g_presenter.width = g_presenter.height = 0;
+    g_presenter.shown.clear();
+}
+
+// Whether `pixels` is the picture on show (and the window still has it);
+// otherwise it becomes the one on show.
+bool AlreadyShown(const std::uint32_t* pixels, int width, int height) {
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    std::vector<std::uint32_t>& shown = g_presenter.shown;
+    const bool repaint = g_repaint.exchange(false);
+    if (!repaint && shown.size() == count && std::memcmp(shown.data(), pixels, count * 4) == 0) return true;
+    shown.assign(pixels, pixels + count);
+    return false;
+}
+
+// The picture copied into the window's surface: row by row where the
+// surface has the picture's size and a format of 32-bit pixels with red,
+// green and blue where ours are, scaled (nearest texel) into the middle
+// with black bars otherwise.
+bool ShowDirect(SDL_Window* window, const std::uint32_t* pixels, int width, int height) {
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    if (!target) return false;
+    const Uint32 format = target->format->format;
+    const bool same = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
+    if (same && target->w == width && target->h == height) {
+        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(static_cast<std::uint8_t*>(target->pixels) + static_cast<std::size_t>(y) * target->pitch,
+                        pixels + static_cast<std::size_t>(y) * width, static_cast<std::size_t>(width) * 4);
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+        return SDL_UpdateWindowSurface(window) == 0;
+    }
+    // SDL reads the pixels only: the const goes for the call.
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> source(SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(pixels), width, height, 32, width * 4, same ? format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888)));
+    if (!source) return false;
+    SDL_SetSurfaceBlendMode(source.get(), SDL_BLENDMODE_NONE);
+    const double scale = std::min(static_cast<double>(target->w) / width, static_cast<double>(target->h) / height);
+    SDL_Rect inside{0, 0, std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale))};
+    inside.x = (target->w - inside.w) / 2;
+    inside.y = (target->h - inside.h) / 2;
+    const SDL_Rect bars[4] = {{0, 0, target->w, inside.y},
+                              {0, inside.y + inside.h, target->w, target->h - inside.y - inside.h},
+                              {0, inside.y, inside.x, inside.h},
+                              {inside.x + inside.w, inside.y, target->w - inside.x - inside.w, inside.h}};
+    SDL_FillRects(target, bars, 4, SDL_MapRGB(target->format, 0, 0, 0));
+    if (SDL_BlitScaled(source.get(), nullptr, target, &inside) != 0) return false;
+    return SDL_UpdateWindowSurface(window) == 0;
 }
 
 // Whether the renderer's OpenGL is itself a software rasteriser (Mesa's
@@ -59,24 +121,21 @@ bool Prepare(int width, int height) {
         g_presenter.window = window;
     }
     if (g_presenter.failed) return false;
-    if (!g_presenter.renderer) {
+    if (!g_presenter.renderer && !g_presenter.direct) {
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         g_presenter.renderer = SDL_CreateRenderer(window, -1, 0);
-        if (g_presenter.renderer && RendersInSoftware(g_presenter.renderer)) {
-            // OpenGL drawn on the processor only adds a second software
-            // renderer behind ours: copy our pictures to the window instead.
-            SDL_DestroyRenderer(g_presenter.renderer);
+        if (!g_presenter.renderer || RendersInSoftware(g_presenter.renderer)) {
+            // OpenGL drawn on the processor (or none) only adds a second
+            // software renderer behind ours: our pictures go to the window.
+            if (g_presenter.renderer) SDL_DestroyRenderer(g_presenter.renderer);
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             g_presenter.renderer = nullptr;
-        }
-        if (!g_presenter.renderer) g_presenter.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-        if (!g_presenter.renderer) {
-            std::fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());
-            g_presenter.failed = true;
-            return false;
+            g_presenter.direct = true;
+            g_repaint = true;
         }
     }
+    if (g_presenter.direct) return true;
     if (!g_presenter.texture || g_presenter.width != width || g_presenter.height != height) {
         DropTexture();
         g_presenter.texture = SDL_CreateTexture(g_presenter.renderer, SDL_PIXELFORMAT_ARGB8888,
@@ -92,8 +151,16 @@ bool Prepare(int width, int height) {
 }  // namespace
 
 void PresentFrame(const std::uint32_t* pixels, int width, int height) {
-    // SDL's renderer belongs to the main thread.
+    // SDL's renderer and the window's surface belong to the main thread.
     if (!IsMainThread() || !Prepare(width, height)) return;
+    if (AlreadyShown(pixels, width, height)) return;
+    if (g_presenter.direct) {
+        if (!ShowDirect(g_presenter.window, pixels, width, height)) {
+            std::fprintf(stderr, "SDL: no picture in the window: %s\n", SDL_GetError());
+            g_presenter.failed = true;
+        }
+        return;
+    }
     SDL_UpdateTexture(g_presenter.texture, nullptr, pixels, width * 4);
     SDL_SetRenderDrawColor(g_presenter.renderer, 0, 0, 0, 255);
     SDL_RenderClear(g_presenter.renderer);
@@ -102,9 +169,6 @@ void PresentFrame(const std::uint32_t* pixels, int width, int height) {
 }
 
 bool ShowPicture(SDL_Window* window, const std::uint32_t* pixels, int width, int height) {
-    struct SurfaceDeleter {
-        void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-    };
     if (!window || !pixels || width <= 0 || height <= 0) return false;
     SDL_Surface* target = SDL_GetWindowSurface(window);
     if (!target) return false;
@@ -122,6 +186,9 @@ void ShowWindowed(bool windowed) {
     const bool fullscreen = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (windowed == !fullscreen) return;
     SDL_SetWindowFullscreen(window, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    g_repaint = true;
 }
+
+void RepaintFrame() { g_repaint = true; }
 
 }  // namespace platform::sdl_host

@@ -46,6 +46,9 @@ void Translate(const SDL_Event& e) {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) host::Deliver(host::WindowEvent::Activate, w);
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) host::Deliver(host::WindowEvent::Deactivate, w);
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) host::Deliver(host::WindowEvent::Exposed, w);
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
+            RepaintFrame();
         break;
     }
     case SDL_MOUSEBUTTONDOWN:

@@ -1,6 +1,8 @@
 // The rasteriser's rules, pixel by pixel: coverage and the fill rule,
 // culling, depth, the alpha test, blending, texture stage and sampling.
+#include <algorithm>
 #include <set>
+#include <string>
 
 #include "tests/platform/d3d/d3d_fixture.h"
 
@@ -27,6 +29,18 @@ protected:
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 if (Pixel(x, y) & 0xFFFFFF) out.insert({x, y});
+        return out;
+    }
+    std::vector<std::uint32_t> BackBuffer() {
+        IDirect3DSurface9* back = nullptr;
+        device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+        D3DLOCKED_RECT locked{};
+        back->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+        std::vector<std::uint32_t> out(640 * 480);
+        for (int y = 0; y < 480; ++y)
+            std::memcpy(out.data() + y * 640, static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch, 640 * 4);
+        back->UnlockRect();
+        back->Release();
         return out;
     }
     static std::set<std::pair<int, int>> Box(int x0, int y0, int x1, int y1) {
@@ -284,6 +298,77 @@ TEST_F(RasterTest, VertexColoursAreInterpolatedAcrossTheFan) {
         const int expected = static_cast<int>((x + 0.5) * 255.0 / 256.0 + 0.5);
         EXPECT_EQ(Pixel(x, 1), 0xFF000000u | (static_cast<std::uint32_t>(expected) << 16)) << x;
     }
+}
+
+TEST_F(RasterTest, AQuadDrawsWhatItsTwoTrianglesDraw) {
+    // Upright rectangles take a shorter way than other fans: each case is
+    // drawn as one two-triangle fan and as its two triangles one by one, over
+    // a picture already there, with depth and blending on; the pictures and
+    // depths must be the same.
+    std::vector<std::uint32_t> texels(64 * 32);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<std::uint32_t>(i * 2654435761u) | (i % 5 == 0 ? 0u : 0x80000000u);
+    IDirect3DTexture9* texture = MakeTexture(64, 32, texels);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAREF, 0);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);  // texture times diffuse, as sprites
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->SetTexture(0, texture);
+    struct Case {
+        float x0, y0, x1, y1, u0, v0, u1, v1;
+        D3DCOLOR colour;
+        DWORD destBlend, filter;
+        bool reversed;  // the corners in the other turning
+    } cases[] = {
+        {9.5f, 4.5f, 73.5f, 36.5f, 0, 0, 1, 1, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, false},  // a sprite
+        {73.5f, 4.5f, 9.5f, 36.5f, 0, 0, 1, 1, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, true},   // mirrored
+        {-20.25f, 3.75f, 30.75f, 19.25f, 0.25f, 0, 1, 0.5f, 0xC0FF8040, D3DBLEND_ONE, D3DTEXF_POINT, false},
+        {600.5f, 470.5f, 664.5f, 502.5f, 0, 0, 1, 1, 0x80FFFFFF, D3DBLEND_ONE, D3DTEXF_POINT, false},  // clipped
+        {2.5f, 2.5f, 130.5f, 66.5f, 0, 0, 1, 1, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, false},  // twice the size
+        {2.5f, 2.5f, 98.5f, 50.5f, 0, 0, 1, 1, 0xFFFFFFFF, D3DBLEND_ONE, D3DTEXF_LINEAR, false},  // one and a half
+        {5.3f, 6.7f, 61.1f, 17.9f, 0.1f, 0.3f, 0.7f, 0.9f, 0xFF40C0FF, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, true},
+        {3.5f, 1.5f, 200.5f, 3.5f, 0, 0, 3, 1, 0xFFFFFFFF, D3DBLEND_ONE, D3DTEXF_POINT, false},  // wrapped
+    };
+    for (const Case& c : cases) {
+        device->SetRenderState(D3DRS_DESTBLEND, c.destBlend);
+        device->SetSamplerState(0, D3DSAMP_MAGFILTER, c.filter);
+        // Filtered like the game's effects, clamped; point sampled, wrapped.
+        const DWORD address = c.filter == D3DTEXF_LINEAR ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP;
+        device->SetSamplerState(0, D3DSAMP_ADDRESSU, address);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSV, address);
+        std::vector<Vertex> quad = Quad(c.x0, c.y0, c.x1, c.y1, 0.4f, c.colour, c.u0, c.v0, c.u1, c.v1);
+        if (c.reversed) std::swap(quad[1], quad[3]);
+        std::vector<std::uint32_t> pictures[2], depths[2];
+        for (int way = 0; way < 2; ++way) {
+            ClearAll(0x00406080);
+            Fan(Quad(40, 10, 90, 60, 0.3f, 0xFF102030));  // nearer: hides part of the quad
+            if (way == 0) {
+                Fan(quad);
+            } else {
+                Fan({quad[0], quad[1], quad[2]});
+                Fan({quad[0], quad[2], quad[3]});
+            }
+            pictures[way] = BackBuffer();
+            // A plain quad just behind shows where the quad wrote its depth.
+            device->SetTexture(0, nullptr);
+            Fan(Quad(-1, -1, 641, 481, 0.45f, 0xFFFFFFFF));
+            device->SetTexture(0, texture);
+            depths[way] = BackBuffer();
+        }
+        auto firstDifference = [](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+            const auto at = std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin();
+            return at == static_cast<std::ptrdiff_t>(a.size()) ? std::string("none")
+                                                                : std::to_string(at % 640) + "," + std::to_string(at / 640);
+        };
+        EXPECT_EQ(firstDifference(pictures[0], pictures[1]), "none") << "colour; case at " << c.x0 << "," << c.y0;
+        EXPECT_EQ(firstDifference(depths[0], depths[1]), "none") << "depth; case at " << c.x0 << "," << c.y0;
+    }
+    device->SetTexture(0, nullptr);
+    texture->Release();
 }
 
 }  // namespace
