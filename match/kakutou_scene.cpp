@@ -301,10 +301,14 @@ int KakutouScene::RunFight() {
 
 void KakutouScene::UpdateStep(int out) {
     PlayerManager* manager = GetPlayerManager();
+    FieldObjectList* objects = GetFieldObjectList();
     manager->UpdateInput(true, 0);
+    objects->UpdateAll();
+    objects->BounceOffAttacks();
     manager->EndFrameAll();
     manager->HitTest();
     manager->LateUpdateAll();
+    objects->CheckOwnAttacks();
     GetEffectManager()->UpdateAll();
     RunSupplyTimers(out);
 }
@@ -421,12 +425,15 @@ void KakutouScene::DrawFight(int) {
     GetStageSet()->DrawScenery(camera);
     device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
     for (int i = 0; i < kPlayerCount; ++i) manager->DrawShadow(camera, i);
+    GetFieldObjectList()->DrawShadowAll(camera);
     effects->DrawLayer2(camera);
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    GetFieldObjectList()->DrawAll(camera);
     int order[4];
     DrawOrder(order);
     for (int i : order) manager->DrawPlayer(camera, i);
     device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    GetFieldObjectList()->DrawOverlayAll(camera);
     for (int i : order) manager->DrawAboveEffects(camera, i);
     effects->DrawAll(camera);
 

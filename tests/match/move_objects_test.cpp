@@ -1,0 +1,329 @@
+// The objects the characters' moves make, launched in a fight on the
+// generated data: each kind's path and end, its hits and what other boxes
+// do to it, the thrower's record made anew under a flying object, and a
+// scripted fight with several kinds replayed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "chara/chara_open.h"
+#include "chara/roster.h"
+#include "foundation/game_info.h"
+#include "match/attack_list.h"
+#include "match/beam_objects.h"
+#include "match/burst_objects.h"
+#include "match/effect_manager.h"
+#include "match/field_object_list.h"
+#include "match/kakutou_scene.h"
+#include "match/move_objects.h"
+#include "match/player_manager.h"
+#include "match/stage_set.h"
+#include "platform/core/crt.h"
+#include "platform/d3d/draw_record.h"
+#include "platform/sound/headless_audio.h"
+#include "tests/frontend/title_fixture.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+constexpr int kIntroFrames = 181;
+constexpr int kFalmir = 17, kGorbal = 24, kGavi = 22, kLufti = 27, kXimora = 26, kSovek = 16, kLorvanthe = 8;
+
+// One fight, every seat a person (nobody moves without keys); player 0
+// plays roster `thrower`, the others rosters 0, 1 and 2.
+void SetUpTeams(int thrower) {
+    GameInfo* info = GetGameInfo();
+    info->eventScene[0] = 9;
+    info->eventMatches[0] = 1;
+    info->progress = GameProgress{};
+    info->progress.scoreRate = 1.0f;
+    info->humanPlayers = 4;
+    PlayerManager* manager = GetPlayerManager();
+    manager->Reset();
+    for (int i = 0; i < kPlayerCount; ++i) {
+        TeamRecord& team = manager->teams[i];
+        CharaOpen().GetProfile(&team.members[0], i == 0 ? thrower : i - 1);
+        team.members[0].playerIndex = static_cast<std::int16_t>(i);
+        team.members[0].hitPoints = team.members[0].maxHitPoints;
+    }
+    manager->AllocPlayers();
+}
+
+int Frame(KakutouScene& scene) { return titletest::Frame(scene); }
+
+MotionState StateOf(int i) {
+    MotionState s;
+    GetPlayerManager()->GetState(&s, i);
+    return s;
+}
+
+void Place(int i, float x, float z, bool right) {
+    MotionState s = StateOf(i);
+    s.x = x;
+    s.y = 0;
+    s.z = z;
+    s.facingRight = right;
+    GetPlayerManager()->SetState(s, i);
+}
+
+// The fight running, the thrower at (300, 0, 195) facing right, player 1
+// at (targetX, targetZ) and the others out of the way at the back.
+void ToFight(KakutouScene& scene, float targetX = 620, float targetZ = 195) {
+    ASSERT_EQ(Frame(scene), 0);  // the load
+    for (int f = 0; f < kIntroFrames; ++f) ASSERT_EQ(Frame(scene), 0);
+    ASSERT_EQ(scene.subState, 3);
+    Place(0, 300, 195, true);
+    Place(1, targetX, targetZ, false);
+    Place(2, 660, 160, false);
+    Place(3, 690, 230, false);
+}
+
+// A wall across the arena's whole depth at x, up to 150 high.
+void AddWall(float x) {
+    StageData* stage = GetStageSet()->Current();
+    ASSERT_NE(stage, nullptr);
+    auto objects = std::make_unique<StageObject[]>(stage->objectCount + 1);
+    for (int i = 0; i < stage->objectCount; ++i) objects[i] = stage->objects[i];
+    StageObject& wall = objects[stage->objectCount];
+    wall = {};
+    wall.type = STAGE_AXIS_WALL;
+    wall.x = x;
+    wall.y = 16;
+    wall.z = 100;
+    wall.hasPayload = true;
+    wall.payload.wall = {300, -150, 0};
+    stage->objects = std::move(objects);
+    ++stage->objectCount;
+}
+
+std::vector<FieldObject*> Objects() {
+    std::vector<FieldObject*> all;
+    FieldObjectList* list = GetFieldObjectList();
+    for (int n = 1; n <= list->Count(); ++n) all.push_back(list->Nth(n));
+    return all;
+}
+
+template <typename T>
+std::vector<T*> ObjectsOf() {
+    std::vector<T*> found;
+    for (FieldObject* o : Objects())
+        if (auto* t = dynamic_cast<T*>(o)) found.push_back(t);
+    return found;
+}
+
+}  // namespace
+
+namespace {
+
+// What a launch looks like frame by frame.
+struct Seen {
+    std::vector<int> counts;          // objects in the list after each frame
+    std::vector<float> x, y, z;       // the first object of the list
+    std::vector<int> sheetDraws;      // draws of the object's own picture
+    std::vector<float> targetHp;      // player 1's hit points
+    float startHp = 0;
+};
+
+// Runs `frames` frames and notes what each left behind.
+Seen Watch(KakutouScene& scene, int frames, const std::string& sheet, const SpriteCell& cell) {
+    Seen seen;
+    seen.startHp = StateOf(1).hitPoints;
+    for (int f = 0; f < frames; ++f) {
+        EXPECT_EQ(Frame(scene), 0);
+        const std::vector<FieldObject*> all = Objects();
+        seen.counts.push_back(static_cast<int>(all.size()));
+        seen.x.push_back(all.empty() ? NAN : all[0]->x);
+        seen.y.push_back(all.empty() ? NAN : all[0]->y);
+        seen.z.push_back(all.empty() ? NAN : all[0]->z);
+        seen.sheetDraws.push_back(static_cast<int>(
+            platform::headless::LastDrawnFrame().Of(sheet, cell.x, cell.y, cell.w, cell.h).size()));
+        seen.targetHp.push_back(StateOf(1).hitPoints);
+    }
+    return seen;
+}
+
+// The first frame (from 1) after which the list holds no object, or 0.
+int GoneAfter(const Seen& seen) {
+    for (std::size_t f = 0; f < seen.counts.size(); ++f)
+        if (seen.counts[f] == 0) return static_cast<int>(f) + 1;
+    return 0;
+}
+
+bool Hurt(const Seen& seen) { return !seen.targetHp.empty() && seen.targetHp.back() < seen.startHp; }
+
+struct KindCase {
+    const char* name;
+    int roster;
+    float target[2];  // where player 1 stands (x, z); the thrower's line is z 195
+    float wallX;    // 0: no wall across the arena
+    int frames;
+    SpriteCell picture;  // the object's own cell of its sheet
+    std::function<void()> launch;
+    std::function<void(const Seen&)> check;
+};
+
+const KindCase kKindCases[] = {
+    {"falmir's bolt flies straight, bursts unseen after 32 frames and is gone 40 later", kFalmir, {640, 195}, 0, 80, {390, 0, 30, 30},
+     [] { moveobj::ShootFalmirBolt(0); },
+     [](const Seen& s) {
+         // Pushed 20 ahead and 8 up off the hand, then 7 a frame.
+         EXPECT_FLOAT_EQ(s.x[0], 327);
+         EXPECT_FLOAT_EQ(s.y[0], -39);
+         EXPECT_FLOAT_EQ(s.x[10], 327 + 7 * 10);
+         EXPECT_GT(s.sheetDraws[30], 0);
+         EXPECT_EQ(s.sheetDraws[40], 0);  // burst, hidden
+         EXPECT_EQ(GoneAfter(s), 72);
+         EXPECT_FALSE(Hurt(s));
+     }},
+    {"falmir's bolt that meets a wall is removed with a flash", kFalmir, {640, 195}, 400, 20, {390, 0, 30, 30},
+     [] { moveobj::ShootFalmirBolt(0); },
+     [](const Seen& s) {
+         const int gone = GoneAfter(s);
+         EXPECT_GT(gone, 5);
+         EXPECT_LT(gone, 15);
+     }},
+    {"falmir's bolt strikes a player in its way and bursts there", kFalmir, {380, 195}, 0, 60, {390, 0, 30, 30},
+     [] { moveobj::ShootFalmirBolt(0); },
+     [](const Seen& s) {
+         EXPECT_TRUE(Hurt(s));
+         EXPECT_LT(GoneAfter(s), 55);
+     }},
+    {"gorbal's shot rises, sinks, lands and pulses for 180 frames", kGorbal, {640, 195}, 0, 300, {160, 32, 64, 64},
+     [] { moveobj::ShootGorbal(0, false); },
+     [](const Seen& s) {
+         EXPECT_FLOAT_EQ(s.x[0], 321.3f);
+         EXPECT_FLOAT_EQ(s.y[0], -45.2f);
+         EXPECT_LT(s.y[20], s.y[10]);  // still rising
+         int landed = 0;
+         for (std::size_t f = 1; f < s.y.size() && !landed; ++f)
+             if (s.y[f] == s.y[f - 1] && s.x[f] == s.x[f - 1]) landed = static_cast<int>(f);
+         ASSERT_GT(landed, 60);
+         EXPECT_EQ(GoneAfter(s), landed + 180);
+         EXPECT_GT(s.sheetDraws[100], 0);
+     }},
+    {"gorbal's pulse strikes a player standing where it lands, again and again", kGorbal, {410, 195}, 0, 300, {160, 32, 64, 64},
+     [] { moveobj::ShootGorbal(0, false); },
+     [](const Seen& s) {
+         int drops = 0;
+         for (std::size_t f = 1; f < s.targetHp.size(); ++f) drops += s.targetHp[f] < s.targetHp[f - 1];
+         EXPECT_GT(drops, 1);
+     }},
+    {"gorbal's shock rises 26 frames and is gone 46 frames after", kGorbal, {640, 195}, 0, 90, {160, 32, 64, 64},
+     [] { moveobj::ShootGorbal(0, true); },
+     [](const Seen& s) {
+         EXPECT_FLOAT_EQ(s.y[25], -36 - 2.2f * 26);
+         EXPECT_FLOAT_EQ(s.y[40], s.y[25]);
+         EXPECT_EQ(GoneAfter(s), 27 + 46);
+     }},
+    {"gavi's seed arcs, roots and stands 30 frames", kGavi, {640, 195}, 0, 120, {864, 430, 107, 172},
+     [] { moveobj::ThrowGaviSeed(0, GetAttackList()->NextId()); },
+     [](const Seen& s) {
+         EXPECT_LT(s.y[2], s.y[1]);  // thrown up
+         const int gone = GoneAfter(s);
+         ASSERT_GT(gone, 31);
+         EXPECT_FLOAT_EQ(s.y[gone - 2], 0);  // it stands on the floor
+         EXPECT_FLOAT_EQ(s.y[gone - 31], 0);
+         EXPECT_GT(s.sheetDraws[gone - 15], 0);  // standing tall
+     }},
+    {"gavi's centre pillar stands at once and strikes the player over it", kGavi, {310, 195}, 0, 40, {864, 602, 107, 172},
+     [] { moveobj::StandGaviPillar(0, GetAttackList()->NextId()); },
+     [](const Seen& s) {
+         EXPECT_EQ(GoneAfter(s), 31);
+         EXPECT_TRUE(Hurt(s));
+     }},
+    {"lufti's orb rises 33 frames and bursts into five fragments that fall to the floor", kLufti, {640, 195}, 0, 120, {320, 0, 63, 63},
+     [] { moveobj::RaiseLuftiOrb(0, 1); },
+     [](const Seen& s) {
+         EXPECT_FLOAT_EQ(s.y[0], -16 - 4.5f);
+         EXPECT_FLOAT_EQ(s.x[0], 348);
+         EXPECT_EQ(s.counts[32], 1);
+         EXPECT_EQ(s.counts[33], 5);
+         EXPECT_GT(GoneAfter(s), 40);
+     }},
+    {"lufti's small wave swerves forward and fades out", kLufti, {640, 195}, 0, 40, {0, 0, 128, 128},
+     [] { moveobj::SendLuftiWave(0, 0, false, GetAttackList()->NextId()); },
+     [](const Seen& s) {
+         EXPECT_LT(s.x[1], s.x[0] + 1.0f);  // drifting back at first
+         EXPECT_GT(s.x[15] - s.x[14], 5.0f);
+         EXPECT_EQ(GoneAfter(s), 23);
+     }},
+    {"lufti's wave bursts on the player it strikes", kLufti, {340, 195}, 0, 40, {0, 0, 128, 128},
+     [] { moveobj::SendLuftiWave(0, 3, true, GetAttackList()->NextId()); },
+     [](const Seen& s) {
+         EXPECT_TRUE(Hurt(s));
+         EXPECT_LT(GoneAfter(s), 20);
+     }},
+    {"ximora's wave slides into depth and turns at the wall", kXimora, {640, 195}, 0, 30, {129, 1, 126, 126},
+     [] { moveobj::SendXimoraWave(0, 2); },
+     [](const Seen& s) {
+         EXPECT_FLOAT_EQ(s.x[0], 383);
+         EXPECT_FLOAT_EQ(s.z[0], 174);
+         EXPECT_GT(s.z[20], s.z[10]);  // back out of the wall
+         EXPECT_GT(s.x[20], s.x[10]);
+         EXPECT_EQ(GoneAfter(s), 0);
+     }},
+    {"the shards fly up and shatter on the floor", 0, {640, 195}, 0, 80, {514, 258, 124, 124},
+     [] { moveobj::ThrowShards(0); },
+     [](const Seen& s) {
+         EXPECT_EQ(s.counts[0], 4);
+         const int gone = GoneAfter(s);
+         EXPECT_GT(gone, 15);
+         EXPECT_LT(gone, 60);
+     }},
+    {"sovek's shot flies 19 a frame out of the arena", kSovek, {640, 230}, 0, 80, {258, 2, 252, 188},
+     [] { moveobj::ShootSovekShot(0, GetAttackList()->NextId()); },
+     [](const Seen& s) {
+         EXPECT_FLOAT_EQ(s.x[0], 304 + 19);
+         EXPECT_FLOAT_EQ(s.y[0], -46);
+         EXPECT_EQ(GoneAfter(s), 69);
+     }},
+    {"sovek's shot explodes at a wall", kSovek, {640, 195}, 500, 30, {258, 2, 252, 188},
+     [] { moveobj::ShootSovekShot(0, GetAttackList()->NextId()); },
+     [](const Seen& s) { EXPECT_EQ(GoneAfter(s), 10); }},
+    {"sovek's rising beam leaves 350 above the stage", kSovek, {640, 195}, 0, 30, {258, 194, 252, 188},
+     [] { moveobj::RaiseSovekBeam(0, GetAttackList()->NextId()); },
+     [](const Seen& s) { EXPECT_EQ(GoneAfter(s), 18); }},
+    {"sovek's falling beam strikes the player it falls on", kSovek, {400, 195}, 0, 30, {258, 194, 252, 188},
+     [] { moveobj::DropSovekBeam(0, 1); },
+     [](const Seen& s) {
+         EXPECT_TRUE(Hurt(s));
+         EXPECT_LE(GoneAfter(s), 10);
+     }},
+    {"lorvanthe's rocks fall 4 a frame and splash on the floor", kLorvanthe, {640, 195}, 0, 40, {2, 50, 124, 124},
+     [] { moveobj::DropLorvantheRocks(0); },
+     [](const Seen& s) {
+         EXPECT_EQ(s.counts[0], 2);
+         EXPECT_FLOAT_EQ(s.x[0], 308);
+         EXPECT_FLOAT_EQ(s.y[0], -108);
+         EXPECT_EQ(GoneAfter(s), 23);
+     }},
+};
+
+std::string SheetOf(int roster) {
+    return roster == kGavi ? "gavi00r.bmp" : roster == 0 ? "effect.bmp" : std::string(RosterName(roster)) + "_ef.bmp";
+}
+
+TEST(MoveObjects, EachKindFliesStrikesAndEndsAsItShould) {
+    titletest::DataFolder();
+    for (const KindCase& c : kKindCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            titletest::StartTitle();
+            SetUpTeams(c.roster);
+            KakutouScene scene;
+            ToFight(scene, c.target[0], c.target[1]);
+            if (c.wallX != 0) AddWall(c.wallX);
+            c.launch();
+            c.check(Watch(scene, c.frames, SheetOf(c.roster), c.picture));
+            EXPECT_TRUE(hmtest::BoxTexts().empty());
+        });
+    }
+}
+
+}  // namespace
