@@ -327,3 +327,166 @@ TEST(MoveObjects, EachKindFliesStrikesAndEndsAsItShould) {
 }
 
 }  // namespace
+
+namespace {
+
+// A supply item of another side held still in an object's way, putting out
+// its own box every frame: the two boxes meet.
+struct MeetCase {
+    const char* name;
+    int roster;
+    std::function<void()> launch;
+    int itemKind;       // 0: bounce resistance 1; 1: resistance 2
+    bool itemKnocked;   // the object's box knocks the item away
+    bool objectStopped; // the item's box stops the object hurting
+};
+
+const MeetCase kMeetCases[] = {
+    {"a bolt knocks a light item and bursts on it", kFalmir, [] { moveobj::ShootFalmirBolt(0); }, 0, true, true},
+    {"a bolt knocks a heavy item and bursts on it", kFalmir, [] { moveobj::ShootFalmirBolt(0); }, 1, true, true},
+    {"sovek's shot goes through a light item's box", kSovek,
+     [] { moveobj::ShootSovekShot(0, GetAttackList()->NextId()); }, 0, true, false},
+    {"sovek's shot explodes on a heavy item's box", kSovek,
+     [] { moveobj::ShootSovekShot(0, GetAttackList()->NextId()); }, 1, true, true},
+    {"ximora's weak wave knocks a light item", kXimora, [] { moveobj::SendXimoraWave(0, 0); }, 0, true, false},
+    {"ximora's weak wave cannot knock a heavy item", kXimora, [] { moveobj::SendXimoraWave(0, 0); }, 1, false, false},
+    {"lufti's wave and a light item knock each other", kLufti,
+     [] { moveobj::SendLuftiWave(0, 0, false, GetAttackList()->NextId()); }, 0, true, true},
+    {"lufti's wave and a heavy item knock each other", kLufti,
+     [] { moveobj::SendLuftiWave(0, 0, false, GetAttackList()->NextId()); }, 1, true, true},
+    {"a shard is knocked by a light item too", 0, [] { moveobj::ThrowShards(0); }, 0, true, true},
+    {"a falling rock knocks an item and flies on", kLorvanthe, [] { moveobj::DropLorvantheRocks(0); }, 1, true,
+     false},
+    {"a rising beam knocks an item and rises on", kSovek,
+     [] { moveobj::RaiseSovekBeam(0, GetAttackList()->NextId()); }, 0, true, false},
+};
+
+TEST(MoveObjects, BoxesOfEachPowerMeetFieldObjectsOfEachResistance) {
+    titletest::DataFolder();
+    for (const MeetCase& c : kMeetCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            titletest::StartTitle();
+            SetUpTeams(c.roster);
+            KakutouScene scene;
+            ToFight(scene);
+            c.launch();
+            for (int f = 0; f < 4; ++f) ASSERT_EQ(Frame(scene), 0);  // clear of the thrower
+            FieldObject* o = GetFieldObjectList()->Nth(1);
+            ASSERT_NE(o, nullptr);
+            ASSERT_TRUE(o->attackOn);
+            FieldObject* item = GetFieldObjectList()->CreateItem(c.itemKind);
+            item->owner = 1;
+            item->attackOn = 1;
+            item->damage = 5;
+            item->pickable = 0;
+            GetFieldObjectList()->Add(item);
+            // Where the object will be after its next move.
+            item->x = o->x + o->vx;
+            item->y = o->y + o->vy;
+            item->z = o->z + o->vz;
+            ASSERT_EQ(Frame(scene), 0);
+            EXPECT_EQ(item->attackOn == 0, c.itemKnocked);
+            EXPECT_EQ(item->airborne != 0, c.itemKnocked);
+            ASSERT_EQ(Frame(scene), 0);  // an explode mark ends the object now
+            bool alive = false;
+            for (FieldObject* left : Objects()) alive = alive || (left == o && o->attackOn);
+            EXPECT_EQ(!alive, c.objectStopped);
+        });
+    }
+}
+
+// A box of player 3 everywhere in the arena that strikes no player.
+AttackBox* ArenaBox(bool reflects, std::int16_t guardClass) {
+    auto* box = new AttackBox();
+    box->x0 = -200;
+    box->x1 = 1600;
+    box->y0 = -2000;
+    box->y1 = 1000;
+    box->z0 = -100;
+    box->z1 = 1000;
+    box->owner = 3;
+    box->kind = 10;
+    box->reflects = reflects;
+    box->guardClass = guardClass;
+    return box;
+}
+
+struct ReflectCase {
+    const char* name;
+    int roster;
+    std::function<void()> launch;
+    bool reflected;  // sent back for player 3
+};
+
+const ReflectCase kReflectCases[] = {
+    {"a bolt is sent back", kFalmir, [] { moveobj::ShootFalmirBolt(0); }, true},
+    {"sovek's shot is sent back", kSovek, [] { moveobj::ShootSovekShot(0, GetAttackList()->NextId()); }, true},
+    {"lufti's wave is sent back", kLufti, [] { moveobj::SendLuftiWave(0, 0, false, GetAttackList()->NextId()); },
+     true},
+    // Its strikes are the pillar's boxes: with no box of its own out it is
+    // never met by a reflection.
+    {"gavi's seed is never turned", kGavi, [] { moveobj::ThrowGaviSeed(0, GetAttackList()->NextId()); }, false},
+    {"ximora's wave is never turned", kXimora, [] { moveobj::SendXimoraWave(0, 1); }, false},
+    {"a rock is never turned", kLorvanthe, [] { moveobj::DropLorvantheRocks(0); }, false},
+};
+
+TEST(MoveObjects, AReflectingBoxSendsBackWhatItMay) {
+    titletest::DataFolder();
+    for (const ReflectCase& c : kReflectCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            titletest::StartTitle();
+            SetUpTeams(c.roster);
+            KakutouScene scene;
+            ToFight(scene);
+            c.launch();
+            for (int f = 0; f < 4; ++f) ASSERT_EQ(Frame(scene), 0);
+            FieldObject* o = GetFieldObjectList()->Nth(1);
+            ASSERT_NE(o, nullptr);
+            const float vx = o->vx;
+            GetAttackList()->Add(ArenaBox(true, 2));
+            ASSERT_EQ(Frame(scene), 0);
+            ASSERT_EQ(GetFieldObjectList()->Nth(1), o);
+            EXPECT_EQ(o->owner == 3, c.reflected);
+            EXPECT_EQ(o->facingRight == 0, c.reflected);
+            if (c.reflected) {
+                EXPECT_LT(o->vx * vx, 0.0f);  // flying back
+                EXPECT_EQ(o->vy, 0.0f);
+            }
+        });
+    }
+}
+
+TEST(MoveObjects, AnOrbsFragmentsHaveIdsOfTheirOwnAndMoveInTheFrameTheyAreMade) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        SetUpTeams(kLufti);
+        KakutouScene scene;
+        ToFight(scene);
+        LuftiBurstObject* orb = moveobj::RaiseLuftiOrb(0, 2);
+        ASSERT_NE(orb, nullptr);
+        EXPECT_FALSE(orb->attackOn);  // the rising orb is harmless
+        for (int f = 0; f < 34; ++f) ASSERT_EQ(Frame(scene), 0);
+        const std::vector<LuftiBurstObject*> fragments = ObjectsOf<LuftiBurstObject>();
+        ASSERT_EQ(fragments.size(), 5u);
+        std::set<int> ids, listIds;
+        for (const LuftiBurstObject* f : fragments) {
+            EXPECT_TRUE(f->fragment);
+            EXPECT_TRUE(f->attackOn);
+            EXPECT_EQ(f->animIndex, 5);  // the largest orb's pieces
+            EXPECT_EQ(f->age, 1);        // moved in the walk that made them
+            EXPECT_GT(f->vy, 0.0f);      // a fan falling away below
+            ids.insert(f->attackId);
+            listIds.insert(f->id);
+        }
+        EXPECT_EQ(ids.size(), 5u);
+        EXPECT_EQ(listIds.size(), 5u);
+        // The fan spreads from the left to the right of the orb.
+        EXPECT_GT(fragments.front()->vx, 0.0f);
+        EXPECT_LT(fragments.back()->vx, 0.0f);
+    });
+}
+
+}  // namespace
