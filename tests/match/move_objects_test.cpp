@@ -268,6 +268,17 @@ const KindCase kKindCases[] = {
          EXPECT_GT(s.x[20], s.x[10]);
          EXPECT_EQ(GoneAfter(s), 0);
      }},
+    {"ximora's wave strikes a player once, stands 4 frames, slides on and turns with a new id", kXimora, {383, 165}, 0, 12,
+     {129, 1, 126, 126}, [] { moveobj::SendXimoraWave(0, 2); },
+     [](const Seen& s) {
+         EXPECT_LT(s.targetHp[0], s.startHp);
+         for (int f = 1; f < 5; ++f) EXPECT_FLOAT_EQ(s.z[f], s.z[0]) << f;
+         EXPECT_FLOAT_EQ(s.z[5], s.z[0] - 5);
+         // The same id strikes once; the turn at the wall behind gives the
+         // wave a new one, which strikes again.
+         for (int f = 1; f < 9; ++f) EXPECT_EQ(s.targetHp[f], s.targetHp[0]) << f;
+         EXPECT_LT(s.targetHp.back(), s.targetHp[0]);
+     }},
     {"the shards fly up and shatter on the floor", 0, {640, 195}, 0, 80, {514, 258, 124, 124},
      [] { moveobj::ThrowShards(0); },
      [](const Seen& s) {
@@ -486,6 +497,202 @@ TEST(MoveObjects, AnOrbsFragmentsHaveIdsOfTheirOwnAndMoveInTheFrameTheyAreMade) 
         // The fan spreads from the left to the right of the orb.
         EXPECT_GT(fragments.front()->vx, 0.0f);
         EXPECT_LT(fragments.back()->vx, 0.0f);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A fight of four throwers (falmir, lufti, sovek, lorvanthe) launching
+// their objects on a script, digested: every frame's draws and the
+// players' ends, and the next random number.
+std::vector<std::string> ScriptedFight() {
+    GameInfo* info = GetGameInfo();
+    info->eventScene[0] = 9;
+    info->eventMatches[0] = 1;
+    info->progress = GameProgress{};
+    info->progress.scoreRate = 1.0f;
+    info->humanPlayers = 4;
+    PlayerManager* manager = GetPlayerManager();
+    manager->Reset();
+    const int rosters[4] = {kFalmir, kLufti, kSovek, kLorvanthe};
+    for (int i = 0; i < kPlayerCount; ++i) {
+        TeamRecord& team = manager->teams[i];
+        CharaOpen().GetProfile(&team.members[0], rosters[i]);
+        team.members[0].playerIndex = static_cast<std::int16_t>(i);
+        team.members[0].hitPoints = team.members[0].maxHitPoints;
+    }
+    manager->AllocPlayers();
+    hm::srand(4321);
+    GetEffectManager()->Clear();
+    platform::headless::KeepDrawnFrames(true);
+    platform::headless::ClearDrawnFrames();
+    std::vector<std::string> digest;
+    {
+        KakutouScene scene;
+        EXPECT_EQ(Frame(scene), 0);
+        for (int f = 0; f < kIntroFrames; ++f) EXPECT_EQ(Frame(scene), 0);
+        Place(0, 200, 195, true);
+        Place(1, 420, 195, false);
+        Place(2, 560, 175, false);
+        Place(3, 330, 215, true);
+        for (int frame = 0; frame < 240; ++frame) {
+            switch (frame % 60) {
+            case 0: moveobj::ShootFalmirBolt(0); break;
+            case 5: moveobj::SendLuftiWave(1, frame / 60, frame % 120 == 5, GetAttackList()->NextId()); break;
+            case 10: moveobj::RaiseLuftiOrb(1, frame / 60); break;
+            case 15: moveobj::ShootSovekShot(2, GetAttackList()->NextId()); break;
+            case 20: moveobj::DropSovekBeam(2, frame / 60); break;
+            case 25: moveobj::DropLorvantheRocks(3); break;
+            case 30: moveobj::ThrowShards(frame / 60); break;
+            default: break;
+            }
+            EXPECT_EQ(Frame(scene), 0);
+        }
+        for (const platform::headless::DrawnFrame& f : platform::headless::DrawnFrames()) {
+            std::string line;
+            for (const platform::headless::Draw& d : f.draws)
+                line += d.textureName + ":" + std::to_string(d.Left()) + "," + std::to_string(d.Top()) + " ";
+            digest.push_back(line);
+        }
+        for (int i = 0; i < kPlayerCount; ++i) {
+            const MotionState s = StateOf(i);
+            const bool hurt = s.hitPoints < manager->GetRecord(i)->profile.maxHitPoints;
+            digest.push_back(std::string(hurt ? "hurt " : "whole ") + std::to_string(s.hitPoints) + " " +
+                             std::to_string(s.x) + " " + std::to_string(s.z));
+        }
+        digest.push_back(std::to_string(GetFieldObjectList()->Count()) + " " + std::to_string(hm::rand()));
+    }
+    platform::headless::KeepDrawnFrames(false);
+    return digest;
+}
+
+TEST(MoveObjects, AScriptedFightWithSeveralKindsReplaysTheSame) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        const std::vector<std::string> first = ScriptedFight();
+        const std::vector<std::string> second = ScriptedFight();
+        ASSERT_GT(first.size(), 400u);
+        EXPECT_EQ(first, second);
+        // They flew and struck: every sheet was drawn, and somebody was hurt.
+        std::string all;
+        for (const std::string& line : first) all += line;
+        for (const char* sheet : {"falmir_ef.bmp", "lufti_ef.bmp", "sovek_ef.bmp", "lorvanthe_ef.bmp"})
+            EXPECT_NE(all.find(sheet), std::string::npos) << sheet;
+        bool hurt = false;
+        for (int i = 0; i < 4; ++i) hurt = hurt || first[first.size() - 5 + i].rfind("hurt", 0) == 0;
+        EXPECT_TRUE(hurt);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MoveObjects, ObjectsWhoseThrowerWasMadeAnewDrawAndSpawnNothingOfTheOldSheets) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        SetUpTeams(kGavi);
+        KakutouScene scene;
+        ToFight(scene);
+        // gavi's pillars draw from the thrower's sprite sheet; the others
+        // from effect sheets that are the thrower's too.
+        moveobj::StandGaviPillar(0, GetAttackList()->NextId());
+        const std::int16_t ids[3] = {GetAttackList()->NextId(), GetAttackList()->NextId(), GetAttackList()->NextId()};
+        moveobj::StandGaviSidePillars(0, ids);
+        auto* bolt = new FalmirMoveObject();
+        bolt->kind = 100;
+        bolt->bodyRect[0] = -12;
+        bolt->bodyRect[1] = -8;
+        bolt->bodyRect[2] = bolt->bodyRect[3] = 8;
+        bolt->x = 500;
+        bolt->y = -40;
+        bolt->z = 195;
+        bolt->vx = 7;
+        bolt->inFlight = bolt->attackOn = 1;
+        bolt->owner = 2;  // tolven's sheet, as a bolt reflected by player 2 would not have
+        bolt->moveSheet = GetPlayerManager()->GetRecord(2)->effectSheet.get();
+        ASSERT_NE(bolt->moveSheet, nullptr);
+        GetFieldObjectList()->Add(bolt);
+        moveobj::ThrowShards(0);
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_FALSE(platform::headless::LastDrawnFrame().Of("gavi00r.bmp", 648, 602, 107, 172).empty());
+        EXPECT_FALSE(platform::headless::LastDrawnFrame().Of("tolven_ef.bmp").empty());
+        // Every record made anew, as character select does, while the
+        // objects fly on.
+        GetPlayerManager()->AllocPlayers();
+        GetEffectManager()->Clear();
+        for (int f = 0; f < 40; ++f) {
+            ASSERT_EQ(Frame(scene), 0);
+            EXPECT_TRUE(platform::headless::LastDrawnFrame().Of("gavi00r.bmp").empty());
+            EXPECT_TRUE(platform::headless::LastDrawnFrame().Of("tolven_ef.bmp").empty());
+            for (const auto& e : GetEffectManager()->effects)
+                if (e->ownSheets) {
+                    const EffectManager* m = GetEffectManager();
+                    EXPECT_TRUE(e->ownSheets >= &m->sheets[0] && e->ownSheets < &m->sheets[0] + m->sheetCount);
+                }
+        }
+    });
+}
+
+// Makers given sizes and players out of range.
+TEST(MoveObjects, MakersKeepSizesInRangeAndMakeNothingForNoPlayer) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        SetUpTeams(kLufti);
+        KakutouScene scene;
+        ToFight(scene);
+        FieldObjectList* list = GetFieldObjectList();
+        for (int player : {-1, 4}) {
+            EXPECT_EQ(moveobj::ShootFalmirBolt(player), nullptr);
+            EXPECT_EQ(moveobj::RaiseLuftiOrb(player, 0), nullptr);
+            EXPECT_EQ(moveobj::DropSovekBeam(0, player), nullptr);
+            moveobj::ThrowShards(player);
+            moveobj::DropLorvantheRocks(player);
+        }
+        EXPECT_EQ(list->Count(), 0);
+
+        LuftiMoveObject* big = moveobj::SendLuftiWave(0, 9, false, 1);
+        ASSERT_NE(big, nullptr);
+        EXPECT_EQ(big->sizeIndex, 3);
+        EXPECT_EQ(big->damage, 32.0f);
+        EXPECT_EQ(big->bodyRect[2], 26);
+        LuftiMoveObject* small = moveobj::SendLuftiWave(0, -5, false, 2);
+        EXPECT_EQ(small->sizeIndex, 0);
+        EXPECT_EQ(small->damage, 20.0f);
+        EXPECT_EQ(moveobj::RaiseLuftiOrb(0, 7)->sizeIndex, 2);
+        // A wave of a level beyond 2 stacks three layers and widens its box
+        // by 8 on each side, no more.
+        list->Clear();
+        XimoraMoveObject* wave = moveobj::SendXimoraWave(0, 9);
+        ASSERT_NE(wave, nullptr);
+        wave->animSet = GetPlayerManager()->GetRecord(0)->effectSheet.get();
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(wave->worldRect[2] - wave->worldRect[0], 30 + 16);
+        int layers = 0;
+        for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws)
+            layers += d.textureName == "lufti_ef.bmp";
+        EXPECT_EQ(layers, 6);  // three in the overlay pass, three shadows
+    });
+}
+
+TEST(MoveObjects, AShotAlongAnAlmostLevelPathKeepsAFiniteAngle) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        SetUpTeams(kSovek);
+        KakutouScene scene;
+        ToFight(scene);
+        SovekMoveObjectA* shot = moveobj::ShootSovekShot(0, GetAttackList()->NextId());
+        ASSERT_NE(shot, nullptr);
+        shot->vy = 1e-44f;  // -vx / vy overflows
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_TRUE(std::isfinite(shot->transform.angle));
+        for (int f = 0; f < 3; ++f) ASSERT_EQ(Frame(scene), 0);
     });
 }
 
