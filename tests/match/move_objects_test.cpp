@@ -35,9 +35,9 @@ namespace {
 constexpr int kIntroFrames = 181;
 constexpr int kFalmir = 17, kGorbal = 24, kGavi = 22, kLufti = 27, kXimora = 26, kSovek = 16, kLorvanthe = 8;
 
-// One fight, every seat a person (nobody moves without keys); player 0
-// plays roster `thrower`, the others rosters 0, 1 and 2.
-void SetUpTeams(int thrower) {
+// One fight, every seat a person (nobody moves without keys), player i
+// playing roster rosters[i].
+void SetUpRosters(const int (&rosters)[kPlayerCount]) {
     GameInfo* info = GetGameInfo();
     info->eventScene[0] = 9;
     info->eventMatches[0] = 1;
@@ -48,12 +48,15 @@ void SetUpTeams(int thrower) {
     manager->Reset();
     for (int i = 0; i < kPlayerCount; ++i) {
         TeamRecord& team = manager->teams[i];
-        CharaOpen().GetProfile(&team.members[0], i == 0 ? thrower : i - 1);
+        CharaOpen().GetProfile(&team.members[0], rosters[i]);
         team.members[0].playerIndex = static_cast<std::int16_t>(i);
         team.members[0].hitPoints = team.members[0].maxHitPoints;
     }
     manager->AllocPlayers();
 }
+
+// Player 0 plays roster `thrower`, the others rosters 0, 1 and 2.
+void SetUpTeams(int thrower) { SetUpRosters({thrower, 0, 1, 2}); }
 
 int Frame(KakutouScene& scene) { return titletest::Frame(scene); }
 
@@ -508,22 +511,8 @@ namespace {
 // their objects on a script, digested: every frame's draws and the
 // players' ends, and the next random number.
 std::vector<std::string> ScriptedFight() {
-    GameInfo* info = GetGameInfo();
-    info->eventScene[0] = 9;
-    info->eventMatches[0] = 1;
-    info->progress = GameProgress{};
-    info->progress.scoreRate = 1.0f;
-    info->humanPlayers = 4;
+    SetUpRosters({kFalmir, kLufti, kSovek, kLorvanthe});
     PlayerManager* manager = GetPlayerManager();
-    manager->Reset();
-    const int rosters[4] = {kFalmir, kLufti, kSovek, kLorvanthe};
-    for (int i = 0; i < kPlayerCount; ++i) {
-        TeamRecord& team = manager->teams[i];
-        CharaOpen().GetProfile(&team.members[0], rosters[i]);
-        team.members[0].playerIndex = static_cast<std::int16_t>(i);
-        team.members[0].hitPoints = team.members[0].maxHitPoints;
-    }
-    manager->AllocPlayers();
     hm::srand(4321);
     GetEffectManager()->Clear();
     platform::headless::KeepDrawnFrames(true);
