@@ -224,6 +224,13 @@ const KindCase kKindCases[] = {
          EXPECT_FLOAT_EQ(s.y[40], s.y[25]);
          EXPECT_EQ(GoneAfter(s), 27 + 46);
      }},
+    {"gorbal's shock strikes a player far from it once, on its landed frame 14", kGorbal, {640, 195}, 0, 90,
+     {160, 32, 64, 64}, [] { moveobj::ShootGorbal(0, true); },
+     [](const Seen& s) {
+         for (int f = 0; f < 40; ++f) EXPECT_EQ(s.targetHp[f], s.startHp) << f;
+         EXPECT_LT(s.targetHp[40], s.startHp);  // frame 41: landed at 27, then 14 on
+         for (std::size_t f = 41; f < s.targetHp.size(); ++f) EXPECT_EQ(s.targetHp[f], s.targetHp[40]) << f;
+     }},
     {"gavi's seed arcs, roots and stands 30 frames", kGavi, {640, 195}, 0, 120, {864, 430, 107, 172},
      [] { moveobj::ThrowGaviSeed(0, GetAttackList()->NextId()); },
      [](const Seen& s) {
@@ -683,6 +690,50 @@ TEST(MoveObjects, AShotAlongAnAlmostLevelPathKeepsAFiniteAngle) {
         EXPECT_TRUE(std::isfinite(shot->transform.angle));
         for (int f = 0; f < 3; ++f) ASSERT_EQ(Frame(scene), 0);
     });
+}
+
+}  // namespace
+
+namespace {
+
+struct FollowUpCase {
+    const char* name;
+    bool sides;       // the two side pillars, else the centre one
+    float targetX;    // player 1 stands there
+    int pillarsAfter; // gavi's objects 8 frames on
+};
+
+const FollowUpCase kFollowUpCases[] = {
+    {"the centre pillar never calls down another", false, 310, 1},
+    {"side pillars share their strike and each calls down one more", true, 347, 4},
+    {"side pillars that strike nobody call down nothing", true, 640, 2},
+};
+
+TEST(MoveObjects, PillarsThatStruckCallDownOneMoreEach) {
+    titletest::DataFolder();
+    for (const FollowUpCase& c : kFollowUpCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            titletest::StartTitle();
+            SetUpTeams(kGavi);
+            KakutouScene scene;
+            ToFight(scene, c.targetX);
+            const std::int16_t ids[3] = {GetAttackList()->NextId(), GetAttackList()->NextId(),
+                                         GetAttackList()->NextId()};
+            if (c.sides)
+                moveobj::StandGaviSidePillars(0, ids);
+            else
+                moveobj::StandGaviPillar(0, ids[0]);
+            for (int f = 0; f < 8; ++f) ASSERT_EQ(Frame(scene), 0);
+            const std::vector<GaviMoveObject*> pillars = ObjectsOf<GaviMoveObject>();
+            EXPECT_EQ(static_cast<int>(pillars.size()), c.pillarsAfter);
+            for (std::size_t i = 2; i < pillars.size(); ++i) {
+                EXPECT_EQ(pillars[i]->variant, 1);
+                EXPECT_FALSE(pillars[i]->active);  // still falling from 75 above
+                EXPECT_TRUE(pillars[i]->mayFollowUp);
+            }
+        });
+    }
 }
 
 }  // namespace
