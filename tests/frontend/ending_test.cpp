@@ -88,6 +88,9 @@ const std::vector<std::string> kPagesShown = {
 
 TEST(Ending, EveryPressShowsTheNextLineThroughTheFifteenPagesAndThePictures) {
     WithEnding([](EndingScene& scene) {
+        ASSERT_NE(scene.Music(), nullptr);
+        // It goes back a minute into the music when it loops.
+        EXPECT_EQ(scene.Music()->loopStart.load(), 60u * scene.Music()->format->nAvgBytesPerSec);
         while (scene.FrameCount() < 120) ASSERT_EQ(Frame(scene), 0);
         EXPECT_FALSE(SoundPlaying(scene.Music()));
         ASSERT_EQ(Frame(scene), 0);
