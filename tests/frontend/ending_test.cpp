@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/stream_sound.h"
 #include "frontend/ending_scene.h"
+#include "frontend/staff_roll_scene.h"
 #include "platform/d3d/draw_record.h"
 #include "tests/frontend/select_fixture.h"
 
@@ -177,6 +179,42 @@ TEST(Ending, EscapeReturnsToTheTitle) {
         Keys({0x01});
         EXPECT_EQ(Frame(scene), 2);
     });
+}
+
+
+// A buffer that never plays: the scene that starts its music asks a bounded
+// number of times (every 100 ms, five seconds at most), then goes on.
+TEST(Ending, MusicThatNeverStartsCostsTheStaffRollAndTheEndingABoundedWait) {
+    DataFolder();
+    for (const bool ending : {false, true}) {
+        SCOPED_TRACE(ending ? "ending" : "staff roll");
+        hmtest::RunInChild([ending] {
+            platform::headless::SetRasterising(false);
+            StartGame(1);
+            std::unique_ptr<Scene> scene;
+            if (ending)
+                scene = std::make_unique<EndingScene>();
+            else
+                scene = std::make_unique<StaffRollScene>();
+            ASSERT_EQ(Frame(*scene), 0);
+            platform::faults::Arm("IDirectSoundBuffer::Play", DSERR_GENERIC);
+            const int start = ending ? 120 : 60;
+            auto count = [&] {
+                return ending ? static_cast<EndingScene&>(*scene).FrameCount()
+                              : static_cast<StaffRollScene&>(*scene).FrameCount();
+            };
+            while (count() < start) ASSERT_EQ(Frame(*scene), 0);
+            ToDueFrame();
+            const DWORD before = timeGetTime();
+            ASSERT_EQ(scene->Run(), 0);
+            const DWORD waited = timeGetTime() - before;
+            EXPECT_EQ(count(), start + 1);
+            EXPECT_GE(waited, 4000u);
+            EXPECT_LE(waited, 5100u);
+            platform::faults::ClearAll();
+            for (int f = 0; f < 10; ++f) ASSERT_EQ(Frame(*scene), 0);
+        });
+    }
 }
 
 }  // namespace
