@@ -3,6 +3,7 @@
 #include "chara/race_cpu_data.h"
 #include "foundation/scene.h"
 #include "frontend/chara_select_scene.h"
+#include "frontend/ending_scene.h"
 #include "frontend/game_select_scene.h"
 #include "frontend/next_event_scene.h"
 #include "frontend/result_scene.h"
@@ -35,6 +36,7 @@ Scene* SceneManager::CreateScene(int id) {
     case 11: return new ResultScene;
     case 13: return new StaffRollScene;
     case 12: return new NextEventScene;
+    case 14: return new EndingScene;
     default: return nullptr;  // 7, 8, -1 and scenes still to come
     }
 }

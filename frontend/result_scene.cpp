@@ -14,6 +14,8 @@
 #include "foundation/sprite_renderer.h"
 #include "foundation/sprite_sheet.h"
 #include "foundation/stream_sound.h"
+#include "match/camera.h"
+#include "match/effect_manager.h"
 #include "match/effect_sheet.h"
 #include "match/player_manager.h"
 #include "platform/core/crt.h"
@@ -106,6 +108,9 @@ ResultScene::~ResultScene() {
     left_.reset();
     flame_.reset();
     portrait_.reset();
+    // The show's effects draw from this scene's sheet: none may outlive it.
+    GetEffectManager()->effects.remove_if(
+        [this](const std::unique_ptr<Effect>& e) { return effects_ && e->ownSheets == effects_.get(); });
     effects_.reset();
     for (auto* stream : {&music_, &fanfare_})
         if (*stream) {
@@ -128,6 +133,7 @@ int ResultScene::Load() {
     IDirect3DDevice9* device = GetGraphicsDevice()->device;
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
     Present();
+    GetEffectManager()->Clear();
 
     backgrounds_ = std::make_unique<SpriteSheet[]>(2);
     LoadSheet(backgrounds_[0], kImagePack, "resultbg.bmp", 0xFF000000u, kBackground0, 1);
@@ -258,29 +264,59 @@ int ResultScene::RunIntro() {
 }
 
 void ResultScene::SpawnSparkle(float speed, int animation) {
-    // The effect manager draws nothing yet: the streak's draws on rand are
-    // made all the same, so the show's sequence stays as it will be.
-    if (animation < 0) animation = hm::rand() % 4;
-    const int x = hm::rand() % 640;
-    (void)speed;
-    (void)x;
+    auto* streak = new SpriteEffect;
+    streak->ownSheets = effects_.get();
+    streak->sheetIndex = 0;
+    streak->animIndex = static_cast<std::int16_t>(animation >= 0 ? animation : hm::rand() % 4);
+    streak->flip = 0;
+    streak->drawFlags = DRAW_CENTER_X | DRAW_CENTER_Y;
+    streak->player = -1;
+    streak->velocity[1] = speed;
+    streak->x = static_cast<float>(hm::rand() % 640);
+    streak->y = -960;
+    streak->life = 90;
+    streak->fadeStart = 80;
+    streak->colour = kWhite;
+    GetEffectManager()->Add(streak);
 }
 
 void ResultScene::SpawnSparkles(float x, float y, int team) {
-    (void)x;
-    (void)y;
-    (void)team;
+    const float left = team < 2 ? x - 3 : x - 8;
+    EffectManager* manager = GetEffectManager();
     for (int i = 0; i < 4; ++i) {
+        auto* aura = new SpriteEffect;
+        aura->ownSheets = effects_.get();
+        aura->animIndex = static_cast<std::int16_t>(team + 4);
+        aura->x = left;
+        aura->y = y - 4;
+        aura->life = 1;
+        aura->fadeStart = 1;  // drawn once, as it is
+        aura->player = -1;
         const int scale = hm::rand() % 5;
-        (void)scale;
+        aura->transform->scaleX = 0.8f + 0.1f * static_cast<float>(scale);
+        aura->transform->scaleY = 1.0f;
+        aura->transform->angle = 0;
+        aura->transform->pivotX = 94;
+        aura->transform->pivotY = 126;
+        aura->colour = 0xFF202020u;
+        manager->Add(aura);
     }
     if (hm::rand() % 6 == 0) {
+        auto* spark = new SpriteEffect;
+        spark->ownSheets = effects_.get();
+        spark->animIndex = static_cast<std::int16_t>(team + 8);
         const int dx = hm::rand() % 80;
+        spark->x = left + static_cast<float>(dx) - 40;
         const int dy = hm::rand() % 60;
+        spark->y = y - 4 + static_cast<float>(dy) - 30;
         const int dv = hm::rand() % 10;
-        (void)dx;
-        (void)dy;
-        (void)dv;
+        spark->velocity[1] = static_cast<float>(20 - dv);
+        spark->life = 42;
+        spark->fadeStart = 6;
+        spark->fadeOutGrey = 0x80;
+        spark->colour = 0xFF808080u;
+        spark->player = -1;
+        manager->Add(spark);
     }
 }
 
@@ -405,6 +441,7 @@ int ResultScene::RunShow() {
     for (int n = 0; n < auras; ++n)
         for (int t = 0; t < 4; ++t) SpawnSparkles(x_[t], y_[t], t);
 
+    GetEffectManager()->UpdateAll();
     for (int t = 0; t < 4; ++t) {
         x_[t] += xSpeed_[t];
         y_[t] += ySpeed_[t];
@@ -433,6 +470,9 @@ void ResultScene::DrawShow(int c) {
             DrawNumber(shown_[t], t, x_[t] - 60, y_[t]);
             DrawSheetCell(*effects_->sheet, kLabelCell, 0, 27.0f * t, x_[t] + 32, y_[t]);
         }
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    GetEffectManager()->DrawAll(Camera{cameraX_, cameraY_});
+    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
     if (c >= 1480) FullScreen(Alpha(2 * c - 2960));
     device->EndScene();
 }

@@ -261,7 +261,7 @@ int StaffRollScene::RunRoll() {
         downScroll_ -= 10;
     }
     if (endFade_ >= 90) return ending_ ? 14 : 2;
-    if (frame_ == 60 && music_) StartMusicLooping(music_.get(), 500);
+    if (frame_ == 60 && music_) StartMusicLooping(music_.get());
     if (frame_ >= kLastFrame && music_) music_->StopRewind();
     ++frame_;
     ++upScroll_;

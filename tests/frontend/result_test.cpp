@@ -5,6 +5,8 @@
 
 #include "foundation/stream_sound.h"
 #include "frontend/result_scene.h"
+#include "match/camera.h"
+#include "match/effect_manager.h"
 #include "platform/d3d/draw_record.h"
 #include "platform/d3d/headless_frame.h"
 #include "tests/frontend/select_fixture.h"
@@ -154,6 +156,77 @@ TEST(Result, EscapeReturnsToTheTitleInEveryPhase) {
             EXPECT_EQ(Frame(scene), 2);
         });
     }
+}
+
+
+// What one frame of the show drew from "resultparts.bmp", in order: 'n' a
+// count's digit or label, 'a' an aura, 's' a spark, 'f' a falling streak;
+// 'w' the white over the screen.
+std::string ShowDrawOrder(const DrawnFrame& frame) {
+    std::string order;
+    for (const Draw& d : frame.draws) {
+        if (!d.Textured()) {
+            if (d.Width() >= 640 && d.Height() >= 480) order += 'w';
+            continue;
+        }
+        if (d.textureName != "resultparts.bmp") continue;
+        const auto src = d.Source();
+        char kind = '?';
+        if (src.y == 205 || (src.x >= 773 && src.y >= 205 && src.h == 24)) kind = 'n';
+        if (src.w == 188 && src.h == 252) kind = 'a';
+        if (src.w == 103 && src.h == 156) kind = 's';
+        if (src.h >= 187 && src.h != 252 && src.w != 103) kind = 'f';
+        if (order.empty() || order.back() != kind) order += kind;
+    }
+    return order;
+}
+
+TEST(Result, TheShowsEffectsDrawOverTheCountsAndGoWithTheScene) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        platform::headless::SetRasterising(false);
+        StartGame(0);
+        SetTeams({300, 500, 200, 100});
+        {
+            ResultScene scene;
+            Frame(scene);
+            FramesUntil(scene, ResultScene::kShow);
+            bool streaks = false, sparks = false;
+            while (scene.Frame() < 600) {
+                ASSERT_EQ(Frame(scene), 0);
+                const DrawnFrame drawn = Drawn();
+                const std::string order = ShowDrawOrder(drawn);
+                streaks = streaks || order.find('f') != std::string::npos;
+                sparks = sparks || order.find('s') != std::string::npos;
+                if (scene.Frame() < 181) continue;
+                SCOPED_TRACE(scene.Frame());
+                // Counts first, then the effects, all of them added on.
+                ASSERT_EQ(order[0], 'n') << order;
+                ASSERT_EQ(order.find('n', 1), std::string::npos) << order;
+                ASSERT_EQ(order.find_first_not_of("asf", 1), std::string::npos) << order;
+                int auras = 0;
+                for (const Draw& d : drawn.draws)
+                    if (d.textureName == "resultparts.bmp" && d.Source().w == 188) {
+                        ++auras;
+                        EXPECT_EQ(d.Colour(), 0xFF202020u);
+                        EXPECT_TRUE(d.blend && d.destBlend == D3DBLEND_ONE);
+                    }
+                ASSERT_EQ(auras, 16) << "four a team, drawn once";
+            }
+            EXPECT_TRUE(streaks);
+            EXPECT_TRUE(sparks);
+            while (scene.Frame() < 1500) ASSERT_EQ(Frame(scene), 0);
+            const std::string order = ShowDrawOrder(Drawn());
+            EXPECT_EQ(order.back(), 'w') << order;
+            EXPECT_EQ(order.find('w'), order.size() - 1) << "the white over every effect: " << order;
+            EXPECT_GT(GetEffectManager()->Count(), 0);
+        }
+        // The scene has gone with its sheet: its effects went with it, so
+        // the next frames of the effect manager touch no freed sheet.
+        EXPECT_EQ(GetEffectManager()->Count(), 0);
+        GetEffectManager()->UpdateAll();
+        GetEffectManager()->DrawAll(Camera{});
+    });
 }
 
 }  // namespace

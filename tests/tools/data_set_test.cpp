@@ -32,7 +32,8 @@ using hm::tools::Manifest;
 
 // Loop points the scenes give their music, in milliseconds.
 const std::map<std::string, int> kLoopStarts = {
-    {"title.wav", 6206}, {"teamselect.wav", 10675}, {"lselect.wav", 8000}, {"cselect.wav", 13714}};
+    {"title.wav", 6206}, {"teamselect.wav", 10675}, {"lselect.wav", 8000}, {"cselect.wav", 13714},
+    {"fanfare01.wav", 10000}, {"ed_eplo.wav", 60000}};
 
 class DataSet : public text_test::DeviceTest {
 protected:

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <numeric>
+#include <utility>
 
 #include "chara/character_effect_cells.h"
 
@@ -650,7 +651,6 @@ void AddStaffRoll(std::vector<Asset>& m) {
     parts.push_back({510, 811, 129, 22});
     parts.push_back({1, 721, 638, 88});
     m.push_back(Based(PictureAsset("image.vuk", "srparts.bmp", 640, 914, 0, std::move(parts)), 380));
-    m.push_back(Based(PictureAsset("image.vuk", "edparts.bmp", 640, 780, 0xFFFF00FF, {{1, 741, 638, 38}}), 421));
     m.push_back(MusicAsset("Sound.vuk", "ed.wav", 0, 8000));
 }
 
@@ -667,6 +667,31 @@ void AddPickups(std::vector<Asset>& m) {
             return;
         }
     m.push_back(PictureAsset("image.vuk", "Item.bmp", 128, 128, 0xFFFF00FF, tokens));
+}
+
+// The ending: its four pictures (each numbered as its name), the text lines
+// of "edparts.bmp" (0 the staff roll's caption, then the ending's lines 0..29
+// and its closing caption; its line 30 lies under the staff roll's caption)
+// and its music, which goes back a minute in when it loops.
+void AddEnding(std::vector<Asset>& m) {
+    const std::pair<const char*, std::uint32_t> pictures[4] = {
+        {"ED1.bmp", 0xFF000000}, {"ED2.bmp", 0xFF000000}, {"ED3.bmp", 0}, {"ED4.bmp", 0}};
+    for (int i = 0; i < 4; ++i) {
+        Asset a = Based(PictureAsset("image.vuk", pictures[i].first, 640, 480, pictures[i].second, {{0, 0, 640, 480}}),
+                        500 + i);
+        a.label = i + 1;
+        m.push_back(std::move(a));
+    }
+    std::vector<CellRect> lines = {{1, 741, 638, 38}};
+    const int tops[30] = {1,   21,  41,  81,  101, 121, 161, 181, 201, 221, 241, 261, 281, 301, 321,
+                          341, 361, 381, 421, 441, 461, 481, 501, 541, 561, 601, 621, 641, 661, 701};
+    for (int k = 0; k < 30; ++k) {
+        const int next = k + 1 < 30 ? tops[k + 1] : 741;
+        lines.push_back({1, tops[k], 638, next - tops[k] - 2});
+    }
+    lines.push_back({1, 781, 638, 58});
+    m.push_back(Based(PictureAsset("image.vuk", "edparts.bmp", 640, 840, 0xFFFF00FF, std::move(lines)), 421));
+    m.push_back(MusicAsset("Sound.vuk", "ed_eplo.wav", 60000, 2000));
 }
 
 std::vector<Asset> BuildManifest() {
@@ -691,6 +716,7 @@ std::vector<Asset> BuildManifest() {
     AddScore(m);
     AddResultScreens(m);
     AddStaffRoll(m);
+    AddEnding(m);
 
     // Every sound its own pitch: quarter tones upwards from 220 Hz.
     int k = 0;

@@ -1,0 +1,298 @@
+#include "tests/support/programme.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <filesystem>
+#include <initializer_list>
+#include <sstream>
+
+#include "foundation/game_info.h"
+#include "foundation/scene.h"
+#include "foundation/scene_manager.h"
+#include "frontend/chara_graphic_cache.h"
+#include "frontend/chara_select_scene.h"
+#include "frontend/ending_scene.h"
+#include "frontend/next_event_scene.h"
+#include "frontend/result_scene.h"
+#include "frontend/score_scene.h"
+#include "frontend/staff_roll_scene.h"
+#include "frontend/team_select_scene.h"
+#include "frontend/title_scene.h"
+#include "match/kakutou_scene.h"
+#include "match/player_manager.h"
+#include "match/race_scene.h"
+#include "platform/core/dinput.h"
+#include "platform/core/headless.h"
+#include "platform/d3d/draw_record.h"
+#include "platform/d3d/headless_frame.h"
+#include "tests/support/harness.h"
+
+namespace hmtest {
+namespace {
+
+// The stick counts only at its ends.
+constexpr LONG kFull = 32768;
+
+// Pad 0: the stick at (x, y) and exactly these buttons (0 A, 1 B, 2 C, 3 D,
+// 4 pause) down.
+void Hold(LONG x, LONG y, std::initializer_list<int> buttons) {
+    DIJOYSTATE state = platform::headless::CentredPadState();
+    state.lX = x;
+    state.lY = y;
+    for (int b : buttons) state.rgbButtons[b] = 0x80;
+    platform::headless::SetPadState(0, state);
+}
+
+void Release() { Hold(0, 0, {}); }
+
+// A word at a time: the hash is taken over some million draws.
+void Mix(std::uint64_t& hash, std::uint64_t value) {
+    hash = (hash ^ value) * 1099511628211ull;
+    hash ^= hash >> 29;
+}
+
+std::uint64_t Bits(float f) {
+    std::uint32_t u = 0;
+    static_assert(sizeof u == sizeof f);
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+void MixFrame(std::uint64_t& hash, const platform::headless::DrawnFrame& frame) {
+    Mix(hash, static_cast<std::uint64_t>(frame.number));
+    for (D3DCOLOR c : frame.clears) Mix(hash, c);
+    for (const platform::headless::Draw& d : frame.draws) {
+        for (char ch : d.textureName) Mix(hash, static_cast<unsigned char>(ch));
+        Mix(hash, static_cast<std::uint64_t>(d.textureWidth) << 32 | static_cast<std::uint32_t>(d.textureHeight));
+        for (const platform::headless::DrawnVertex& v : d.vertices) {
+            Mix(hash, Bits(v.x) << 32 | Bits(v.y));
+            Mix(hash, Bits(v.z) << 32 | v.colour);
+            Mix(hash, Bits(v.u) << 32 | Bits(v.v));
+        }
+        Mix(hash, static_cast<std::uint64_t>(d.blend) | static_cast<std::uint64_t>(d.srcBlend) << 8 |
+                      static_cast<std::uint64_t>(d.destBlend) << 16 | static_cast<std::uint64_t>(d.alphaTest) << 24 |
+                      static_cast<std::uint64_t>(d.alphaFunc) << 32 | static_cast<std::uint64_t>(d.alphaRef) << 40);
+        Mix(hash, static_cast<std::uint64_t>(d.zEnable) | static_cast<std::uint64_t>(d.zWrite) << 8 |
+                      static_cast<std::uint64_t>(d.zFunc) << 16 | static_cast<std::uint64_t>(d.linearFilter) << 24);
+    }
+}
+
+// Taps played one a frame: a key held for one presented frame, released for
+// the next.  'A' 'D' 'P' the buttons, 'U' 'N' the stick up and down.
+class Taps {
+public:
+    explicit Taps(std::string keys) : keys_(std::move(keys)) {}
+
+    void Frame() {
+        if (releasing_ || at_ >= keys_.size()) {
+            releasing_ = false;
+            return Release();
+        }
+        switch (keys_[at_++]) {
+            case 'A': Hold(0, 0, {0}); break;
+            case 'D': Hold(0, 0, {3}); break;
+            case 'U': Hold(0, -kFull, {}); break;
+            case 'N': Hold(0, kFull, {}); break;
+            default: Release(); break;
+        }
+        releasing_ = true;
+    }
+
+private:
+    std::string keys_;
+    std::size_t at_ = 0;
+    bool releasing_ = false;
+};
+
+class Person {
+public:
+    explicit Person(const ProgrammeScript& script)
+        // Main menu: start, one person, the rules as they are, start.
+        : title_("AAUAUA"),
+          // The person's group, then three random groups for the computer.
+          teams_(std::string(static_cast<std::size_t>(script.group), 'N') + "ADDD") {}
+
+    // One presented frame of the current scene: what the person holds for
+    // the next.
+    void OnFrame(Scene* scene, bool titleAgain) {
+        ++tick_;
+        if (auto* title = dynamic_cast<TitleScene*>(scene)) {
+            if (titleAgain) {
+                backAtTheMenu = backAtTheMenu || title->subState == TitleScene::kMenu;
+                return title->subState == TitleScene::kIntro ? Hold(0, 0, {4}) : Release();
+            }
+            return OnTitle(*title);
+        }
+        if (auto* teams = dynamic_cast<TeamSelectScene*>(scene)) {
+            if (teams->subState != TeamSelectScene::kSelect) return Release();
+            return teams_.Frame();
+        }
+        if (auto* race = dynamic_cast<RaceScene*>(scene)) {
+            if (race->subState == RaceScene::kStart || race->subState == RaceScene::kLoad) return Release();
+            return Hold(kFull, -kFull, {});
+        }
+        if (auto* fight = dynamic_cast<KakutouScene*>(scene)) return OnFight(*fight);
+        if (dynamic_cast<StaffRollScene*>(scene)) return Hold(0, 0, {0, 3});
+        if (dynamic_cast<EndingScene*>(scene)) return Hold(0, 0, {3});
+        if (dynamic_cast<CharaSelectScene*>(scene) || dynamic_cast<ScoreScene*>(scene) ||
+            dynamic_cast<ResultScene*>(scene)) {
+            if (tick_ % 2 == 0) return Hold(0, 0, {0});
+        }
+        Release();
+    }
+
+    bool backAtTheMenu = false;  // the title's menu once more, after the programme
+
+private:
+    void OnTitle(TitleScene& title) {
+        if (title.subState == TitleScene::kLoad) return Release();
+        if (title.subState == TitleScene::kIntro) return Hold(0, 0, {4});
+        // Team select draws each portrait once the title's loader has made
+        // it: the run waits here, in real time, for all of them, so that
+        // every run draws the same frames.
+        if (menuFrames_ == 0) GetCharaGraphicCache()->WaitLoader(60000);
+        // The menu takes input after a short delay.
+        if (menuFrames_++ < 40) return Release();
+        title_.Frame();
+    }
+
+    // The computer fighters stand still: from frame 60 of the fight one of
+    // them a 30 frames drops out of the arena, weakened.  Once three are out
+    // the person holds A to leave the results.
+    void OnFight(KakutouScene& fight) {
+        if (fight.subState != 3) {
+            fightFrames_ = 0;
+            return Release();
+        }
+        ++fightFrames_;
+        PlayerManager* manager = GetPlayerManager();
+        if (fightFrames_ == 1) {
+            // The leading computer team first, so it gains the least.
+            const std::int16_t* totals = GetGameInfo()->progress.teamPoints;
+            for (int k = 0; k < 3; ++k) dropOrder_[k] = 1 + k;
+            std::stable_sort(dropOrder_, dropOrder_ + 3, [totals](int a, int b) { return totals[a] > totals[b]; });
+        }
+        for (int k = 0; k < 3; ++k)
+            if (fightFrames_ == 60 + 30 * k) {
+                MotionState s;
+                manager->GetState(&s, dropOrder_[k]);
+                if (s.inPlay) {
+                    s.y = 300;
+                    s.hitPoints = 20;
+                    manager->SetState(s, dropOrder_[k]);
+                }
+            }
+        int out = 0;
+        for (int i = 0; i < kPlayerCount; ++i) {
+            MotionState s;
+            manager->GetState(&s, i);
+            out += s.inPlay == 0;
+        }
+        if (out >= 3 && fightFrames_ > 200) return Hold(0, 0, {0});
+        Release();
+    }
+
+    Taps title_;
+    Taps teams_;
+    int tick_ = 0;
+    int menuFrames_ = 0;
+    int fightFrames_ = 0;
+    int dropOrder_[3] = {1, 2, 3};
+};
+
+}  // namespace
+
+ProgrammeRun PlayProgramme(const ProgrammeScript& script, int maxTurns) {
+    ProgrammeRun run;
+    run.drawHash = 14695981039346656037ull;
+    std::error_code ec;
+    if (!std::filesystem::exists("data")) std::filesystem::create_directory_symlink(SharedDataSet(), "data", ec);
+    platform::headless::SetRasterising(false);
+    Person person(script);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(
+        script.frameLog.empty() ? nullptr : std::fopen(script.frameLog.c_str(), "w"), &std::fclose);
+    int lastPresented = platform::headless::PresentedFrameCount();
+    bool closed = false;
+    GameScript game;
+    game.pads = 1;
+    game.maxTurns = maxTurns;
+    game.onTurn = [&](int) {
+        SceneManager* manager = GetSceneManager();
+        if (run.scenes.empty() || run.scenes.back() != manager->sceneId) run.scenes.push_back(manager->sceneId);
+        const int presented = platform::headless::PresentedFrameCount();
+        if (presented == lastPresented) return;
+        lastPresented = presented;
+        ++run.frames;
+        const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+        MixFrame(run.drawHash, drawn);
+        if (log) {
+            std::uint64_t own = 14695981039346656037ull;
+            MixFrame(own, drawn);
+            std::fprintf(log.get(), "%d %d %d %016llx\n", run.frames, manager->sceneId,
+                         manager->scene ? manager->scene->subState : -1, static_cast<unsigned long long>(own));
+        }
+        person.OnFrame(manager->scene, std::count(run.scenes.begin(), run.scenes.end(), 2) >= 2);
+        if (person.backAtTheMenu && !closed) {
+            closed = true;
+            platform::headless::PostWindowClose();
+        }
+    };
+    run.result = RunGame(game);
+    run.turns = TurnsRun();
+    run.boxes = BoxTexts();
+    const GameInfo* info = GetGameInfo();
+    run.eventIndex = info->progress.eventIndex;
+    run.matchesPlayed = info->progress.matchesPlayed;
+    std::copy(std::begin(info->ruleFlags), std::end(info->ruleFlags), run.ruleFlags);
+    for (int e = 0; e < 2; ++e) {
+        run.eventScene[e] = info->eventScene[e];
+        run.eventMatches[e] = info->eventMatches[e];
+    }
+    run.humanPlayers = info->humanPlayers;
+    const PlayerManager* manager = GetPlayerManager();
+    for (int t = 0; t < 4; ++t) {
+        run.teamPoints[t] = info->progress.teamPoints[t];
+        if (!manager->teams) continue;
+        for (int m = 0; m < 5; ++m) {
+            run.roster[t][m] = manager->teams[t].members[m].rosterIndex;
+            run.memberPoints[t][m] = manager->teams[t].memberPoints[m];
+            run.memberMatches[t][m] = manager->teams[t].memberMatches[m];
+        }
+    }
+    return run;
+}
+
+std::string Describe(const ProgrammeRun& run) {
+    std::ostringstream out;
+    out << "result " << run.result << "\nscenes";
+    for (int id : run.scenes) out << ' ' << id;
+    out << "\nframes " << run.frames << "\nturns " << run.turns << "\ndraw hash " << std::hex << run.drawHash
+        << std::dec << "\nboxes " << run.boxes.size() << "\nevent " << run.eventIndex << " matches "
+        << run.matchesPlayed << "\nrules";
+    for (std::uint8_t f : run.ruleFlags) out << ' ' << static_cast<int>(f);
+    out << "\nprogramme " << run.eventScene[0] << 'x' << run.eventMatches[0] << ' ' << run.eventScene[1] << 'x'
+        << run.eventMatches[1] << "\npeople " << run.humanPlayers << '\n';
+    for (int t = 0; t < 4; ++t) {
+        out << "team " << t << ": " << run.teamPoints[t] << " points;";
+        for (int m = 0; m < 5; ++m)
+            out << " [" << run.roster[t][m] << ' ' << run.memberPoints[t][m] << "p " << run.memberMatches[t][m]
+                << "m]";
+        out << '\n';
+    }
+    return out.str();
+}
+
+bool EndingEarned(const ProgrammeRun& run) {
+    for (int t = 1; t < 4; ++t)
+        if (run.teamPoints[t] >= run.teamPoints[0]) return false;
+    bool first = false;
+    for (int m = 0; m < 5; ++m) first = first || run.roster[0][m] == 0;
+    const bool rules = run.ruleFlags[0] == 0 && run.ruleFlags[1] == 0 && run.ruleFlags[2] != 0 && run.ruleFlags[3] == 0;
+    const bool programme =
+        run.eventScene[0] == 6 && run.eventMatches[0] == 3 && run.eventScene[1] == 9 && run.eventMatches[1] == 5;
+    return first && rules && programme;
+}
+
+}  // namespace hmtest

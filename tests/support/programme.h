@@ -1,0 +1,71 @@
+// A whole programme played by the real program on the headless backend, in
+// virtual time: one scripted person on pad 0 and three computer seats, from
+// the title's start through team select, every announcement, character
+// select, the three races and five fights of the default programme, the
+// score scene, the result, the staff roll and the ending or the title, and
+// back at the title the window is closed.  Used by the programme test and
+// by the programme_run program (a developer's run by hand).
+//
+// The person: skips the intro with pause, waits (in real time) for the
+// title's portrait loader to finish, starts a one-person programme
+// under the default rules, picks a whole group of characters and lets D pick
+// the computer seats' groups at random; waits out each announcement; taps A
+// in character select, the score and result scenes; runs right and up
+// through the races (still until the gun) and holds A to leave their
+// results; holds A and D through the staff roll and D through the ending.
+// The computer fighters do not fight yet, so each fight's computer seats are
+// taken out of the arena one after another early in the fight, the leading
+// computer team first (the person stays in and wins it).  With these races
+// that leaves team 0 on top at the end by some 170 points.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hmtest {
+
+struct ProgrammeScript {
+    // The group the person picks: 0 holds roster index 0, which the ending
+    // asks of team 0; group 1 does not.
+    int group = 0;
+    // When given, a file that gets one line a presented frame: its number,
+    // the scene id and sub-state, and the hash of that frame's draws (to find
+    // where two runs part).
+    std::string frameLog;
+};
+
+struct ProgrammeRun {
+    int result = -1;                 // what WinMain returned
+    std::vector<int> scenes;         // scene ids in the order they became current
+    int frames = 0;                  // presented frames
+    int turns = 0;                   // turns of the main loop
+    std::uint64_t drawHash = 0;      // over every presented frame's draw record
+    std::vector<std::string> boxes;  // message boxes shown
+    // GameInfo and the teams at the end.
+    int eventIndex = -1;
+    int matchesPlayed = -1;
+    std::uint8_t ruleFlags[4] = {};
+    int eventScene[2] = {};
+    int eventMatches[2] = {};
+    int humanPlayers = 0;
+    int teamPoints[4] = {};
+    int roster[4][5] = {};
+    int memberPoints[4][5] = {};
+    int memberMatches[4][5] = {};
+};
+
+// Inside a child (RunInChild), once: plays the programme with rasterising
+// off, the data set linked in as "data".  Stops after maxTurns turns of the
+// main loop if it has not ended by then.
+ProgrammeRun PlayProgramme(const ProgrammeScript& script, int maxTurns = 4000000);
+
+// Everything of the run as text, one item a line (equal runs, equal texts).
+std::string Describe(const ProgrammeRun& run);
+
+// Whether the staff roll's conditions for the ending hold for these results:
+// team 0 alone on top, roster index 0 among its members, the default rules
+// and programme.
+bool EndingEarned(const ProgrammeRun& run);
+
+}  // namespace hmtest
