@@ -13,18 +13,34 @@
 namespace platform::d3d {
 namespace {
 
-// Clears fill whole buffers: the wider stores of AVX2 where the processor has them.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define HM_FILL_CLONES __attribute__((target_clones("avx2", "default")))
+// Clears fill whole buffers: the wider stores of AVX2 where the processor
+// has them.  Chosen at the first call, not by the loader: a loader-time
+// choice runs before the sanitisers are ready.
+template <typename T>
+void FillPlain(T* out, std::size_t count, T value) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = value;
+}
+#if defined(__x86_64__) && defined(__GNUC__)
+template <typename T>
+__attribute__((target("avx2"))) void FillWide(T* out, std::size_t count, T value) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = value;
+}
+template <typename T>
+void Fill(T* out, std::size_t count, T value) {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+        FillWide(out, count, value);
+    else
+        FillPlain(out, count, value);
+}
 #else
-#define HM_FILL_CLONES
+template <typename T>
+void Fill(T* out, std::size_t count, T value) {
+    FillPlain(out, count, value);
+}
 #endif
-HM_FILL_CLONES void FillPixels(std::uint32_t* out, std::size_t count, std::uint32_t value) {
-    for (std::size_t i = 0; i < count; ++i) out[i] = value;
-}
-HM_FILL_CLONES void FillDepths(std::uint16_t* out, std::size_t count, std::uint16_t value) {
-    for (std::size_t i = 0; i < count; ++i) out[i] = value;
-}
+void FillPixels(std::uint32_t* out, std::size_t count, std::uint32_t value) { Fill(out, count, value); }
+void FillDepths(std::uint16_t* out, std::size_t count, std::uint16_t value) { Fill(out, count, value); }
 
 constexpr int kStages = 8;
 constexpr int kStageStates = 33;
