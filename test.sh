@@ -12,7 +12,9 @@ cmake --build build/test -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/test -j"$jobs" --output-on-failure --timeout 300
+# The whole-programme tests play two programmes each (about two minutes under load): the
+# timeout only guards against a hang.
+ctest --test-dir build/test -j"$jobs" --output-on-failure --timeout 900
 
 # Tests whose name contains "Threaded" run once more under ThreadSanitizer.
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHM_TSAN=ON -DHM_BENCH=OFF >/dev/null
