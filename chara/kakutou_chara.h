@@ -169,8 +169,10 @@ protected:
     // this action (scratch[framesWord] + actionFrames), the vertical step,
     // then a wall (a light crash and the fall) or the landing end the
     // handler: true then.  Otherwise the query holds the frame's motion.
+    // `landingEndsSpecial` makes the landing end the held object's special
+    // throw first.
     bool HeldJumpAirStep(PlayerRecord* record, MotionState& state, CollisionBody& query, int framesWord,
-                         int holdWord);
+                         int holdWord, bool landingEndsSpecial = false);
     // The follow-ups of a B or A attack's first frame: down held over an
     // object picks it up; else a downed player in reach is lifted (B) or
     // leapt at (A).  True when another action started.
@@ -196,11 +198,11 @@ protected:
     // The ground move with the slide's speed for its first frames; false
     // when the move ended the action.
     bool GroundItemMove(PlayerRecord* record, MotionState& state);
-    // The air move without air control: a wall starts the fall, the floor
-    // the landing (the held object's special throw ends); else the state
-    // has moved and the caller writes it.
-    enum : int { kItemAirGoesOn = 0, kItemAirWall = 1, kItemAirLanded = 2 };
-    int AirItemMove(PlayerRecord* record, MotionState& state, std::int32_t& holdCount);
+    // The air move of the item actions, the held jump's step over the air
+    // frames in word 0 and the hold in scratch[holdWord]: a wall starts the
+    // fall, the floor the landing (the held object's special throw ends);
+    // false then.  Else true: the state has moved and the caller writes it.
+    bool AirItemMove(PlayerRecord* record, MotionState& state, int holdWord);
     // One frame's box of a swing with the held object (none when the hands are empty).
     void PutSwingBox(PlayerRecord* record, const MotionState& state, std::int16_t attackId, float factor);
     // Lets go of the held object in a throw and hands it to the field.

@@ -85,34 +85,11 @@ int KakutouChara::StartAirItemAction(MotionState& state, int a, int animation) {
     return held;
 }
 
-int KakutouChara::AirItemMove(PlayerRecord* record, MotionState& state, std::int32_t& holdCount) {
-    const int f = state.actionFrames + scratch[0];
-    const bool both = Held(record, INPUT_A) && Held(record, INPUT_B);
-    if (f < 5 && (both || Held(record, INPUT_C))) ++holdCount;
-    const float vy = VerticalStep(f, ScratchFloat(11), holdCount);
-    SetScratchFloat(11, vy);
+bool KakutouChara::AirItemMove(PlayerRecord* record, MotionState& state, int holdWord) {
     CollisionBody query;
-    MakeMoveQuery(query, {state.x, state.y, state.z}, {Sane(ScratchFloat(10)), Sane(vy), Sane(ScratchFloat(12))});
-    query.tall = 1;
-    query.footOffset = 0;
-    const float wanted = query.vx;
-    GetStageSet()->HitWalls(query);
-    if (query.vx != wanted) {
-        SetScratchFloat(10, ScratchFloat(10) * -0.75f);
-        WallCrash(record, state, true, true, true);
-        record->SetState(state);
-        Fall(record, 9);
-        return kItemAirWall;
-    }
-    if (GroundProbe(query, state)) {
-        ApplyMove(state, query);
-        record->SetState(state);
-        if (record->carried) record->carried->special = 0;
-        Land(record, 8, 0);
-        return kItemAirLanded;
-    }
+    if (HeldJumpAirStep(record, state, query, 0, holdWord, true)) return false;
     ApplyMove(state, query);
-    return kItemAirGoesOn;
+    return true;
 }
 
 void KakutouChara::PutSwingBox(PlayerRecord* record, const MotionState& state, std::int16_t attackId,
@@ -277,7 +254,7 @@ void KakutouChara::AirSwing(PlayerRecord* record, int a, bool heavySwing) {
         record->GetState(&state);
     }
     const int s = scratch[4];
-    if (AirItemMove(record, state, scratch[holdWord]) != kItemAirGoesOn) return;
+    if (!AirItemMove(record, state, holdWord)) return;
     if (state.actionFrames <= s - 8) state.animTick = -1;
     const bool due = heavySwing ? state.actionFrames >= s : state.actionFrames >= s && state.actionFrames <= s + 9;
     if (due) PutSwingBox(record, state, static_cast<std::int16_t>(scratch[idWord]), scratch[2] ? 1.35f : 1.25f);
@@ -383,7 +360,7 @@ void KakutouChara::AirThrow(PlayerRecord* record, int a, bool heavyThrow) {
         scratch[4] = record->carried->throwStart;
     }
     const int t = scratch[4];
-    if (AirItemMove(record, state, scratch[1]) != kItemAirGoesOn) return;
+    if (!AirItemMove(record, state, 1)) return;
     if (state.actionFrames <= t) state.animTick = -1;
     if (state.actionFrames == t + 7) ThrowHeld(record, state, true, heavyThrow);
     record->SetState(state);

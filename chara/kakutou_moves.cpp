@@ -9,6 +9,7 @@
 #include "foundation/numeric.h"
 #include "foundation/sound_effect_bank.h"
 #include "match/attack_list.h"
+#include "match/field_object.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 
@@ -466,7 +467,7 @@ void KakutouChara::AirAttackA(PlayerRecord* record, int a) {
 void KakutouChara::AirAttackAFollowUp(PlayerRecord* record, int a) { AirAttack(record, a, 2); }
 
 bool KakutouChara::HeldJumpAirStep(PlayerRecord* record, MotionState& state, CollisionBody& query, int framesWord,
-                                   int holdWord) {
+                                   int holdWord, bool landingEndsSpecial) {
     const int f = state.actionFrames + scratch[framesWord];
     const bool both = Held(record, INPUT_A) && Held(record, INPUT_B);
     if (f < 5 && (both || Held(record, INPUT_C))) ++scratch[holdWord];
@@ -487,6 +488,7 @@ bool KakutouChara::HeldJumpAirStep(PlayerRecord* record, MotionState& state, Col
     if (GroundProbe(query, state)) {
         ApplyMove(state, query);
         record->SetState(state);
+        if (landingEndsSpecial && record->carried) record->carried->special = 0;
         Land(record, 8, 0);
         return true;
     }
