@@ -184,6 +184,11 @@ protected:
     int FindDowned(PlayerRecord* record, MotionState& state, bool unclaimedOnly);
     // Runs the handler of an action id (-1 continues the current action).
     void RunHandler(PlayerRecord* record, PlayerRecord* players, int action, int a);
+    // The start of a ground action that slides on out of a dash or skid
+    // (actions 3 and 4): the action begun, vulnerable, in `animation`; word
+    // 0 the frames skidded, words 10 and 11 the slide's speed.  True when
+    // it slides.
+    bool StartSlidingAction(PlayerRecord* record, MotionState& state, int a, int animation);
     // One of the five ground attacks by its table row.
     void GroundAttack(PlayerRecord* record, int a, int row);
     // One of the three air attacks by its table row.

@@ -18,8 +18,6 @@ namespace {
 
 constexpr float kThrowSpin = 0.349066f;
 
-bool Held(const PlayerRecord* record, std::int16_t button) { return (record->inputMasks[0] & button) != 0; }
-
 void Sound(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
 
 // The held wand when it still holds its charge, else null.
@@ -43,25 +41,7 @@ constexpr Boost kBoosts[4] = {
 // --- Common steps ------------------------------------------------------------------
 
 void KakutouChara::StartGroundItemAction(PlayerRecord* record, MotionState& state, int a, int animation) {
-    const int before = state.action;
-    const bool slide = before == 3 || before == 4;
-    const int skidded = before == 4 ? state.actionFrames : 0;
-    float vx = 0.0f, vz = 0.0f;
-    if (slide) {
-        vx = state.facingRight ? 2.0f : -2.0f;
-        if (Held(record, INPUT_UP))
-            vz = -1.0f;
-        else if (Held(record, INPUT_DOWN))
-            vz = 1.0f;
-    }
-    BeginAction(state);
-    jumpFromDash = slide ? 1 : 0;
-    state.action = a;
-    state.animId = static_cast<std::int16_t>(animation);
-    state.vulnerable = 1;
-    scratch[0] = skidded;
-    SetScratchFloat(10, vx);
-    SetScratchFloat(11, vz);
+    jumpFromDash = StartSlidingAction(record, state, a, animation) ? 1 : 0;
 }
 
 bool KakutouChara::GroundItemMove(PlayerRecord* record, MotionState& state) {

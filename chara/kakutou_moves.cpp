@@ -389,6 +389,28 @@ void KakutouChara::GroundAttackA(PlayerRecord* record, int a) {
 void KakutouChara::GroundAttackAFollowUp1(PlayerRecord* record, int a) { GroundAttack(record, a, 3); }
 void KakutouChara::GroundAttackAFollowUp2(PlayerRecord* record, int a) { GroundAttack(record, a, 4); }
 
+bool KakutouChara::StartSlidingAction(PlayerRecord* record, MotionState& state, int a, int animation) {
+    const int before = state.action;
+    const bool slide = before == 3 || before == 4;
+    const int skidded = before == 4 ? state.actionFrames : 0;
+    float vx = 0.0f, vz = 0.0f;
+    if (slide) {
+        vx = state.facingRight ? 2.0f : -2.0f;
+        if (Held(record, INPUT_UP))
+            vz = -1.0f;
+        else if (Held(record, INPUT_DOWN))
+            vz = 1.0f;
+    }
+    BeginAction(state);
+    state.action = a;
+    state.animId = static_cast<std::int16_t>(animation);
+    state.vulnerable = 1;
+    scratch[0] = skidded;
+    SetScratchFloat(10, vx);
+    SetScratchFloat(11, vz);
+    return slide;
+}
+
 void KakutouChara::GroundAttack(PlayerRecord* record, int a, int rowIndex) {
     const GroundAttackRow& row = kGroundAttacks[rowIndex];
     MotionState state;
@@ -396,23 +418,7 @@ void KakutouChara::GroundAttack(PlayerRecord* record, int a, int rowIndex) {
     if (a == -1) {
         TickCounters(state);
     } else {
-        const int before = state.action;
-        const bool slide = before == 3 || before == 4;
-        const int skidded = before == 4 ? state.actionFrames : 0;
-        float vx = 0.0f, vz = 0.0f;
-        if (slide) {
-            vx = state.facingRight ? 2.0f : -2.0f;
-            if (Held(record, INPUT_UP)) vz = -1.0f;
-            else if (Held(record, INPUT_DOWN)) vz = 1.0f;
-        }
-        BeginAction(state);
-        state.action = a;
-        state.animId = static_cast<std::int16_t>(row.animation);
-        state.vulnerable = 1;
-        scratch[0] = skidded;
-        scratch[1] = slide ? 1 : 0;
-        SetScratchFloat(10, vx);
-        SetScratchFloat(11, vz);
+        scratch[1] = StartSlidingAction(record, state, a, row.animation) ? 1 : 0;
     }
     if (state.actionFrames >= row.endsAt) {
         record->SetState(state);
