@@ -248,11 +248,7 @@ void KakutouChara::LiftDowned(PlayerRecord* record, int a) {
     }
     ChangeCarried(state, [](MotionState& s) { s.hitStatus = 0; });
     record->SetState(state);
-    const int before = scratch[0];
-    if (before == 3 || before == 13 || before == 17)
-        Dash(record, 3);
-    else
-        Stand(record, 0);
+    DashOnOrStand(record, scratch[0]);
 }
 
 // --- Throwing the carried player (actions 41 and 42) -------------------------------

@@ -189,6 +189,9 @@ protected:
     // 0 the frames skidded, words 10 and 11 the slide's speed.  True when
     // it slides.
     bool StartSlidingAction(PlayerRecord* record, MotionState& state, int a, int animation);
+    // The end of a pick-up or lift: back into the dash when the action
+    // began in one (action 3, 13 or 17), else standing.
+    void DashOnOrStand(PlayerRecord* record, int before);
     // One of the five ground attacks by its table row.
     void GroundAttack(PlayerRecord* record, int a, int row);
     // One of the three air attacks by its table row.

@@ -349,6 +349,13 @@ void KakutouChara::AirThrow(PlayerRecord* record, int a, bool heavyThrow) {
 
 // --- Picking up --------------------------------------------------------------------
 
+void KakutouChara::DashOnOrStand(PlayerRecord* record, int before) {
+    if (before == 3 || before == 13 || before == 17)
+        Dash(record, 3);
+    else
+        Stand(record, 0);
+}
+
 void KakutouChara::PickUp(PlayerRecord* record, int a) { PickUpItem(record, a, false); }
 
 void KakutouChara::PickUpHeavy(PlayerRecord* record, int a) { PickUpItem(record, a, true); }
@@ -375,11 +382,7 @@ void KakutouChara::PickUpItem(PlayerRecord* record, int a, bool heavyItem) {
     }
     if (state.actionFrames >= (weakFrames != 0 ? 18 : 6)) {
         record->SetState(state);
-        const int before = scratch[0];
-        if (before == 3 || before == 13 || before == 17)
-            Dash(record, 3);
-        else
-            Stand(record, 0);
+        DashOnOrStand(record, scratch[0]);
         return;
     }
     record->SetState(state);
