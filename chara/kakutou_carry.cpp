@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chara/behaviour_steps.h"
 #include "chara/kakutou_chara.h"
 #include "foundation/input_devices.h"
 #include "foundation/sound_effect_bank.h"
@@ -49,9 +50,9 @@ PlayerRecord* CarrierOf(const PlayerRecord* record) {
 
 bool Edge(const std::int16_t* history, std::int16_t button) { return (history[0] & button) && !(history[1] & button); }
 
-bool Held(const PlayerRecord* record, std::int16_t button) { return (record->inputMasks[0] & button) != 0; }
+using charastep::Held;
 
-void Sound(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
+using charastep::Sound;
 
 // Changes the carried player's state, when there is one to reach.
 template <typename Change>

@@ -3,6 +3,7 @@
 // charged wand's boost; and picking objects up.
 #include <cmath>
 
+#include "chara/behaviour_steps.h"
 #include "chara/kakutou_chara.h"
 #include "foundation/input_devices.h"
 #include "foundation/sound_effect_bank.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr float kThrowSpin = 0.349066f;
 
-void Sound(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
+using charastep::Sound;
 
 // The held wand when it still holds its charge, else null.
 FieldObject6* ChargedWand(const PlayerRecord* record) { return ChargedWand(record->carried.get()); }

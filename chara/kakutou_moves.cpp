@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chara/behaviour_steps.h"
 #include "chara/kakutou_chara.h"
 #include "foundation/input_devices.h"
 #include "foundation/numeric.h"
@@ -19,14 +20,14 @@ namespace {
 // downstream ever works on a huge or non-finite number.
 constexpr float kSpeedLimit = 4000.0f;
 
-bool Held(const PlayerRecord* record, std::int16_t button) { return (record->inputMasks[0] & button) != 0; }
+using charastep::Held;
 
 void Turn(const PlayerRecord* record, MotionState& state) {
     if (Held(record, INPUT_LEFT)) CharaBehaviour::SetFacing(state, false);
     if (Held(record, INPUT_RIGHT)) CharaBehaviour::SetFacing(state, true);
 }
 
-void Sound(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
+using charastep::Sound;
 
 struct GroundAttackRow {
     int animation, endsAt, boxAt, rating;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chara/behaviour_steps.h"
 #include "chara/kakutou_chara.h"
 #include "foundation/input_devices.h"
 #include "foundation/numeric.h"
@@ -19,7 +20,7 @@ constexpr float kSpinLimit = 2.09439f;
 constexpr float kSpinSlow = 0.0174533f;
 constexpr float kSpinReaction3 = 0.226893f;
 constexpr float kSpinReaction4 = 0.453785f;
-void Sound(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
+using charastep::Sound;
 
 // The tokens a knocked-out player leaves for the one who knocked it out.
 struct KnockOutToken {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chara/behaviour_steps.h"
 #include "chara/race_chara.h"
 #include "foundation/input_devices.h"
 #include "foundation/sound_effect_bank.h"
@@ -22,7 +23,7 @@ constexpr float kAreaSlow = 0.68f;
 constexpr float kSpeedLimit = 64.0f;     // no runner moves faster than this in a frame
 constexpr float kPositionLimit = 1.0e6f;  // the courses lie well inside
 
-bool Held(const PlayerRecord* record, std::int16_t bits) { return (record->inputMasks[0] & bits) != 0; }
+using charastep::Held;
 
 bool CameFromDash(int before, bool dashFlag) { return before == kDash || before == 13 || before == 17 || dashFlag; }
 
