@@ -32,10 +32,7 @@ constexpr KnockOutToken kKnockOutTokens[5] = {
     {1, 0.0f, -5.0f, 0.0f},
 };
 
-void SetPivot(SpriteTransform* t) {
-    t->pivotFlags = 3;
-    if (t->pivotY == 0.0f) t->pivotY = 10.0f;
-}
+using charastep::SetPivot;
 
 // Flinch, stagger and the carrier's stumble end alike.
 void EndStun(MotionState& state) {

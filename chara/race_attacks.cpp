@@ -35,10 +35,7 @@ constexpr int kStatDraws = 1000;
 
 using charastep::Held;
 
-float Bounded(float speed) {
-    if (!std::isfinite(speed)) return 0.0f;
-    return std::clamp(speed, -kSpeedLimit, kSpeedLimit);
-}
+float Bounded(float speed) { return charastep::Bounded(speed, kSpeedLimit); }
 
 float Sign(const MotionState& state) { return state.facingRight ? 1.0f : -1.0f; }
 

@@ -28,10 +28,7 @@ using charastep::Held;
 bool CameFromDash(int before, bool dashFlag) { return before == kDash || before == 13 || before == 17 || dashFlag; }
 
 // A speed that the stage queries can resolve: finite and within the limit.
-float Bounded(float speed) {
-    if (!std::isfinite(speed)) return 0.0f;
-    return std::clamp(speed, -kSpeedLimit, kSpeedLimit);
-}
+float Bounded(float speed) { return charastep::Bounded(speed, kSpeedLimit); }
 
 // The floor under the query's end point, the quad floors first: true with
 // the vertical motion that puts the runner on it.

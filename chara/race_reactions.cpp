@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chara/behaviour_steps.h"
 #include "chara/race_chara.h"
 #include "foundation/input_devices.h"
 #include "foundation/numeric.h"
@@ -28,18 +29,9 @@ constexpr float kTiltStep = 0.017453277f, kTiltLimit = 2.0943933f;
 constexpr float kSpin3 = 0.2268926f, kSpin4 = 0.4537852f;
 constexpr int kMashFrom = 36, kMashStep = 12;
 
-// A speed or a damage from a box: finite and within its range before
-// anything moves by it or turns it into a whole number.
-float Bounded(float v, float limit) {
-    if (!std::isfinite(v)) return 0.0f;
-    return std::clamp(v, -limit, limit);
-}
+using charastep::Bounded;
 
-bool Follows(const AttackBox& box, std::int16_t id) {
-    for (std::int16_t f : box.followIds)
-        if (f != -1 && f == id) return true;
-    return false;
-}
+using charastep::Follows;
 
 // Whether the box's kind lets it reach a runner of this hit status.
 bool KindReaches(const PlayerRecord* record, const MotionState& state, const AttackBox& box) {
@@ -54,10 +46,7 @@ bool KindReaches(const PlayerRecord* record, const MotionState& state, const Att
     }
 }
 
-void SetPivot(SpriteTransform* t) {
-    t->pivotFlags = 3;
-    if (t->pivotY == 0.0f) t->pivotY = 10.0f;
-}
+using charastep::SetPivot;
 
 bool Pressed(const std::int16_t* history, std::int16_t button) {
     return (history[0] & button) && !(history[1] & button);
