@@ -2,6 +2,7 @@
 // player above its carrier, turning round with them, and dropping the held
 // object back into the field.
 #include "chara/chara_behaviour.h"
+#include "match/attack_list.h"
 #include "match/field_object_list.h"
 #include "match/player_manager.h"
 
@@ -109,4 +110,38 @@ void CharaBehaviour::DropItem(PlayerRecord* record) {
     object->transform.pivotY = 0.0f;
     object->carried = 0;
     GetFieldObjectList()->Add(object);
+}
+
+void CharaBehaviour::AddThrownBodyBoxes(const PlayerRecord* record, const MotionState& state, std::int32_t attackId,
+                                        float lowDamage) {
+    const float w = static_cast<float>(record->profile.weight);
+    const float left = state.x - 15.0f, right = state.facingRight ? state.x + 15.0f : state.x + 25.0f;
+    for (int k = 0; k < 2; ++k) {
+        auto* body = new AttackBox;
+        body->owner = record->profile.playerIndex;
+        body->attackId = static_cast<std::int16_t>(attackId);
+        body->facingRight = state.facingRight;
+        body->guardClass = 3;
+        body->vulnerableBonus = 5.0f;
+        body->x0 = left;
+        body->x1 = right;
+        body->z0 = state.z - 18.0f;
+        body->z1 = state.z + 17.0f;
+        body->sparkKind = 1;
+        if (k == 0) {
+            body->damage = (w + 14.0f) * 3.0f;
+            body->knockDown = 1;
+            body->wrapper = 1;
+            body->y0 = state.y - 40.0f;
+            body->y1 = state.y;
+            body->knockX = 1.3f;
+            body->knockY = 5.2f;
+        } else {
+            body->damage = lowDamage;
+            body->kind = 6;
+            body->y0 = state.y - 5.0f;
+            body->y1 = state.y + 8.0f;
+        }
+        GetAttackList()->Add(body);
+    }
 }

@@ -200,6 +200,11 @@ public:
     static void PlaceHeldItem(const MotionState& state, const AnimationTable* table, FieldObject* object);
     // The carried player above the carrier.
     static void PlaceCarriedPlayer(const MotionState& state);
+    // The two boxes of a body that fell out and drops back from the top,
+    // striking whoever it lands on: a heavy knock-down box over the body
+    // and a low one of `lowDamage` at its feet, both of hit `attackId`.
+    static void AddThrownBodyBoxes(const PlayerRecord* record, const MotionState& state, std::int32_t attackId,
+                                   float lowDamage);
 
     // 1 when a direction is held, else -1.
     int CheckWalk(const MotionState& state, const std::int16_t* history) const;

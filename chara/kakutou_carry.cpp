@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chara/behaviour_steps.h"
 #include "chara/kakutou_chara.h"
 #include "foundation/input_devices.h"
 #include "foundation/sound_effect_bank.h"
@@ -49,9 +50,9 @@ PlayerRecord* CarrierOf(const PlayerRecord* record) {
 
 bool Edge(const std::int16_t* history, std::int16_t button) { return (history[0] & button) && !(history[1] & button); }
 
-bool Held(const PlayerRecord* record, std::int16_t button) { return (record->inputMasks[0] & button) != 0; }
+using charastep::Held;
 
-void Sound(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
+using charastep::Sound;
 
 // Changes the carried player's state, when there is one to reach.
 template <typename Change>
@@ -248,11 +249,7 @@ void KakutouChara::LiftDowned(PlayerRecord* record, int a) {
     }
     ChangeCarried(state, [](MotionState& s) { s.hitStatus = 0; });
     record->SetState(state);
-    const int before = scratch[0];
-    if (before == 3 || before == 13 || before == 17)
-        Dash(record, 3);
-    else
-        Stand(record, 0);
+    DashOnOrStand(record, scratch[0]);
 }
 
 // --- Throwing the carried player (actions 41 and 42) -------------------------------

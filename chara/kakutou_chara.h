@@ -169,8 +169,10 @@ protected:
     // this action (scratch[framesWord] + actionFrames), the vertical step,
     // then a wall (a light crash and the fall) or the landing end the
     // handler: true then.  Otherwise the query holds the frame's motion.
+    // `landingEndsSpecial` makes the landing end the held object's special
+    // throw first.
     bool HeldJumpAirStep(PlayerRecord* record, MotionState& state, CollisionBody& query, int framesWord,
-                         int holdWord);
+                         int holdWord, bool landingEndsSpecial = false);
     // The follow-ups of a B or A attack's first frame: down held over an
     // object picks it up; else a downed player in reach is lifted (B) or
     // leapt at (A).  True when another action started.
@@ -182,6 +184,14 @@ protected:
     int FindDowned(PlayerRecord* record, MotionState& state, bool unclaimedOnly);
     // Runs the handler of an action id (-1 continues the current action).
     void RunHandler(PlayerRecord* record, PlayerRecord* players, int action, int a);
+    // The start of a ground action that slides on out of a dash or skid
+    // (actions 3 and 4): the action begun, vulnerable, in `animation`; word
+    // 0 the frames skidded, words 10 and 11 the slide's speed.  True when
+    // it slides.
+    bool StartSlidingAction(PlayerRecord* record, MotionState& state, int a, int animation);
+    // The end of a pick-up or lift: back into the dash when the action
+    // began in one (action 3, 13 or 17), else standing.
+    void DashOnOrStand(PlayerRecord* record, int before);
     // One of the five ground attacks by its table row.
     void GroundAttack(PlayerRecord* record, int a, int row);
     // One of the three air attacks by its table row.
@@ -196,11 +206,11 @@ protected:
     // The ground move with the slide's speed for its first frames; false
     // when the move ended the action.
     bool GroundItemMove(PlayerRecord* record, MotionState& state);
-    // The air move without air control: a wall starts the fall, the floor
-    // the landing (the held object's special throw ends); else the state
-    // has moved and the caller writes it.
-    enum : int { kItemAirGoesOn = 0, kItemAirWall = 1, kItemAirLanded = 2 };
-    int AirItemMove(PlayerRecord* record, MotionState& state, std::int32_t& holdCount);
+    // The air move of the item actions, the held jump's step over the air
+    // frames in word 0 and the hold in scratch[holdWord]: a wall starts the
+    // fall, the floor the landing (the held object's special throw ends);
+    // false then.  Else true: the state has moved and the caller writes it.
+    bool AirItemMove(PlayerRecord* record, MotionState& state, int holdWord);
     // One frame's box of a swing with the held object (none when the hands are empty).
     void PutSwingBox(PlayerRecord* record, const MotionState& state, std::int16_t attackId, float factor);
     // Lets go of the held object in a throw and hands it to the field.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chara/behaviour_steps.h"
 #include "chara/kakutou_chara.h"
 #include "foundation/input_devices.h"
 #include "foundation/numeric.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr float kSpin = 0.226893f;
 
-void Sound(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
+using charastep::Sound;
 
 }  // namespace
 

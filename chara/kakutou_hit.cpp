@@ -1,6 +1,7 @@
 // The rule by which an attack box hits a fighter, and what the hit does.
 #include <algorithm>
 
+#include "chara/behaviour_steps.h"
 #include "chara/kakutou_chara.h"
 #include "foundation/numeric.h"
 #include "foundation/sound_effect_bank.h"
@@ -15,12 +16,7 @@ constexpr int kRosterBurstProof = 16;
 constexpr int kRosterPoisonProof = 19;
 constexpr int kRosterWeakProof = 24;
 
-// Empty entries (-1) follow nothing, not even a player never hit.
-bool Follows(const AttackBox& box, std::int16_t id) {
-    for (std::int16_t f : box.followIds)
-        if (f != -1 && f == id) return true;
-    return false;
-}
+using charastep::Follows;
 
 }  // namespace
 

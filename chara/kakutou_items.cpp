@@ -3,6 +3,7 @@
 // charged wand's boost; and picking objects up.
 #include <cmath>
 
+#include "chara/behaviour_steps.h"
 #include "chara/kakutou_chara.h"
 #include "foundation/input_devices.h"
 #include "foundation/sound_effect_bank.h"
@@ -18,9 +19,7 @@ namespace {
 
 constexpr float kThrowSpin = 0.349066f;
 
-bool Held(const PlayerRecord* record, std::int16_t button) { return (record->inputMasks[0] & button) != 0; }
-
-void Sound(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
+using charastep::Sound;
 
 // The held wand when it still holds its charge, else null.
 FieldObject6* ChargedWand(const PlayerRecord* record) { return ChargedWand(record->carried.get()); }
@@ -43,25 +42,7 @@ constexpr Boost kBoosts[4] = {
 // --- Common steps ------------------------------------------------------------------
 
 void KakutouChara::StartGroundItemAction(PlayerRecord* record, MotionState& state, int a, int animation) {
-    const int before = state.action;
-    const bool slide = before == 3 || before == 4;
-    const int skidded = before == 4 ? state.actionFrames : 0;
-    float vx = 0.0f, vz = 0.0f;
-    if (slide) {
-        vx = state.facingRight ? 2.0f : -2.0f;
-        if (Held(record, INPUT_UP))
-            vz = -1.0f;
-        else if (Held(record, INPUT_DOWN))
-            vz = 1.0f;
-    }
-    BeginAction(state);
-    jumpFromDash = slide ? 1 : 0;
-    state.action = a;
-    state.animId = static_cast<std::int16_t>(animation);
-    state.vulnerable = 1;
-    scratch[0] = skidded;
-    SetScratchFloat(10, vx);
-    SetScratchFloat(11, vz);
+    jumpFromDash = StartSlidingAction(record, state, a, animation) ? 1 : 0;
 }
 
 bool KakutouChara::GroundItemMove(PlayerRecord* record, MotionState& state) {
@@ -85,34 +66,11 @@ int KakutouChara::StartAirItemAction(MotionState& state, int a, int animation) {
     return held;
 }
 
-int KakutouChara::AirItemMove(PlayerRecord* record, MotionState& state, std::int32_t& holdCount) {
-    const int f = state.actionFrames + scratch[0];
-    const bool both = Held(record, INPUT_A) && Held(record, INPUT_B);
-    if (f < 5 && (both || Held(record, INPUT_C))) ++holdCount;
-    const float vy = VerticalStep(f, ScratchFloat(11), holdCount);
-    SetScratchFloat(11, vy);
+bool KakutouChara::AirItemMove(PlayerRecord* record, MotionState& state, int holdWord) {
     CollisionBody query;
-    MakeMoveQuery(query, {state.x, state.y, state.z}, {Sane(ScratchFloat(10)), Sane(vy), Sane(ScratchFloat(12))});
-    query.tall = 1;
-    query.footOffset = 0;
-    const float wanted = query.vx;
-    GetStageSet()->HitWalls(query);
-    if (query.vx != wanted) {
-        SetScratchFloat(10, ScratchFloat(10) * -0.75f);
-        WallCrash(record, state, true, true, true);
-        record->SetState(state);
-        Fall(record, 9);
-        return kItemAirWall;
-    }
-    if (GroundProbe(query, state)) {
-        ApplyMove(state, query);
-        record->SetState(state);
-        if (record->carried) record->carried->special = 0;
-        Land(record, 8, 0);
-        return kItemAirLanded;
-    }
+    if (HeldJumpAirStep(record, state, query, 0, holdWord, true)) return false;
     ApplyMove(state, query);
-    return kItemAirGoesOn;
+    return true;
 }
 
 void KakutouChara::PutSwingBox(PlayerRecord* record, const MotionState& state, std::int16_t attackId,
@@ -277,7 +235,7 @@ void KakutouChara::AirSwing(PlayerRecord* record, int a, bool heavySwing) {
         record->GetState(&state);
     }
     const int s = scratch[4];
-    if (AirItemMove(record, state, scratch[holdWord]) != kItemAirGoesOn) return;
+    if (!AirItemMove(record, state, holdWord)) return;
     if (state.actionFrames <= s - 8) state.animTick = -1;
     const bool due = heavySwing ? state.actionFrames >= s : state.actionFrames >= s && state.actionFrames <= s + 9;
     if (due) PutSwingBox(record, state, static_cast<std::int16_t>(scratch[idWord]), scratch[2] ? 1.35f : 1.25f);
@@ -383,7 +341,7 @@ void KakutouChara::AirThrow(PlayerRecord* record, int a, bool heavyThrow) {
         scratch[4] = record->carried->throwStart;
     }
     const int t = scratch[4];
-    if (AirItemMove(record, state, scratch[1]) != kItemAirGoesOn) return;
+    if (!AirItemMove(record, state, 1)) return;
     if (state.actionFrames <= t) state.animTick = -1;
     if (state.actionFrames == t + 7) ThrowHeld(record, state, true, heavyThrow);
     record->SetState(state);
@@ -391,6 +349,13 @@ void KakutouChara::AirThrow(PlayerRecord* record, int a, bool heavyThrow) {
 }
 
 // --- Picking up --------------------------------------------------------------------
+
+void KakutouChara::DashOnOrStand(PlayerRecord* record, int before) {
+    if (before == 3 || before == 13 || before == 17)
+        Dash(record, 3);
+    else
+        Stand(record, 0);
+}
 
 void KakutouChara::PickUp(PlayerRecord* record, int a) { PickUpItem(record, a, false); }
 
@@ -418,11 +383,7 @@ void KakutouChara::PickUpItem(PlayerRecord* record, int a, bool heavyItem) {
     }
     if (state.actionFrames >= (weakFrames != 0 ? 18 : 6)) {
         record->SetState(state);
-        const int before = scratch[0];
-        if (before == 3 || before == 13 || before == 17)
-            Dash(record, 3);
-        else
-            Stand(record, 0);
+        DashOnOrStand(record, scratch[0]);
         return;
     }
     record->SetState(state);

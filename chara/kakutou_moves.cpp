@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chara/behaviour_steps.h"
 #include "chara/kakutou_chara.h"
 #include "foundation/input_devices.h"
 #include "foundation/numeric.h"
 #include "foundation/sound_effect_bank.h"
 #include "match/attack_list.h"
+#include "match/field_object.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 
@@ -18,14 +20,14 @@ namespace {
 // downstream ever works on a huge or non-finite number.
 constexpr float kSpeedLimit = 4000.0f;
 
-bool Held(const PlayerRecord* record, std::int16_t button) { return (record->inputMasks[0] & button) != 0; }
+using charastep::Held;
 
 void Turn(const PlayerRecord* record, MotionState& state) {
     if (Held(record, INPUT_LEFT)) CharaBehaviour::SetFacing(state, false);
     if (Held(record, INPUT_RIGHT)) CharaBehaviour::SetFacing(state, true);
 }
 
-void Sound(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
+using charastep::Sound;
 
 struct GroundAttackRow {
     int animation, endsAt, boxAt, rating;
@@ -388,6 +390,28 @@ void KakutouChara::GroundAttackA(PlayerRecord* record, int a) {
 void KakutouChara::GroundAttackAFollowUp1(PlayerRecord* record, int a) { GroundAttack(record, a, 3); }
 void KakutouChara::GroundAttackAFollowUp2(PlayerRecord* record, int a) { GroundAttack(record, a, 4); }
 
+bool KakutouChara::StartSlidingAction(PlayerRecord* record, MotionState& state, int a, int animation) {
+    const int before = state.action;
+    const bool slide = before == 3 || before == 4;
+    const int skidded = before == 4 ? state.actionFrames : 0;
+    float vx = 0.0f, vz = 0.0f;
+    if (slide) {
+        vx = state.facingRight ? 2.0f : -2.0f;
+        if (Held(record, INPUT_UP))
+            vz = -1.0f;
+        else if (Held(record, INPUT_DOWN))
+            vz = 1.0f;
+    }
+    BeginAction(state);
+    state.action = a;
+    state.animId = static_cast<std::int16_t>(animation);
+    state.vulnerable = 1;
+    scratch[0] = skidded;
+    SetScratchFloat(10, vx);
+    SetScratchFloat(11, vz);
+    return slide;
+}
+
 void KakutouChara::GroundAttack(PlayerRecord* record, int a, int rowIndex) {
     const GroundAttackRow& row = kGroundAttacks[rowIndex];
     MotionState state;
@@ -395,23 +419,7 @@ void KakutouChara::GroundAttack(PlayerRecord* record, int a, int rowIndex) {
     if (a == -1) {
         TickCounters(state);
     } else {
-        const int before = state.action;
-        const bool slide = before == 3 || before == 4;
-        const int skidded = before == 4 ? state.actionFrames : 0;
-        float vx = 0.0f, vz = 0.0f;
-        if (slide) {
-            vx = state.facingRight ? 2.0f : -2.0f;
-            if (Held(record, INPUT_UP)) vz = -1.0f;
-            else if (Held(record, INPUT_DOWN)) vz = 1.0f;
-        }
-        BeginAction(state);
-        state.action = a;
-        state.animId = static_cast<std::int16_t>(row.animation);
-        state.vulnerable = 1;
-        scratch[0] = skidded;
-        scratch[1] = slide ? 1 : 0;
-        SetScratchFloat(10, vx);
-        SetScratchFloat(11, vz);
+        scratch[1] = StartSlidingAction(record, state, a, row.animation) ? 1 : 0;
     }
     if (state.actionFrames >= row.endsAt) {
         record->SetState(state);
@@ -466,7 +474,7 @@ void KakutouChara::AirAttackA(PlayerRecord* record, int a) {
 void KakutouChara::AirAttackAFollowUp(PlayerRecord* record, int a) { AirAttack(record, a, 2); }
 
 bool KakutouChara::HeldJumpAirStep(PlayerRecord* record, MotionState& state, CollisionBody& query, int framesWord,
-                                   int holdWord) {
+                                   int holdWord, bool landingEndsSpecial) {
     const int f = state.actionFrames + scratch[framesWord];
     const bool both = Held(record, INPUT_A) && Held(record, INPUT_B);
     if (f < 5 && (both || Held(record, INPUT_C))) ++scratch[holdWord];
@@ -487,6 +495,7 @@ bool KakutouChara::HeldJumpAirStep(PlayerRecord* record, MotionState& state, Col
     if (GroundProbe(query, state)) {
         ApplyMove(state, query);
         record->SetState(state);
+        if (landingEndsSpecial && record->carried) record->carried->special = 0;
         Land(record, 8, 0);
         return true;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chara/behaviour_steps.h"
 #include "chara/kakutou_chara.h"
 #include "foundation/input_devices.h"
 #include "foundation/numeric.h"
@@ -19,7 +20,7 @@ constexpr float kSpinLimit = 2.09439f;
 constexpr float kSpinSlow = 0.0174533f;
 constexpr float kSpinReaction3 = 0.226893f;
 constexpr float kSpinReaction4 = 0.453785f;
-void Sound(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
+using charastep::Sound;
 
 // The tokens a knocked-out player leaves for the one who knocked it out.
 struct KnockOutToken {
@@ -31,10 +32,7 @@ constexpr KnockOutToken kKnockOutTokens[5] = {
     {1, 0.0f, -5.0f, 0.0f},
 };
 
-void SetPivot(SpriteTransform* t) {
-    t->pivotFlags = 3;
-    if (t->pivotY == 0.0f) t->pivotY = 10.0f;
-}
+using charastep::SetPivot;
 
 // Flinch, stagger and the carrier's stumble end alike.
 void EndStun(MotionState& state) {
@@ -192,35 +190,7 @@ void KakutouChara::Launched(PlayerRecord* record, PlayerRecord*, int a, AttackBo
         // Dropping back from the top after a fall-out: the body strikes
         // whoever it lands on.
         const float w = static_cast<float>(record->profile.weight);
-        const float left = state.x - 15.0f, right = state.facingRight ? state.x + 15.0f : state.x + 25.0f;
-        for (int k = 0; k < 2; ++k) {
-            auto* body = new AttackBox;
-            body->owner = record->profile.playerIndex;
-            body->attackId = static_cast<std::int16_t>(scratch[3]);
-            body->facingRight = state.facingRight;
-            body->guardClass = 3;
-            body->vulnerableBonus = 5.0f;
-            body->x0 = left;
-            body->x1 = right;
-            body->z0 = state.z - 18.0f;
-            body->z1 = state.z + 17.0f;
-            body->sparkKind = 1;
-            if (k == 0) {
-                body->damage = (w + 14.0f) * 3.0f;
-                body->knockDown = 1;
-                body->wrapper = 1;
-                body->y0 = state.y - 40.0f;
-                body->y1 = state.y;
-                body->knockX = 1.3f;
-                body->knockY = 5.2f;
-            } else {
-                body->damage = 2.0f * w + 8.0f;
-                body->kind = 6;
-                body->y0 = state.y - 5.0f;
-                body->y1 = state.y + 8.0f;
-            }
-            GetAttackList()->Add(body);
-        }
+        AddThrownBodyBoxes(record, state, scratch[3], 2.0f * w + 8.0f);
     }
     record->SetState(state);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chara/behaviour_steps.h"
 #include "chara/race_chara.h"
 #include "foundation/input_devices.h"
 #include "foundation/sound_effect_bank.h"
@@ -32,16 +33,13 @@ constexpr std::uint32_t kStatColours[4] = {0xC80000, 0x7D7D00, 0x0000C8, 0x00C80
 // Draws of the stat wand before it gives up looking for a boost with room.
 constexpr int kStatDraws = 1000;
 
-bool Held(const PlayerRecord* record, std::int16_t bits) { return (record->inputMasks[0] & bits) != 0; }
+using charastep::Held;
 
-float Bounded(float speed) {
-    if (!std::isfinite(speed)) return 0.0f;
-    return std::clamp(speed, -kSpeedLimit, kSpeedLimit);
-}
+float Bounded(float speed) { return charastep::Bounded(speed, kSpeedLimit); }
 
 float Sign(const MotionState& state) { return state.facingRight ? 1.0f : -1.0f; }
 
-void Sound(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
+using charastep::Sound;
 
 // The held object's half height.
 float HalfHeight(const FieldObject& object) {

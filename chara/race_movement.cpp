@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chara/behaviour_steps.h"
 #include "chara/race_chara.h"
 #include "foundation/input_devices.h"
 #include "foundation/sound_effect_bank.h"
@@ -22,15 +23,12 @@ constexpr float kAreaSlow = 0.68f;
 constexpr float kSpeedLimit = 64.0f;     // no runner moves faster than this in a frame
 constexpr float kPositionLimit = 1.0e6f;  // the courses lie well inside
 
-bool Held(const PlayerRecord* record, std::int16_t bits) { return (record->inputMasks[0] & bits) != 0; }
+using charastep::Held;
 
 bool CameFromDash(int before, bool dashFlag) { return before == kDash || before == 13 || before == 17 || dashFlag; }
 
 // A speed that the stage queries can resolve: finite and within the limit.
-float Bounded(float speed) {
-    if (!std::isfinite(speed)) return 0.0f;
-    return std::clamp(speed, -kSpeedLimit, kSpeedLimit);
-}
+float Bounded(float speed) { return charastep::Bounded(speed, kSpeedLimit); }
 
 // The floor under the query's end point, the quad floors first: true with
 // the vertical motion that puts the runner on it.

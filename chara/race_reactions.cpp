@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chara/behaviour_steps.h"
 #include "chara/race_chara.h"
 #include "foundation/input_devices.h"
 #include "foundation/numeric.h"
@@ -28,18 +29,9 @@ constexpr float kTiltStep = 0.017453277f, kTiltLimit = 2.0943933f;
 constexpr float kSpin3 = 0.2268926f, kSpin4 = 0.4537852f;
 constexpr int kMashFrom = 36, kMashStep = 12;
 
-// A speed or a damage from a box: finite and within its range before
-// anything moves by it or turns it into a whole number.
-float Bounded(float v, float limit) {
-    if (!std::isfinite(v)) return 0.0f;
-    return std::clamp(v, -limit, limit);
-}
+using charastep::Bounded;
 
-bool Follows(const AttackBox& box, std::int16_t id) {
-    for (std::int16_t f : box.followIds)
-        if (f != -1 && f == id) return true;
-    return false;
-}
+using charastep::Follows;
 
 // Whether the box's kind lets it reach a runner of this hit status.
 bool KindReaches(const PlayerRecord* record, const MotionState& state, const AttackBox& box) {
@@ -54,10 +46,7 @@ bool KindReaches(const PlayerRecord* record, const MotionState& state, const Att
     }
 }
 
-void SetPivot(SpriteTransform* t) {
-    t->pivotFlags = 3;
-    if (t->pivotY == 0.0f) t->pivotY = 10.0f;
-}
+using charastep::SetPivot;
 
 bool Pressed(const std::int16_t* history, std::int16_t button) {
     return (history[0] & button) && !(history[1] & button);
@@ -310,35 +299,7 @@ void RaceChara::LaunchLanding(PlayerRecord* record, MotionState& state, Collisio
 
 void RaceChara::ThrownBodyBoxes(const PlayerRecord* record, const MotionState& state) const {
     const float w = static_cast<float>(record->profile.weight);
-    const float left = state.x - 15.0f, right = state.facingRight ? state.x + 15.0f : state.x + 25.0f;
-    for (int k = 0; k < 2; ++k) {
-        auto* body = new AttackBox;
-        body->owner = record->profile.playerIndex;
-        body->attackId = static_cast<std::int16_t>(scratch[kWordBodyId]);
-        body->facingRight = state.facingRight;
-        body->guardClass = 3;
-        body->vulnerableBonus = 5.0f;
-        body->x0 = left;
-        body->x1 = right;
-        body->z0 = state.z - 18.0f;
-        body->z1 = state.z + 17.0f;
-        body->sparkKind = 1;
-        if (k == 0) {
-            body->damage = (w + 14.0f) * 3.0f;
-            body->knockDown = 1;
-            body->wrapper = 1;
-            body->y0 = state.y - 40.0f;
-            body->y1 = state.y;
-            body->knockX = 1.3f;
-            body->knockY = 5.2f;
-        } else {
-            body->damage = 8.0f - w;
-            body->kind = 6;
-            body->y0 = state.y - 5.0f;
-            body->y1 = state.y + 8.0f;
-        }
-        GetAttackList()->Add(body);
-    }
+    AddThrownBodyBoxes(record, state, scratch[kWordBodyId], 8.0f - w);
 }
 
 // --- Down -------------------------------------------------------------------------

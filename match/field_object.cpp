@@ -17,11 +17,6 @@
 
 namespace {
 
-void SetColourOp(std::int32_t op) {
-    IDirect3DDevice9* device = GetGraphicsDevice()->device;
-    if (device) device->SetTextureStageState(0, D3DTSS_COLOROP, static_cast<DWORD>(op));
-}
-
 void SetFilter(DWORD filter) { GetSpriteRenderer()->SetTextureFilter(GetGraphicsDevice()->device, 0, filter); }
 
 std::uint32_t Channel(std::uint32_t colour, int shift) { return (colour >> shift) & 0xFF; }
@@ -78,6 +73,11 @@ void FieldObject::LaunchStep(float dx, float dy, float halfWidth) {
     y += body.vy;
     z += body.vz;
     launchPending = 0;
+}
+
+void FieldObject::SetColourOp(std::int32_t op) {
+    IDirect3DDevice9* device = GetGraphicsDevice()->device;
+    if (device) device->SetTextureStageState(0, D3DTSS_COLOROP, static_cast<DWORD>(op));
 }
 
 bool FieldObject::FloorContact(CollisionBody& body, std::uint16_t* slope) {

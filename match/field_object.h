@@ -82,6 +82,9 @@ public:
     // A body at the position with the velocity as motion, bodyRect.bottom
     // high, upper corners tested.
     void MakeBody(CollisionBody& body, float halfWidth, float footOffset) const;
+    // The device's colour operation of texture stage 0 for an object's
+    // sprite (nothing without a device).
+    static void SetColourOp(std::int32_t op);
     // A floor under the body: box or triangle floors, else a quad floor.
     static bool FloorContact(CollisionBody& body, std::uint16_t* slope = nullptr);
     // Comes to rest where the body's motion ends (the upside-down rule

@@ -28,11 +28,6 @@ void MoveBy(FieldObject& o, const CollisionBody& body) {
 
 bool HeldInHand(const FieldObject& o) { return !o.pickable && !o.inFlight && !o.airborne; }
 
-void SetColourOp(std::int32_t op) {
-    IDirect3DDevice9* device = GetGraphicsDevice()->device;
-    if (device) device->SetTextureStageState(0, D3DTSS_COLOROP, static_cast<DWORD>(op));
-}
-
 }  // namespace
 
 // --- Kind 1 ------------------------------------------------------------------

@@ -33,11 +33,6 @@ SpriteEffect* BundleSprite(const WrapperObject& b, float x, float y, float z) {
     return e;
 }
 
-void SetColourOp(std::int32_t op) {
-    IDirect3DDevice9* device = GetGraphicsDevice()->device;
-    if (device) device->SetTextureStageState(0, D3DTSS_COLOROP, static_cast<DWORD>(op));
-}
-
 }  // namespace
 
 int WrapperObject::InnerCell() const {

@@ -11,22 +11,26 @@
 
 namespace fighttest {
 
-inline void SetUpTeams() {
+// The same programme with player i playing roster rosters[i] and `humans`
+// seats at the keys.
+inline void SetUpRosters(const int (&rosters)[kPlayerCount], int humans) {
     GameInfo* info = GetGameInfo();
     info->eventScene[0] = 9;
     info->eventMatches[0] = 1;
     info->progress = GameProgress{};
     info->progress.scoreRate = 1.0f;
-    info->humanPlayers = 1;
+    info->humanPlayers = humans;
     PlayerManager* manager = GetPlayerManager();
     manager->Reset();
     for (int i = 0; i < kPlayerCount; ++i) {
         TeamRecord& team = manager->teams[i];
-        CharaOpen().GetProfile(&team.members[0], i);
+        CharaOpen().GetProfile(&team.members[0], rosters[i]);
         team.members[0].playerIndex = static_cast<std::int16_t>(i);
         team.members[0].hitPoints = team.members[0].maxHitPoints;
     }
     manager->AllocPlayers();
 }
+
+inline void SetUpTeams() { SetUpRosters({0, 1, 2, 3}, 1); }
 
 }  // namespace fighttest

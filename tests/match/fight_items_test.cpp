@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "chara/chara_open.h"
-#include "foundation/game_info.h"
 #include "match/attack_list.h"
 #include "match/effect_manager.h"
 #include "match/field_object_list.h"
@@ -19,33 +17,14 @@
 #include "platform/core/dinput.h"
 #include "platform/d3d/draw_record.h"
 #include "tests/frontend/title_fixture.h"
+#include "tests/match/fight_fixture.h"
 #include "tests/support/harness.h"
 
 namespace {
 
-// A first event of one fight, player 0 a person, every team's first member
-// a base fighter of roster i.
-void SetUpTeams() {
-    GameInfo* info = GetGameInfo();
-    info->eventScene[0] = 9;
-    info->eventMatches[0] = 1;
-    info->progress = GameProgress{};
-    info->progress.scoreRate = 1.0f;
-    info->humanPlayers = 1;
-    PlayerManager* manager = GetPlayerManager();
-    manager->Reset();
-    for (int i = 0; i < kPlayerCount; ++i) {
-        TeamRecord& team = manager->teams[i];
-        CharaOpen().GetProfile(&team.members[0], i);
-        team.members[0].playerIndex = static_cast<std::int16_t>(i);
-        team.members[0].hitPoints = team.members[0].maxHitPoints;
-    }
-    manager->AllocPlayers();
-}
-
 void SetUpFight() {
     titletest::StartTitle();
-    SetUpTeams();
+    fighttest::SetUpTeams();
 }
 
 int Frame(KakutouScene& scene) { return titletest::Frame(scene); }
@@ -186,7 +165,7 @@ TEST(FightItems, AScriptedFightWithAnItemReplaysTheSame) {
     hmtest::RunInChild([] {
         SetUpFight();
         const FightRecord first = ItemFight();
-        SetUpTeams();
+        fighttest::SetUpTeams();
         const FightRecord second = ItemFight();
         ASSERT_GT(first.digest.size(), 400u);
         EXPECT_EQ(first.digest, second.digest);

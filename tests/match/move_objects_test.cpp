@@ -12,9 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "chara/chara_open.h"
 #include "chara/roster.h"
-#include "foundation/game_info.h"
 #include "match/attack_list.h"
 #include "match/beam_objects.h"
 #include "match/burst_objects.h"
@@ -29,6 +27,7 @@
 #include "platform/d3d/draw_record.h"
 #include "platform/sound/headless_audio.h"
 #include "tests/frontend/title_fixture.h"
+#include "tests/match/fight_fixture.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -38,23 +37,7 @@ constexpr int kFalmir = 17, kGorbal = 24, kGavi = 22, kLufti = 27, kXimora = 26,
 
 // One fight, every seat a person (nobody moves without keys), player i
 // playing roster rosters[i].
-void SetUpRosters(const int (&rosters)[kPlayerCount]) {
-    GameInfo* info = GetGameInfo();
-    info->eventScene[0] = 9;
-    info->eventMatches[0] = 1;
-    info->progress = GameProgress{};
-    info->progress.scoreRate = 1.0f;
-    info->humanPlayers = 4;
-    PlayerManager* manager = GetPlayerManager();
-    manager->Reset();
-    for (int i = 0; i < kPlayerCount; ++i) {
-        TeamRecord& team = manager->teams[i];
-        CharaOpen().GetProfile(&team.members[0], rosters[i]);
-        team.members[0].playerIndex = static_cast<std::int16_t>(i);
-        team.members[0].hitPoints = team.members[0].maxHitPoints;
-    }
-    manager->AllocPlayers();
-}
+void SetUpRosters(const int (&rosters)[kPlayerCount]) { fighttest::SetUpRosters(rosters, 4); }
 
 // Player 0 plays roster `thrower`, the others rosters 0, 1 and 2.
 void SetUpTeams(int thrower) { SetUpRosters({thrower, 0, 1, 2}); }

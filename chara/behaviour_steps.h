@@ -1,0 +1,43 @@
+// Small steps the behaviour files share: whether a button is held in the
+// player's input this frame, playing one of the match's sound effects, a
+// speed or damage from a box held finite and in range, whether a box
+// follows a hit, and the pivot of a spinning body.  Main thread only.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "foundation/sound_effect_bank.h"
+#include "foundation/sprite_renderer.h"
+#include "match/attack_list.h"
+#include "match/player_manager.h"
+
+namespace charastep {
+
+inline bool Held(const PlayerRecord* record, std::int16_t button) { return (record->inputMasks[0] & button) != 0; }
+
+inline void Sound(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
+
+// Finite and within -limit..limit before anything moves by it or turns it
+// into a whole number; 0 when not finite.
+inline float Bounded(float v, float limit) {
+    if (!std::isfinite(v)) return 0.0f;
+    return std::clamp(v, -limit, limit);
+}
+
+// Whether the box follows up the hit `id`; empty entries (-1) follow
+// nothing, not even a player never hit.
+inline bool Follows(const AttackBox& box, std::int16_t id) {
+    for (std::int16_t f : box.followIds)
+        if (f != -1 && f == id) return true;
+    return false;
+}
+
+// A flying body spins about its middle, 10 below its top unless set.
+inline void SetPivot(SpriteTransform* t) {
+    t->pivotFlags = 3;
+    if (t->pivotY == 0.0f) t->pivotY = 10.0f;
+}
+
+}  // namespace charastep
