@@ -34,6 +34,7 @@
 #include "platform/core/backend.h"
 #include "platform/core/crt.h"
 #include "platform/d3d/d3d9.h"
+#include "platform/d3d/draw_record.h"
 #include "platform/d3d/d3dx9.h"
 
 namespace {
@@ -244,7 +245,15 @@ void OurRasteriser(benchmark::State& state, int frame) {
     std::vector<IDirect3DTexture9*> textures;
     for (const Picture& picture : s.pictures) textures.push_back(Upload(device, picture));
 
-    for (auto _ : state) DrawOurs(device, renderer, f, textures);
+    // The headless device records every draw until the frame is presented;
+    // the bench never presents, so the record is dropped between frames
+    // (untimed) lest it grow through the whole run.
+    for (auto _ : state) {
+        DrawOurs(device, renderer, f, textures);
+        state.PauseTiming();
+        platform::headless::ClearDrawnFrames();
+        state.ResumeTiming();
+    }
 
     IDirect3DSurface9* back = nullptr;
     device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);

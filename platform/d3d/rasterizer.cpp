@@ -140,6 +140,7 @@ struct SpanStart {
 };
 
 inline int Address(std::int64_t i, int size, bool wrap) {
+    if (i >= 0 && i < size) return static_cast<int>(i);  // inside: no division on the usual path
     if (wrap) {
         std::int64_t m = i % size;
         return static_cast<int>(m < 0 ? m + size : m);

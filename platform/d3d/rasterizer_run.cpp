@@ -432,102 +432,106 @@ HM_AVX2 int SampleWide(const std::uint32_t* row0, const std::uint32_t* row1, int
 // 16 bits); then per pixel the two columns' sums weighted by fx, with one
 // multiply-add: (V0 (256 - fx) + V1 fx + 32768) >> 16 is exactly the
 // two-step sum of the direct way.
-struct MaddWeights {
-    alignas(16) std::int16_t lanes[256][8];  // 256 - fx and fx, four times over
-};
-
-constexpr MaddWeights MakeMaddWeights() {
-    MaddWeights w{};
-    for (int fx = 0; fx < 256; ++fx)
-        for (int lane = 0; lane < 8; ++lane)
-            w.lanes[fx][lane] = static_cast<std::int16_t>(lane % 2 == 0 ? 256 - fx : fx);
-    return w;
-}
-
-constexpr MaddWeights kMaddWeights = MakeMaddWeights();
 constexpr int kColumnsAtOnce = 256;
+// Room past the last column for the eight columns a step loads at once.
+constexpr int kColumnSlack = 8;
+
+// The weighed columns of a row, split in halves of 32 bits: blue and green
+// of each column, red and alpha of each column.
+struct WeighedColumns {
+    alignas(32) std::int32_t low[kColumnsAtOnce + 2 + kColumnSlack];
+    alignas(32) std::int32_t high[kColumnsAtOnce + 2 + kColumnSlack];
+};
 
 // Columns first to last of the two rows, as 16-bit channels less 32768.
 HM_AVX2 void WeighColumns(const std::uint32_t* row0, const std::uint32_t* row1, int fy, std::int64_t first,
-                          std::int64_t last, std::int16_t* out) {
+                          std::int64_t last, WeighedColumns& out) {
     const __m256i top = _mm256_set1_epi16(static_cast<short>(256 - fy)), bottom = _mm256_set1_epi16(static_cast<short>(fy));
     const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+    const __m256i halves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     std::int64_t x = first;
-    for (; x + 3 <= last; x += 4, out += 16) {
+    int at = 0;
+    for (; x + 3 <= last; x += 4, at += 4) {
         const __m256i c0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + x)));
         const __m256i c1 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + x)));
         const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(c0, top), _mm256_mullo_epi16(c1, bottom));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_xor_si256(sum, flip));
+        const __m256i split = _mm256_permutevar8x32_epi32(_mm256_xor_si256(sum, flip), halves);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.low + at), _mm256_castsi256_si128(split));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.high + at), _mm256_extracti128_si256(split, 1));
     }
-    for (; x <= last; ++x, out += 4) {
+    for (; x <= last; ++x, ++at) {
         const __m128i c0 = _mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(row0[x])));
         const __m128i c1 = _mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(row1[x])));
-        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(c0, _mm256_castsi256_si128(top)),
-                                          _mm_mullo_epi16(c1, _mm256_castsi256_si128(bottom)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_xor_si128(sum, _mm256_castsi256_si128(flip)));
+        const __m128i sum = _mm_xor_si128(_mm_add_epi16(_mm_mullo_epi16(c0, _mm256_castsi256_si128(top)),
+                                                        _mm_mullo_epi16(c1, _mm256_castsi256_si128(bottom))),
+                                          _mm256_castsi256_si128(flip));
+        out.low[at] = _mm_cvtsi128_si32(sum);
+        out.high[at] = _mm_extract_epi32(sum, 1);
     }
-}
-
-// The samples of two pixels (low and high half) from the weighed columns:
-// each pixel's byte offsets of its column pair and of its weights.
-HM_AVX2 inline __m256i TwoSamples(const std::int16_t* columns, int columnA, int weightA, int columnB, int weightB) {
-    const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2,
-                                                3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-    const __m256i bias = _mm256_set1_epi32((1 << 23) + (1 << 15));  // 32768 x 256 for the columns' offset, and rounding
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(columns);
-    const auto* weights = reinterpret_cast<const std::uint8_t*>(kMaddWeights.lanes);
-    const __m256i pairs = _mm256_shuffle_epi8(
-        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + columnA))),
-                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + columnB)), 1),
-        interleave);
-    const __m256i w = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(weights + weightA))),
-        _mm_load_si128(reinterpret_cast<const __m128i*>(weights + weightB)), 1);
-    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, w), bias), 16);
+    for (int i = 0; i < kColumnSlack; ++i) out.low[at + i] = out.high[at + i] = 0;
 }
 
 // SampleLinearRow's samples eight at a time, magnified, while their texel
 // pairs lie inside the row (s is inside); returns how many it made.
 HM_AVX2 int SampleMagnified(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
                             std::int64_t ds, int count, std::uint32_t* out) {
-    std::int64_t n = count;  // the pixels from s whose texel pairs lie inside
-    if (ds > 0)
+    std::int64_t n = std::min(count, kColumnsAtOnce);  // the pixels from s whose texel pairs lie inside
+    const std::int64_t lastAt = s + (n - 1) * ds;
+    const bool allInside = (lastAt >> 16) >= 0 && (lastAt >> 16) + 1 < width;  // the usual case: no division
+    if (!allInside && ds > 0)
         n = std::min<std::int64_t>(n, ((static_cast<std::int64_t>(width - 1) << 16) - 1 - s) / ds + 1);
-    else if (ds < 0)
+    else if (!allInside && ds < 0)
         n = std::min<std::int64_t>(n, s / -ds + 1);
-    n = std::min<std::int64_t>(n, kColumnsAtOnce);
     if (n <= 0) return 0;
     const std::int64_t end = s + (n - 1) * ds;
     const std::int64_t first = std::min(s, end) >> 16, last = (std::max(s, end) >> 16) + 1;
-    alignas(32) std::int16_t columns[(kColumnsAtOnce + 2) * 4];
+    WeighedColumns columns;
     WeighColumns(row0, row1, fy, first, last, columns);
     // Positions from the first column's start: below 2^25, in 32 bits.
     const int start = static_cast<int>(s - (first << 16)), step = static_cast<int>(ds);
+    const int endAt = static_cast<int>(end - (first << 16));
     const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(step));
-    const __m256i columnMask = _mm256_set1_epi32(~7), weightMask = _mm256_set1_epi32(0xFF0);
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    auto eight = [&](__m256i at) HM_AVX2 {
-        // Column pairs 8 bytes apart (at >> 16 columns), weights 16 (the fraction's 8 bits).
-        alignas(32) int column[8], weight[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(column), _mm256_and_si256(_mm256_srli_epi32(at, 13), columnMask));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(weight), _mm256_and_si256(_mm256_srli_epi32(at, 4), weightMask));
-        const __m256i lo = _mm256_packs_epi32(TwoSamples(columns, column[0], weight[0], column[1], weight[1]),
-                                              TwoSamples(columns, column[2], weight[2], column[3], weight[3]));
-        const __m256i hi = _mm256_packs_epi32(TwoSamples(columns, column[4], weight[4], column[5], weight[5]),
-                                              TwoSamples(columns, column[6], weight[6], column[7], weight[7]));
-        return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(lo, hi), order);
+    const __m256i bias = _mm256_set1_epi32((1 << 23) + (1 << 15));  // 32768 x 256 for the columns' offset, and rounding
+    const __m256i byteMask = _mm256_set1_epi32(0xFF), full = _mm256_set1_epi32(256);
+    const __m256i order = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1, 4, 5, 2, 3, 6,
+                                           7, 8, 9, 12, 13, 10, 11, 14, 15);
+    // Eight pixels at `at`, whose columns lie from `base` on: no more than
+    // seven columns apart at one texel a pixel at most.
+    auto eight = [&](__m256i at, int base) HM_AVX2 {
+        const __m256i column = _mm256_sub_epi32(_mm256_srli_epi32(at, 16), _mm256_set1_epi32(base));
+        const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(at, 8), byteMask);
+        const __m256i w = _mm256_or_si256(_mm256_sub_epi32(full, fx), _mm256_slli_epi32(fx, 16));  // 256 - fx | fx
+        auto gather = [&](const std::int32_t* from) HM_AVX2 {
+            return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)), column);
+        };
+        const __m256i low0 = gather(columns.low + base), low1 = gather(columns.low + base + 1);
+        const __m256i high0 = gather(columns.high + base), high1 = gather(columns.high + base + 1);
+        const __m256i wLo = _mm256_unpacklo_epi32(w, w), wHi = _mm256_unpackhi_epi32(w, w);
+        auto sample = [&](__m256i pairs, __m256i weights) HM_AVX2 {
+            return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, weights), bias), 16);
+        };
+        // Pixels 0 1 (4 5): blue green, red alpha; then pixels 2 3 (6 7).
+        const __m256i bgA = sample(_mm256_unpacklo_epi16(low0, low1), wLo);
+        const __m256i raA = sample(_mm256_unpacklo_epi16(high0, high1), wLo);
+        const __m256i bgB = sample(_mm256_unpackhi_epi16(low0, low1), wHi);
+        const __m256i raB = sample(_mm256_unpackhi_epi16(high0, high1), wHi);
+        const __m256i bytes =
+            _mm256_packus_epi16(_mm256_packs_epi32(bgA, raA), _mm256_packs_epi32(bgB, raB));
+        return _mm256_shuffle_epi8(bytes, order);
     };
     int k = 0;
-    for (; k + 8 <= n; k += 8)
+    for (; k + 8 <= n; k += 8) {
+        const int base = (step >= 0 ? start + k * step : start + (k + 7) * step) >> 16;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
-                            eight(_mm256_add_epi32(_mm256_set1_epi32(start + k * step), steps)));
+                            eight(_mm256_add_epi32(_mm256_set1_epi32(start + k * step), steps), base));
+    }
     if (k < n) {  // past the last pixel: the last pixel again
-        const __m256i at = _mm256_min_epi32(_mm256_add_epi32(_mm256_set1_epi32(start + k * step), steps),
-                                            _mm256_set1_epi32(static_cast<int>(end - (first << 16))));
-        const __m256i past = _mm256_max_epi32(_mm256_add_epi32(_mm256_set1_epi32(start + k * step), steps),
-                                              _mm256_set1_epi32(static_cast<int>(end - (first << 16))));
+        const __m256i raw = _mm256_add_epi32(_mm256_set1_epi32(start + k * step), steps);
+        const __m256i at =
+            step >= 0 ? _mm256_min_epi32(raw, _mm256_set1_epi32(endAt)) : _mm256_max_epi32(raw, _mm256_set1_epi32(endAt));
+        const int base = (step >= 0 ? start + k * step : std::max(start + (k + 7) * step, endAt)) >> 16;
         alignas(32) std::uint32_t tail[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(tail), eight(step >= 0 ? at : past));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(tail), eight(at, base));
         std::copy(tail, tail + (n - k), out + k);
     }
     return static_cast<int>(n);
