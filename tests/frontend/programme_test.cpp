@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -80,6 +81,9 @@ struct ProgrammeCase {
     int group;
     bool ending;
 };
+
+// Test listings name the case, not its bytes.
+void PrintTo(const ProgrammeCase& c, std::ostream* os) { *os << c.name; }
 
 class Programme : public testing::TestWithParam<ProgrammeCase> {};
 
