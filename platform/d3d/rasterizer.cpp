@@ -419,16 +419,34 @@ struct Restart {
     std::int64_t at, s, ds;
 };
 
-void RowOfRuns(const Context& c, const RunSetup& plan, SpanFn span, int y, int lo, int hi, const SpanStart& s,
-               const Restart* restart = nullptr) {
-    PixelRun r = plan.shared;
+// Of n pixels whose texels start at column `first` and go on by `step`,
+// the pixels kA..kB whose texels lie inside the texture row (none: kA > kB).
+inline void InsideRow(std::int64_t first, int step, int texWidth, std::int64_t n, std::int64_t& kA, std::int64_t& kB) {
+    const std::int64_t last = texWidth - 1;
+    if (step > 0) {
+        kA = std::max<std::int64_t>(0, -first);
+        kB = std::min(n - 1, last - first);
+    } else {
+        kA = std::max<std::int64_t>(0, first - last);
+        kB = std::min(n - 1, first);
+    }
+}
+
+// Puts a run at pixel lo of row y with the depth of the 16.16 value z.
+inline void PlaceRun(const Context& c, std::int64_t y, std::int64_t lo, std::int64_t z, PixelRun& r) {
     const std::size_t at = static_cast<std::size_t>(y) * c.width + lo;
     r.colour = c.colour + at;
     r.depth = c.depthTest ? c.depth + at : nullptr;
     if (c.depthTest || c.depthWrite) {
-        const std::int64_t dz = (s.z + 0x8000) >> 16;
+        const std::int64_t dz = (z + 0x8000) >> 16;
         r.z = static_cast<std::uint16_t>(dz < 0 ? 0 : (dz > 65535 ? 65535 : dz));
     }
+}
+
+void RowOfRuns(const Context& c, const RunSetup& plan, SpanFn span, int y, int lo, int hi, const SpanStart& s,
+               const Restart* restart = nullptr) {
+    PixelRun r = plan.shared;
+    PlaceRun(c, y, lo, s.z, r);
     const std::int64_t n = hi - lo + 1;
     if (!plan.textured) {
         r.count = static_cast<int>(n);
@@ -461,15 +479,9 @@ void RowOfRuns(const Context& c, const RunSetup& plan, SpanFn span, int y, int l
         }
         return;
     }
-    const std::int64_t first = s.s >> 16, last = c.texWidth - 1;
-    std::int64_t kA, kB;  // the pixels whose texels lie inside the row
-    if (r.texelStep > 0) {
-        kA = std::max<std::int64_t>(0, -first);
-        kB = std::min(n - 1, last - first);
-    } else {
-        kA = std::max<std::int64_t>(0, first - last);
-        kB = std::min(n - 1, first);
-    }
+    const std::int64_t first = s.s >> 16;
+    std::int64_t kA, kB;
+    InsideRow(first, r.texelStep, c.texWidth, n, kA, kB);
     if (kA > kB) {
         span(c, y, lo, hi, s);
         return;
@@ -551,8 +563,9 @@ public:
         return true;
     }
 
-    // Pixels lo..hi of row y with this triangle's planes, wherever they lie.
-    void DrawRow(std::int64_t y, std::int64_t lo, std::int64_t hi) const;
+    // Pixels lo..hi of rows top..bottom with this triangle's planes,
+    // wherever they lie, when SharesExactPlanes holds for them.
+    void DrawRect(std::int64_t top, std::int64_t bottom, std::int64_t lo, std::int64_t hi) const;
 
 private:
     Context c_{};
@@ -723,17 +736,56 @@ bool TriangleRows::SharesExactPlanes(const TriangleRows& other) const {
     return px0_ == other.px0_ && py0_ == other.py0_;
 }
 
-void TriangleRows::DrawRow(std::int64_t y, std::int64_t lo, std::int64_t hi) const {
-    RowSpan row{static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi), SpanStart{}};
-    const double fromX = static_cast<double>(lo) - px0_, fromY = static_cast<double>(y) - py0_;
-    zs_.At(fromX, fromY, row.s.z, row.s.s);
-    ta_.At(fromX, fromY, row.s.t, row.s.a);
+void TriangleRows::DrawRect(std::int64_t top, std::int64_t bottom, std::int64_t lo, std::int64_t hi) const {
+    SpanStart s{};
+    const double fromX = static_cast<double>(lo) - px0_, fromY = static_cast<double>(top) - py0_;
+    zs_.At(fromX, fromY, s.z, s.s);
+    ta_.At(fromX, fromY, s.t, s.a);
     if (!constColour_) {
-        rg_.At(fromX, fromY, row.s.r, row.s.g);
+        rg_.At(fromX, fromY, s.r, s.g);
         std::int64_t unused;
-        bb_.At(fromX, fromY, row.s.b, unused);
+        bb_.At(fromX, fromY, s.b, unused);
     }
-    Draw(row);
+    // With exact planes a row's values are the row above's plus one row's
+    // step, just as evaluating the planes there gives them.
+    SpanStart step{ToFixed(zs_.dy[0]), ToFixed(zs_.dy[1]), ToFixed(ta_.dy[0]), ToFixed(ta_.dy[1]), 0, 0, 0};
+    if (!constColour_) {
+        step.r = ToFixed(rg_.dy[0]);
+        step.g = ToFixed(rg_.dy[1]);
+        step.b = ToFixed(bb_.dy[0]);
+    }
+    const std::int64_t n = hi - lo + 1;
+    const Context& c = c_;
+    if (plan_.use && (!plan_.textured || (!plan_.linear && step.s == 0))) {
+        // Every row is one whole run: only its place, depth and texture row change.
+        const std::int64_t first = s.s >> 16;
+        std::int64_t kA = 0, kB = n - 1;
+        if (plan_.textured) InsideRow(first, plan_.shared.texelStep, c.texWidth, n, kA, kB);
+        if (kA == 0 && kB == n - 1) {
+            PixelRun r = plan_.shared;
+            r.count = static_cast<int>(n);
+            for (std::int64_t y = top; y <= bottom; ++y, s.z += step.z, s.t += step.t) {
+                PlaceRun(c, y, lo, s.z, r);
+                if (plan_.textured)
+                    r.texels = c.texels + static_cast<std::size_t>(Address(s.t >> 16, c.texHeight, c.wrapV)) * c.texWidth +
+                               first;
+                plan_.draw(r);
+            }
+            return;
+        }
+    }
+    RowSpan row{static_cast<int>(top), static_cast<int>(lo), static_cast<int>(hi), s};
+    for (std::int64_t y = top; y <= bottom; ++y) {
+        row.y = static_cast<int>(y);
+        Draw(row);
+        row.s.z += step.z;
+        row.s.s += step.s;
+        row.s.t += step.t;
+        row.s.a += step.a;
+        row.s.r += step.r;
+        row.s.g += step.g;
+        row.s.b += step.b;
+    }
 }
 
 // The corners of the fan a b c d, when they make a rectangle with its sides
@@ -787,8 +839,7 @@ void DrawQuad(const RenderTarget& target, const PixelState& state, const RasterV
         const std::int64_t x1 = std::min<std::int64_t>(CeilDiv(right, 256) - 1, target.width - 1);
         const std::int64_t y0 = std::max<std::int64_t>(CeilDiv(top, 256), 0);
         const std::int64_t y1 = std::min<std::int64_t>(CeilDiv(bottom, 256) - 1, target.height - 1);
-        if (x0 <= x1)
-            for (std::int64_t y = y0; y <= y1; ++y) first.DrawRow(y, x0, x1);
+        if (x0 <= x1 && y0 <= y1) first.DrawRect(y0, y1, x0, x1);
         return;
     }
     if (both && first.FilteredLike(second)) {

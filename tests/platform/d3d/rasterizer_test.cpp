@@ -322,7 +322,8 @@ TEST_F(RasterTest, AQuadDrawsWhatItsTwoTrianglesDraw) {
         float x0, y0, x1, y1, u0, v0, u1, v1;
         D3DCOLOR colour;
         DWORD destBlend, filter;
-        bool reversed;  // the corners in the other turning
+        bool reversed;               // the corners in the other turning
+        D3DCOLOR bottomColour = 0;   // the lower corners' colour; 0: `colour`
     } cases[] = {
         {9.5f, 4.5f, 73.5f, 36.5f, 0, 0, 1, 1, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, false},  // a sprite
         {73.5f, 4.5f, 9.5f, 36.5f, 0, 0, 1, 1, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, true},   // mirrored
@@ -332,6 +333,8 @@ TEST_F(RasterTest, AQuadDrawsWhatItsTwoTrianglesDraw) {
         {2.5f, 2.5f, 98.5f, 50.5f, 0, 0, 1, 1, 0xFFFFFFFF, D3DBLEND_ONE, D3DTEXF_LINEAR, false},  // one and a half
         {5.3f, 6.7f, 61.1f, 17.9f, 0.1f, 0.3f, 0.7f, 0.9f, 0xFF40C0FF, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, true},
         {3.5f, 1.5f, 200.5f, 3.5f, 0, 0, 3, 1, 0xFFFFFFFF, D3DBLEND_ONE, D3DTEXF_POINT, false},  // wrapped
+        {9.5f, 40.5f, 73.5f, 72.5f, -0.25f, 0, 0.75f, 1, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, false},  // off the row
+        {9.5f, 40.5f, 73.5f, 72.5f, 0, 0, 1, 1, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, false, 0x7F3FBF7F},  // shaded
     };
     for (const Case& c : cases) {
         device->SetRenderState(D3DRS_DESTBLEND, c.destBlend);
@@ -341,6 +344,7 @@ TEST_F(RasterTest, AQuadDrawsWhatItsTwoTrianglesDraw) {
         device->SetSamplerState(0, D3DSAMP_ADDRESSU, address);
         device->SetSamplerState(0, D3DSAMP_ADDRESSV, address);
         std::vector<Vertex> quad = Quad(c.x0, c.y0, c.x1, c.y1, 0.4f, c.colour, c.u0, c.v0, c.u1, c.v1);
+        if (c.bottomColour) quad[2].diffuse = quad[3].diffuse = c.bottomColour;
         if (c.reversed) std::swap(quad[1], quad[3]);
         std::vector<std::uint32_t> pictures[2], depths[2];
         for (int way = 0; way < 2; ++way) {
