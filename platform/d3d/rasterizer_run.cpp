@@ -10,6 +10,7 @@
 #endif
 
 #include "platform/d3d/rasterizer_pixel.h"
+#include "platform/d3d/rasterizer_simd.h"
 
 namespace platform::d3d {
 namespace {
@@ -227,10 +228,7 @@ HM_AVX2 int RunWide(const PixelRun& shared) {
     return k;
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
+bool HasAvx2() { return Vectors() >= VectorWidth::kAvx2; }
 #endif
 
 template <Source S, bool Mod, RunBlend B, bool Wide>
