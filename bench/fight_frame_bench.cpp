@@ -35,6 +35,7 @@
 #include "platform/core/crt.h"
 #include "platform/d3d/d3d9.h"
 #include "platform/d3d/draw_record.h"
+#include "platform/d3d/rasterizer_simd.h"
 #include "platform/d3d/d3dx9.h"
 
 namespace {
@@ -484,8 +485,17 @@ int main(int argc, char** argv) {
     platform::SelectBackend(platform::BackendKind::Headless);
     benchmark::Initialize(&argc, argv);
     // --ours-only: our rasteriser alone (for a profiler; the peers take long under one).
+    // --vectors=baseline|avx2|avx512: our rasteriser at no more than that width.
     bool oursOnly = false;
-    for (int i = 1; i < argc; ++i) oursOnly = oursOnly || std::strcmp(argv[i], "--ours-only") == 0;
+    for (int i = 1; i < argc; ++i) {
+        oursOnly = oursOnly || std::strcmp(argv[i], "--ours-only") == 0;
+        if (std::strcmp(argv[i], "--vectors=baseline") == 0) platform::d3d::UseVectors(platform::d3d::VectorWidth::kBaseline);
+        if (std::strcmp(argv[i], "--vectors=avx2") == 0) platform::d3d::UseVectors(platform::d3d::VectorWidth::kAvx2);
+        if (std::strcmp(argv[i], "--vectors=avx512") == 0) platform::d3d::UseVectors(platform::d3d::VectorWidth::kAvx512);
+    }
+    static const char* const kWidthNames[] = {"SSE2", "AVX2", "AVX-512"};
+    const std::string oursLabel =
+        std::string("our rasteriser, one core (") + kWidthNames[static_cast<int>(platform::d3d::Vectors())] + ")";
     const Scene& scene = TheScene();
     for (int i = 0; i < static_cast<int>(scene.frames.size()); ++i) {
         const std::string name = scene.frames[i].name;
@@ -511,7 +521,7 @@ int main(int argc, char** argv) {
         const Figures& ours = g_figures["ours/" + std::string(f.name)];
         std::printf("\n%s frame (%dx%d: %s)\n", f.name, kWidth, kHeight, f.title);
         std::printf("  %-38s %10s %14s   %s\n", "", "ms/frame", "ours faster", "frame hash");
-        PrintRow("our rasteriser, one core", ours, ours);
+        PrintRow(oursLabel.c_str(), ours, ours);
         PrintRow("SDL software renderer", g_figures["sdl/" + std::string(f.name)], ours);
         PrintRow("llvmpipe, 1 thread", one, ours);
         PrintRow(("llvmpipe, " + threads).c_str(), all, ours);

@@ -229,6 +229,113 @@ HM_AVX2 int RunWide(const PixelRun& shared) {
 }
 
 bool HasAvx2() { return Vectors() >= VectorWidth::kAvx2; }
+
+// The same with AVX-512, sixteen pixels a step; the lanes past the run's
+// end are masked off, so a run needs no narrower tail.
+#define HM_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+// GCC 12's own AVX-512 shifts and shuffles warn of their undefined pass-through.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+HM_AVX512 inline __m512i Div255Biased16(__m512i y) {
+    return _mm512_srli_epi16(_mm512_mulhi_epu16(y, _mm512_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+HM_AVX512 inline __m512i SpreadAlpha16(__m512i wide) {
+    return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(wide, 0xFF), 0xFF);
+}
+
+HM_AVX512 inline __m512i Modulate16(__m512i s, __m512i colourWide) {
+    const __m512i zero = _mm512_setzero_si512(), bias = _mm512_set1_epi16(127);
+    const __m512i lo =
+        Div255Biased16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(s, zero), colourWide), bias));
+    const __m512i hi =
+        Div255Biased16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(s, zero), colourWide), bias));
+    return _mm512_packus_epi16(lo, hi);
+}
+
+template <RunBlend B>
+HM_AVX512 inline __m512i Blend16(__m512i s, __m512i d) {
+    const __m512i zero = _mm512_setzero_si512(), bias = _mm512_set1_epi16(127);
+    const __m512i opaque = _mm512_set1_epi32(-16777216);
+    const __m512i s0 = _mm512_unpacklo_epi8(s, zero), s1 = _mm512_unpackhi_epi8(s, zero);
+    const __m512i a0 = SpreadAlpha16(s0), a1 = SpreadAlpha16(s1);
+    if constexpr (B == RunBlend::kAlpha) {
+        const __m512i all = _mm512_set1_epi16(255);
+        const __m512i d0 = _mm512_unpacklo_epi8(d, zero), d1 = _mm512_unpackhi_epi8(d, zero);
+        const __m512i sum0 =
+            _mm512_add_epi16(_mm512_mullo_epi16(s0, a0), _mm512_mullo_epi16(d0, _mm512_sub_epi16(all, a0)));
+        const __m512i sum1 =
+            _mm512_add_epi16(_mm512_mullo_epi16(s1, a1), _mm512_mullo_epi16(d1, _mm512_sub_epi16(all, a1)));
+        const __m512i lo = Div255Biased16(_mm512_add_epi16(sum0, bias)), hi = Div255Biased16(_mm512_add_epi16(sum1, bias));
+        return _mm512_or_si512(_mm512_packus_epi16(lo, hi), opaque);
+    } else {
+        // (s a + d 255 + 127) / 255 = d + (s a + 127) / 255, saturated.
+        const __m512i lo = Div255Biased16(_mm512_add_epi16(_mm512_mullo_epi16(s0, a0), bias));
+        const __m512i hi = Div255Biased16(_mm512_add_epi16(_mm512_mullo_epi16(s1, a1), bias));
+        return _mm512_or_si512(_mm512_adds_epu8(d, _mm512_packus_epi16(lo, hi)), opaque);
+    }
+}
+
+// The sources of pixels k..k+15 whose lanes are set in `lanes` (the others 0).
+template <Source S, bool Mod>
+HM_AVX512 inline __m512i Load16(const PixelRun& r, int k, __mmask16 lanes, int left, __m512i constant,
+                                __m512i colourWide) {
+    __m512i s;
+    if constexpr (S == Source::kConstant) {
+        return constant;
+    } else if constexpr (S == Source::kForward) {
+        s = _mm512_maskz_loadu_epi32(lanes, r.texels + k);
+    } else {
+        // Pixel k + j's texel is texels[-k - j]: the sixteen below, reversed.
+        const __mmask16 high = left >= 16 ? static_cast<__mmask16>(0xFFFF)
+                                          : static_cast<__mmask16>(0xFFFFu << (16 - left));
+        const __m512i reverse = _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        s = _mm512_permutexvar_epi32(reverse, _mm512_maskz_loadu_epi32(high, r.texels - k - 15));
+    }
+    return Mod ? Modulate16(s, colourWide) : s;
+}
+
+template <Source S, bool Mod, RunBlend B, DepthUse D>
+HM_AVX512 void Steps16(const PixelRun& r) {
+    const __m512i constant = _mm512_set1_epi32(static_cast<int>(r.diffuse));
+    const __m512i colourWide = _mm512_unpacklo_epi8(constant, _mm512_setzero_si512());
+    const __m512i ref = _mm512_set1_epi32(r.alphaRef), opaque = _mm512_set1_epi32(-16777216);
+    const __m256i z = _mm256_set1_epi16(static_cast<short>(r.z));
+    for (int k = 0; k < r.count; k += 16) {
+        const int left = r.count - k;
+        const __mmask16 lanes = left >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
+        const __m512i src = Load16<S, Mod>(r, k, lanes, left, constant, colourWide);
+        __mmask16 keep = _mm512_mask_cmpgt_epi32_mask(lanes, _mm512_srli_epi32(src, 24), ref);
+        if constexpr (D != DepthUse::kNone)
+            keep = _mm256_mask_cmple_epu16_mask(keep, z, _mm256_maskz_loadu_epi16(keep, r.depth + k));
+        if (keep == 0) continue;
+        if constexpr (D == DepthUse::kTestWrite) _mm256_mask_storeu_epi16(r.depth + k, keep, z);
+        std::uint32_t* out = r.colour + k;
+        if constexpr (B == RunBlend::kOpaque) {
+            _mm512_mask_storeu_epi32(out, keep, _mm512_or_si512(src, opaque));
+        } else {
+            // Opaque sources need no blending: the blend gives the source alone.
+            if (B == RunBlend::kAlpha && _mm512_mask_cmpge_epu32_mask(keep, src, opaque) == keep) {
+                _mm512_mask_storeu_epi32(out, keep, src);
+                continue;
+            }
+            _mm512_mask_storeu_epi32(out, keep, Blend16<B>(src, _mm512_maskz_loadu_epi32(keep, out)));
+        }
+    }
+}
+
+template <Source S, bool Mod, RunBlend B>
+HM_AVX512 void Run512(const PixelRun& shared) {
+    const PixelRun r = shared;  // a copy of its own: the pixels written cannot change it
+    if (!r.depth)
+        Steps16<S, Mod, B, DepthUse::kNone>(r);
+    else if (!r.depthWrite)
+        Steps16<S, Mod, B, DepthUse::kTest>(r);
+    else
+        Steps16<S, Mod, B, DepthUse::kTestWrite>(r);
+}
+#pragma GCC diagnostic pop
 #endif
 
 template <Source S, bool Mod, RunBlend B, bool Wide>
@@ -314,23 +421,32 @@ void Run(const PixelRun& r) {
 
 #endif
 
-template <Source S, bool Mod, bool Wide>
-PixelRunFn PickBlend(RunBlend blend) {
-    switch (blend) {
-        case RunBlend::kOpaque: return &Run<S, Mod, RunBlend::kOpaque, Wide>;
-        case RunBlend::kAlpha: return &Run<S, Mod, RunBlend::kAlpha, Wide>;
-        case RunBlend::kAdd: break;
-    }
-    return &Run<S, Mod, RunBlend::kAdd, Wide>;
+// The run of one source, blend and vector width.
+template <Source S, bool Mod, RunBlend B, VectorWidth W>
+PixelRunFn RunOf() {
+#ifdef HM_RUN_AVX2
+    if constexpr (W == VectorWidth::kAvx512) return &Run512<S, Mod, B>;
+#endif
+    return &Run<S, Mod, B, W == VectorWidth::kAvx2>;
 }
 
-template <bool Wide>
+template <Source S, bool Mod, VectorWidth W>
+PixelRunFn PickBlend(RunBlend blend) {
+    switch (blend) {
+        case RunBlend::kOpaque: return RunOf<S, Mod, RunBlend::kOpaque, W>();
+        case RunBlend::kAlpha: return RunOf<S, Mod, RunBlend::kAlpha, W>();
+        case RunBlend::kAdd: break;
+    }
+    return RunOf<S, Mod, RunBlend::kAdd, W>();
+}
+
+template <VectorWidth W>
 PixelRunFn PickSource(const PixelRun& r, bool textured) {
-    if (!textured) return PickBlend<Source::kConstant, false, Wide>(r.blend);
+    if (!textured) return PickBlend<Source::kConstant, false, W>(r.blend);
     const bool mod = r.diffuse != 0xFFFFFFFFu;
     if (r.texelStep > 0)
-        return mod ? PickBlend<Source::kForward, true, Wide>(r.blend) : PickBlend<Source::kForward, false, Wide>(r.blend);
-    return mod ? PickBlend<Source::kBackward, true, Wide>(r.blend) : PickBlend<Source::kBackward, false, Wide>(r.blend);
+        return mod ? PickBlend<Source::kForward, true, W>(r.blend) : PickBlend<Source::kForward, false, W>(r.blend);
+    return mod ? PickBlend<Source::kBackward, true, W>(r.blend) : PickBlend<Source::kBackward, false, W>(r.blend);
 }
 
 void NoPixels(const PixelRun&) {}
@@ -583,9 +699,13 @@ void SampleLinearRow(const std::uint32_t* row0, const std::uint32_t* row1, int w
 PixelRunFn PickPixelRun(const PixelRun& r, bool textured) {
     if (!textured && static_cast<int>(r.diffuse >> 24) <= r.alphaRef) return &NoPixels;  // all fail the alpha test
 #ifdef HM_RUN_AVX2
-    if (HasAvx2()) return PickSource<true>(r, textured);
+    switch (Vectors()) {
+        case VectorWidth::kAvx512: return PickSource<VectorWidth::kAvx512>(r, textured);
+        case VectorWidth::kAvx2: return PickSource<VectorWidth::kAvx2>(r, textured);
+        case VectorWidth::kBaseline: break;
+    }
 #endif
-    return PickSource<false>(r, textured);
+    return PickSource<VectorWidth::kBaseline>(r, textured);
 }
 
 void DrawPixelRun(const PixelRun& r) {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "foundation/graphics_device.h"
@@ -89,6 +91,24 @@ protected:
         return value;
     }
 
+    // The whole back buffer as it is now, rows top to bottom.
+    std::vector<std::uint32_t> BackBuffer() {
+        IDirect3DSurface9* back = nullptr;
+        device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+        D3DSURFACE_DESC desc{};
+        back->GetDesc(&desc);
+        D3DLOCKED_RECT locked{};
+        back->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(desc.Width) * desc.Height);
+        for (UINT y = 0; y < desc.Height; ++y)
+            std::memcpy(out.data() + static_cast<std::size_t>(y) * desc.Width,
+                        static_cast<const std::uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(y) * locked.Pitch,
+                        static_cast<std::size_t>(desc.Width) * 4);
+        back->UnlockRect();
+        back->Release();
+        return out;
+    }
+
     // A texture holding `texels` (rows top to bottom).
     IDirect3DTexture9* MakeTexture(int width, int height, const std::vector<std::uint32_t>& texels) {
         IDirect3DTexture9* texture = nullptr;
@@ -108,6 +128,14 @@ protected:
     IDirect3D9* direct3D = nullptr;
     IDirect3DDevice9* device = nullptr;
 };
+
+// Where two 640-pixel-wide pictures first differ, as "x,y", or "none".
+inline std::string FirstDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    if (a.size() != b.size()) return "sizes";
+    const auto at = std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin();
+    return at == static_cast<std::ptrdiff_t>(a.size()) ? std::string("none")
+                                                        : std::to_string(at % 640) + "," + std::to_string(at / 640);
+}
 
 inline std::vector<std::uint32_t> ReadLevel(IDirect3DTexture9* texture, UINT level = 0) {
     D3DSURFACE_DESC desc{};

@@ -31,18 +31,6 @@ protected:
                 if (Pixel(x, y) & 0xFFFFFF) out.insert({x, y});
         return out;
     }
-    std::vector<std::uint32_t> BackBuffer() {
-        IDirect3DSurface9* back = nullptr;
-        device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-        D3DLOCKED_RECT locked{};
-        back->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-        std::vector<std::uint32_t> out(640 * 480);
-        for (int y = 0; y < 480; ++y)
-            std::memcpy(out.data() + y * 640, static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch, 640 * 4);
-        back->UnlockRect();
-        back->Release();
-        return out;
-    }
     static std::set<std::pair<int, int>> Box(int x0, int y0, int x1, int y1) {
         std::set<std::pair<int, int>> out;
         for (int y = y0; y <= y1; ++y)
@@ -363,13 +351,8 @@ TEST_F(RasterTest, AQuadDrawsWhatItsTwoTrianglesDraw) {
             device->SetTexture(0, texture);
             depths[way] = BackBuffer();
         }
-        auto firstDifference = [](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-            const auto at = std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin();
-            return at == static_cast<std::ptrdiff_t>(a.size()) ? std::string("none")
-                                                                : std::to_string(at % 640) + "," + std::to_string(at / 640);
-        };
-        EXPECT_EQ(firstDifference(pictures[0], pictures[1]), "none") << "colour; case at " << c.x0 << "," << c.y0;
-        EXPECT_EQ(firstDifference(depths[0], depths[1]), "none") << "depth; case at " << c.x0 << "," << c.y0;
+        EXPECT_EQ(d3d_test::FirstDifference(pictures[0], pictures[1]), "none") << "colour; case at " << c.x0 << "," << c.y0;
+        EXPECT_EQ(d3d_test::FirstDifference(depths[0], depths[1]), "none") << "depth; case at " << c.x0 << "," << c.y0;
     }
     device->SetTexture(0, nullptr);
     texture->Release();
