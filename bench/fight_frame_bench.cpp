@@ -230,6 +230,13 @@ IDirect3DTexture9* Upload(IDirect3DDevice9* device, const Picture& p) {
     renderer.SetTextureFilter(device, 0, D3DTEXF_POINT);
     renderer.SetBlendMode(device, BLEND_ALPHA);
     device->EndScene();
+    // The device draws when the picture is wanted: timed until it is finished.
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    D3DLOCKED_RECT locked{};
+    back->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+    back->UnlockRect();
+    back->Release();
 }
 
 void OurRasteriser(benchmark::State& state, int frame) {

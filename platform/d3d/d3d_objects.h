@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -40,7 +41,16 @@ public:
     void Resize(int width, int height);
     IUnknown* Owner() const { return owner_; }
 
+    // The device draws in bands, later than it is asked to: a surface that
+    // draws waiting to be done read or write is marked, and anything that
+    // touches its pixels from outside the device calls FinishDrawing first.
+    void MarkDrawingWaits() { drawingWaits_.store(true, std::memory_order_release); }
+    void ClearDrawingWaits() { drawingWaits_.store(false, std::memory_order_release); }
+    bool DrawingWaits() const { return drawingWaits_.load(std::memory_order_acquire); }
+    void FinishDrawing();
+
 private:
+    std::atomic<bool> drawingWaits_{false};
     IUnknown* owner_;
     IDirect3DDevice9* device_;
     int width_;
@@ -79,6 +89,9 @@ private:
     std::string entryName_;
     std::vector<std::unique_ptr<Surface>> levels_;
 };
+
+// Does every draw `device` has been asked for (nothing when it is not ours).
+void FinishQueuedDrawing(IDirect3DDevice9* device);
 
 // Number of levels of a full mip chain down to 1 x 1.
 int FullChainLevels(int width, int height);

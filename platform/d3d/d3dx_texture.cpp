@@ -42,6 +42,7 @@ HRESULT Copy(Surface& dest, const RECT* destRect, const Source& src, const RECT*
     RECT s = srcRect ? *srcRect : RECT{0, 0, src.width, src.height};
     if (!InsideRect(d, dest.Width(), dest.Height()) || !InsideRect(s, src.width, src.height))
         return D3DERR_INVALIDCALL;
+    dest.FinishDrawing();
     const int w = std::min(d.right - d.left, s.right - s.left);
     const int h = std::min(d.bottom - d.top, s.bottom - s.top);
     for (int y = d.top; y < d.bottom; ++y) {
@@ -152,5 +153,6 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dest, const PALETTEENTRY*,
     Surface* from = OwnSurface(src);
     if (!to || !from) return D3DERR_INVALIDCALL;
     if (to == from) return D3DERR_INVALIDCALL;
+    from->FinishDrawing();
     return Copy(*to, destRect, Source{from->Pixels(), from->Width(), from->Height()}, srcRect, colourKey);
 }

@@ -1,6 +1,7 @@
 // The Direct3D 9 object and its device: render state, clearing, drawing
 // through the software rasteriser, presenting and resetting.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -42,6 +43,27 @@ void Fill(T* out, std::size_t count, T value) {
 void FillPixels(std::uint32_t* out, std::size_t count, std::uint32_t value) { Fill(out, count, value); }
 void FillDepths(std::uint16_t* out, std::size_t count, std::uint16_t value) { Fill(out, count, value); }
 
+// Draws wait in a list and are done a band of rows at a time, each band
+// through every draw in order: a band's pixels and depths stay in the
+// processor's cache while the draws pass over them.  Every pixel meets the
+// same draws in the same order as when each is done at once.
+constexpr int kBandRows = 64;
+// More waiting draws than this are done at once (a bound on the list).
+constexpr std::size_t kMostWaiting = 8192;
+
+struct WaitingDraw {
+    enum class Kind { kClear, kFan } kind = Kind::kFan;
+    int top = 0, bottom = 0;  // the rows it can touch
+    // A fan: its vertices in the device's list, and its states.
+    std::size_t first = 0, count = 0;
+    PixelState state;
+    // A clear: the rectangle [x0, x1) x [y0, y1), what it fills.
+    int x0 = 0, x1 = 0;
+    DWORD flags = 0;
+    std::uint32_t pixel = 0;
+    std::uint16_t depth = 0;
+};
+
 constexpr int kStages = 8;
 constexpr int kStageStates = 33;
 constexpr int kSamplerStates = 14;
@@ -72,6 +94,10 @@ public:
         owner_->AddRef();
     }
     ~Device() override {
+        // Draws still waiting are dropped with the buffers they would draw into.
+        for (Surface* texture : waitingTextures_) texture->ClearDrawingWaits();
+        waitingTextures_.clear();
+        waiting_.clear();
         ReleaseTextures();
         owner_->Release();
     }
@@ -91,6 +117,7 @@ public:
     HRESULT Reset(D3DPRESENT_PARAMETERS* params) override {
         std::lock_guard lock(mutex_);
         if (HRESULT hr = Fault("IDirect3DDevice9::Reset"); hr != D3D_OK) return hr;
+        DrawWaiting();
         if (!params) return D3DERR_INVALIDCALL;
         D3DPRESENT_PARAMETERS p = *params;
         if (!CheckParameters(p)) return D3DERR_INVALIDCALL;
@@ -105,6 +132,7 @@ public:
 
     HRESULT Present(const RECT*, const RECT*, HWND, const RGNDATA*) override {
         std::lock_guard lock(mutex_);
+        DrawWaiting();
         const HRESULT fault = Fault("IDirect3DDevice9::Present");
         host::Windows& windows = host::Current().windows;
         if (windows.RecordsDraws()) FinishDrawnFrame(fault == D3D_OK);
@@ -179,31 +207,83 @@ public:
             RecordClear(flags, colour);
             if (!headless::Rasterising()) return D3D_OK;
         }
-        const auto depth = static_cast<std::uint16_t>(static_cast<int>(z * 65535.0f + 0.5f));
-        const std::uint32_t pixel = 0xFF000000u | (colour & 0x00FFFFFFu);
+        WaitingDraw clear;
+        clear.kind = WaitingDraw::Kind::kClear;
+        clear.flags = flags;
+        clear.depth = static_cast<std::uint16_t>(static_cast<int>(z * 65535.0f + 0.5f));
+        clear.pixel = 0xFF000000u | (colour & 0x00FFFFFFu);
         const int w = backBuffer_.Width(), h = backBuffer_.Height();
-        auto fill = [&](int x0, int y0, int x1, int y1) {
-            x0 = std::max(x0, 0);
-            y0 = std::max(y0, 0);
-            x1 = std::min(x1, w);
-            y1 = std::min(y1, h);
-            if (x0 >= x1 || y0 >= y1) return;
-            // Rows of the whole width lie one after another: one fill.
-            const bool whole = x0 == 0 && x1 == w;
-            const std::size_t length = whole ? static_cast<std::size_t>(w) * (y1 - y0) : static_cast<std::size_t>(x1 - x0);
-            for (int y = y0; y < (whole ? y0 + 1 : y1); ++y) {
-                const std::size_t at = static_cast<std::size_t>(y) * w + x0;
-                if (flags & D3DCLEAR_TARGET) FillPixels(backBuffer_.Pixels() + at, length, pixel);
-                if (flags & D3DCLEAR_ZBUFFER) FillDepths(depth_.data() + at, length, depth);
-            }
+        auto add = [&](int x0, int y0, int x1, int y1) {
+            clear.x0 = std::max(x0, 0);
+            clear.top = std::max(y0, 0);
+            clear.x1 = std::min(x1, w);
+            clear.bottom = std::min(y1, h) - 1;
+            if (clear.x0 < clear.x1 && clear.top <= clear.bottom) Wait(clear);
         };
         if (count == 0) {
-            fill(0, 0, w, h);
+            add(0, 0, w, h);
         } else {
-            for (DWORD i = 0; i < count; ++i) fill(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+            for (DWORD i = 0; i < count; ++i) add(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
         }
         return D3D_OK;
     }
+
+    // Does every waiting draw, band by band, and empties the list.
+    void DrawWaiting() {
+        std::lock_guard lock(mutex_);
+        if (waiting_.empty()) return;
+        RenderTarget target{backBuffer_.Pixels(), depth_.empty() ? nullptr : depth_.data(), backBuffer_.Width(),
+                            backBuffer_.Height()};
+        for (int top = 0; top < target.height; top += kBandRows) {
+            target.top = top;
+            target.bottom = std::min(top + kBandRows, target.height) - 1;
+            for (const WaitingDraw& d : waiting_) {
+                if (d.bottom < target.top || d.top > target.bottom) continue;
+                if (d.kind == WaitingDraw::Kind::kClear)
+                    ClearBand(target, d);
+                else
+                    DrawBand(target, d);
+            }
+        }
+        waiting_.clear();
+        waitingVertices_.clear();
+        backBuffer_.ClearDrawingWaits();
+        for (Surface* texture : waitingTextures_) texture->ClearDrawingWaits();
+        waitingTextures_.clear();
+    }
+
+private:
+    void Wait(const WaitingDraw& d) {
+        waiting_.push_back(d);
+        backBuffer_.MarkDrawingWaits();
+        if (waiting_.size() >= kMostWaiting || waitingVertices_.size() >= 4 * kMostWaiting) DrawWaiting();
+    }
+
+    // The rows of a clear inside the band.
+    void ClearBand(const RenderTarget& target, const WaitingDraw& d) {
+        const int y0 = std::max(d.top, target.top), y1 = std::min(d.bottom, target.bottom) + 1;
+        const int w = target.width;
+        // Rows of the whole width lie one after another: one fill.
+        const bool whole = d.x0 == 0 && d.x1 == w;
+        const std::size_t length = whole ? static_cast<std::size_t>(w) * (y1 - y0) : static_cast<std::size_t>(d.x1 - d.x0);
+        for (int y = y0; y < (whole ? y0 + 1 : y1); ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * w + d.x0;
+            if (d.flags & D3DCLEAR_TARGET) FillPixels(target.colour + at, length, d.pixel);
+            if ((d.flags & D3DCLEAR_ZBUFFER) && target.depth) FillDepths(target.depth + at, length, d.depth);
+        }
+    }
+
+    // The triangles of a fan inside the band.
+    void DrawBand(const RenderTarget& target, const WaitingDraw& d) const {
+        const RasterVertex* v = waitingVertices_.data() + d.first;
+        if (d.count == 4) {  // a sprite or a rectangle
+            DrawQuad(target, d.state, v[0], v[1], v[2], v[3]);
+            return;
+        }
+        for (std::size_t i = 1; i + 1 < d.count; ++i) DrawTriangle(target, d.state, v[0], v[i], v[i + 1]);
+    }
+
+public:
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
         std::lock_guard lock(mutex_);
@@ -300,8 +380,6 @@ public:
         if (stride < size) return D3DERR_INVALIDCALL;
 
         PixelState st = CurrentPixelState();
-        RenderTarget target{backBuffer_.Pixels(), depth_.empty() ? nullptr : depth_.data(), backBuffer_.Width(),
-                            backBuffer_.Height()};
         const auto* bytes = static_cast<const unsigned char*>(vertices);
         auto read = [&](UINT index) {
             const unsigned char* at = bytes + static_cast<std::size_t>(index) * stride;
@@ -323,17 +401,32 @@ public:
             RecordDraw(fan.data(), fan.size(), st, dynamic_cast<Texture*>(textures_[0]));
             if (!headless::Rasterising()) return D3D_OK;
         }
-        const RasterVertex centre = read(0);
-        if (primitiveCount == 2) {  // a sprite or a rectangle
-            DrawQuad(target, st, centre, read(1), read(2), read(3));
-            return D3D_OK;
+        WaitingDraw fan;
+        fan.first = waitingVertices_.size();
+        fan.count = static_cast<std::size_t>(primitiveCount) + 2;
+        float top = 0, bottom = 0;
+        bool finite = true;
+        for (std::size_t i = 0; i < fan.count; ++i) {
+            const RasterVertex v = read(static_cast<UINT>(i));
+            waitingVertices_.push_back(v);
+            finite = finite && std::isfinite(v.y);
+            top = i == 0 ? v.y : std::min(top, v.y);
+            bottom = i == 0 ? v.y : std::max(bottom, v.y);
         }
-        RasterVertex previous = read(1);
-        for (UINT i = 0; i < primitiveCount; ++i) {
-            RasterVertex next = read(i + 2);
-            DrawTriangle(target, st, centre, previous, next);
-            previous = next;
+        // Rows it may touch, with a row to spare either way (what the
+        // rasteriser draws of it is decided there, whatever these say).
+        const int h = backBuffer_.Height();
+        fan.top = finite ? static_cast<int>(std::clamp(std::floor(top) - 1.0f, 0.0f, static_cast<float>(h))) : 0;
+        fan.bottom = finite ? static_cast<int>(std::clamp(std::ceil(bottom) + 1.0f, -1.0f, static_cast<float>(h - 1))) : h - 1;
+        fan.state = st;
+        if (auto* texture = dynamic_cast<Texture*>(textures_[0]); texture && st.texture.texels) {
+            Surface& level = const_cast<Surface&>(texture->Level0());
+            if (!level.DrawingWaits()) {
+                level.MarkDrawingWaits();
+                waitingTextures_.push_back(&level);
+            }
         }
+        Wait(fan);
         return D3D_OK;
     }
 
@@ -440,6 +533,9 @@ private:
     std::array<IDirect3DBaseTexture9*, kStages> textures_{};
     DWORD fvf_ = 0;
     bool inScene_ = false;
+    std::vector<WaitingDraw> waiting_;
+    std::vector<RasterVertex> waitingVertices_;
+    std::vector<Surface*> waitingTextures_;  // level 0 of every texture a waiting draw reads
 };
 
 class Direct3D final : public IDirect3D9 {
@@ -492,6 +588,11 @@ public:
 };
 
 }  // namespace
+
+void FinishQueuedDrawing(IDirect3DDevice9* device) {
+    if (auto* ours = dynamic_cast<Device*>(device)) ours->DrawWaiting();
+}
+
 }  // namespace platform::d3d
 
 IDirect3D9* Direct3DCreate9(UINT sdkVersion) {

@@ -601,8 +601,8 @@ bool TriangleRows::Setup(const RenderTarget& target, const PixelState& state, co
     std::int64_t minY = std::min({p[0].y, p[1].y, p[2].y}), maxY = std::max({p[0].y, p[1].y, p[2].y});
     x0_ = std::max<std::int64_t>(CeilDiv(minX, 256), 0);
     x1_ = std::min<std::int64_t>(FloorDiv(maxX, 256), target.width - 1);
-    y0_ = std::max<std::int64_t>(CeilDiv(minY, 256), 0);
-    y1_ = std::min<std::int64_t>(FloorDiv(maxY, 256), target.height - 1);
+    y0_ = std::max<std::int64_t>(CeilDiv(minY, 256), std::max(target.top, 0));
+    y1_ = std::min<std::int64_t>(FloorDiv(maxY, 256), std::min(target.bottom, target.height - 1));
     if (x0_ > x1_ || y0_ > y1_) return false;
 
     Edge edges[3] = {MakeEdge(p[0], p[1]), MakeEdge(p[1], p[2]), MakeEdge(p[2], p[0])};
@@ -837,8 +837,8 @@ void DrawQuad(const RenderTarget& target, const PixelState& state, const RasterV
         const std::int64_t top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
         const std::int64_t x0 = std::max<std::int64_t>(CeilDiv(left, 256), 0);
         const std::int64_t x1 = std::min<std::int64_t>(CeilDiv(right, 256) - 1, target.width - 1);
-        const std::int64_t y0 = std::max<std::int64_t>(CeilDiv(top, 256), 0);
-        const std::int64_t y1 = std::min<std::int64_t>(CeilDiv(bottom, 256) - 1, target.height - 1);
+        const std::int64_t y0 = std::max<std::int64_t>(CeilDiv(top, 256), std::max(target.top, 0));
+        const std::int64_t y1 = std::min<std::int64_t>(CeilDiv(bottom, 256) - 1, std::min(target.bottom, target.height - 1));
         if (x0 <= x1 && y0 <= y1) first.DrawRect(y0, y1, x0, x1);
         return;
     }

@@ -21,6 +21,10 @@ struct RenderTarget {
     std::uint16_t* depth = nullptr;   // same size, or null without a depth buffer
     int width = 0;
     int height = 0;
+    // Only rows top..bottom are drawn (a band of the target); a pixel there
+    // gets exactly what drawing the whole target gives it.
+    int top = 0;
+    int bottom = 1 << 30;
 };
 
 struct TextureView {

@@ -39,8 +39,13 @@ HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc) {
     return D3D_OK;
 }
 
+void Surface::FinishDrawing() {
+    if (DrawingWaits()) FinishQueuedDrawing(device_);
+}
+
 HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
     if (!locked) return D3DERR_INVALIDCALL;
+    FinishDrawing();
     LONG left = 0, top = 0;
     if (rect) {
         if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
@@ -82,6 +87,7 @@ Texture::Texture(IDirect3DDevice9* device, int width, int height, int levels, DW
 }
 
 Texture::~Texture() {
+    if (!levels_.empty()) levels_[0]->FinishDrawing();  // draws from it that still wait
     if (device_) device_->Release();
 }
 

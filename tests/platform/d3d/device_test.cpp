@@ -1,6 +1,9 @@
 // The device's life: state defaults and Reset, presenting into the headless
-// frame, the failure switches, textures made on another thread.
+// frame, the failure switches, textures made on another thread, draws
+// waiting to be done in bands.
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <thread>
 
 #include "tests/platform/d3d/d3d_fixture.h"
@@ -144,3 +147,132 @@ TEST_F(DeviceStateTest, ThreadedTextureCreationWhileDrawing) {
 }
 
 }  // namespace
+
+// The device draws band by band when the picture is wanted; whatever reads
+// or rewrites pixels in between sees every draw asked for before it.
+class WaitingDrawTest : public d3d_test::DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    }
+    void Draw(const std::vector<d3d_test::Vertex>& fan) {
+        device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, static_cast<UINT>(fan.size() - 2), fan.data(),
+                                sizeof(d3d_test::Vertex));
+    }
+    void Rewrite(IDirect3DTexture9* texture, std::uint32_t texel) {
+        D3DLOCKED_RECT locked{};
+        texture->LockRect(0, &locked, nullptr, 0);
+        std::memcpy(locked.pBits, &texel, 4);
+        texture->UnlockRect(0);
+    }
+};
+
+TEST_F(WaitingDrawTest, ATextureRewrittenOrReleasedBetweenDrawsIsDrawnAsItWasAtEachDraw) {
+    IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFFFF0000});
+    IDirect3DTexture9* once = MakeTexture(1, 1, {0xFF00FF00});
+    ClearAll();
+    device->BeginScene();
+    device->SetTexture(0, texture);
+    Draw(Quad(0, 0, 10, 10, 0.5f, 0xFFFFFFFF));
+    Rewrite(texture, 0xFF0000FF);
+    Draw(Quad(10, 0, 20, 10, 0.5f, 0xFFFFFFFF));
+    device->SetTexture(0, once);
+    Draw(Quad(20, 0, 30, 10, 0.5f, 0xFFFFFFFF));
+    device->SetTexture(0, nullptr);
+    once->Release();  // gone before the picture is wanted
+    device->EndScene();
+    EXPECT_EQ(Pixel(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(15, 5), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(25, 5), 0xFF00FF00u);
+    texture->Release();
+}
+
+TEST_F(WaitingDrawTest, CopyingFromTheBackBufferSeesTheDrawsBeforeIt) {
+    IDirect3DTexture9* copy = MakeTexture(16, 16, std::vector<std::uint32_t>(256, 0));
+    IDirect3DSurface9* back = nullptr;
+    IDirect3DSurface9* level = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    copy->GetSurfaceLevel(0, &level);
+    ClearAll(0x00102030);
+    device->BeginScene();
+    Draw(Quad(0, 0, 8, 16, 0.5f, 0xFFFFFF00));
+    const RECT from{0, 0, 16, 16};
+    EXPECT_EQ(D3DXLoadSurfaceFromSurface(level, nullptr, nullptr, back, nullptr, &from, D3DX_FILTER_NONE, 0), D3D_OK);
+    Draw(Quad(0, 0, 16, 16, 0.5f, 0xFFFF00FF));  // after the copy: not in it
+    device->EndScene();
+    const std::vector<std::uint32_t> copied = d3d_test::ReadLevel(copy);
+    EXPECT_EQ(copied[3], 0xFFFFFF00u);
+    EXPECT_EQ(copied[12] & 0xFFFFFF, 0x102030u);
+    EXPECT_EQ(Pixel(3, 3), 0xFFFF00FFu);
+    level->Release();
+    back->Release();
+    copy->Release();
+}
+
+TEST_F(WaitingDrawTest, BandsDrawWhatDrawingEachAtOnceDraws) {
+    // Fans across many bands, overlapping, blended and depth tested, clears
+    // of rectangles between them, a fan of many triangles and one that is
+    // no number: drawn all at once when the picture is wanted, and again
+    // with the picture read after every draw (each done at once).
+    std::vector<std::uint32_t> texels(32 * 32);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<std::uint32_t>(i * 2654435761u) | (i % 3 == 0 ? 0u : 0xC0000000u);
+    IDirect3DTexture9* texture = MakeTexture(32, 32, texels);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto scene = [&](bool eachAtOnce) {
+        ClearAll(0x00406080);
+        device->BeginScene();
+        auto settle = [&] {
+            if (eachAtOnce) (void)Pixel(0, 0);
+        };
+        for (int i = 0; i < 24; ++i) {
+            device->SetTexture(0, i % 4 == 0 ? nullptr : texture);
+            device->SetRenderState(D3DRS_DESTBLEND, i % 3 == 0 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+            device->SetSamplerState(0, D3DSAMP_MAGFILTER, i % 5 == 0 ? D3DTEXF_LINEAR : D3DTEXF_POINT);
+            const float x = static_cast<float>(i * 23 % 500) + 0.25f, y = static_cast<float>(i * 71 % 300) - 40.5f;
+            Draw(Quad(x, y, x + 90.5f, y + 230.75f, static_cast<float>(i % 7) / 7.0f, 0xFFFFFFFF - i * 0x01030507u));
+            settle();
+            if (i % 8 == 3) {
+                const D3DRECT rects[2] = {{10, 60 + i, 200, 70 + i * 5}, {300, 0, 640, 480}};
+                device->Clear(i % 16 == 3 ? 1 : 2, rects, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00FF8000 + i, 0.6f, 0);
+                settle();
+            }
+        }
+        std::vector<d3d_test::Vertex> many{{320, 240, 0.2f, 1, 0x80FFFFFF, 0.5f, 0.5f}};
+        for (int k = 0; k <= 12; ++k) {
+            const float angle = static_cast<float>(k) * 0.5235988f;
+            many.push_back({320 + 300 * std::cos(angle), 240 + 230 * std::sin(angle), 0.2f, 1, 0x80FFFFFF, 0, 1});
+        }
+        Draw(many);
+        settle();
+        Draw({{nan, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {100, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0}, {100, nan, 0.5f, 1, 0xFFFFFFFF, 1, 1}});
+        device->EndScene();
+        device->SetTexture(0, nullptr);
+        return BackBuffer();
+    };
+    const std::vector<std::uint32_t> banded = scene(false), atOnce = scene(true);
+    EXPECT_EQ(d3d_test::FirstDifference(banded, atOnce), "none");
+    texture->Release();
+}
+
+TEST_F(WaitingDrawTest, ADeviceReleasedWithDrawsWaitingDropsThem) {
+    IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFFFF0000});
+    device->BeginScene();
+    device->SetTexture(0, texture);
+    Draw(Quad(0, 0, 10, 10, 0.5f, 0xFFFFFFFF));
+    device->EndScene();
+    device->SetTexture(0, nullptr);
+    texture->Release();  // the last draw from it is done now
+    device->BeginScene();
+    Draw(Quad(0, 0, 10, 10, 0.5f, 0xFFFFFFFF));
+    device->EndScene();
+    device->Release();  // with a draw waiting: dropped, nothing leaks or is read after
+    device = nullptr;
+}
