@@ -1,4 +1,5 @@
-// Two kinds of frame drawn by our rasteriser and by its peers: SDL2's own
+// Two kinds of frame drawn by our rasteriser (on one core, and with its bands
+// drawn on every core) and by its peers: SDL2's own
 // software renderer and, when the build found OSMesa, Mesa's llvmpipe through
 // fixed-function OpenGL, once on one thread and once at its default thread
 // count.
@@ -15,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +35,7 @@
 #include "foundation/sprite_renderer.h"
 #include "platform/core/backend.h"
 #include "platform/core/crt.h"
+#include "platform/d3d/band_workers.h"
 #include "platform/d3d/d3d9.h"
 #include "platform/d3d/draw_record.h"
 #include "platform/d3d/rasterizer_simd.h"
@@ -239,7 +242,8 @@ IDirect3DTexture9* Upload(IDirect3DDevice9* device, const Picture& p) {
     back->Release();
 }
 
-void OurRasteriser(benchmark::State& state, int frame) {
+void OurRasteriser(benchmark::State& state, int frame, int threads) {
+    platform::d3d::UseDrawingThreads(threads);
     const Scene& s = TheScene();
     const Frame& f = s.frames[frame];
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
@@ -267,13 +271,14 @@ void OurRasteriser(benchmark::State& state, int frame) {
     device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
     D3DLOCKED_RECT locked{};
     back->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-    g_figures[std::string("ours/") + f.name].hash =
+    g_figures[std::string(threads == 1 ? "ours/" : "ours_all/") + f.name].hash =
         HashPixels(static_cast<const std::uint32_t*>(locked.pBits), locked.Pitch / 4);
     back->UnlockRect();
     back->Release();
     for (IDirect3DTexture9* t : textures) t->Release();
     device->Release();
     d3d->Release();
+    platform::d3d::UseDrawingThreads(1);
 }
 
 // ---- SDL's software renderer ----------------------------------------------------
@@ -474,12 +479,14 @@ public:
     }
 };
 
-void PrintRow(const char* peer, const Figures& f, const Figures& ours) {
+// A row of the table; `ours` is what the peers are measured against (the
+// row itself, or another of ours: no ratio).
+void PrintRow(const char* peer, const Figures& f, const Figures& ours, bool ratio = true) {
     if (!f.ok) {
         std::printf("  %-38s %10s\n", peer, "missing");
         return;
     }
-    if (&f == &ours || !ours.ok)
+    if (&f == &ours || !ours.ok || !ratio)
         std::printf("  %-38s %10.3f %14s   %016llx\n", peer, f.ms, "", static_cast<unsigned long long>(f.hash));
     else
         std::printf("  %-38s %10.3f %13.2fx   %016llx\n", peer, f.ms, ours.ms > 0 ? f.ms / ours.ms : 0.0,
@@ -503,10 +510,16 @@ int main(int argc, char** argv) {
     static const char* const kWidthNames[] = {"SSE2", "AVX2", "AVX-512"};
     const std::string oursLabel =
         std::string("our rasteriser, one core (") + kWidthNames[static_cast<int>(platform::d3d::Vectors())] + ")";
+    const int allThreads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
+                                      platform::d3d::kMostDrawingThreads);
+    const std::string allLabel = "our rasteriser, " + std::to_string(allThreads) + " threads";
     const Scene& scene = TheScene();
     for (int i = 0; i < static_cast<int>(scene.frames.size()); ++i) {
         const std::string name = scene.frames[i].name;
-        benchmark::RegisterBenchmark(("ours/" + name).c_str(), OurRasteriser, i)
+        benchmark::RegisterBenchmark(("ours/" + name).c_str(), OurRasteriser, i, 1)
+            ->Unit(benchmark::kMillisecond)
+            ->MinWarmUpTime(0.2);
+        benchmark::RegisterBenchmark(("ours_all/" + name).c_str(), OurRasteriser, i, allThreads)
             ->Unit(benchmark::kMillisecond)
             ->MinWarmUpTime(0.2);
         if (!oursOnly)
@@ -529,6 +542,7 @@ int main(int argc, char** argv) {
         std::printf("\n%s frame (%dx%d: %s)\n", f.name, kWidth, kHeight, f.title);
         std::printf("  %-38s %10s %14s   %s\n", "", "ms/frame", "ours faster", "frame hash");
         PrintRow(oursLabel.c_str(), ours, ours);
+        PrintRow(allLabel.c_str(), g_figures["ours_all/" + std::string(f.name)], ours, false);
         PrintRow("SDL software renderer", g_figures["sdl/" + std::string(f.name)], ours);
         PrintRow("llvmpipe, 1 thread", one, ours);
         PrintRow(("llvmpipe, " + threads).c_str(), all, ours);

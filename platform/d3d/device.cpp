@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <new>
 
 #include "platform/core/faults.h"
+#include "platform/d3d/band_workers.h"
 #include "platform/d3d/d3d_objects.h"
 #include "platform/d3d/draw_record.h"
 #include "platform/d3d/rasterizer.h"
@@ -234,16 +237,28 @@ public:
         if (waiting_.empty()) return;
         RenderTarget target{backBuffer_.Pixels(), depth_.empty() ? nullptr : depth_.data(), backBuffer_.Width(),
                             backBuffer_.Height()};
-        for (int top = 0; top < target.height; top += kBandRows) {
-            target.top = top;
-            target.bottom = std::min(top + kBandRows, target.height) - 1;
+        const std::function<void(int)> band = [&](int index) {
+            RenderTarget part = target;
+            part.top = index * kBandRows;
+            part.bottom = std::min(part.top + kBandRows, target.height) - 1;
             for (const WaitingDraw& d : waiting_) {
-                if (d.bottom < target.top || d.top > target.bottom) continue;
+                if (d.bottom < part.top || d.top > part.bottom) continue;
                 if (d.kind == WaitingDraw::Kind::kClear)
-                    ClearBand(target, d);
+                    ClearBand(part, d);
                 else
-                    DrawBand(target, d);
+                    DrawBand(part, d);
             }
+        };
+        const int bands = (target.height + kBandRows - 1) / kBandRows;
+        const int threads = DrawingThreads();
+        if (threads > 1) {
+            if (!workers_ || workers_->Threads() != threads) {
+                workers_.reset();
+                workers_ = std::make_unique<BandWorkers>(threads);
+            }
+            workers_->Run(bands, band);
+        } else {
+            for (int i = 0; i < bands; ++i) band(i);
         }
         waiting_.clear();
         waitingVertices_.clear();
@@ -260,7 +275,7 @@ private:
     }
 
     // The rows of a clear inside the band.
-    void ClearBand(const RenderTarget& target, const WaitingDraw& d) {
+    static void ClearBand(const RenderTarget& target, const WaitingDraw& d) {
         const int y0 = std::max(d.top, target.top), y1 = std::min(d.bottom, target.bottom) + 1;
         const int w = target.width;
         // Rows of the whole width lie one after another: one fill.
@@ -536,6 +551,7 @@ private:
     std::vector<WaitingDraw> waiting_;
     std::vector<RasterVertex> waitingVertices_;
     std::vector<Surface*> waitingTextures_;  // level 0 of every texture a waiting draw reads
+    std::unique_ptr<BandWorkers> workers_;    // when several threads draw
 };
 
 class Direct3D final : public IDirect3D9 {

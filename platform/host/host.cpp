@@ -1,10 +1,12 @@
 // Choosing the host: the game program the SDL host, tests the headless one.
 #include "platform/host/host.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include "platform/core/backend.h"
+#include "platform/d3d/band_workers.h"
 
 namespace {
 std::atomic<const platform::host::Host*> g_host{nullptr};
@@ -16,6 +18,10 @@ namespace platform {
 void SelectBackend(BackendKind kind) {
     g_host.store(kind == BackendKind::Sdl ? &host::SdlHost() : &host::HeadlessHost());
     g_mainThread = std::this_thread::get_id();
+    // The game in its window draws each picture on a few threads, leaving
+    // the others for the rest of the machine; headless runs on one.
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    d3d::UseDrawingThreads(kind == BackendKind::Sdl ? std::clamp(cores / 2, 1, 4) : 1);
 }
 
 bool IsMainThread() { return std::this_thread::get_id() == g_mainThread; }

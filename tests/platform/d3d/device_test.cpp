@@ -6,6 +6,7 @@
 #include <limits>
 #include <thread>
 
+#include "platform/d3d/band_workers.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 
 namespace {
@@ -166,6 +167,47 @@ protected:
         device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, static_cast<UINT>(fan.size() - 2), fan.data(),
                                 sizeof(d3d_test::Vertex));
     }
+    // Fans across many bands, overlapping, blended and depth tested, clears
+    // of rectangles between them, a fan of many triangles and one that is
+    // no number; each draw done at once (the picture read after every one)
+    // or all when the picture is wanted.
+    std::vector<std::uint32_t> BusyScene(bool eachAtOnce) {
+        std::vector<std::uint32_t> texels(32 * 32);
+        for (std::size_t i = 0; i < texels.size(); ++i)
+            texels[i] = static_cast<std::uint32_t>(i * 2654435761u) | (i % 3 == 0 ? 0u : 0xC0000000u);
+        IDirect3DTexture9* texture = MakeTexture(32, 32, texels);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        ClearAll(0x00406080);
+        device->BeginScene();
+        auto settle = [&] {
+            if (eachAtOnce) (void)Pixel(0, 0);
+        };
+        for (int i = 0; i < 24; ++i) {
+            device->SetTexture(0, i % 4 == 0 ? nullptr : texture);
+            device->SetRenderState(D3DRS_DESTBLEND, i % 3 == 0 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+            device->SetSamplerState(0, D3DSAMP_MAGFILTER, i % 5 == 0 ? D3DTEXF_LINEAR : D3DTEXF_POINT);
+            const float x = static_cast<float>(i * 23 % 500) + 0.25f, y = static_cast<float>(i * 71 % 300) - 40.5f;
+            Draw(Quad(x, y, x + 90.5f, y + 230.75f, static_cast<float>(i % 7) / 7.0f, 0xFFFFFFFF - i * 0x01030507u));
+            settle();
+            if (i % 8 == 3) {
+                const D3DRECT rects[2] = {{10, 60 + i, 200, 70 + i * 5}, {300, 0, 640, 480}};
+                device->Clear(i % 16 == 3 ? 1 : 2, rects, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00FF8000 + i, 0.6f, 0);
+                settle();
+            }
+        }
+        std::vector<d3d_test::Vertex> many{{320, 240, 0.2f, 1, 0x80FFFFFF, 0.5f, 0.5f}};
+        for (int k = 0; k <= 12; ++k) {
+            const float angle = static_cast<float>(k) * 0.5235988f;
+            many.push_back({320 + 300 * std::cos(angle), 240 + 230 * std::sin(angle), 0.2f, 1, 0x80FFFFFF, 0, 1});
+        }
+        Draw(many);
+        settle();
+        Draw({{nan, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {100, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0}, {100, nan, 0.5f, 1, 0xFFFFFFFF, 1, 1}});
+        device->EndScene();
+        device->SetTexture(0, nullptr);
+        texture->Release();
+        return BackBuffer();
+    }
     void Rewrite(IDirect3DTexture9* texture, std::uint32_t texel) {
         D3DLOCKED_RECT locked{};
         texture->LockRect(0, &locked, nullptr, 0);
@@ -217,49 +259,18 @@ TEST_F(WaitingDrawTest, CopyingFromTheBackBufferSeesTheDrawsBeforeIt) {
 }
 
 TEST_F(WaitingDrawTest, BandsDrawWhatDrawingEachAtOnceDraws) {
-    // Fans across many bands, overlapping, blended and depth tested, clears
-    // of rectangles between them, a fan of many triangles and one that is
-    // no number: drawn all at once when the picture is wanted, and again
-    // with the picture read after every draw (each done at once).
-    std::vector<std::uint32_t> texels(32 * 32);
-    for (std::size_t i = 0; i < texels.size(); ++i)
-        texels[i] = static_cast<std::uint32_t>(i * 2654435761u) | (i % 3 == 0 ? 0u : 0xC0000000u);
-    IDirect3DTexture9* texture = MakeTexture(32, 32, texels);
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    auto scene = [&](bool eachAtOnce) {
-        ClearAll(0x00406080);
-        device->BeginScene();
-        auto settle = [&] {
-            if (eachAtOnce) (void)Pixel(0, 0);
-        };
-        for (int i = 0; i < 24; ++i) {
-            device->SetTexture(0, i % 4 == 0 ? nullptr : texture);
-            device->SetRenderState(D3DRS_DESTBLEND, i % 3 == 0 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
-            device->SetSamplerState(0, D3DSAMP_MAGFILTER, i % 5 == 0 ? D3DTEXF_LINEAR : D3DTEXF_POINT);
-            const float x = static_cast<float>(i * 23 % 500) + 0.25f, y = static_cast<float>(i * 71 % 300) - 40.5f;
-            Draw(Quad(x, y, x + 90.5f, y + 230.75f, static_cast<float>(i % 7) / 7.0f, 0xFFFFFFFF - i * 0x01030507u));
-            settle();
-            if (i % 8 == 3) {
-                const D3DRECT rects[2] = {{10, 60 + i, 200, 70 + i * 5}, {300, 0, 640, 480}};
-                device->Clear(i % 16 == 3 ? 1 : 2, rects, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00FF8000 + i, 0.6f, 0);
-                settle();
-            }
-        }
-        std::vector<d3d_test::Vertex> many{{320, 240, 0.2f, 1, 0x80FFFFFF, 0.5f, 0.5f}};
-        for (int k = 0; k <= 12; ++k) {
-            const float angle = static_cast<float>(k) * 0.5235988f;
-            many.push_back({320 + 300 * std::cos(angle), 240 + 230 * std::sin(angle), 0.2f, 1, 0x80FFFFFF, 0, 1});
-        }
-        Draw(many);
-        settle();
-        Draw({{nan, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {100, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0}, {100, nan, 0.5f, 1, 0xFFFFFFFF, 1, 1}});
-        device->EndScene();
-        device->SetTexture(0, nullptr);
-        return BackBuffer();
-    };
-    const std::vector<std::uint32_t> banded = scene(false), atOnce = scene(true);
+    const std::vector<std::uint32_t> banded = BusyScene(false), atOnce = BusyScene(true);
     EXPECT_EQ(d3d_test::FirstDifference(banded, atOnce), "none");
-    texture->Release();
+}
+
+TEST_F(WaitingDrawTest, ThreadedBandsDrawWhatOneThreadDraws) {
+    const std::vector<std::uint32_t> one = BusyScene(false);
+    for (int threads : {2, 5, 16}) {
+        platform::d3d::UseDrawingThreads(threads);
+        for (int frame = 0; frame < 3; ++frame)
+            EXPECT_EQ(d3d_test::FirstDifference(BusyScene(false), one), "none") << threads << " threads";
+    }
+    platform::d3d::UseDrawingThreads(1);
 }
 
 TEST_F(WaitingDrawTest, ADeviceReleasedWithDrawsWaitingDropsThem) {
