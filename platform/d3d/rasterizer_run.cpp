@@ -10,6 +10,7 @@
 #endif
 
 #include "platform/d3d/rasterizer_pixel.h"
+#include "platform/d3d/rasterizer_sample_avx512.h"
 #include "platform/d3d/rasterizer_simd.h"
 
 namespace platform::d3d {
@@ -539,6 +540,7 @@ HM_AVX2 int SampleMagnified(const std::uint32_t* row0, const std::uint32_t* row1
 
 void SampleLinearRow(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
                      std::int64_t ds, int count, std::uint32_t* out) {
+    if (Vectors() == VectorWidth::kAvx512 && SampleLinearRowAvx512(row0, row1, width, fy, s, ds, count, out)) return;
     int k = 0;
 #if defined(__SSE2__)
     const __m128i wy = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fy)), _mm_set1_epi16(static_cast<short>(fy)));
