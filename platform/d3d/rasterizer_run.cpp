@@ -538,9 +538,8 @@ HM_AVX2 int SampleMagnified(const std::uint32_t* row0, const std::uint32_t* row1
 }  // namespace
 #endif
 
-void SampleLinearRow(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
-                     std::int64_t ds, int count, std::uint32_t* out) {
-    if (Vectors() == VectorWidth::kAvx512 && SampleLinearRowAvx512(row0, row1, width, fy, s, ds, count, out)) return;
+void SampleLinearRowNarrow(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
+                           std::int64_t ds, int count, std::uint32_t* out) {
     int k = 0;
 #if defined(__SSE2__)
     const __m128i wy = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fy)), _mm_set1_epi16(static_cast<short>(fy)));
@@ -580,6 +579,12 @@ void SampleLinearRow(const std::uint32_t* row0, const std::uint32_t* row1, int w
     };
 #endif
     while (k < count) one();
+}
+
+void SampleLinearRow(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
+                     std::int64_t ds, int count, std::uint32_t* out) {
+    if (Vectors() == VectorWidth::kAvx512) return SampleLinearRowAvx512(row0, row1, width, fy, s, ds, count, out);
+    SampleLinearRowNarrow(row0, row1, width, fy, s, ds, count, out);
 }
 
 PixelRunFn PickPixelRun(const PixelRun& r, bool textured) {

@@ -7,13 +7,17 @@
 
 namespace platform::d3d {
 
-// SampleLinearRow's samples for rows of at most two texels a pixel, whose
-// positions lie within 8192 texels of the texture row's start and whose
-// texture is at most 8192 texels wide.  Returns false, having written
-// nothing, for any other row (and in builds for other processors): the
-// caller samples it another way.  Call it only while `Vectors()` is
-// `VectorWidth::kAvx512`; any thread may.
-bool SampleLinearRowAvx512(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
+// SampleLinearRow's samples.  It takes rows of at most two texels a pixel
+// whose positions lie within 8192 texels of the texture row's start, of
+// textures at most 8192 texels wide; any other row (and every row in builds
+// for other processors) it hands to SampleLinearRowNarrow.  Call it only
+// while `Vectors()` is `VectorWidth::kAvx512`; any thread may.
+void SampleLinearRowAvx512(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
+                           std::int64_t ds, int count, std::uint32_t* out);
+
+// SampleLinearRow's samples with AVX2, SSE2 or one pixel at a time, as the
+// processor has them (rasterizer_run.cpp).
+void SampleLinearRowNarrow(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
                            std::int64_t ds, int count, std::uint32_t* out);
 
 }  // namespace platform::d3d
