@@ -111,13 +111,13 @@ HM_AVX512_INLINE void WeighHalf(const std::uint32_t* row0, const std::uint32_t* 
 
 // The samples of `pixels` pixels from the 16.16 position s, whose columns
 // lie within one window.
-HM_AVX512_INLINE void SampleBatch(const std::uint32_t* row0, const std::uint32_t* row1, int width, std::int64_t s,
-                                  std::int64_t ds, int pixels, const Weights& w, std::uint32_t* out) {
+HM_AVX512_INLINE void SampleBatch(const std::uint32_t* row0, const std::uint32_t* row1, int width, int s, int step,
+                                  int pixels, const Weights& w, std::uint32_t* out) {
     // The columns any clamped texel pair can use: clamping to them is
     // clamping to the row.
-    const std::int64_t end = s + (pixels - 1) * ds;
-    const int first = static_cast<int>(std::clamp<std::int64_t>(std::min(s, end) >> 16, 0, width - 1));
-    const int last = static_cast<int>(std::clamp<std::int64_t>((std::max(s, end) >> 16) + 1, 0, width - 1));
+    const int end = s + (pixels - 1) * step;
+    const int first = std::clamp(std::min(s, end) >> 16, 0, width - 1);
+    const int last = std::clamp((std::max(s, end) >> 16) + 1, 0, width - 1);
     const int n = last - first + 1;
     Window window;
     WeighHalf(row0 + first, row1 + first, n, w, window.low);
@@ -126,7 +126,6 @@ HM_AVX512_INLINE void SampleBatch(const std::uint32_t* row0, const std::uint32_t
     else
         std::copy(window.low, window.low + 4, window.high);
 
-    const int step = static_cast<int>(ds);
     const __m512i lastColumn = _mm512_set1_epi16(static_cast<short>(n - 1));
     const __m512i columnTwice = _mm512_set4_epi32(0x0F0E0F0E, 0x0B0A0B0A, 0x07060706, 0x03020302);
     const __m512i fractionTwice = _mm512_set4_epi32(static_cast<int>(0x800D800D), static_cast<int>(0x80098009),
@@ -135,7 +134,7 @@ HM_AVX512_INLINE void SampleBatch(const std::uint32_t* row0, const std::uint32_t
     const __m512i nextColumn = _mm512_set1_epi32(0x00010000), full = _mm512_set1_epi16(256);
     const __m512i stride = _mm512_set1_epi32(kStep * step);
     __m512i at = _mm512_add_epi32(
-        _mm512_set1_epi32(static_cast<int>(s - (std::int64_t{first} << 16))),
+        _mm512_set1_epi32(s - (first << 16)),
         _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), _mm512_set1_epi32(step)));
     // Sixteen pixels: per pixel its two columns (clamped) in the window and
     // 256 - fx | fx, gathered and weighed; the third bytes of the sums.
@@ -169,11 +168,12 @@ HM_AVX512 void SampleLinearRowAvx512(const std::uint32_t* row0, const std::uint3
         return SampleLinearRowNarrow(row0, row1, width, fy, s, ds, count, out);
     if (fy == 0) row1 = row0;
     const Weights w = MakeWeights(fy);
-    // The most pixels a batch can hold.
+    // The most pixels a batch can hold.  From here on positions fit 32 bits.
     int batch = count;
     if ((std::int64_t{count} - 1) * span > (kWindow - 2) * kTexel) batch = static_cast<int>((kWindow - 2) * kTexel / span + 1);
-    for (int k = 0; k < count; k += batch)
-        SampleBatch(row0, row1, width, s + k * ds, ds, std::min(batch, count - k), w, out + k);
+    const int step = static_cast<int>(ds);
+    for (int k = 0, at = static_cast<int>(s); k < count; k += batch, at += batch * step)
+        SampleBatch(row0, row1, width, at, step, std::min(batch, count - k), w, out + k);
 }
 
 #else

@@ -87,7 +87,10 @@ TEST(SampleLinearRow, EverySampleIsTheDirectMixOfItsFourTexels) {
         {"mirrored, minified", (kWidth - 3) * kTexel, -2 * kTexel - 5, 120, 5},
         {"one pixel", 8 * kTexel + 65535, kThird, 1, 77},
         {"none", 8 * kTexel, kThird, 0, 77},
-        // Sixteen pixels a step, gathered from a window of columns.
+        // Sixteen pixels a step, gathered from a window of up to 64 columns.
+        {"sixty-four columns, one window", 10 * kTexel + 0x1234, kTexel, 63, 120},
+        {"sixty-five columns, two windows", 10 * kTexel + 0x1234, kTexel, 64, 121},
+        {"mirrored, sixty-five columns", 90 * kTexel + 0x1234, -kTexel, 64, 122},
         {"one step exactly", 7 * kTexel + 5, kThird, 16, 40},
         {"a step and one", 7 * kTexel + 5, kThird, 17, 41},
         {"one short of two steps", 7 * kTexel + 5, -kThird, 31, 42},
