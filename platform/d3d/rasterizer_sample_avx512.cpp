@@ -16,10 +16,11 @@ namespace {
 // per texel column, the column's two texels weighted by rows,
 // V = c0 (256 - fy) + c1 fy per channel; then per pixel the two columns'
 // sums weighted by fx, (V0 (256 - fx) + V1 fx + 32768) >> 16, exactly the
-// two-step sum of the direct way.  The columns of up to 64 pixels at a time
-// stay in registers, one pair of 32 columns a channel, in signed 16 bits as
-// V - 32640: one multiply-add then gives V0 (256 - fx) + V1 fx + 32768 - 2^23,
-// whose third byte is the sample with its top bit flipped.
+// two-step sum of the direct way.  The pixels go in batches whose columns
+// (up to 64) stay in registers, one pair of 32 columns a channel, in signed
+// 16 bits as V - 32640: one multiply-add then gives
+// V0 (256 - fx) + V1 fx + 32768 - 2^23, whose third byte is the sample with
+// its top bit flipped.  Pixels past a batch's end are made but not stored.
 #define HM_AVX512 __attribute__((target("avx512f,avx512bw,bmi2")))
 #define HM_AVX512_INLINE __attribute__((target("avx512f,avx512bw,bmi2"), always_inline)) inline
 
@@ -59,6 +60,8 @@ constexpr std::array<std::int16_t, 32> Planar(int first) {
 
 constexpr std::array<std::int16_t, 32> kBlueGreen = Planar(0), kRedAlpha = Planar(2);
 
+// What weighing a row's columns takes: the rows' byte weights, the top bit
+// of every byte, 128 in every word, the words that make planes.
 struct Weights {
     __m512i rows, flip, half, blueGreen, redAlpha;
 };
@@ -162,10 +165,11 @@ HM_AVX512_INLINE void SampleBatch(const std::uint32_t* row0, const std::uint32_t
 
 HM_AVX512 void SampleLinearRowAvx512(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy,
                                      std::int64_t s, std::int64_t ds, int count, std::uint32_t* out) {
-    const std::int64_t span = ds < 0 ? -ds : ds, end = s + (std::int64_t{count} - 1) * ds;
-    if (count <= 0 || span > kMostTexelsAPixel || static_cast<unsigned>(width - 1) >= kWidest ||
-        static_cast<std::uint64_t>(s + kReach) > 2 * kReach || static_cast<std::uint64_t>(end + kReach) > 2 * kReach)
+    if (count <= 0 || ds < -kMostTexelsAPixel || ds > kMostTexelsAPixel || static_cast<unsigned>(width - 1) >= kWidest ||
+        s < -kReach || s > kReach)
         return SampleLinearRowNarrow(row0, row1, width, fy, s, ds, count, out);
+    const std::int64_t span = ds < 0 ? -ds : ds, end = s + (std::int64_t{count} - 1) * ds;
+    if (end < -kReach || end > kReach) return SampleLinearRowNarrow(row0, row1, width, fy, s, ds, count, out);
     if (fy == 0) row1 = row0;
     const Weights w = MakeWeights(fy);
     // The most pixels a batch can hold.  From here on positions fit 32 bits.
