@@ -10,6 +10,7 @@
 #endif
 
 #include "platform/d3d/rasterizer_pixel.h"
+#include "platform/d3d/rasterizer_sample_avx512.h"
 #include "platform/d3d/rasterizer_simd.h"
 
 namespace platform::d3d {
@@ -653,8 +654,13 @@ HM_AVX2 int SampleMagnified(const std::uint32_t* row0, const std::uint32_t* row1
 }  // namespace
 #endif
 
-void SampleLinearRow(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
-                     std::int64_t ds, int count, std::uint32_t* out) {
+namespace {
+
+// SampleLinearRow's samples with AVX2 (if `vectors` allows), SSE2 or one
+// pixel at a time.
+[[gnu::always_inline]] inline void SampleNarrow(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy,
+                                                std::int64_t s, std::int64_t ds, int count, std::uint32_t* out,
+                                                [[maybe_unused]] VectorWidth vectors) {
     int k = 0;
 #if defined(__SSE2__)
     const __m128i wy = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fy)), _mm_set1_epi16(static_cast<short>(fy)));
@@ -671,7 +677,7 @@ void SampleLinearRow(const std::uint32_t* row0, const std::uint32_t* row1, int w
     // texel pairs lie inside the row, clamped pixels at the end.
     while (k < count && !inside(s)) one();
 #ifdef HM_RUN_AVX2
-    if (HasAvx2()) {
+    if (vectors >= VectorWidth::kAvx2) {
         const int done = ds >= -65536 && ds <= 65536 ? SampleMagnified(row0, row1, width, fy, s, ds, count - k, out + k)
                                                      : SampleWide(row0, row1, width, fy, s, ds, count - k, out + k);
         k += done;
@@ -694,6 +700,20 @@ void SampleLinearRow(const std::uint32_t* row0, const std::uint32_t* row1, int w
     };
 #endif
     while (k < count) one();
+}
+
+}  // namespace
+
+void SampleLinearRowNarrow(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
+                           std::int64_t ds, int count, std::uint32_t* out) {
+    SampleNarrow(row0, row1, width, fy, s, ds, count, out, Vectors());
+}
+
+void SampleLinearRow(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
+                     std::int64_t ds, int count, std::uint32_t* out) {
+    const VectorWidth vectors = Vectors();
+    if (vectors == VectorWidth::kAvx512) return SampleLinearRowAvx512(row0, row1, width, fy, s, ds, count, out);
+    SampleNarrow(row0, row1, width, fy, s, ds, count, out, vectors);
 }
 
 PixelRunFn PickPixelRun(const PixelRun& r, bool textured) {

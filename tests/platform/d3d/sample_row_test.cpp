@@ -1,6 +1,7 @@
 // The filtered row sampler behind effects drawn larger or mirrored: every
 // sample equals the direct bilinear mix of its four texels, whichever of
-// its several-pixels-at-once ways makes it.
+// its several-pixels-at-once ways makes it, at every vector width this
+// processor has.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,10 +9,14 @@
 #include <vector>
 
 #include "platform/d3d/rasterizer_run.h"
+#include "platform/d3d/rasterizer_simd.h"
 
 namespace {
 
 using platform::d3d::SampleLinearRow;
+using platform::d3d::UseVectors;
+using platform::d3d::VectorWidth;
+using platform::d3d::WidestVectors;
 
 // The bilinear sample at the 16.16 position s (already moved back by half a
 // texel) between two rows, texel indices clamped to the row.
@@ -28,42 +33,101 @@ std::uint32_t Direct(const std::uint32_t* row0, const std::uint32_t* row1, int w
     return out;
 }
 
+// Every width this processor has, the widest last; the widest is in use again
+// once the test ends, however it ends.
+struct EveryWidth {
+    ~EveryWidth() { UseVectors(WidestVectors()); }
+    std::vector<VectorWidth> widths() const {
+        std::vector<VectorWidth> all;
+        for (VectorWidth w : {VectorWidth::kBaseline, VectorWidth::kAvx2, VectorWidth::kAvx512})
+            if (w <= WidestVectors()) all.push_back(w);
+        return all;
+    }
+};
+
+const char* Name(VectorWidth w) {
+    switch (w) {
+        case VectorWidth::kBaseline: return "baseline";
+        case VectorWidth::kAvx2: return "AVX2";
+        case VectorWidth::kAvx512: break;
+    }
+    return "AVX-512";
+}
+
+// Two texture rows, the second ending its allocation (so that a read past
+// the row is caught): random texels, or channels all 0 and all 255 by turns,
+// the extremes of every weighed sum.
+std::vector<std::uint32_t> Rows(int width, bool extremes) {
+    std::vector<std::uint32_t> rows(2 * static_cast<std::size_t>(width));
+    std::uint32_t seed = 12345;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = extremes ? ((i + i / width) % 2 ? 0xFFFFFFFFu : 0u) : (seed = seed * 1664525u + 1013904223u);
+    return rows;
+}
+
 TEST(SampleLinearRow, EverySampleIsTheDirectMixOfItsFourTexels) {
     constexpr int kWidth = 300;  // wider than one batch of columns
-    std::vector<std::uint32_t> rows(2 * kWidth);
-    std::uint32_t seed = 12345;
-    for (std::uint32_t& texel : rows) texel = seed = seed * 1664525u + 1013904223u;
-    const std::uint32_t* row0 = rows.data();
-    const std::uint32_t* row1 = rows.data() + kWidth;
-    const std::int64_t third = 65536 * 2 / 3;  // drawn at one and a half times
+    constexpr std::int64_t kTexel = 65536, kThird = kTexel * 2 / 3;  // drawn at one and a half times
     struct Case {
         const char* what;
         std::int64_t s, ds;
-        int count, fy;
+        int count, fy, width = kWidth;
     } cases[] = {
-        {"one and a half, inside", 5 * 65536 + 1234, third, 77, 100},
-        {"one texel a pixel", 3 * 65536 + 40000, 65536, 61, 255},
-        {"mirrored, one and a half", 60 * 65536 + 777, -third, 83, 17},
-        {"mirrored, one texel a pixel", 70 * 65536 + 9, -65536, 45, 128},
-        {"slowly, many pixels a texel", 2 * 65536, 65536 / 7, 130, 64},
-        {"a still column", 9 * 65536 + 300, 0, 19, 1},
-        {"starting left of the row", -5 * 65536 - 300, third, 50, 0},
-        {"running past the right end", (kWidth - 20) * 65536 + 5, third, 60, 200},
-        {"mirrored past the left end", 10 * 65536 + 100, -third, 40, 90},
-        {"longer than a batch", 1 * 65536 + 17, 65536 / 2, 520, 33},
-        {"minified", 4 * 65536 + 3, 3 * 65536 + 111, 70, 210},
-        {"mirrored, minified", (kWidth - 3) * 65536, -2 * 65536 - 5, 120, 5},
-        {"one pixel", 8 * 65536 + 65535, third, 1, 77},
-        {"none", 8 * 65536, third, 0, 77},
+        {"one and a half, inside", 5 * kTexel + 1234, kThird, 77, 100},
+        {"one texel a pixel", 3 * kTexel + 40000, kTexel, 61, 255},
+        {"mirrored, one and a half", 60 * kTexel + 777, -kThird, 83, 17},
+        {"mirrored, one texel a pixel", 70 * kTexel + 9, -kTexel, 45, 128},
+        {"slowly, many pixels a texel", 2 * kTexel, kTexel / 7, 130, 64},
+        {"a still column", 9 * kTexel + 300, 0, 19, 1},
+        {"starting left of the row", -5 * kTexel - 300, kThird, 50, 0},
+        {"running past the right end", (kWidth - 20) * kTexel + 5, kThird, 60, 200},
+        {"mirrored past the left end", 10 * kTexel + 100, -kThird, 40, 90},
+        {"longer than a batch", 1 * kTexel + 17, kTexel / 2, 520, 33},
+        {"minified", 4 * kTexel + 3, 3 * kTexel + 111, 70, 210},
+        {"mirrored, minified", (kWidth - 3) * kTexel, -2 * kTexel - 5, 120, 5},
+        {"one pixel", 8 * kTexel + 65535, kThird, 1, 77},
+        {"none", 8 * kTexel, kThird, 0, 77},
+        // Sixteen pixels a step, gathered from a window of up to 64 columns.
+        {"sixty-four columns, one window", 10 * kTexel + 0x1234, kTexel, 63, 120},
+        {"sixty-five columns, two windows", 10 * kTexel + 0x1234, kTexel, 64, 121},
+        {"mirrored, sixty-five columns", 90 * kTexel + 0x1234, -kTexel, 64, 122},
+        {"one step exactly", 7 * kTexel + 5, kThird, 16, 40},
+        {"a step and one", 7 * kTexel + 5, kThird, 17, 41},
+        {"one short of two steps", 7 * kTexel + 5, -kThird, 31, 42},
+        {"one texel a pixel, seventeen columns a step", 20 * kTexel + 65535, kTexel, 33, 99},
+        {"two texels a pixel", 3 * kTexel + 1000, 2 * kTexel, 40, 150},
+        {"mirrored, two texels a pixel", 250 * kTexel + 65535, -2 * kTexel, 40, 150},
+        {"just over two texels a pixel", 3 * kTexel, 2 * kTexel + 1, 40, 3},
+        {"batches at two texels a pixel", 1 * kTexel + 0x4321, 2 * kTexel, 300, 222, 700},
+        {"mirrored batches, the second clamped", 400 * kTexel + 3, -2 * kTexel, 300, 222, 700},
+        // Rows narrower than a step's columns, clamped at both ends.
+        {"a narrow row, clamped at both ends", -3 * kTexel + 100, kThird, 40, 60, 5},
+        {"mirrored across a narrow row", 9 * kTexel, -kThird, 40, 61, 5},
+        {"a row of one texel", -2 * kTexel, kTexel / 3, 20, 62, 1},
+        {"a row sixteen wide", -2 * kTexel, kThird, 40, 63, 16},
+        {"a row seventeen wide", -2 * kTexel + 1, kThird, 40, 64, 17},
+        // Far from the row: 8192 texels either way in 32 bits, farther another way.
+        {"from 8192 texels left to far right", -8192 * kTexel, 2 * kTexel, 4100, 7},
+        {"mirrored from 8192 texels right", 8192 * kTexel, -2 * kTexel, 4100, 8},
+        {"farther left, into the row", -8200 * kTexel, 2 * kTexel, 4110, 9},
     };
-    for (const Case& c : cases) {
-        std::vector<std::uint32_t> out(c.count + 1, 0xDEADBEEFu);
-        SampleLinearRow(row0, row1, kWidth, c.fy, c.s, c.ds, c.count, out.data());
-        std::string wrong;
-        for (int k = 0; k < c.count && wrong.empty(); ++k)
-            if (out[k] != Direct(row0, row1, kWidth, c.fy, c.s + k * c.ds)) wrong = "pixel " + std::to_string(k);
-        EXPECT_EQ(wrong, "") << c.what;
-        EXPECT_EQ(out[c.count], 0xDEADBEEFu) << c.what << ": wrote past the run";
+    EveryWidth every;
+    for (VectorWidth width : every.widths()) {
+        UseVectors(width);
+        for (bool extremes : {false, true})
+            for (const Case& c : cases) {
+                const std::vector<std::uint32_t> rows = Rows(c.width, extremes);
+                const std::uint32_t* row0 = rows.data();
+                const std::uint32_t* row1 = rows.data() + c.width;
+                std::vector<std::uint32_t> out(c.count + 1, 0xDEADBEEFu);
+                SampleLinearRow(row0, row1, c.width, c.fy, c.s, c.ds, c.count, out.data());
+                std::string wrong;
+                for (int k = 0; k < c.count && wrong.empty(); ++k)
+                    if (out[k] != Direct(row0, row1, c.width, c.fy, c.s + k * c.ds)) wrong = "pixel " + std::to_string(k);
+                const std::string where = std::string(c.what) + (extremes ? ", extreme texels, " : ", ") + Name(width);
+                EXPECT_EQ(wrong, "") << where;
+                EXPECT_EQ(out[c.count], 0xDEADBEEFu) << where << ": wrote past the run";
+            }
     }
 }
 
