@@ -641,6 +641,13 @@ public:
     // the guard band.
     bool Setup(const RenderTarget& target, const PixelState& state, const RasterVertex& a0, const RasterVertex& b0,
                const RasterVertex& c0);
+    // The same with the corners' snapped positions.
+    bool Setup(const RenderTarget& target, const PixelState& state, const RasterVertex& a0, const RasterVertex& b0,
+               const RasterVertex& c0, const Snapped& pa, const Snapped& pb, const Snapped& pc);
+    // Only what SharesExactPlanes compares, for a triangle that Setup would
+    // set up (as the second of an upright quad whose first it did).
+    void SetupPlanes(const PixelState& state, const RasterVertex& a0, const RasterVertex& b0, const RasterVertex& c0,
+                     const Snapped& pa, const Snapped& pb, const Snapped& pc);
 
     std::int64_t FirstRow() const { return y0_; }
     std::int64_t LastRow() const { return y1_; }
@@ -673,7 +680,7 @@ public:
     // otherwise.  `run`: SharedRun(), kept by the caller from row to row.
     bool DrawJoined(const RowSpan& left, const TriangleRows& next, const RowSpan& right, PixelRun& run) const {
         if (left.hi + 1 != right.lo || left.s.t != right.s.t) return false;
-        if ((c_.depthTest || c_.depthWrite) && DepthOf(left.s.z) != DepthOf(right.s.z)) return false;
+        if ((c_.depthTest || c_.depthWrite) && ((left.s.z + 0x8000) >> 16) != ((right.s.z + 0x8000) >> 16)) return false;
         const Restart restart{right.lo - left.lo, right.s.s, next.c_.ds};
         PlaceRun(c_, left.y, left.lo, left.s.z, run);
         FilteredRow(c_, plan_, run, right.hi - left.lo + 1, left.s, &restart);
@@ -685,6 +692,8 @@ public:
     void DrawRect(std::int64_t top, std::int64_t bottom, std::int64_t lo, std::int64_t hi) const;
 
 private:
+    void SetPlanes(const PixelState& state, const RasterVertex* const (&v)[3], const Snapped (&p)[3]);
+
     Context c_{};
     RunSetup plan_;
     SpanFn span_ = nullptr;
@@ -697,11 +706,17 @@ private:
 
 bool TriangleRows::Setup(const RenderTarget& target, const PixelState& state, const RasterVertex& a0,
                          const RasterVertex& b0, const RasterVertex& c0) {
+    Snapped pa, pb, pc;
+    if (!Snap(a0, pa) || !Snap(b0, pb) || !Snap(c0, pc)) return false;
+    return Setup(target, state, a0, b0, c0, pa, pb, pc);
+}
+
+bool TriangleRows::Setup(const RenderTarget& target, const PixelState& state, const RasterVertex& a0,
+                         const RasterVertex& b0, const RasterVertex& c0, const Snapped& pa, const Snapped& pb,
+                         const Snapped& pc) {
     if (!target.colour || target.width <= 0 || target.height <= 0) return false;
     const RasterVertex* v[3] = {&a0, &b0, &c0};
-    Snapped p[3];
-    for (int i = 0; i < 3; ++i)
-        if (!Snap(*v[i], p[i])) return false;
+    Snapped p[3] = {pa, pb, pc};
 
     std::int64_t area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
     if (area == 0) return false;
@@ -723,7 +738,58 @@ bool TriangleRows::Setup(const RenderTarget& target, const PixelState& state, co
     if (x0_ > x1_ || y0_ > y1_) return false;
 
     Edge edges[3] = {MakeEdge(p[0], p[1]), MakeEdge(p[1], p[2]), MakeEdge(p[2], p[0])};
+    SetPlanes(state, v, p);
+    const bool textured = state.texture.texels && state.texture.width > 0 && state.texture.height > 0;
 
+    Context& c = c_;
+    c.state = &state;
+    c.colour = target.colour;
+    c.depth = target.depth;
+    c.width = target.width;
+    c.texels = state.texture.texels;
+    c.texWidth = state.texture.width;
+    c.texHeight = state.texture.height;
+    c.wrapU = state.addressU == D3DTADDRESS_WRAP;
+    c.wrapV = state.addressV == D3DTADDRESS_WRAP;
+    c.constDiffuse = v[0]->diffuse;
+    c.whiteDiffuse = constColour_ && v[0]->diffuse == 0xFFFFFFFFu;
+    c.depthTest = state.zEnable && target.depth;
+    c.depthWrite = state.zEnable && state.zWrite && target.depth;
+    c.lessEqual = state.zFunc == D3DCMP_LESSEQUAL;
+    c.alphaGreater = state.alphaFunc == D3DCMP_GREATER;
+    if (!textured)
+        c.stage = kDiffuseOnly;
+    else if (IsTexTimesDiffuse(state.colourOp, state.colourArg1, state.colourArg2) &&
+             IsTexTimesDiffuse(state.alphaOp, state.alphaArg1, state.alphaArg2))
+        c.stage = kTexTimesDiffuse;
+    else
+        c.stage = kGeneralStage;
+    c.dz = ToFixed(zs_.dx[0]);
+    c.ds = ToFixed(zs_.dx[1]);
+    c.dt = ToFixed(ta_.dx[0]);
+    if (!constColour_) {
+        c.da = ToFixed(ta_.dx[1]);
+        c.dr = ToFixed(rg_.dx[0]);
+        c.dg = ToFixed(rg_.dx[1]);
+        c.db = ToFixed(bb_.dx[0]);
+    }
+
+    int blend = kOpaque;
+    if (state.blend) {
+        if (state.srcBlend == D3DBLEND_SRCALPHA && state.destBlend == D3DBLEND_INVSRCALPHA)
+            blend = kAlphaBlend;
+        else if (state.srcBlend == D3DBLEND_SRCALPHA && state.destBlend == D3DBLEND_ONE)
+            blend = kAdditive;
+        else
+            blend = kGeneralBlend;
+    }
+    span_ = PickSpan(textured ? (state.linear ? kLinear : kPoint) : kNoTexture, constColour_, blend);
+    plan_ = PlanRuns(c, state, textured, constColour_, blend);
+    for (int i = 0; i < 3; ++i) walks_[i] = EdgeWalk(edges[i], y0_ * 256);
+    return true;
+}
+
+void TriangleRows::SetPlanes(const PixelState& state, const RasterVertex* const (&v)[3], const Snapped (&p)[3]) {
     // Attribute planes over the snapped positions, in pixels.
     px0_ = p[0].x / kSubpixel;
     py0_ = p[0].y / kSubpixel;
@@ -764,53 +830,19 @@ bool TriangleRows::Setup(const RenderTarget& target, const PixelState& state, co
     ta_ = pair(tp, ap);
     rg_ = pair(rp, gp);
     bb_ = pair(bp, bp);
+}
 
-    Context& c = c_;
-    c.state = &state;
-    c.colour = target.colour;
-    c.depth = target.depth;
-    c.width = target.width;
-    c.texels = state.texture.texels;
-    c.texWidth = state.texture.width;
-    c.texHeight = state.texture.height;
-    c.wrapU = state.addressU == D3DTADDRESS_WRAP;
-    c.wrapV = state.addressV == D3DTADDRESS_WRAP;
-    c.constDiffuse = v[0]->diffuse;
-    c.whiteDiffuse = constColour_ && v[0]->diffuse == 0xFFFFFFFFu;
-    c.depthTest = state.zEnable && target.depth;
-    c.depthWrite = state.zEnable && state.zWrite && target.depth;
-    c.lessEqual = state.zFunc == D3DCMP_LESSEQUAL;
-    c.alphaGreater = state.alphaFunc == D3DCMP_GREATER;
-    if (!textured)
-        c.stage = kDiffuseOnly;
-    else if (IsTexTimesDiffuse(state.colourOp, state.colourArg1, state.colourArg2) &&
-             IsTexTimesDiffuse(state.alphaOp, state.alphaArg1, state.alphaArg2))
-        c.stage = kTexTimesDiffuse;
-    else
-        c.stage = kGeneralStage;
-    c.dz = ToFixed(zp.dx);
-    c.ds = ToFixed(sp.dx);
-    c.dt = ToFixed(tp.dx);
-    if (!constColour_) {
-        c.da = ToFixed(ap.dx);
-        c.dr = ToFixed(rp.dx);
-        c.dg = ToFixed(gp.dx);
-        c.db = ToFixed(bp.dx);
+void TriangleRows::SetupPlanes(const PixelState& state, const RasterVertex& a0, const RasterVertex& b0,
+                               const RasterVertex& c0, const Snapped& pa, const Snapped& pb, const Snapped& pc) {
+    const RasterVertex* v[3] = {&a0, &b0, &c0};
+    Snapped p[3] = {pa, pb, pc};
+    const std::int64_t area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(p[1], p[2]);
     }
-
-    int blend = kOpaque;
-    if (state.blend) {
-        if (state.srcBlend == D3DBLEND_SRCALPHA && state.destBlend == D3DBLEND_INVSRCALPHA)
-            blend = kAlphaBlend;
-        else if (state.srcBlend == D3DBLEND_SRCALPHA && state.destBlend == D3DBLEND_ONE)
-            blend = kAdditive;
-        else
-            blend = kGeneralBlend;
-    }
-    span_ = PickSpan(textured ? (state.linear ? kLinear : kPoint) : kNoTexture, constColour_, blend);
-    plan_ = PlanRuns(c, state, textured, constColour_, blend);
-    for (int i = 0; i < 3; ++i) walks_[i] = EdgeWalk(edges[i], y0_ * 256);
-    return true;
+    SetPlanes(state, v, p);
+    c_.constDiffuse = v[0]->diffuse;
 }
 
 bool TriangleRows::Row(std::int64_t y, RowSpan& out) {
@@ -854,9 +886,18 @@ public:
             else
                 sloped_[slopedCount_++] = w;
         }
+        // Of one colour and one depth (every sprite), only the texture
+        // position moves: its two planes side by side, the depth once, and
+        // the colour planes are 0 everywhere.
+        const PlanePair &zs = t.zs_, &ta = t.ta_;
+        flat_ = t.constColour_ && zs.dx[0] == 0.0 && zs.dy[0] == 0.0;
+        if (flat_) {
+            stPlanes_ = PlanePair{{zs.at0[1], ta.at0[0]}, {zs.dx[1], ta.dx[0]}, {zs.dy[1], ta.dy[0]}};
+            flatZ_ = ToFixed(zs.at0[0]);
+        }
     }
 
-    bool Row(std::int64_t y, RowSpan& out) {
+    [[gnu::always_inline]] bool Row(std::int64_t y, RowSpan& out) {
         if (y < first_ || y > last_) return false;
         for (; walkAt_ < y; ++walkAt_)
             for (int i = 0; i < slopedCount_; ++i) sloped_[i].NextRow();
@@ -867,6 +908,19 @@ public:
         }
         ++walkAt_;
         if (lo > hi) return false;
+        const double fromY = static_cast<double>(y) - t_.py0_;
+        if (flat_) {
+            if (lo != keptLo_) {
+                st_ = stPlanes_.Along(static_cast<double>(lo) - t_.px0_);
+                keptLo_ = lo;
+            }
+            out.s = SpanStart{flatZ_, 0, 0, 0, 0, 0, 0};
+            stPlanes_.Down(st_, fromY, out.s.s, out.s.t);
+            out.y = static_cast<int>(y);
+            out.lo = static_cast<int>(lo);
+            out.hi = static_cast<int>(hi);
+            return true;
+        }
         const bool colours = !t_.constColour_;
         if (lo != keptLo_) {
             const double fromX = static_cast<double>(lo) - t_.px0_;
@@ -878,7 +932,6 @@ public:
             }
             keptLo_ = lo;
         }
-        const double fromY = static_cast<double>(y) - t_.py0_;
         SpanStart& s = out.s;
         s = SpanStart{};
         t_.zs_.Down(zs_, fromY, s.z, s.s);
@@ -903,6 +956,10 @@ private:
     std::int64_t walkAt_;         // the row the sloped sides' walks are on
     std::int64_t keptLo_ = std::numeric_limits<std::int64_t>::min();
     PlanePair::AlongRow zs_{}, ta_{}, rg_{}, bb_{};
+    bool flat_ = false;
+    PlanePair stPlanes_{};  // the texture position's planes, when flat_
+    PlanePair::AlongRow st_{};
+    std::int64_t flatZ_ = 0;
 };
 
 // Whether the attribute planes of both triangles are one and the same and
@@ -969,6 +1026,13 @@ void TriangleRows::DrawRect(std::int64_t top, std::int64_t bottom, std::int64_t 
     }
 }
 
+// Every row of a triangle set up, in turn.
+void DrawRows(TriangleRows& t) {
+    RowSpan row{};
+    for (std::int64_t y = t.FirstRow(); y <= t.LastRow(); ++y)
+        if (t.Row(y, row)) t.Draw(row);
+}
+
 // The corners of the fan a b c d, when they make a rectangle with its sides
 // along the rows and columns (in either turning).
 bool IsUpright(const RasterVertex* const (&v)[4], Snapped (&p)[4]) {
@@ -1001,10 +1065,7 @@ bool IsUpright(const RasterVertex* const (&v)[4], Snapped (&p)[4]) {
 void DrawTriangle(const RenderTarget& target, const PixelState& state, const RasterVertex& a, const RasterVertex& b,
                   const RasterVertex& c) {
     TriangleRows t;
-    if (!t.Setup(target, state, a, b, c)) return;
-    RowSpan row{};
-    for (std::int64_t y = t.FirstRow(); y <= t.LastRow(); ++y)
-        if (t.Row(y, row)) t.Draw(row);
+    if (t.Setup(target, state, a, b, c)) DrawRows(t);
 }
 
 void DrawQuad(const RenderTarget& target, const PixelState& state, const RasterVertex& a, const RasterVertex& b,
@@ -1012,25 +1073,38 @@ void DrawQuad(const RenderTarget& target, const PixelState& state, const RasterV
     TriangleRows first, second;
     const RasterVertex* const corners[4] = {&a, &b, &c, &d};
     Snapped p[4];
-    const bool both = first.Setup(target, state, a, b, c) && second.Setup(target, state, a, c, d);
-    if (both && IsUpright(corners, p) && first.SharesExactPlanes(second)) {
-        // The two triangles cover the rectangle's pixels once each, by the
-        // fill rule: left and top sides in, right and bottom out.
-        const std::int64_t left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
-        const std::int64_t top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
-        const std::int64_t x0 = std::max<std::int64_t>(CeilDiv(left, 256), 0);
-        const std::int64_t x1 = std::min<std::int64_t>(CeilDiv(right, 256) - 1, target.width - 1);
-        const std::int64_t y0 = std::max<std::int64_t>(CeilDiv(top, 256), 0);
-        const std::int64_t y1 = std::min<std::int64_t>(CeilDiv(bottom, 256) - 1, target.height - 1);
-        if (x0 <= x1 && y0 <= y1) first.DrawRect(y0, y1, x0, x1);
-        return;
+    // Upright, the second triangle has the first's turning and bounds: it
+    // is set up exactly when the first is.
+    const bool upright = IsUpright(corners, p);
+    bool hasFirst, hasSecond;
+    if (upright) {
+        hasFirst = first.Setup(target, state, a, b, c, p[0], p[1], p[2]);
+        if (hasFirst) {
+            second.SetupPlanes(state, a, c, d, p[0], p[2], p[3]);
+            if (first.SharesExactPlanes(second)) {
+                // The two triangles cover the rectangle's pixels once each, by the
+                // fill rule: left and top sides in, right and bottom out.
+                const std::int64_t left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
+                const std::int64_t top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
+                const std::int64_t x0 = std::max<std::int64_t>(CeilDiv(left, 256), 0);
+                const std::int64_t x1 = std::min<std::int64_t>(CeilDiv(right, 256) - 1, target.width - 1);
+                const std::int64_t y0 = std::max<std::int64_t>(CeilDiv(top, 256), 0);
+                const std::int64_t y1 = std::min<std::int64_t>(CeilDiv(bottom, 256) - 1, target.height - 1);
+                if (x0 <= x1 && y0 <= y1) first.DrawRect(y0, y1, x0, x1);
+                return;
+            }
+        }
+        hasSecond = hasFirst && second.Setup(target, state, a, c, d, p[0], p[2], p[3]);
+    } else {
+        hasFirst = first.Setup(target, state, a, b, c);
+        hasSecond = second.Setup(target, state, a, c, d);
     }
-    if (both && first.FilteredLike(second)) {
+    if (hasFirst && hasSecond && first.FilteredLike(second)) {
         DrawFilteredPair(first, second);
         return;
     }
-    DrawTriangle(target, state, a, b, c);
-    DrawTriangle(target, state, a, c, d);
+    if (hasFirst) DrawRows(first);
+    if (hasSecond) DrawRows(second);
 }
 
 }  // namespace platform::d3d
