@@ -411,9 +411,13 @@ public:
             return v;
         };
         if (host::Current().windows.RecordsDraws()) {
-            std::vector<RasterVertex> fan;
-            for (UINT i = 0; i < primitiveCount + 2; ++i) fan.push_back(read(i));
-            RecordDraw(fan.data(), fan.size(), st, dynamic_cast<Texture*>(textures_[0]));
+            // A sprite's four corners need no allocation.
+            const std::size_t count = static_cast<std::size_t>(primitiveCount) + 2;
+            RasterVertex few[4];
+            std::vector<RasterVertex> many(count > 4 ? count : 0);
+            RasterVertex* fan = count > 4 ? many.data() : few;
+            for (std::size_t i = 0; i < count; ++i) fan[i] = read(static_cast<UINT>(i));
+            RecordDraw(fan, count, st, dynamic_cast<Texture*>(textures_[0]));
             if (!headless::Rasterising()) return D3D_OK;
         }
         WaitingDraw fan;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -50,23 +51,42 @@ inline std::int64_t ToFixed(double v) {
 }
 
 // The values of two attribute planes at one point, each exactly as
-// ToFixed(at0 + dx (x - px0) + dy (y - py0)) gives it, side by side.
+// ToFixed(at0 + dx (x - px0) + dy (y - py0)) gives it, side by side.  The
+// sum is taken in that order, so its first part, which depends on the
+// column alone, may be kept for the rows that start at the same column.
 struct PlanePair {
     double at0[2], dx[2], dy[2];
 
-    void At(double fromX, double fromY, std::int64_t& first, std::int64_t& second) const {
+    struct AlongRow {
+        double v[2];
+    };
+    AlongRow Along(double fromX) const {
+        AlongRow part;
 #if defined(__SSE2__) && defined(__x86_64__)
-        const __m128d v = _mm_add_pd(_mm_add_pd(_mm_loadu_pd(at0), _mm_mul_pd(_mm_loadu_pd(dx), _mm_set1_pd(fromX))),
-                                     _mm_mul_pd(_mm_loadu_pd(dy), _mm_set1_pd(fromY)));
+        _mm_storeu_pd(part.v, _mm_add_pd(_mm_loadu_pd(at0), _mm_mul_pd(_mm_loadu_pd(dx), _mm_set1_pd(fromX))));
+#else
+        part.v[0] = at0[0] + dx[0] * fromX;
+        part.v[1] = at0[1] + dx[1] * fromX;
+#endif
+        return part;
+    }
+
+    void Down(const AlongRow& part, double fromY, std::int64_t& first, std::int64_t& second) const {
+#if defined(__SSE2__) && defined(__x86_64__)
+        const __m128d v = _mm_add_pd(_mm_loadu_pd(part.v), _mm_mul_pd(_mm_loadu_pd(dy), _mm_set1_pd(fromY)));
         __m128d m = _mm_mul_pd(v, _mm_set1_pd(kFixedOne));
         m = _mm_max_pd(_mm_min_pd(m, _mm_set1_pd(kFixedLimit)), _mm_set1_pd(-kFixedLimit));
         m = _mm_and_pd(m, _mm_cmpord_pd(v, v));  // not a number: 0
         first = _mm_cvtsd_si64(m);
         second = _mm_cvtsd_si64(_mm_unpackhi_pd(m, m));
 #else
-        first = ToFixed(at0[0] + dx[0] * fromX + dy[0] * fromY);
-        second = ToFixed(at0[1] + dx[1] * fromX + dy[1] * fromY);
+        first = ToFixed(part.v[0] + dy[0] * fromY);
+        second = ToFixed(part.v[1] + dy[1] * fromY);
 #endif
+    }
+
+    void At(double fromX, double fromY, std::int64_t& first, std::int64_t& second) const {
+        Down(Along(fromX), fromY, first, second);
     }
 };
 
@@ -315,8 +335,8 @@ struct Snapped {
 bool Snap(const RasterVertex& v, Snapped& out) {
     if (!std::isfinite(v.x) || !std::isfinite(v.y)) return false;
     if (std::fabs(v.x) > kGuardBand || std::fabs(v.y) > kGuardBand) return false;
-    out.x = std::llrint(static_cast<double>(v.x) * kSubpixel);
-    out.y = std::llrint(static_cast<double>(v.y) * kSubpixel);
+    out.x = RoundToInt(static_cast<double>(v.x) * kSubpixel);
+    out.y = RoundToInt(static_cast<double>(v.y) * kSubpixel);
     return true;
 }
 
@@ -360,6 +380,22 @@ public:
             hi = std::min(hi, q_);  // floor(c / -a)
         else if (c_ < 0)
             hi = lo - 1;
+    }
+
+    // A side along a column clips every row alike; one along a row keeps a
+    // row whole or shuts it (and then only c changes from row to row).
+    bool AlongColumn() const { return a_ != 0 && step_ == 0; }
+    bool AlongRow() const { return a_ == 0; }
+
+    // For a side along a row, whose current row is `at`: narrows the rows
+    // [from, to] to those it keeps.
+    void KeepRows(std::int64_t at, std::int64_t& from, std::int64_t& to) const {
+        if (step_ > 0)
+            from = std::max(from, at + CeilDiv(-c_, step_));  // c + k step >= 0
+        else if (step_ < 0)
+            to = std::min(to, at + FloorDiv(c_, -step_));
+        else if (c_ < 0)
+            to = from - 1;
     }
 
     void NextRow() {
@@ -432,14 +468,59 @@ inline void InsideRow(std::int64_t first, int step, int texWidth, std::int64_t n
     }
 }
 
+// The depth buffer's value of the 16.16 depth z.
+inline std::uint16_t DepthOf(std::int64_t z) {
+    const std::int64_t d = (z + 0x8000) >> 16;
+    return static_cast<std::uint16_t>(d < 0 ? 0 : (d > 65535 ? 65535 : d));
+}
+
 // Puts a run at pixel lo of row y with the depth of the 16.16 value z.
 inline void PlaceRun(const Context& c, std::int64_t y, std::int64_t lo, std::int64_t z, PixelRun& r) {
     const std::size_t at = static_cast<std::size_t>(y) * c.width + lo;
     r.colour = c.colour + at;
     r.depth = c.depthTest ? c.depth + at : nullptr;
-    if (c.depthTest || c.depthWrite) {
-        const std::int64_t dz = (z + 0x8000) >> 16;
-        r.z = static_cast<std::uint16_t>(dz < 0 ? 0 : (dz > 65535 ? 65535 : dz));
+    if (c.depthTest || c.depthWrite) r.z = DepthOf(z);
+}
+
+// A filtered row of n pixels from the run r placed at its first: its
+// samples, then drawn as runs of them.
+void FilteredRow(const Context& c, const RunSetup& plan, PixelRun& r, std::int64_t n, const SpanStart& s,
+                 const Restart* restart) {
+    const std::int64_t t = s.t - 0x8000;
+    const int fy = static_cast<int>((t >> 8) & 0xFF);
+    const std::uint32_t* row0 = c.texels + static_cast<std::size_t>(Address(t >> 16, c.texHeight, c.wrapV)) * c.texWidth;
+    const std::uint32_t* row1 =
+        c.texels + static_cast<std::size_t>(Address((t >> 16) + 1, c.texHeight, c.wrapV)) * c.texWidth;
+    // Where the samples start again from the restart's own position and step;
+    // not at all where those go on from the first's.
+    std::int64_t at = n;
+    if (restart && (restart->ds != c.ds || restart->s != s.s + restart->at * c.ds)) at = restart->at;
+    constexpr int kChunk = 256;
+    std::uint32_t samples[kChunk];
+    r.texels = samples;
+    if (n <= kChunk) {  // the usual row: one chunk
+        const std::int64_t split = std::clamp<std::int64_t>(at, 0, n);
+        if (split > 0) SampleLinearRow(row0, row1, c.texWidth, fy, s.s - 0x8000, c.ds, static_cast<int>(split), samples);
+        if (split < n)
+            SampleLinearRow(row0, row1, c.texWidth, fy, restart->s - 0x8000 + (split - restart->at) * restart->ds,
+                            restart->ds, static_cast<int>(n - split), samples + split);
+        r.count = static_cast<int>(n);
+        plan.draw(r);
+        return;
+    }
+    for (std::int64_t start = 0; start < n; start += kChunk) {
+        r.count = static_cast<int>(std::min<std::int64_t>(kChunk, n - start));
+        const std::int64_t end = start + r.count;
+        const std::int64_t split = std::clamp(at, start, end);
+        if (split > start)
+            SampleLinearRow(row0, row1, c.texWidth, fy, s.s - 0x8000 + start * c.ds, c.ds,
+                            static_cast<int>(split - start), samples);
+        if (split < end)
+            SampleLinearRow(row0, row1, c.texWidth, fy, restart->s - 0x8000 + (split - restart->at) * restart->ds,
+                            restart->ds, static_cast<int>(end - split), samples + (split - start));
+        plan.draw(r);
+        r.colour += r.count;
+        if (r.depth) r.depth += r.count;
     }
 }
 
@@ -454,29 +535,7 @@ void RowOfRuns(const Context& c, const RunSetup& plan, SpanFn span, int y, int l
         return;
     }
     if (plan.linear) {
-        const std::int64_t t = s.t - 0x8000;
-        const int fy = static_cast<int>((t >> 8) & 0xFF);
-        const std::uint32_t* row0 = c.texels + static_cast<std::size_t>(Address(t >> 16, c.texHeight, c.wrapV)) * c.texWidth;
-        const std::uint32_t* row1 =
-            c.texels + static_cast<std::size_t>(Address((t >> 16) + 1, c.texHeight, c.wrapV)) * c.texWidth;
-        constexpr int kChunk = 256;
-        std::uint32_t samples[kChunk];
-        r.texels = samples;
-        for (std::int64_t start = 0; start < n; start += kChunk) {
-            PixelRun part = r;
-            part.count = static_cast<int>(std::min<std::int64_t>(kChunk, n - start));
-            part.colour += start;
-            if (part.depth) part.depth += start;
-            const std::int64_t end = start + part.count;
-            const std::int64_t split = restart ? std::clamp(restart->at, start, end) : end;
-            if (split > start)
-                SampleLinearRow(row0, row1, c.texWidth, fy, s.s - 0x8000 + start * c.ds, c.ds,
-                                static_cast<int>(split - start), samples);
-            if (split < end)
-                SampleLinearRow(row0, row1, c.texWidth, fy, restart->s - 0x8000 + (split - restart->at) * restart->ds,
-                                restart->ds, static_cast<int>(end - split), samples + (split - start));
-            plan.draw(part);
-        }
+        FilteredRow(c, plan, r, n, s, restart);
         return;
     }
     const std::int64_t first = s.s >> 16;
@@ -499,6 +558,57 @@ void RowOfRuns(const Context& c, const RunSetup& plan, SpanFn span, int y, int l
         rest.z += (kB + 1) * c.dz;
         span(c, y, lo + static_cast<int>(kB) + 1, hi, rest);
     }
+}
+
+// RunsDown where the depth stays and every texture row lies inside: its own
+// function, to keep its few values in registers across the calls.
+template <bool Textured, bool Depth>
+[[gnu::noinline]] void RunsDownFlat(PixelRunFn draw, PixelRun& r, std::int64_t rows, std::size_t width,
+                                    const std::uint32_t* texels, std::size_t texWidth, std::int64_t t,
+                                    std::int64_t stepT) {
+    std::uint32_t* colour = r.colour;
+    std::uint32_t* const end = colour + static_cast<std::size_t>(rows) * width;
+    std::uint16_t* depth = r.depth;
+    for (; colour != end; colour += width, t += stepT) {
+        r.colour = colour;
+        if constexpr (Depth) {
+            r.depth = depth;
+            depth += width;
+        }
+        if constexpr (Textured) r.texels = texels + static_cast<std::size_t>(t >> 16) * texWidth;
+        draw(r);
+    }
+}
+
+// Draws `rows` runs like r, r at the top row and each next one a row
+// below with its depth stepped by stepZ (16.16) and its texels from the
+// texture row of the 16.16 position t, stepped by stepT.  `texels`: the
+// runs' first column in texture row 0; null: untextured.
+void RunsDown(const Context& c, PixelRunFn draw, PixelRun r, std::int64_t rows, const std::uint32_t* texels,
+              std::int64_t t, std::int64_t z, std::int64_t stepZ, std::int64_t stepT) {
+    const std::size_t width = static_cast<std::size_t>(c.width);
+    const bool depth = r.depth != nullptr;
+    const std::int64_t lastT = t + (rows - 1) * stepT;
+    const bool rowsInside = texels && (t >> 16) >= 0 && (t >> 16) < c.texHeight && (lastT >> 16) >= 0 &&
+                            (lastT >> 16) < c.texHeight;
+    if (((c.depthTest || c.depthWrite) && stepZ != 0) || (texels && !rowsInside)) {
+        for (std::int64_t i = 0; i < rows; ++i, t += stepT, z += stepZ) {
+            if (c.depthTest || c.depthWrite) r.z = DepthOf(z);
+            if (texels) r.texels = texels + static_cast<std::size_t>(Address(t >> 16, c.texHeight, c.wrapV)) * c.texWidth;
+            draw(r);
+            r.colour += width;
+            if (depth) r.depth += width;
+        }
+        return;
+    }
+    // The usual sprite: one depth, every texture row inside (t moves one way).
+    const std::size_t texWidth = static_cast<std::size_t>(c.texWidth);
+    if (texels)
+        depth ? RunsDownFlat<true, true>(draw, r, rows, width, texels, texWidth, t, stepT)
+              : RunsDownFlat<true, false>(draw, r, rows, width, texels, texWidth, t, stepT);
+    else
+        depth ? RunsDownFlat<false, true>(draw, r, rows, width, texels, texWidth, t, stepT)
+              : RunsDownFlat<false, false>(draw, r, rows, width, texels, texWidth, t, stepT);
 }
 
 // Whether a plane's value at any pixel of the guard band comes out without
@@ -524,11 +634,20 @@ struct RowSpan {
 // A triangle set up for drawing, walked one row at a time from its first
 // row to its last.
 class TriangleRows {
+    friend class QuickRows;
+
 public:
     // False when nothing is drawn: no area, culled, outside the target or
     // the guard band.
     bool Setup(const RenderTarget& target, const PixelState& state, const RasterVertex& a0, const RasterVertex& b0,
                const RasterVertex& c0);
+    // The same with the corners' snapped positions.
+    bool Setup(const RenderTarget& target, const PixelState& state, const RasterVertex& a0, const RasterVertex& b0,
+               const RasterVertex& c0, const Snapped& pa, const Snapped& pb, const Snapped& pc);
+    // Only what SharesExactPlanes compares, for a triangle that Setup would
+    // set up (as the second of an upright quad whose first it did).
+    void SetupPlanes(const PixelState& state, const RasterVertex& a0, const RasterVertex& b0, const RasterVertex& c0,
+                     const Snapped& pa, const Snapped& pb, const Snapped& pc);
 
     std::int64_t FirstRow() const { return y0_; }
     std::int64_t LastRow() const { return y1_; }
@@ -552,14 +671,19 @@ public:
                c_.constDiffuse == other.c_.constDiffuse;
     }
 
+    // This triangle's run as its rows share it, for DrawJoined.
+    const PixelRun& SharedRun() const { return plan_.shared; }
+
     // Draws `left` of this triangle and `right` of `next`, when `right`
     // goes on where `left` ends with the same texture row and depth, as one
-    // run whose samples start again at `right`; false (nothing drawn) otherwise.
-    bool DrawJoined(const RowSpan& left, const TriangleRows& next, const RowSpan& right) const {
+    // run whose samples start again at `right`; false (nothing drawn)
+    // otherwise.  `run`: SharedRun(), kept by the caller from row to row.
+    bool DrawJoined(const RowSpan& left, const TriangleRows& next, const RowSpan& right, PixelRun& run) const {
         if (left.hi + 1 != right.lo || left.s.t != right.s.t) return false;
         if ((c_.depthTest || c_.depthWrite) && ((left.s.z + 0x8000) >> 16) != ((right.s.z + 0x8000) >> 16)) return false;
         const Restart restart{right.lo - left.lo, right.s.s, next.c_.ds};
-        RowOfRuns(c_, plan_, span_, left.y, left.lo, right.hi, left.s, &restart);
+        PlaceRun(c_, left.y, left.lo, left.s.z, run);
+        FilteredRow(c_, plan_, run, right.hi - left.lo + 1, left.s, &restart);
         return true;
     }
 
@@ -568,6 +692,8 @@ public:
     void DrawRect(std::int64_t top, std::int64_t bottom, std::int64_t lo, std::int64_t hi) const;
 
 private:
+    void SetPlanes(const PixelState& state, const RasterVertex* const (&v)[3], const Snapped (&p)[3]);
+
     Context c_{};
     RunSetup plan_;
     SpanFn span_ = nullptr;
@@ -580,11 +706,17 @@ private:
 
 bool TriangleRows::Setup(const RenderTarget& target, const PixelState& state, const RasterVertex& a0,
                          const RasterVertex& b0, const RasterVertex& c0) {
+    Snapped pa, pb, pc;
+    if (!Snap(a0, pa) || !Snap(b0, pb) || !Snap(c0, pc)) return false;
+    return Setup(target, state, a0, b0, c0, pa, pb, pc);
+}
+
+bool TriangleRows::Setup(const RenderTarget& target, const PixelState& state, const RasterVertex& a0,
+                         const RasterVertex& b0, const RasterVertex& c0, const Snapped& pa, const Snapped& pb,
+                         const Snapped& pc) {
     if (!target.colour || target.width <= 0 || target.height <= 0) return false;
     const RasterVertex* v[3] = {&a0, &b0, &c0};
-    Snapped p[3];
-    for (int i = 0; i < 3; ++i)
-        if (!Snap(*v[i], p[i])) return false;
+    Snapped p[3] = {pa, pb, pc};
 
     std::int64_t area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
     if (area == 0) return false;
@@ -606,7 +738,58 @@ bool TriangleRows::Setup(const RenderTarget& target, const PixelState& state, co
     if (x0_ > x1_ || y0_ > y1_) return false;
 
     Edge edges[3] = {MakeEdge(p[0], p[1]), MakeEdge(p[1], p[2]), MakeEdge(p[2], p[0])};
+    SetPlanes(state, v, p);
+    const bool textured = state.texture.texels && state.texture.width > 0 && state.texture.height > 0;
 
+    Context& c = c_;
+    c.state = &state;
+    c.colour = target.colour;
+    c.depth = target.depth;
+    c.width = target.width;
+    c.texels = state.texture.texels;
+    c.texWidth = state.texture.width;
+    c.texHeight = state.texture.height;
+    c.wrapU = state.addressU == D3DTADDRESS_WRAP;
+    c.wrapV = state.addressV == D3DTADDRESS_WRAP;
+    c.constDiffuse = v[0]->diffuse;
+    c.whiteDiffuse = constColour_ && v[0]->diffuse == 0xFFFFFFFFu;
+    c.depthTest = state.zEnable && target.depth;
+    c.depthWrite = state.zEnable && state.zWrite && target.depth;
+    c.lessEqual = state.zFunc == D3DCMP_LESSEQUAL;
+    c.alphaGreater = state.alphaFunc == D3DCMP_GREATER;
+    if (!textured)
+        c.stage = kDiffuseOnly;
+    else if (IsTexTimesDiffuse(state.colourOp, state.colourArg1, state.colourArg2) &&
+             IsTexTimesDiffuse(state.alphaOp, state.alphaArg1, state.alphaArg2))
+        c.stage = kTexTimesDiffuse;
+    else
+        c.stage = kGeneralStage;
+    c.dz = ToFixed(zs_.dx[0]);
+    c.ds = ToFixed(zs_.dx[1]);
+    c.dt = ToFixed(ta_.dx[0]);
+    if (!constColour_) {
+        c.da = ToFixed(ta_.dx[1]);
+        c.dr = ToFixed(rg_.dx[0]);
+        c.dg = ToFixed(rg_.dx[1]);
+        c.db = ToFixed(bb_.dx[0]);
+    }
+
+    int blend = kOpaque;
+    if (state.blend) {
+        if (state.srcBlend == D3DBLEND_SRCALPHA && state.destBlend == D3DBLEND_INVSRCALPHA)
+            blend = kAlphaBlend;
+        else if (state.srcBlend == D3DBLEND_SRCALPHA && state.destBlend == D3DBLEND_ONE)
+            blend = kAdditive;
+        else
+            blend = kGeneralBlend;
+    }
+    span_ = PickSpan(textured ? (state.linear ? kLinear : kPoint) : kNoTexture, constColour_, blend);
+    plan_ = PlanRuns(c, state, textured, constColour_, blend);
+    for (int i = 0; i < 3; ++i) walks_[i] = EdgeWalk(edges[i], y0_ * 256);
+    return true;
+}
+
+void TriangleRows::SetPlanes(const PixelState& state, const RasterVertex* const (&v)[3], const Snapped (&p)[3]) {
     // Attribute planes over the snapped positions, in pixels.
     px0_ = p[0].x / kSubpixel;
     py0_ = p[0].y / kSubpixel;
@@ -647,53 +830,19 @@ bool TriangleRows::Setup(const RenderTarget& target, const PixelState& state, co
     ta_ = pair(tp, ap);
     rg_ = pair(rp, gp);
     bb_ = pair(bp, bp);
+}
 
-    Context& c = c_;
-    c.state = &state;
-    c.colour = target.colour;
-    c.depth = target.depth;
-    c.width = target.width;
-    c.texels = state.texture.texels;
-    c.texWidth = state.texture.width;
-    c.texHeight = state.texture.height;
-    c.wrapU = state.addressU == D3DTADDRESS_WRAP;
-    c.wrapV = state.addressV == D3DTADDRESS_WRAP;
-    c.constDiffuse = v[0]->diffuse;
-    c.whiteDiffuse = constColour_ && v[0]->diffuse == 0xFFFFFFFFu;
-    c.depthTest = state.zEnable && target.depth;
-    c.depthWrite = state.zEnable && state.zWrite && target.depth;
-    c.lessEqual = state.zFunc == D3DCMP_LESSEQUAL;
-    c.alphaGreater = state.alphaFunc == D3DCMP_GREATER;
-    if (!textured)
-        c.stage = kDiffuseOnly;
-    else if (IsTexTimesDiffuse(state.colourOp, state.colourArg1, state.colourArg2) &&
-             IsTexTimesDiffuse(state.alphaOp, state.alphaArg1, state.alphaArg2))
-        c.stage = kTexTimesDiffuse;
-    else
-        c.stage = kGeneralStage;
-    c.dz = ToFixed(zp.dx);
-    c.ds = ToFixed(sp.dx);
-    c.dt = ToFixed(tp.dx);
-    if (!constColour_) {
-        c.da = ToFixed(ap.dx);
-        c.dr = ToFixed(rp.dx);
-        c.dg = ToFixed(gp.dx);
-        c.db = ToFixed(bp.dx);
+void TriangleRows::SetupPlanes(const PixelState& state, const RasterVertex& a0, const RasterVertex& b0,
+                               const RasterVertex& c0, const Snapped& pa, const Snapped& pb, const Snapped& pc) {
+    const RasterVertex* v[3] = {&a0, &b0, &c0};
+    Snapped p[3] = {pa, pb, pc};
+    const std::int64_t area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(p[1], p[2]);
     }
-
-    int blend = kOpaque;
-    if (state.blend) {
-        if (state.srcBlend == D3DBLEND_SRCALPHA && state.destBlend == D3DBLEND_INVSRCALPHA)
-            blend = kAlphaBlend;
-        else if (state.srcBlend == D3DBLEND_SRCALPHA && state.destBlend == D3DBLEND_ONE)
-            blend = kAdditive;
-        else
-            blend = kGeneralBlend;
-    }
-    span_ = PickSpan(textured ? (state.linear ? kLinear : kPoint) : kNoTexture, constColour_, blend);
-    plan_ = PlanRuns(c, state, textured, constColour_, blend);
-    for (int i = 0; i < 3; ++i) walks_[i] = EdgeWalk(edges[i], y0_ * 256);
-    return true;
+    SetPlanes(state, v, p);
+    c_.constDiffuse = v[0]->diffuse;
 }
 
 bool TriangleRows::Row(std::int64_t y, RowSpan& out) {
@@ -719,6 +868,99 @@ bool TriangleRows::Row(std::int64_t y, RowSpan& out) {
     out.hi = static_cast<int>(hi);
     return true;
 }
+
+// The rows of a triangle exactly as its Row() gives them, for one walk from
+// its FirstRow() to its LastRow(), with less work a row: its sides along a
+// column clip every row alike, so once; its sides along a row keep a run of
+// whole rows, found once; and the planes' part that depends on the column alone is kept
+// while the rows start at the same column.
+class QuickRows {
+public:
+    explicit QuickRows(const TriangleRows& t)
+        : t_(t), lo_(t.x0_), hi_(t.x1_), first_(t.y0_), last_(t.y1_), walkAt_(t.y0_) {
+        for (const EdgeWalk& w : t.walks_) {
+            if (w.AlongColumn())
+                w.Clip(lo_, hi_);
+            else if (w.AlongRow())
+                w.KeepRows(t.y0_, first_, last_);
+            else
+                sloped_[slopedCount_++] = w;
+        }
+        // Of one colour and one depth (every sprite), only the texture
+        // position moves: its two planes side by side, the depth once, and
+        // the colour planes are 0 everywhere.
+        const PlanePair &zs = t.zs_, &ta = t.ta_;
+        flat_ = t.constColour_ && zs.dx[0] == 0.0 && zs.dy[0] == 0.0;
+        if (flat_) {
+            stPlanes_ = PlanePair{{zs.at0[1], ta.at0[0]}, {zs.dx[1], ta.dx[0]}, {zs.dy[1], ta.dy[0]}};
+            flatZ_ = ToFixed(zs.at0[0]);
+        }
+    }
+
+    [[gnu::always_inline]] bool Row(std::int64_t y, RowSpan& out) {
+        if (y < first_ || y > last_) return false;
+        for (; walkAt_ < y; ++walkAt_)
+            for (int i = 0; i < slopedCount_; ++i) sloped_[i].NextRow();
+        std::int64_t lo = lo_, hi = hi_;
+        for (int i = 0; i < slopedCount_; ++i) {
+            sloped_[i].Clip(lo, hi);
+            sloped_[i].NextRow();
+        }
+        ++walkAt_;
+        if (lo > hi) return false;
+        const double fromY = static_cast<double>(y) - t_.py0_;
+        if (flat_) {
+            if (lo != keptLo_) {
+                st_ = stPlanes_.Along(static_cast<double>(lo) - t_.px0_);
+                keptLo_ = lo;
+            }
+            out.s = SpanStart{flatZ_, 0, 0, 0, 0, 0, 0};
+            stPlanes_.Down(st_, fromY, out.s.s, out.s.t);
+            out.y = static_cast<int>(y);
+            out.lo = static_cast<int>(lo);
+            out.hi = static_cast<int>(hi);
+            return true;
+        }
+        const bool colours = !t_.constColour_;
+        if (lo != keptLo_) {
+            const double fromX = static_cast<double>(lo) - t_.px0_;
+            zs_ = t_.zs_.Along(fromX);
+            ta_ = t_.ta_.Along(fromX);
+            if (colours) {
+                rg_ = t_.rg_.Along(fromX);
+                bb_ = t_.bb_.Along(fromX);
+            }
+            keptLo_ = lo;
+        }
+        SpanStart& s = out.s;
+        s = SpanStart{};
+        t_.zs_.Down(zs_, fromY, s.z, s.s);
+        t_.ta_.Down(ta_, fromY, s.t, s.a);
+        if (colours) {
+            t_.rg_.Down(rg_, fromY, s.r, s.g);
+            std::int64_t unused;
+            t_.bb_.Down(bb_, fromY, s.b, unused);
+        }
+        out.y = static_cast<int>(y);
+        out.lo = static_cast<int>(lo);
+        out.hi = static_cast<int>(hi);
+        return true;
+    }
+
+private:
+    const TriangleRows& t_;
+    EdgeWalk sloped_[3];
+    int slopedCount_ = 0;
+    std::int64_t lo_, hi_;        // the clip of the sides along a column
+    std::int64_t first_, last_;   // the rows the sides along a row keep
+    std::int64_t walkAt_;         // the row the sloped sides' walks are on
+    std::int64_t keptLo_ = std::numeric_limits<std::int64_t>::min();
+    PlanePair::AlongRow zs_{}, ta_{}, rg_{}, bb_{};
+    bool flat_ = false;
+    PlanePair stPlanes_{};  // the texture position's planes, when flat_
+    PlanePair::AlongRow st_{};
+    std::int64_t flatZ_ = 0;
+};
 
 // Whether the attribute planes of both triangles are one and the same and
 // every value of them on a pixel comes out exact: then any row of pixels
@@ -764,13 +1006,9 @@ void TriangleRows::DrawRect(std::int64_t top, std::int64_t bottom, std::int64_t 
         if (kA == 0 && kB == n - 1) {
             PixelRun r = plan_.shared;
             r.count = static_cast<int>(n);
-            for (std::int64_t y = top; y <= bottom; ++y, s.z += step.z, s.t += step.t) {
-                PlaceRun(c, y, lo, s.z, r);
-                if (plan_.textured)
-                    r.texels = c.texels + static_cast<std::size_t>(Address(s.t >> 16, c.texHeight, c.wrapV)) * c.texWidth +
-                               first;
-                plan_.draw(r);
-            }
+            PlaceRun(c, top, lo, s.z, r);
+            RunsDown(c, plan_.draw, r, bottom - top + 1, plan_.textured ? c.texels + first : nullptr, s.t, s.z, step.z,
+                     step.t);
             return;
         }
     }
@@ -788,6 +1026,13 @@ void TriangleRows::DrawRect(std::int64_t top, std::int64_t bottom, std::int64_t 
     }
 }
 
+// Every row of a triangle set up, in turn.
+void DrawRows(TriangleRows& t) {
+    RowSpan row{};
+    for (std::int64_t y = t.FirstRow(); y <= t.LastRow(); ++y)
+        if (t.Row(y, row)) t.Draw(row);
+}
+
 // The corners of the fan a b c d, when they make a rectangle with its sides
 // along the rows and columns (in either turning).
 bool IsUpright(const RasterVertex* const (&v)[4], Snapped (&p)[4]) {
@@ -800,14 +1045,16 @@ bool IsUpright(const RasterVertex* const (&v)[4], Snapped (&p)[4]) {
 // Two filtered triangles drawn row by row together: on each line the row
 // of the first, then of the second (so each pixel meets them in their
 // order), or both as one run where one goes on where the other ends.
-void DrawFilteredPair(TriangleRows& first, TriangleRows& second) {
+[[gnu::noinline]] void DrawFilteredPair(TriangleRows& first, TriangleRows& second) {
     const std::int64_t top = std::min(first.FirstRow(), second.FirstRow());
     const std::int64_t bottom = std::max(first.LastRow(), second.LastRow());
+    QuickRows rowsA(first), rowsB(second);
+    PixelRun runA = first.SharedRun(), runB = second.SharedRun();
     for (std::int64_t y = top; y <= bottom; ++y) {
-        RowSpan a{}, b{};
-        const bool hasA = y >= first.FirstRow() && y <= first.LastRow() && first.Row(y, a);
-        const bool hasB = y >= second.FirstRow() && y <= second.LastRow() && second.Row(y, b);
-        if (hasA && hasB && (first.DrawJoined(a, second, b) || second.DrawJoined(b, first, a))) continue;
+        RowSpan a, b;
+        const bool hasA = y >= first.FirstRow() && y <= first.LastRow() && rowsA.Row(y, a);
+        const bool hasB = y >= second.FirstRow() && y <= second.LastRow() && rowsB.Row(y, b);
+        if (hasA && hasB && (first.DrawJoined(a, second, b, runA) || second.DrawJoined(b, first, a, runB))) continue;
         if (hasA) first.Draw(a);
         if (hasB) second.Draw(b);
     }
@@ -818,10 +1065,7 @@ void DrawFilteredPair(TriangleRows& first, TriangleRows& second) {
 void DrawTriangle(const RenderTarget& target, const PixelState& state, const RasterVertex& a, const RasterVertex& b,
                   const RasterVertex& c) {
     TriangleRows t;
-    if (!t.Setup(target, state, a, b, c)) return;
-    RowSpan row{};
-    for (std::int64_t y = t.FirstRow(); y <= t.LastRow(); ++y)
-        if (t.Row(y, row)) t.Draw(row);
+    if (t.Setup(target, state, a, b, c)) DrawRows(t);
 }
 
 void DrawQuad(const RenderTarget& target, const PixelState& state, const RasterVertex& a, const RasterVertex& b,
@@ -829,25 +1073,39 @@ void DrawQuad(const RenderTarget& target, const PixelState& state, const RasterV
     TriangleRows first, second;
     const RasterVertex* const corners[4] = {&a, &b, &c, &d};
     Snapped p[4];
-    const bool both = first.Setup(target, state, a, b, c) && second.Setup(target, state, a, c, d);
-    if (both && IsUpright(corners, p) && first.SharesExactPlanes(second)) {
-        // The two triangles cover the rectangle's pixels once each, by the
-        // fill rule: left and top sides in, right and bottom out.
-        const std::int64_t left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
-        const std::int64_t top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
-        const std::int64_t x0 = std::max<std::int64_t>(CeilDiv(left, 256), 0);
-        const std::int64_t x1 = std::min<std::int64_t>(CeilDiv(right, 256) - 1, target.width - 1);
-        const std::int64_t y0 = std::max<std::int64_t>(CeilDiv(top, 256), std::max(target.top, 0));
-        const std::int64_t y1 = std::min<std::int64_t>(CeilDiv(bottom, 256) - 1, std::min(target.bottom, target.height - 1));
-        if (x0 <= x1 && y0 <= y1) first.DrawRect(y0, y1, x0, x1);
-        return;
+    // Upright, the second triangle has the first's turning and bounds: it
+    // is set up exactly when the first is.
+    const bool upright = IsUpright(corners, p);
+    bool hasFirst, hasSecond;
+    if (upright) {
+        hasFirst = first.Setup(target, state, a, b, c, p[0], p[1], p[2]);
+        if (hasFirst) {
+            second.SetupPlanes(state, a, c, d, p[0], p[2], p[3]);
+            if (first.SharesExactPlanes(second)) {
+                // The two triangles cover the rectangle's pixels once each, by the
+                // fill rule: left and top sides in, right and bottom out.
+                const std::int64_t left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
+                const std::int64_t top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
+                const std::int64_t x0 = std::max<std::int64_t>(CeilDiv(left, 256), 0);
+                const std::int64_t x1 = std::min<std::int64_t>(CeilDiv(right, 256) - 1, target.width - 1);
+                const std::int64_t y0 = std::max<std::int64_t>(CeilDiv(top, 256), std::max(target.top, 0));
+                const std::int64_t y1 =
+                    std::min<std::int64_t>(CeilDiv(bottom, 256) - 1, std::min(target.bottom, target.height - 1));
+                if (x0 <= x1 && y0 <= y1) first.DrawRect(y0, y1, x0, x1);
+                return;
+            }
+        }
+        hasSecond = hasFirst && second.Setup(target, state, a, c, d, p[0], p[2], p[3]);
+    } else {
+        hasFirst = first.Setup(target, state, a, b, c);
+        hasSecond = second.Setup(target, state, a, c, d);
     }
-    if (both && first.FilteredLike(second)) {
+    if (hasFirst && hasSecond && first.FilteredLike(second)) {
         DrawFilteredPair(first, second);
         return;
     }
-    DrawTriangle(target, state, a, b, c);
-    DrawTriangle(target, state, a, c, d);
+    if (hasFirst) DrawRows(first);
+    if (hasSecond) DrawRows(second);
 }
 
 }  // namespace platform::d3d

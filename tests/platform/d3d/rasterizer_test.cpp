@@ -323,6 +323,18 @@ TEST_F(RasterTest, AQuadDrawsWhatItsTwoTrianglesDraw) {
         {3.5f, 1.5f, 200.5f, 3.5f, 0, 0, 3, 1, 0xFFFFFFFF, D3DBLEND_ONE, D3DTEXF_POINT, false},  // wrapped
         {9.5f, 40.5f, 73.5f, 72.5f, -0.25f, 0, 0.75f, 1, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, false},  // off the row
         {9.5f, 40.5f, 73.5f, 72.5f, 0, 0, 1, 1, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, false, 0x7F3FBF7F},  // shaded
+        {9.5f, 40.5f, 73.5f, 72.5f, 0, -0.25f, 1, 0.75f, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, false},  // rows wrap
+        {9.5f, 40.5f, 73.5f, 72.5f, 0, 1, 1, 0, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, false},  // upside down
+        {-30.5f, -10.5f, 33.5f, 21.5f, 0, 0, 1, 1, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, false},  // left, top
+        // Filtered pairs: off the pixel grid, clipped at each side, mirrored,
+        // flipped, shrunk, and wider than one chunk of samples.
+        {5.3f, 6.7f, 101.1f, 102.9f, 0, 0, 1, 1, 0xFFFFFFFF, D3DBLEND_ONE, D3DTEXF_LINEAR, false},
+        {-40.5f, -20.5f, 55.5f, 27.5f, 0, 0, 1, 1, 0xFFFFFFFF, D3DBLEND_ONE, D3DTEXF_LINEAR, false},  // left, top
+        {590.25f, 440.75f, 686.25f, 488.75f, 0, 0, 1, 1, 0xC0FFFFFF, D3DBLEND_ONE, D3DTEXF_LINEAR, false},  // right, bottom
+        {98.5f, 2.5f, 2.5f, 50.5f, 0, 0, 1, 1, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, true},  // mirrored
+        {2.5f, 2.5f, 98.5f, 50.5f, 1, 1, 0, 0, 0xFFFFFFFF, D3DBLEND_ONE, D3DTEXF_LINEAR, true},  // turned half round
+        {2.5f, 2.5f, 44.5f, 23.5f, 0, 0, 1, 1, 0xFFFFFFFF, D3DBLEND_ONE, D3DTEXF_LINEAR, false},  // shrunk
+        {10.5f, 100.5f, 630.5f, 160.5f, 0, 0, 1, 1, 0xFFFFFFFF, D3DBLEND_ONE, D3DTEXF_LINEAR, false},  // wide
     };
     for (const Case& c : cases) {
         device->SetRenderState(D3DRS_DESTBLEND, c.destBlend);
