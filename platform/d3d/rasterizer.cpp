@@ -569,6 +569,22 @@ template <bool Textured, bool Depth>
     std::uint32_t* colour = r.colour;
     std::uint32_t* const end = colour + static_cast<std::size_t>(rows) * width;
     std::uint16_t* depth = r.depth;
+    if (Textured && (stepT & 0xFFFF) == 0) {  // whole texture rows a row (a sprite at its own height)
+        const std::ptrdiff_t rowStep = static_cast<std::ptrdiff_t>(stepT >> 16) * static_cast<std::ptrdiff_t>(texWidth);
+        const std::uint32_t* row = texels + static_cast<std::size_t>(t >> 16) * texWidth;
+        for (;;) {
+            r.colour = colour;
+            if constexpr (Depth) {
+                r.depth = depth;
+                depth += width;
+            }
+            r.texels = row;
+            draw(r);
+            colour += width;
+            if (colour == end) return;
+            row += rowStep;
+        }
+    }
     for (; colour != end; colour += width, t += stepT) {
         r.colour = colour;
         if constexpr (Depth) {
@@ -582,8 +598,9 @@ template <bool Textured, bool Depth>
 
 // Draws `rows` runs like r, r at the top row and each next one a row
 // below with its depth stepped by stepZ (16.16) and its texels from the
-// texture row of the 16.16 position t, stepped by stepT.  `texels`: the
-// runs' first column in texture row 0; null: untextured.
+// texture row of the 16.16 position t, stepped by stepT (the steps of exact
+// planes: small enough that no sum overflows).  `texels`: the runs' first
+// column in texture row 0; null: untextured.
 void RunsDown(const Context& c, PixelRunFn draw, PixelRun r, std::int64_t rows, const std::uint32_t* texels,
               std::int64_t t, std::int64_t z, std::int64_t stepZ, std::int64_t stepT) {
     const std::size_t width = static_cast<std::size_t>(c.width);
@@ -620,7 +637,7 @@ bool ExactPlane(double at0, double dx, double dy) {
     // every product and sum is a multiple of 1/65536 below 2^28.
     auto onGrid = [](double v, double scale, double limit) {
         const double scaled = v * scale;
-        return std::fabs(v) < limit && scaled == std::floor(scaled);
+        return std::fabs(v) < limit && static_cast<double>(RoundToInt(scaled)) == scaled;  // a whole number
     };
     return onGrid(at0, 65536.0, 134217728.0) && onGrid(dx, 256.0, 32.0) && onGrid(dy, 256.0, 32.0);
 }
@@ -872,8 +889,8 @@ bool TriangleRows::Row(std::int64_t y, RowSpan& out) {
 // The rows of a triangle exactly as its Row() gives them, for one walk from
 // its FirstRow() to its LastRow(), with less work a row: its sides along a
 // column clip every row alike, so once; its sides along a row keep a run of
-// whole rows, found once; and the planes' part that depends on the column alone is kept
-// while the rows start at the same column.
+// whole rows, found once; and the planes' part that depends on the column
+// alone is kept while the rows start at the same column.
 class QuickRows {
 public:
     explicit QuickRows(const TriangleRows& t)

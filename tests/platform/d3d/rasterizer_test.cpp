@@ -325,6 +325,7 @@ TEST_F(RasterTest, AQuadDrawsWhatItsTwoTrianglesDraw) {
         {9.5f, 40.5f, 73.5f, 72.5f, 0, 0, 1, 1, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, false, 0x7F3FBF7F},  // shaded
         {9.5f, 40.5f, 73.5f, 72.5f, 0, -0.25f, 1, 0.75f, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, false},  // rows wrap
         {9.5f, 40.5f, 73.5f, 72.5f, 0, 1, 1, 0, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, false},  // upside down
+        {9.5f, 100.5f, 73.5f, 164.5f, 0, 0, 1, 1, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, false},  // twice as tall
         {-30.5f, -10.5f, 33.5f, 21.5f, 0, 0, 1, 1, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, false},  // left, top
         // Filtered pairs: off the pixel grid, clipped at each side, mirrored,
         // flipped, shrunk, and wider than one chunk of samples.
