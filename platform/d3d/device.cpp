@@ -57,9 +57,7 @@ constexpr std::size_t kMostWaiting = 8192;
 struct WaitingDraw {
     enum class Kind { kClear, kFan } kind = Kind::kFan;
     int top = 0, bottom = 0;  // the rows it can touch
-    // A fan: its vertices in the device's list, and its states.
-    std::size_t first = 0, count = 0;
-    PixelState state;
+    std::size_t fan = 0;      // a fan: which of the device's prepared fans
     // A clear: the rectangle [x0, x1) x [y0, y1), what it fills.
     int x0 = 0, x1 = 0;
     DWORD flags = 0;
@@ -261,7 +259,7 @@ public:
             for (int i = 0; i < bands; ++i) band(i);
         }
         waiting_.clear();
-        waitingVertices_.clear();
+        preparedUsed_ = 0;
         backBuffer_.ClearDrawingWaits();
         for (Surface* texture : waitingTextures_) texture->ClearDrawingWaits();
         waitingTextures_.clear();
@@ -271,7 +269,7 @@ private:
     void Wait(const WaitingDraw& d) {
         waiting_.push_back(d);
         backBuffer_.MarkDrawingWaits();
-        if (waiting_.size() >= kMostWaiting || waitingVertices_.size() >= 4 * kMostWaiting) DrawWaiting();
+        if (waiting_.size() >= kMostWaiting) DrawWaiting();
     }
 
     // The rows of a clear inside the band.
@@ -288,14 +286,9 @@ private:
         }
     }
 
-    // The triangles of a fan inside the band.
+    // The rows of a fan inside the band.
     void DrawBand(const RenderTarget& target, const WaitingDraw& d) const {
-        const RasterVertex* v = waitingVertices_.data() + d.first;
-        if (d.count == 4) {  // a sprite or a rectangle
-            DrawQuad(target, d.state, v[0], v[1], v[2], v[3]);
-            return;
-        }
-        for (std::size_t i = 1; i + 1 < d.count; ++i) DrawTriangle(target, d.state, v[0], v[i], v[i + 1]);
+        prepared_[d.fan]->DrawRows(target.top, target.bottom);
     }
 
 public:
@@ -410,34 +403,28 @@ public:
             }
             return v;
         };
+        // A sprite's four corners need no allocation.
+        const std::size_t count = static_cast<std::size_t>(primitiveCount) + 2;
+        RasterVertex few[4];
+        std::vector<RasterVertex> many(count > 4 ? count : 0);
+        RasterVertex* corners = count > 4 ? many.data() : few;
+        for (std::size_t i = 0; i < count; ++i) corners[i] = read(static_cast<UINT>(i));
         if (host::Current().windows.RecordsDraws()) {
-            // A sprite's four corners need no allocation.
-            const std::size_t count = static_cast<std::size_t>(primitiveCount) + 2;
-            RasterVertex few[4];
-            std::vector<RasterVertex> many(count > 4 ? count : 0);
-            RasterVertex* fan = count > 4 ? many.data() : few;
-            for (std::size_t i = 0; i < count; ++i) fan[i] = read(static_cast<UINT>(i));
-            RecordDraw(fan, count, st, dynamic_cast<Texture*>(textures_[0]));
+            RecordDraw(corners, count, st, dynamic_cast<Texture*>(textures_[0]));
             if (!headless::Rasterising()) return D3D_OK;
         }
+        // Set up now, drawn band by band when the picture is wanted.
+        if (preparedUsed_ == prepared_.size()) prepared_.push_back(std::make_unique<PreparedFan>());
+        PreparedFan& prepared = *prepared_[preparedUsed_];
+        const RenderTarget target{backBuffer_.Pixels(), depth_.empty() ? nullptr : depth_.data(), backBuffer_.Width(),
+                                  backBuffer_.Height()};
+        prepared.Prepare(target, st, corners, count);
         WaitingDraw fan;
-        fan.first = waitingVertices_.size();
-        fan.count = static_cast<std::size_t>(primitiveCount) + 2;
-        float top = 0, bottom = 0;
-        bool finite = true;
-        for (std::size_t i = 0; i < fan.count; ++i) {
-            const RasterVertex v = read(static_cast<UINT>(i));
-            waitingVertices_.push_back(v);
-            finite = finite && std::isfinite(v.y);
-            top = i == 0 ? v.y : std::min(top, v.y);
-            bottom = i == 0 ? v.y : std::max(bottom, v.y);
-        }
-        // Rows it may touch, with a row to spare either way (what the
-        // rasteriser draws of it is decided there, whatever these say).
-        const int h = backBuffer_.Height();
-        fan.top = finite ? static_cast<int>(std::clamp(std::floor(top) - 1.0f, 0.0f, static_cast<float>(h))) : 0;
-        fan.bottom = finite ? static_cast<int>(std::clamp(std::ceil(bottom) + 1.0f, -1.0f, static_cast<float>(h - 1))) : h - 1;
-        fan.state = st;
+        fan.fan = preparedUsed_;
+        fan.top = prepared.FirstRow();
+        fan.bottom = prepared.LastRow();
+        if (fan.top > fan.bottom) return D3D_OK;  // nothing of it on the target
+        ++preparedUsed_;
         if (auto* texture = dynamic_cast<Texture*>(textures_[0]); texture && st.texture.texels) {
             Surface& level = const_cast<Surface&>(texture->Level0());
             if (!level.DrawingWaits()) {
@@ -553,7 +540,8 @@ private:
     DWORD fvf_ = 0;
     bool inScene_ = false;
     std::vector<WaitingDraw> waiting_;
-    std::vector<RasterVertex> waitingVertices_;
+    std::vector<std::unique_ptr<PreparedFan>> prepared_;  // kept from picture to picture
+    std::size_t preparedUsed_ = 0;                         // the first preparedUsed_ wait
     std::vector<Surface*> waitingTextures_;  // level 0 of every texture a waiting draw reads
     std::unique_ptr<BandWorkers> workers_;    // when several threads draw
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
@@ -1062,9 +1063,12 @@ bool IsUpright(const RasterVertex* const (&v)[4], Snapped (&p)[4]) {
 // Two filtered triangles drawn row by row together: on each line the row
 // of the first, then of the second (so each pixel meets them in their
 // order), or both as one run where one goes on where the other ends.
-[[gnu::noinline]] void DrawFilteredPair(TriangleRows& first, TriangleRows& second) {
-    const std::int64_t top = std::min(first.FirstRow(), second.FirstRow());
-    const std::int64_t bottom = std::max(first.LastRow(), second.LastRow());
+// Only rows from..to when given.
+[[gnu::noinline]] void DrawFilteredPair(const TriangleRows& first, const TriangleRows& second,
+                                        std::int64_t from = std::numeric_limits<std::int64_t>::min(),
+                                        std::int64_t to = std::numeric_limits<std::int64_t>::max()) {
+    const std::int64_t top = std::max(from, std::min(first.FirstRow(), second.FirstRow()));
+    const std::int64_t bottom = std::min(to, std::max(first.LastRow(), second.LastRow()));
     QuickRows rowsA(first), rowsB(second);
     PixelRun runA = first.SharedRun(), runB = second.SharedRun();
     for (std::int64_t y = top; y <= bottom; ++y) {
@@ -1077,6 +1081,85 @@ bool IsUpright(const RasterVertex* const (&v)[4], Snapped (&p)[4]) {
     }
 }
 
+// Rows from..to of a triangle set up, exactly as drawing all its rows gives them.
+void DrawRowsOf(const TriangleRows& t, std::int64_t from, std::int64_t to) {
+    QuickRows rows(t);
+    RowSpan row{};
+    for (std::int64_t y = std::max(from, t.FirstRow()); y <= std::min(to, t.LastRow()); ++y)
+        if (rows.Row(y, row)) t.Draw(row);
+}
+
+// How the fan a b c d is drawn: as one rectangle of exact planes, as a
+// filtered pair walked together, or as its triangles one after the other.
+class QuadPlan {
+public:
+    void Set(const RenderTarget& target, const PixelState& state, const RasterVertex& a, const RasterVertex& b,
+             const RasterVertex& c, const RasterVertex& d) {
+        const RasterVertex* const corners[4] = {&a, &b, &c, &d};
+        Snapped p[4];
+        kind_ = Kind::kTriangles;
+        // Upright, the second triangle has the first's turning and bounds:
+        // it is set up exactly when the first is.
+        const bool upright = IsUpright(corners, p);
+        if (upright) {
+            hasFirst_ = first_.Setup(target, state, a, b, c, p[0], p[1], p[2]);
+            if (hasFirst_) {
+                second_.SetupPlanes(state, a, c, d, p[0], p[2], p[3]);
+                if (first_.SharesExactPlanes(second_)) {
+                    // The two triangles cover the rectangle's pixels once each, by the
+                    // fill rule: left and top sides in, right and bottom out.
+                    const std::int64_t left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
+                    const std::int64_t top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
+                    x0_ = std::max<std::int64_t>(CeilDiv(left, 256), 0);
+                    x1_ = std::min<std::int64_t>(CeilDiv(right, 256) - 1, target.width - 1);
+                    y0_ = std::max<std::int64_t>(CeilDiv(top, 256), std::max(target.top, 0));
+                    y1_ = std::min<std::int64_t>(CeilDiv(bottom, 256) - 1, std::min(target.bottom, target.height - 1));
+                    kind_ = Kind::kRect;
+                    if (x0_ > x1_) y1_ = y0_ - 1;
+                    return;
+                }
+            }
+            hasSecond_ = hasFirst_ && second_.Setup(target, state, a, c, d, p[0], p[2], p[3]);
+        } else {
+            hasFirst_ = first_.Setup(target, state, a, b, c);
+            hasSecond_ = second_.Setup(target, state, a, c, d);
+        }
+        if (hasFirst_ && hasSecond_ && first_.FilteredLike(second_)) kind_ = Kind::kFilteredPair;
+        y0_ = std::min(hasFirst_ ? first_.FirstRow() : kNone, hasSecond_ ? second_.FirstRow() : kNone);
+        y1_ = std::max(hasFirst_ ? first_.LastRow() : -1, hasSecond_ ? second_.LastRow() : -1);
+    }
+
+    std::int64_t FirstRow() const { return y0_; }
+    std::int64_t LastRow() const { return y1_; }
+
+    // Rows from..to (all rows when not given).
+    void Draw(std::int64_t from = std::numeric_limits<std::int64_t>::min(),
+              std::int64_t to = std::numeric_limits<std::int64_t>::max()) const {
+        switch (kind_) {
+            case Kind::kRect: {
+                const std::int64_t top = std::max(from, y0_), bottom = std::min(to, y1_);
+                if (top <= bottom) first_.DrawRect(top, bottom, x0_, x1_);
+                return;
+            }
+            case Kind::kFilteredPair:
+                DrawFilteredPair(first_, second_, from, to);
+                return;
+            case Kind::kTriangles:
+                if (hasFirst_) DrawRowsOf(first_, from, to);
+                if (hasSecond_) DrawRowsOf(second_, from, to);
+                return;
+        }
+    }
+
+private:
+    static constexpr std::int64_t kNone = std::numeric_limits<int>::max();
+    enum class Kind { kRect, kFilteredPair, kTriangles };
+    Kind kind_ = Kind::kTriangles;
+    TriangleRows first_, second_;
+    bool hasFirst_ = false, hasSecond_ = false;
+    std::int64_t x0_ = 0, x1_ = -1, y0_ = 0, y1_ = -1;  // the rectangle; the rows
+};
+
 }  // namespace
 
 void DrawTriangle(const RenderTarget& target, const PixelState& state, const RasterVertex& a, const RasterVertex& b,
@@ -1087,42 +1170,60 @@ void DrawTriangle(const RenderTarget& target, const PixelState& state, const Ras
 
 void DrawQuad(const RenderTarget& target, const PixelState& state, const RasterVertex& a, const RasterVertex& b,
               const RasterVertex& c, const RasterVertex& d) {
-    TriangleRows first, second;
-    const RasterVertex* const corners[4] = {&a, &b, &c, &d};
-    Snapped p[4];
-    // Upright, the second triangle has the first's turning and bounds: it
-    // is set up exactly when the first is.
-    const bool upright = IsUpright(corners, p);
-    bool hasFirst, hasSecond;
-    if (upright) {
-        hasFirst = first.Setup(target, state, a, b, c, p[0], p[1], p[2]);
-        if (hasFirst) {
-            second.SetupPlanes(state, a, c, d, p[0], p[2], p[3]);
-            if (first.SharesExactPlanes(second)) {
-                // The two triangles cover the rectangle's pixels once each, by the
-                // fill rule: left and top sides in, right and bottom out.
-                const std::int64_t left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
-                const std::int64_t top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
-                const std::int64_t x0 = std::max<std::int64_t>(CeilDiv(left, 256), 0);
-                const std::int64_t x1 = std::min<std::int64_t>(CeilDiv(right, 256) - 1, target.width - 1);
-                const std::int64_t y0 = std::max<std::int64_t>(CeilDiv(top, 256), std::max(target.top, 0));
-                const std::int64_t y1 =
-                    std::min<std::int64_t>(CeilDiv(bottom, 256) - 1, std::min(target.bottom, target.height - 1));
-                if (x0 <= x1 && y0 <= y1) first.DrawRect(y0, y1, x0, x1);
-                return;
-            }
-        }
-        hasSecond = hasFirst && second.Setup(target, state, a, c, d, p[0], p[2], p[3]);
-    } else {
-        hasFirst = first.Setup(target, state, a, b, c);
-        hasSecond = second.Setup(target, state, a, c, d);
-    }
-    if (hasFirst && hasSecond && first.FilteredLike(second)) {
-        DrawFilteredPair(first, second);
+    QuadPlan plan;
+    plan.Set(target, state, a, b, c, d);
+    plan.Draw();
+}
+
+struct PreparedFan::Plan {
+    PixelState state;  // what the triangles' set-ups point at
+    QuadPlan quad;     // four corners
+    std::vector<TriangleRows> triangles;  // any other fan: the triangles that are drawn
+    bool isQuad = false;
+};
+
+PreparedFan::PreparedFan() : plan_(std::make_unique<Plan>()) {}
+PreparedFan::~PreparedFan() = default;
+
+void PreparedFan::Prepare(const RenderTarget& target, const PixelState& state, const RasterVertex* v,
+                          std::size_t count) {
+    Plan& p = *plan_;
+    p.state = state;
+    p.triangles.clear();
+    p.isQuad = count == 4;
+    if (p.isQuad) {
+        p.quad.Set(target, p.state, v[0], v[1], v[2], v[3]);
         return;
     }
-    if (hasFirst) DrawRows(first);
-    if (hasSecond) DrawRows(second);
+    for (std::size_t i = 1; i + 1 < count; ++i) {
+        TriangleRows t;
+        if (t.Setup(target, p.state, v[0], v[i], v[i + 1])) p.triangles.push_back(t);
+    }
+}
+
+int PreparedFan::FirstRow() const {
+    const Plan& p = *plan_;
+    if (p.isQuad) return static_cast<int>(p.quad.FirstRow());
+    std::int64_t first = std::numeric_limits<int>::max();
+    for (const TriangleRows& t : p.triangles) first = std::min(first, t.FirstRow());
+    return static_cast<int>(first);
+}
+
+int PreparedFan::LastRow() const {
+    const Plan& p = *plan_;
+    if (p.isQuad) return static_cast<int>(p.quad.LastRow());
+    std::int64_t last = -1;
+    for (const TriangleRows& t : p.triangles) last = std::max(last, t.LastRow());
+    return static_cast<int>(last);
+}
+
+void PreparedFan::DrawRows(int top, int bottom) const {
+    const Plan& p = *plan_;
+    if (p.isQuad) {
+        p.quad.Draw(top, bottom);
+        return;
+    }
+    for (const TriangleRows& t : p.triangles) DrawRowsOf(t, top, bottom);
 }
 
 }  // namespace platform::d3d

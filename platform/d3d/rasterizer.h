@@ -4,7 +4,9 @@
 // arithmetic are described in d3d9.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/d3d/d3d9.h"
 
@@ -67,5 +69,31 @@ void DrawTriangle(const RenderTarget& target, const PixelState& state, const Ras
 // as the two DrawTriangle calls in that order draw it.
 void DrawQuad(const RenderTarget& target, const PixelState& state, const RasterVertex& a, const RasterVertex& b,
               const RasterVertex& c, const RasterVertex& d);
+
+// A fan set up once and then drawn a band of rows at a time: each band, in
+// any order and on any thread, gets exactly the pixels DrawQuad (four
+// corners) or DrawTriangle for each of its triangles in turn gives there.
+class PreparedFan {
+public:
+    PreparedFan();
+    ~PreparedFan();
+    PreparedFan(const PreparedFan&) = delete;
+    PreparedFan& operator=(const PreparedFan&) = delete;
+
+    // Sets up the fan v[0], v[1] ... v[count - 1] (at least three corners)
+    // with its own copy of `state`; draws nothing.
+    void Prepare(const RenderTarget& target, const PixelState& state, const RasterVertex* v, std::size_t count);
+
+    // The rows it can draw: FirstRow() > LastRow() when none.
+    int FirstRow() const;
+    int LastRow() const;
+
+    // Draws its pixels of rows top..bottom (of the target it was set up for).
+    void DrawRows(int top, int bottom) const;
+
+private:
+    struct Plan;
+    std::unique_ptr<Plan> plan_;
+};
 
 }  // namespace platform::d3d
