@@ -154,14 +154,20 @@ TEST(FieldObject, AStraightThrowLaunchesFliesAndTurnsByKind) {
             EXPECT_NEAR(o->vx, c.vx, 1e-4);
             EXPECT_NEAR(o->vy, c.vy, 1e-4);
             EXPECT_EQ(o->launchPending, 0);
-            if (c.kind == 2) EXPECT_EQ(o->spin, 0.0f) << "a flat dart never turns";
-            if (c.kind == 0) EXPECT_NEAR(o->spin, 30 * kDeg, 1e-5);
+            if (c.kind == 2) {
+                EXPECT_EQ(o->spin, 0.0f) << "a flat dart never turns";
+            }
+            if (c.kind == 0) {
+                EXPECT_NEAR(o->spin, 30 * kDeg, 1e-5);
+            }
             if (c.kind == 4) {
                 EXPECT_NEAR(o->spin, -3.14159265f / 2, 1e-5) << "the arrow points along its flight";
                 EXPECT_EQ(dynamic_cast<FieldObject4*>(o)->pierce, 7);
             }
             for (int f = 1; f < 9; ++f) ASSERT_TRUE(Step(o));
-            if (!std::isnan(c.vyAfterNine)) EXPECT_NEAR(o->vy, c.vyAfterNine, 1e-4);
+            if (!std::isnan(c.vyAfterNine)) {
+                EXPECT_NEAR(o->vy, c.vyAfterNine, 1e-4);
+            }
             EXPECT_EQ(o->attackOn, 1) << "still harmful in the open";
             GetFieldObjectList()->Clear();
         }
@@ -308,9 +314,13 @@ TEST(FieldObject, AttacksKnockReflectOrMissAThrownObjectByOwnerAndGuardClass) {
             }
             if (auto* arrow = dynamic_cast<FieldObject4*>(o)) {
                 EXPECT_EQ(arrow->slowdown, 6);
-                if (c.outcome == KnockCase::Slowed) EXPECT_EQ(arrow->pierce, 2);
+                if (c.outcome == KnockCase::Slowed) {
+                    EXPECT_EQ(arrow->pierce, 2);
+                }
             }
-            if (auto* bomb = dynamic_cast<BlastObject*>(o)) EXPECT_EQ(bomb->armed, 1) << "a knock arms it";
+            if (auto* bomb = dynamic_cast<BlastObject*>(o)) {
+                EXPECT_EQ(bomb->armed, 1) << "a knock arms it";
+            }
             GetAttackList()->DeleteAll();
             GetFieldObjectList()->Clear();
         }
@@ -478,7 +488,9 @@ TEST(FieldObject, AThrownBombArmsOnTheFloorAndBlastsWithinTwoFramesOrAfterItsLon
             GetFieldObjectList()->UpdateAll();
             for (AttackBox* b = GetAttackList()->first; b; b = b->next)
                 if (b->damage == 45.0f && b->x0 == 0.0f && b->x1 == 1000.0f) arena = true;
-            if (!arena && special->armed) EXPECT_EQ(special->y, 0.0f);
+            if (!arena && special->armed) {
+                EXPECT_EQ(special->y, 0.0f);
+            }
             GetAttackList()->DeleteAll();
         }
         EXPECT_TRUE(arena);
@@ -507,7 +519,9 @@ TEST(FieldObject, TheSkyStrikeHangsOutOfSightMarksItsTargetAndFallsOntoIt) {
                 const int before = GetEffectManager()->Count();
                 ASSERT_TRUE(Step(o));
                 if (GetEffectManager()->Count() > before) markers.push_back(age);
-                if (age >= 4 && age < 159) ASSERT_EQ(o->y, -1500.0f) << age;
+                if (age >= 4 && age < 159) {
+                    ASSERT_EQ(o->y, -1500.0f) << age;
+                }
             }
             EXPECT_EQ(markers, (std::vector<int>{154, 155, 156, 157, 158, 159}));
             EXPECT_EQ(o->vx, 0.0f);
@@ -687,7 +701,9 @@ TEST(FieldObjectList, ItemsOutOfTheArenaAreRemovedAndThePowerComesFromTheKindsCh
             for (int n = 0; n < 20; ++n) {
                 std::unique_ptr<FieldObject> o(list->CreateItem(kind));
                 EXPECT_NE(std::find(powers[kind].begin(), powers[kind].end(), o->power), powers[kind].end());
-                if (auto* bomb = dynamic_cast<BlastObject*>(o.get())) EXPECT_EQ(bomb->fuse, o->power == 10 ? 300 : 1);
+                if (auto* bomb = dynamic_cast<BlastObject*>(o.get())) {
+                    EXPECT_EQ(bomb->fuse, o->power == 10 ? 300 : 1);
+                }
             }
         }
     });
