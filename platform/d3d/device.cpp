@@ -51,6 +51,9 @@ void FillDepths(std::uint16_t* out, std::size_t count, std::uint16_t value) { Fi
 // processor's cache while the draws pass over them.  Every pixel meets the
 // same draws in the same order as when each is done at once.
 constexpr int kBandRows = 64;
+// Pictures whose waiting draws have fewer rows than this in all are drawn
+// on one thread.
+constexpr std::size_t kRowsForThreads = 4096;
 // More waiting draws than this are done at once (a bound on the list).
 constexpr std::size_t kMostWaiting = 8192;
 
@@ -248,7 +251,9 @@ public:
             }
         };
         const int bands = (target.height + kBandRows - 1) / kBandRows;
-        const int threads = DrawingThreads();
+        // A small picture is drawn on one thread: waking the others would
+        // cost more than they save.
+        const int threads = waitingRows_ >= kRowsForThreads ? DrawingThreads() : 1;
         if (threads > 1) {
             if (!workers_ || workers_->Threads() != threads) {
                 workers_.reset();
@@ -259,6 +264,7 @@ public:
             for (int i = 0; i < bands; ++i) band(i);
         }
         waiting_.clear();
+        waitingRows_ = 0;
         preparedUsed_ = 0;
         backBuffer_.ClearDrawingWaits();
         for (Surface* texture : waitingTextures_) texture->ClearDrawingWaits();
@@ -268,6 +274,7 @@ public:
 private:
     void Wait(const WaitingDraw& d) {
         waiting_.push_back(d);
+        waitingRows_ += static_cast<std::size_t>(d.bottom - d.top + 1);
         backBuffer_.MarkDrawingWaits();
         if (waiting_.size() >= kMostWaiting) DrawWaiting();
     }
@@ -541,7 +548,8 @@ private:
     bool inScene_ = false;
     std::vector<WaitingDraw> waiting_;
     std::vector<std::unique_ptr<PreparedFan>> prepared_;  // kept from picture to picture
-    std::size_t preparedUsed_ = 0;                         // the first preparedUsed_ wait
+    std::size_t preparedUsed_ = 0;
+    std::size_t waitingRows_ = 0;  // the rows of every waiting draw, one count a draw                         // the first preparedUsed_ wait
     std::vector<Surface*> waitingTextures_;  // level 0 of every texture a waiting draw reads
     std::unique_ptr<BandWorkers> workers_;    // when several threads draw
 };
