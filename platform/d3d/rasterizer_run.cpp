@@ -306,11 +306,14 @@ HM_AVX512 void Steps16(const PixelRun& r) {
     for (int k = 0; k < r.count; k += 16) {
         const int left = r.count - k;
         const __mmask16 lanes = left >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
+        // The depths are read beside the texels, not after their test.
         const __m512i src = Load16<S, Mod>(r, k, lanes, left, constant, colourWide);
         __mmask16 keep = _mm512_mask_cmpgt_epi32_mask(lanes, _mm512_srli_epi32(src, 24), ref);
         if constexpr (D != DepthUse::kNone)
-            keep = _mm256_mask_cmple_epu16_mask(keep, z, _mm256_maskz_loadu_epi16(keep, r.depth + k));
-        if (keep == 0) continue;
+            keep = _mm256_mask_cmple_epu16_mask(keep, z, _mm256_maskz_loadu_epi16(lanes, r.depth + k));
+        // Masked stores of no lanes store nothing: only the additive blend,
+        // worked out before its store, is worth a branch.
+        if (B == RunBlend::kAdd && keep == 0) continue;
         if constexpr (D == DepthUse::kTestWrite) _mm256_mask_storeu_epi16(r.depth + k, keep, z);
         std::uint32_t* out = r.colour + k;
         if constexpr (B == RunBlend::kOpaque) {
