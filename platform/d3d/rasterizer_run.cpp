@@ -234,6 +234,7 @@ bool HasAvx2() { return Vectors() >= VectorWidth::kAvx2; }
 // The same with AVX-512, sixteen pixels a step; the lanes past the run's
 // end are masked off, so a run needs no narrower tail.
 #define HM_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+#define HM_AVX512_INLINE __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline
 // GCC 12's own AVX-512 shifts and shuffles warn of their undefined pass-through.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -297,35 +298,46 @@ HM_AVX512 inline __m512i Load16(const PixelRun& r, int k, __mmask16 lanes, int l
     return Mod ? Modulate16(s, colourWide) : s;
 }
 
+// Pixels k..k+15 whose lanes are set in `lanes` (`left` of them from k).
+template <Source S, bool Mod, RunBlend B, DepthUse D>
+HM_AVX512_INLINE void Step16(const PixelRun& r, int k, __mmask16 lanes, int left, __m512i constant,
+                             __m512i colourWide, __m512i ref, __m256i z) {
+    const __m512i opaque = _mm512_set1_epi32(-16777216);
+    // The depths are read beside the texels, not after their test.
+    const __m512i src = Load16<S, Mod>(r, k, lanes, left, constant, colourWide);
+    __mmask16 keep = _mm512_mask_cmpgt_epi32_mask(lanes, _mm512_srli_epi32(src, 24), ref);
+    if constexpr (D != DepthUse::kNone)
+        keep = _mm256_mask_cmple_epu16_mask(keep, z, _mm256_maskz_loadu_epi16(lanes, r.depth + k));
+    // Masked stores of no lanes store nothing: only the additive blend,
+    // worked out before its store, is worth a branch.
+    if (B == RunBlend::kAdd && keep == 0) return;
+    if constexpr (D == DepthUse::kTestWrite) _mm256_mask_storeu_epi16(r.depth + k, keep, z);
+    std::uint32_t* out = r.colour + k;
+    if constexpr (B == RunBlend::kOpaque) {
+        _mm512_mask_storeu_epi32(out, keep, _mm512_or_si512(src, opaque));
+    } else {
+        // Opaque sources need no blending: the blend gives the source alone.
+        if (B == RunBlend::kAlpha && _mm512_mask_cmpge_epu32_mask(keep, src, opaque) == keep) {
+            _mm512_mask_storeu_epi32(out, keep, src);
+            return;
+        }
+        _mm512_mask_storeu_epi32(out, keep, Blend16<B>(src, _mm512_maskz_loadu_epi32(keep, out)));
+    }
+}
+
+// Whole steps of sixteen, then the last few masked.
 template <Source S, bool Mod, RunBlend B, DepthUse D>
 HM_AVX512 void Steps16(const PixelRun& r) {
     const __m512i constant = _mm512_set1_epi32(static_cast<int>(r.diffuse));
     const __m512i colourWide = _mm512_unpacklo_epi8(constant, _mm512_setzero_si512());
-    const __m512i ref = _mm512_set1_epi32(r.alphaRef), opaque = _mm512_set1_epi32(-16777216);
+    const __m512i ref = _mm512_set1_epi32(r.alphaRef);
     const __m256i z = _mm256_set1_epi16(static_cast<short>(r.z));
-    for (int k = 0; k < r.count; k += 16) {
+    int k = 0;
+    for (; k + 16 <= r.count; k += 16)
+        Step16<S, Mod, B, D>(r, k, static_cast<__mmask16>(0xFFFF), 16, constant, colourWide, ref, z);
+    if (k < r.count) {
         const int left = r.count - k;
-        const __mmask16 lanes = left >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
-        // The depths are read beside the texels, not after their test.
-        const __m512i src = Load16<S, Mod>(r, k, lanes, left, constant, colourWide);
-        __mmask16 keep = _mm512_mask_cmpgt_epi32_mask(lanes, _mm512_srli_epi32(src, 24), ref);
-        if constexpr (D != DepthUse::kNone)
-            keep = _mm256_mask_cmple_epu16_mask(keep, z, _mm256_maskz_loadu_epi16(lanes, r.depth + k));
-        // Masked stores of no lanes store nothing: only the additive blend,
-        // worked out before its store, is worth a branch.
-        if (B == RunBlend::kAdd && keep == 0) continue;
-        if constexpr (D == DepthUse::kTestWrite) _mm256_mask_storeu_epi16(r.depth + k, keep, z);
-        std::uint32_t* out = r.colour + k;
-        if constexpr (B == RunBlend::kOpaque) {
-            _mm512_mask_storeu_epi32(out, keep, _mm512_or_si512(src, opaque));
-        } else {
-            // Opaque sources need no blending: the blend gives the source alone.
-            if (B == RunBlend::kAlpha && _mm512_mask_cmpge_epu32_mask(keep, src, opaque) == keep) {
-                _mm512_mask_storeu_epi32(out, keep, src);
-                continue;
-            }
-            _mm512_mask_storeu_epi32(out, keep, Blend16<B>(src, _mm512_maskz_loadu_epi32(keep, out)));
-        }
+        Step16<S, Mod, B, D>(r, k, static_cast<__mmask16>((1u << left) - 1), left, constant, colourWide, ref, z);
     }
 }
 
