@@ -325,13 +325,16 @@ void KakutouCharaUlbrosk::SpecialHover(PlayerRecord* record, int a) {
         SetScratchFloat(11, 7.2f);
         state.hitStatus = 1;
     }
-    const bool floor = AirStep(*this, record, state);
-    if (floor || f >= 32) {
+    // The dive ends on the floor or, still in the air, on frame 32, where
+    // the fighter hangs until the lunge.
+    auto endDive = [&] {
         scratch[kPhase] = 2;
         SetScratchFloat(10, 0.0f);
         SetScratchFloat(11, 0.0f);
         state.hitStatus = 0;
-    }
+    };
+    if (f >= 32) endDive();
+    if (AirStep(*this, record, state)) endDive();
     record->SetState(state);
 }
 
