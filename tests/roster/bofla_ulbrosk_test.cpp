@@ -21,6 +21,7 @@
 #include "tests/chara/fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/harness.h"
+#include "tools/lib/assets.h"
 
 namespace {
 
@@ -506,6 +507,62 @@ TEST(BoflaMoves, TheDiveKickVanishesReappearsBehindTheTargetAndDivesOntoIt) {
         EXPECT_EQ(bout.State(0).action, 8);
         bout.Step(0);
         EXPECT_EQ(bout.State(0).action, 0);
+    });
+}
+
+// Inside a child, after the arena: a floor 0..1000 across and 0..500 deep
+// at height 0 with a wall across at x, instead of the open arena.
+void WalledArena(float wallX) {
+    StageSet* stage = GetStageSet();
+    stage->Destroy();
+    ASSERT_TRUE(stage->Create(1));
+    const hm::tools::Bytes file = hm::tools::MakeRecordFile(
+        {hm::tools::StageBox(2, {0, 0, 0}, 1000, 500), hm::tools::StageAxisWall({wallX, 16, 0}, 500, -300, 0)});
+    ASSERT_TRUE(StageOpen().ParseStage(&stage->stages[0], file.data(), file.size()));
+}
+
+struct TeleportCase {
+    const char* name;
+    bool facingRight;
+    float wall;     // from the target
+    float landsAt;  // from the target, on the frame of the reappearance
+};
+
+const TeleportCase kTeleportCases[] = {
+    {"no wall near: three steps beyond", true, 200, 52.5f},
+    {"the wall stops the second step, half of what it allowed kept", true, 30, 17.5f + 1.25f},
+    {"the wall stops the first step", true, 20, 5.0f},
+    {"the wall stops the third step", true, 60, 35.0f + 7.5f},
+    {"facing left, to the left", false, -30, -18.75f},
+};
+
+TEST(BoflaMoves, TheDiveKickReappearsBehindTheTargetAsFarAsTheWallLets) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        fighters::LoadArena();
+        for (const TeleportCase& c : kTeleportCases) {
+            SCOPED_TRACE(c.name);
+            WalledArena(500 + c.wall);
+            Bout bout;
+            bout.Start<KakutouCharaBofla>(0);
+            MotionState& target = bout.State(1);
+            target.x = 500;
+            target.y = -60;
+            target.z = 220;  // standing in the air: it stays where it is
+            bout.State(0).x = 470;
+            bout.State(0).facingRight = c.facingRight ? 1 : 0;
+            for (int i = 2; i < kPlayerCount; ++i) bout.State(i).x = c.facingRight ? 100 : 900;
+            bout.fighters[0]->scratch[0] = 1;  // the target, as the cancel leaves it
+            bout.fighters[0]->SpecialMove55(bout.Record(0), 55);
+            const MotionState before = target;
+            for (int f = 1; f <= 8; ++f) bout.Step(0);
+            const MotionState& s = bout.State(0);
+            EXPECT_EQ(s.actionFrames, 8);
+            EXPECT_NEAR(s.x, before.x + c.landsAt, 1e-3);
+            EXPECT_FLOAT_EQ(s.y, before.y - 29.0f);
+            EXPECT_FLOAT_EQ(s.z, before.z + 0.5f);
+            EXPECT_EQ(s.facingRight, c.facingRight ? 0 : 1);
+        }
     });
 }
 
