@@ -7,37 +7,35 @@
 #include "match/field_object.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
-#include "platform/core/crt.h"
+#include "roster/cpu_tactics.h"
+#include "roster/move_protocol.h"
 
 namespace {
 
-constexpr int kLanding = 8;
 constexpr int kLaunched = 31;
 constexpr int kDiveKick = 55;
-constexpr int kSpecial = 58;
 
 constexpr std::uint32_t kPlain = 0xFFFFFFFF;
 
-// One frame's box of a move, for a fighter facing right: ranges from the
-// fighter's position, damage from the B points of rating 0 or the A points
-// of rating 1 times a factor.
-struct MoveBox {
-    float x0, x1, y0, y1, z0, z1;
-    int rating;
-    float factor;
-    int kind, reaction;
-    float knockX, knockY;
-    std::int16_t launchStatus;  // the hit status a launched victim gets, 0 the usual
-    float bounce;               // the victim's bounce off the floor, 0 none
-    bool followsUnnumbered;     // may chain onto a box of id 0
-};
+using roster::APoints;
+using roster::BoxId;
+using roster::BPoints;
+using roster::kNoFlinch;
 
-// Bofla: the uppercut (frames 1 to 12) and the dive kick (from frame 10).
-constexpr MoveBox kUppercut = {-3, 38, -80, -20, -18, 17, 1, 2.8f, 0, 4, 1.0f, -9.0f, 0, 0.0f, false};
-constexpr MoveBox kDiveKickBox = {5, 38, -20, 0, -18, 17, 1, 1.1f, 3, 1, 2.0f, 9.5f, 0, -4.75f, false};
-// Ulbrosk: the rise (frames 2 to 10) and the lunge (frames 37 to 42).
-constexpr MoveBox kRise = {-20, 20, -70, -10, -18, 17, 0, 1.2f, 0, 0, 1.3f, -7.8f, 3, 0.0f, false};
-constexpr MoveBox kLunge = {-12, 32, -50, -10, -18, 17, 0, 2.1f, 2, 4, 3.1f, -2.4f, 0, 0.0f, true};
+// Bofla's uppercut (frames 1 to 12) and dive kick (from frame 10).
+constexpr roster::BoxRow kUppercut = {
+    // x       y          z          damage         kind reaction flags     knock        spark sound id
+    -3, 38,  -80, -20,  -18, 17,  APoints(1, 2.8f), 0, 4,    kNoFlinch, 1.0f, -9.0f,  1, -1,  BoxId::One};
+constexpr roster::BoxRow kDiveKickBox = {
+    5, 38,   -20, 0,    -18, 17,  APoints(1, 1.1f), 3, 1,    kNoFlinch, 2.0f, 9.5f,   1, -1,  BoxId::One,
+    roster::BoxFacing::Owner, -4.75f};  // the victim bounces once off the floor
+// Ulbrosk's rise (frames 2 to 10: a launched victim is left in hit status 3)
+// and lunge (frames 37 to 42, chaining onto the rise's id 0).
+constexpr roster::BoxRow kRise = {
+    -20, 20, -70, -10,  -18, 17,  BPoints(0, 1.2f), 0, 0,    kNoFlinch, 1.3f, -7.8f,  1, -1,  BoxId::None,
+    roster::BoxFacing::Owner, 0.0f, 3};
+constexpr roster::BoxRow kLunge = {
+    -12, 32, -50, -10,  -18, 17,  BPoints(0, 2.1f), 2, 4,    kNoFlinch, 3.1f, -2.4f,  1, -1,  BoxId::One};
 
 void Sound(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
 
@@ -46,58 +44,6 @@ bool Edge(const std::int16_t* history, int i, std::int16_t button) {
 }
 
 float Forward(const MotionState& state, float speed) { return state.facingRight ? speed : -speed; }
-
-// A box of the table row at the fighter's position, every box knocking
-// without a flinch and sparking kind 1.
-void PutBox(const CharaBehaviour& self, const PlayerRecord* record, const MotionState& state, const MoveBox& row,
-            std::int16_t attackId) {
-    const int rating = record->profile.ratings[row.rating];
-    const float points = row.rating == 0 ? self.AttackPointsB(rating, state, 0, 0)
-                                         : self.AttackPointsA(rating, state, 0, 0);
-    auto* box = new AttackBox;
-    box->x0 = state.facingRight ? state.x + row.x0 : state.x - row.x1;
-    box->x1 = state.facingRight ? state.x + row.x1 : state.x - row.x0;
-    box->y0 = state.y + row.y0;
-    box->y1 = state.y + row.y1;
-    box->z0 = state.z + row.z0;
-    box->z1 = state.z + row.z1;
-    box->owner = record->profile.playerIndex;
-    box->facingRight = state.facingRight;
-    box->attackId = attackId;
-    box->damage = points * row.factor;
-    box->vulnerableBonus = static_cast<float>(7 - rating);
-    box->kind = row.kind;
-    box->reaction = row.reaction;
-    box->knockDown = 1;
-    box->knockX = row.knockX;
-    box->knockY = row.knockY;
-    box->launchStatus = row.launchStatus;
-    box->launchRise = row.bounce;
-    if (row.followsUnnumbered) box->followIds[0] = 0;
-    box->sparkKind = 1;
-    GetAttackList()->Add(box);
-}
-
-// The frame's motion in the air at the speeds in scratch words 10 and 11,
-// tall: a wall shortening it turns the x speed back (-0.75 times) with a
-// light crash.  True when a floor was met; the motion is applied either way.
-bool AirStep(KakutouChara& self, PlayerRecord* record, MotionState& state) {
-    CollisionBody query;
-    const D3DXVECTOR3 motion = {KakutouChara::Sane(self.ScratchFloat(10)), KakutouChara::Sane(self.ScratchFloat(11)),
-                                0.0f};
-    CharaBehaviour::MakeMoveQuery(query, {state.x, state.y, state.z}, motion);
-    query.tall = 1;
-    query.footOffset = 0;
-    const float wanted = query.vx;
-    GetStageSet()->HitWalls(query);
-    if (query.vx != wanted) {
-        self.SetScratchFloat(10, self.ScratchFloat(10) * -0.75f);
-        self.WallCrash(record, state, true, true, true);
-    }
-    const bool floor = self.GroundProbe(query, state);
-    CharaBehaviour::ApplyMove(state, query);
-    return floor;
-}
 
 }  // namespace
 
@@ -129,13 +75,9 @@ void KakutouCharaBofla::SpecialMove58(PlayerRecord* record, int a) {
     }
     // From the ground the first steps rise 2 a frame, then gravity pulls.
     SetScratchFloat(11, VerticalStep(-1, ScratchFloat(11), 0));
-    if (AirStep(*this, record, state)) {
-        record->SetState(state);
-        Land(record, kLanding, 0);
-        return;
-    }
+    if (!roster::AirStep(*this, record, state, ScratchFloat(10), ScratchFloat(11), 0.0f)) return;
     if (state.actionFrames >= 1 && state.actionFrames <= 12)
-        PutBox(*this, record, state, kUppercut, static_cast<std::int16_t>(scratch[0]));
+        roster::PutBox(*this, record, state, kUppercut, scratch[0]);
     if (state.actionFrames == 1) Sound(25);
     record->SetState(state);
 }
@@ -238,14 +180,12 @@ void KakutouCharaBofla::SpecialMove55(PlayerRecord* record, int a) {
         SetScratchFloat(10, Forward(state, 1.8f));
         SetScratchFloat(11, 8.0f);
     }
-    if (AirStep(*this, record, state)) {
+    if (!roster::AirStep(*this, record, state, ScratchFloat(10), ScratchFloat(11), 0.0f, 8)) {
         // A landing before the reappearance is over is drawn plainly too.
         record->FreeDrawTransform();
-        record->SetState(state);
-        Land(record, kLanding, 8);
         return;
     }
-    if (f >= 10) PutBox(*this, record, state, kDiveKickBox, static_cast<std::int16_t>(scratch[1]));
+    if (f >= 10) roster::PutBox(*this, record, state, kDiveKickBox, scratch[1]);
     record->SetState(state);
 }
 
@@ -305,12 +245,8 @@ void KakutouCharaUlbrosk::SpecialMove58(PlayerRecord* record, int a) {
         SetScratchFloat(11, -0.5f);
     }
     state.airborne = 1;
-    if (AirStep(*this, record, state)) {
-        record->SetState(state);
-        Land(record, kLanding, 0);
-        return;
-    }
-    PutBox(*this, record, state, kRise, 0);
+    if (!roster::AirStep(*this, record, state, ScratchFloat(10), ScratchFloat(11), 0.0f)) return;
+    roster::PutBox(*this, record, state, kRise);
     record->SetState(state);
 }
 
@@ -334,7 +270,7 @@ void KakutouCharaUlbrosk::SpecialHover(PlayerRecord* record, int a) {
         state.hitStatus = 0;
     };
     if (f >= 32) endDive();
-    if (AirStep(*this, record, state)) endDive();
+    if (roster::AirStepKeepingOn(*this, record, state, ScratchFloat(10), ScratchFloat(11), 0.0f)) endDive();
     record->SetState(state);
 }
 
@@ -356,13 +292,13 @@ void KakutouCharaUlbrosk::SpecialLunge(PlayerRecord* record, int a) {
     }
     if (scratch[kGravity]) SetScratchFloat(11, VerticalStep(-1, ScratchFloat(11), 0));
     // Until gravity takes it the fighter hangs where its moves leave it,
-    // on a floor or not.
-    if (AirStep(*this, record, state) && scratch[kGravity]) {
-        record->SetState(state);
-        Land(record, kLanding, 0);
-        return;
+    // on a floor or not: only then does a floor land it.
+    if (scratch[kGravity]) {
+        if (!roster::AirStep(*this, record, state, ScratchFloat(10), ScratchFloat(11), 0.0f)) return;
+    } else {
+        roster::AirStepKeepingOn(*this, record, state, ScratchFloat(10), ScratchFloat(11), 0.0f);
     }
-    if (f >= 37 && f <= 42) PutBox(*this, record, state, kLunge, static_cast<std::int16_t>(scratch[kLungeId]));
+    if (f >= 37 && f <= 42) roster::PutBox(*this, record, state, kLunge, scratch[kLungeId], {0});
     record->SetState(state);
 }
 
@@ -370,48 +306,29 @@ void KakutouCharaUlbrosk::SpecialLunge(PlayerRecord* record, int a) {
 
 namespace {
 
-// The target in the lane, open, with the own record empty-handed when
-// asked; null otherwise.
-const MotionState* OpenInLane(const MotionState& own, const PlayerRecord* aim) {
-    if (!aim) return nullptr;
-    const MotionState& t = aim->state;
-    if (t.z < own.z - 18.0f || t.z > own.z + 17.0f) return nullptr;
-    if (t.hitStatus != 0) return nullptr;
-    return &t;
-}
-
-float ForwardOffset(const MotionState& own, const MotionState& aim) {
-    return own.facingRight ? aim.x - own.x : own.x - aim.x;
-}
-
-// Lane, open, the window on d, then one draw that must be odd.
-std::uint16_t LaneOdd(const BattleCPU& cpu, PlayerRecord* record, PlayerRecord* players, float from, float to,
-                      std::uint16_t word) {
-    const MotionState& own = record->state;
-    const MotionState* aim = OpenInLane(own, cpu.TargetRecord(players));
-    if (!aim) return 0;
-    const float d = ForwardOffset(own, *aim);
-    const bool inWindow = d >= from && d < to;
-    const int roll = hm::rand();
-    return roll % 2 == 1 && inWindow ? word : 0;
-}
+// While landing: bofla's A ahead, ulbrosk's B near, at an open target in
+// the lane on an odd draw.
+constexpr roster::LaneAttack kBoflaLandingA = {roster::Guard::None, roster::kLane, roster::Target::Open,
+                                               roster::Window::Forward, 0, 100, roster::Odd(), roster::kWordA};
+constexpr roster::LaneAttack kUlbroskLandingB = {roster::Guard::None, roster::kLane, roster::Target::Open,
+                                                 roster::Window::Forward, -73, 100, roster::Odd(), roster::kWordB};
 
 }  // namespace
 
 std::uint16_t BattleCPUBofla::AttackHook3(std::int32_t*, PlayerRecord* record, PlayerRecord* players) {
-    return LaneOdd(*this, record, players, 0.0f, 100.0f, INPUT_A);
+    return roster::LaneAttackWord(kBoflaLandingA, record, TargetRecord(players));
 }
 
 std::uint16_t BattleCPUBofla::AttackHook4(std::int32_t*, PlayerRecord* record, PlayerRecord* players) {
     const MotionState& own = record->state;
-    if (record->carried || own.partner != -1) return 0;
+    if (!roster::EmptyHanded(record) || !roster::Unpaired(own)) return 0;
     const PlayerRecord* aim = TargetRecord(players);
     if (!aim) return 0;
     const int side = record->profile.playerIndex;
-    if (aim->state.action != kLaunched || aim->state.lastAttacker != side) return 0;
-    return own.struck[target] ? static_cast<std::uint16_t>(INPUT_DOWN | INPUT_B) : 0;
+    if (aim->state.action != kLaunched || aim->state.lastAttacker != side || !own.struck[target]) return 0;
+    return roster::kWordDown | roster::kWordB;
 }
 
 std::uint16_t BattleCPUUlbrosk::AttackHook3(std::int32_t*, PlayerRecord* record, PlayerRecord* players) {
-    return LaneOdd(*this, record, players, -73.0f, 100.0f, INPUT_B);
+    return roster::LaneAttackWord(kUlbroskLandingB, record, TargetRecord(players));
 }
