@@ -21,6 +21,7 @@
 #include "chara/race_chara.h"
 #include "chara/race_variants.h"
 #include "chara/roster.h"
+#include "roster/bofla_ulbrosk.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ CPUController* MakeCPU() {
 }
 
 constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
-    MakeBehaviour<KakutouChara>,  //  0 KakutouCharaBofla
+    MakeBehaviour<KakutouCharaBofla>,  //  0
     MakeBehaviour<KakutouChara>,  //  1 KakutouCharaTolven
     MakeBehaviour<KakutouChara>,  //  2 KakutouCharaPemdo
     MakeBehaviour<KakutouChara>,  //  3 KakutouCharaTriml
@@ -72,7 +73,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
 };
 
 constexpr CPUMaker kFightCPUs[kRosterCount] = {
-    MakeCPU<BattleCPU>,  //  0 BattleCPUBofla
+    MakeCPU<BattleCPUBofla>,  //  0
     MakeCPU<BattleCPU>,  //  1 BattleCPUTolven
     MakeCPU<BattleCPU>,  //  2 BattleCPUPemdo
     MakeCPU<BattleCPU>,  //  3 BattleCPUTriml

@@ -8,19 +8,17 @@
 #include <vector>
 
 #include "chara/battle_cpu.h"
-#include "chara/chara_open.h"
 #include "chara/kakutou_chara.h"
 #include "foundation/input_devices.h"
 #include "match/field_object.h"
 #include "match/field_object_list.h"
-#include "match/attack_list.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 #include "platform/core/crt.h"
 #include "roster/bofla_ulbrosk.h"
-#include "tests/chara/fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/move_timeline.h"
 #include "tools/lib/assets.h"
 
 namespace {
@@ -212,213 +210,178 @@ namespace {
 
 // --- The moves on the arena --------------------------------------------------------
 
-// One box of a frame, as the move tables give it: ranges relative to the
-// owner's position after its move.
-struct SeenBox {
-    float x0, x1, y0, y1, z0, z1;
-    std::int16_t attackId;
-    float damage;
-    std::int32_t kind, reaction;
-    float knockX, knockY;
-    std::int16_t launchStatus;
-    float bounce;
-    std::int16_t firstFollowId;
-};
-
-struct SeenFrame {
-    MotionState state;
-    std::vector<SeenBox> boxes;
-};
-
-// Inside a child: the arena with player 0 a fighter of the class under
-// test and three base fighters (rosters 1 to 3), every one with its
-// animations so that boxes meet hurt boxes.  A frame runs the fight's
-// update step: inputs and actions in player order, the end-of-frame
-// checks, the hit test, the late updates, then the boxes are deleted.
-struct Bout {
-    KakutouChara* fighters[kPlayerCount] = {};
-
-    // The arena is loaded once a child (fighters::LoadArena).
-    template <class Fighter>
-    void Start(int roster) {
-        GetAttackList()->DeleteAll();
-        GetFieldObjectList()->Clear();
-        fighters::SetUpPlayers(fighters);
-        PlayerManager* manager = GetPlayerManager();
-        auto own = std::make_unique<Fighter>();
-        fighters[0] = own.get();
-        manager->behaviours[0] = std::move(own);
-        CharaOpen().GetProfile(&manager->GetRecord(0)->profile, roster);
-        manager->GetRecord(0)->profile.playerIndex = 0;
-        for (int i = 0; i < kPlayerCount; ++i) {
-            PlayerRecord* record = manager->GetRecord(i);
-            record->animations = std::make_unique<AnimationTable>();
-            CharaOpen().BuildAnimationTable(*record->animations, record->profile.rosterIndex, nullptr, nullptr);
-        }
-    }
-    PlayerRecord* Record(int i) { return GetPlayerManager()->GetRecord(i); }
-    MotionState& State(int i) { return Record(i)->state; }
-
-    SeenFrame Step(std::int16_t word) {
-        PlayerManager* manager = GetPlayerManager();
-        for (int i = 0; i < kPlayerCount; ++i) {
-            PlayerRecord* record = manager->GetRecord(i);
-            record->PushInput(static_cast<std::uint16_t>(i == 0 ? word : 0), -1);
-            const int chosen = fighters[i]->ChooseAction(record);
-            fighters[i]->RunAction(record, manager->players.get(), chosen, 0);
-        }
-        SeenFrame seen{State(0), {}};
-        const MotionState& s = seen.state;
-        for (AttackBox* b = GetAttackList()->first; b; b = b->next) {
-            if (b->owner != 0) continue;
-            seen.boxes.push_back({b->x0 - s.x, b->x1 - s.x, b->y0 - s.y, b->y1 - s.y, b->z0 - s.z, b->z1 - s.z,
-                                  b->attackId, b->damage, b->kind, b->reaction, b->knockX, b->knockY,
-                                  b->launchStatus, b->launchRise, b->followIds[0]});
-            EXPECT_EQ(b->knockDown, 1);
-            EXPECT_EQ(b->sparkKind, 1);
-        }
-        manager->EndFrameAll();
-        manager->HitTest();
-        manager->LateUpdateAll();
-        GetAttackList()->DeleteAll();
-        return seen;
-    }
-    // Player 0 landing (action 8) on the floor at x, facing right.
-    void Landing(float x) {
-        State(0).x = x;
-        fighters[0]->Land(Record(0), 8, 0);
-        Step(0);
-    }
-};
-
-void ExpectBox(const SeenBox& b, float x0, float x1, float y0, float y1) {
-    EXPECT_FLOAT_EQ(b.x0, x0);
-    EXPECT_FLOAT_EQ(b.x1, x1);
-    EXPECT_FLOAT_EQ(b.y0, y0);
-    EXPECT_FLOAT_EQ(b.y1, y1);
-    EXPECT_FLOAT_EQ(b.z0, -18);
-    EXPECT_FLOAT_EQ(b.z1, 17);
-}
+using hmtest::BoxGeometry;
+using hmtest::MoveTimeline;
+using hmtest::TimelineBox;
+using hmtest::TimelineFrame;
 
 // The points of a B or A attack by level, the level being the rating
 // while nothing raises it.
 constexpr float kPoints[8] = {15, 13, 11, 9, 8, 7, 6, 5};
 
-// Plays until player 0 leaves the action (at most `limit` frames); the
-// frames of the action, its first included.
-std::vector<SeenFrame> PlayAction(Bout& bout, std::int16_t first, int action, int limit = 120,
-                                  std::int16_t later = 0) {
-    std::vector<SeenFrame> frames;
-    SeenFrame f = bout.Step(first);
-    while (f.state.action == action && static_cast<int>(frames.size()) < limit) {
-        frames.push_back(f);
-        f = bout.Step(later);
+// Every player standing on the floor again, fresh for the next case of a
+// table (one timeline a child).
+void Fresh(MoveTimeline& fight) {
+    for (int i = 0; i < kPlayerCount; ++i) {
+        PlayerRecord& record = fight.Record(i);
+        record.carried.reset();
+        record.FreeDrawTransform();
+        MotionState& s = record.state;
+        s.hitPoints = 100;
+        s.attackCooldown = 0;
+        s.lastAttacker = -1;
+        s.flashTimer = 0;
+        s.y = 0;
+        s.airborne = 0;
+        fight.Behaviour(i)->Stand(&record, 0);
     }
-    frames.push_back(f);  // the first frame of what follows
+}
+
+// A box's ranges against a row's, to a hair (the relative heights of a
+// fighter in the air are differences of floats).
+void ExpectGeometry(const TimelineBox& box, const BoxGeometry& row) {
+    const BoxGeometry& g = box.Geometry();
+    EXPECT_NEAR(g.x0, row.x0, 1e-3);
+    EXPECT_NEAR(g.x1, row.x1, 1e-3);
+    EXPECT_NEAR(g.y0, row.y0, 1e-3);
+    EXPECT_NEAR(g.y1, row.y1, 1e-3);
+    EXPECT_NEAR(g.z0, row.z0, 1e-3);
+    EXPECT_NEAR(g.z1, row.z1, 1e-3);
+}
+
+// Player 0 at x on the floor jumps straight up from the keys and comes down
+// into the landing (action 8); the others stand far away.
+void JumpAndLand(MoveTimeline& fight, float x, bool facingRight) {
+    fight.Place(0, x, 200, facingRight);
+    for (int i = 1; i < kPlayerCount; ++i) fight.Place(i, 700, 160 + 20.0f * static_cast<float>(i), false);
+    fight.Step(INPUT_C);
+    for (int f = 0; f < 80 && fight.Last().player[0].action != 8; ++f) fight.Step(0);
+    ASSERT_EQ(fight.Last().player[0].action, 8);
+}
+
+// The frames of player 0's action from the step that begins it (`first`
+// pressed) until it leaves the action (at most `limit` frames); the frame
+// after is the last.
+std::vector<TimelineFrame> PlayAction(MoveTimeline& fight, std::uint16_t first, int action, int limit = 120) {
+    std::vector<TimelineFrame> frames = {fight.Step(first)};
+    while (frames.back().player[0].action == action && static_cast<int>(frames.size()) <= limit)
+        frames.push_back(fight.Step(0));
     return frames;
 }
 
-TEST(BoflaMoves, TheUppercutHopsForwardAndStrikesFromFrameOneToTwelve) {
+// The boxes player 0's action put into play in a frame.
+std::vector<TimelineBox> OwnBoxes(const TimelineFrame& frame) {
+    std::vector<TimelineBox> own;
+    for (const TimelineBox& b : frame.boxes)
+        if (b.maker == 0) own.push_back(b);
+    return own;
+}
+
+TEST(BoflaMoves, TheUppercutFromALandingAHopsForwardAndStrikesFromFrameOneToTwelve) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
-        fighters::LoadArena();
+        MoveTimeline fight({.roster = 0});
         for (bool right : {true, false}) {
             SCOPED_TRACE(right ? "facing right" : "facing left");
-            Bout bout;
-            bout.Start<KakutouCharaBofla>(0);
-            for (int i = 1; i < kPlayerCount; ++i) bout.State(i).x = 700;  // nobody to strike
-            bout.State(0).facingRight = right ? 1 : 0;
-            bout.Landing(300);
-            const std::vector<SeenFrame> frames = PlayAction(bout, A, 58);
+            Fresh(fight);
+            JumpAndLand(fight, 300, right);
+            const float x0 = fight.Last().player[0].x;
+            const std::vector<TimelineFrame> frames = PlayAction(fight, INPUT_A, 58);
             ASSERT_GT(frames.size(), 14u);
             const float dir = right ? 1.0f : -1.0f;
-            const float points = kPoints[bout.Record(0)->profile.ratings[1]];
-            float x = 300, y = 0, vy = -2.0f;
+            const float points = kPoints[fight.Record(0).profile.ratings[1]];
+            float x = x0, y = 0, vy = -2.0f;
             std::int16_t id = 0;
             for (std::size_t f = 0; f + 1 < frames.size(); ++f) {
                 SCOPED_TRACE(f);
-                const SeenFrame& seen = frames[f];
+                const hmtest::TimelinePlayer& p = frames[f].player[0];
+                EXPECT_EQ(p.action, 58);
+                EXPECT_EQ(p.actionFrames, static_cast<int>(f));
+                // Rising 2 a frame for six frames, then 0.22 a frame less.
                 if (f > 5) vy += 0.22f;
                 x += 2.0f * dir;
                 y += vy;
-                EXPECT_NEAR(seen.state.x, x, 1e-3);
-                EXPECT_NEAR(seen.state.y, y, 1e-3);
-                EXPECT_EQ(seen.state.animId, 41);
-                EXPECT_EQ(seen.state.vulnerable, 1);
-                EXPECT_EQ(seen.state.airborne, 1);
-                ASSERT_EQ(seen.boxes.size(), f >= 1 && f <= 12 ? 1u : 0u);
-                if (seen.boxes.empty()) continue;
-                const SeenBox& b = seen.boxes[0];
-                if (right)
-                    ExpectBox(b, -3, 38, -80, -20);
-                else
-                    ExpectBox(b, -38, 3, -80, -20);
+                EXPECT_NEAR(p.x, x, 1e-3);
+                EXPECT_NEAR(p.y, y, 1e-3);
+                EXPECT_EQ(p.animId, 41);
+                EXPECT_EQ(p.airborne, 1);
+                EXPECT_EQ(frames[f].sounds, f == 1 ? std::vector<int>{25} : std::vector<int>{});
+                const std::vector<TimelineBox> boxes = OwnBoxes(frames[f]);
+                ASSERT_EQ(boxes.size(), f >= 1 && f <= 12 ? 1u : 0u);
+                if (boxes.empty()) continue;
+                const TimelineBox& b = boxes[0];
+                ExpectGeometry(b, {-3, 38, -80, -20, -18, 17});
                 if (id == 0) id = b.attackId;
                 EXPECT_NE(b.attackId, 0);
                 EXPECT_EQ(b.attackId, id);  // one id for the whole move
                 EXPECT_FLOAT_EQ(b.damage, points * 2.8f);
+                EXPECT_FLOAT_EQ(b.vulnerableBonus, 7.0f - static_cast<float>(fight.Record(0).profile.ratings[1]));
                 EXPECT_EQ(b.kind, 0);
                 EXPECT_EQ(b.reaction, 4);
-                EXPECT_FLOAT_EQ(b.knockX, 1.0f);
-                EXPECT_FLOAT_EQ(b.knockY, -9.0f);
+                EXPECT_EQ(b.knockDown, 1);
+                EXPECT_EQ(b.knockX, 1.0f);
+                EXPECT_EQ(b.knockY, -9.0f);
+                EXPECT_EQ(b.sparkKind, 1);
+                EXPECT_EQ(b.facingRight, right ? 1 : 0);
             }
-            // Down on the floor it lands, with no extra frames.
-            EXPECT_EQ(frames.back().state.action, 8);
-            EXPECT_FLOAT_EQ(frames.back().state.y, 0.0f);
+            // Down on the floor it lands, with no extra frames: standing 8 frames later.
+            EXPECT_EQ(frames.back().player[0].action, 8);
+            EXPECT_FLOAT_EQ(frames.back().player[0].y, 0.0f);
+            fight.Run(0, 7);
+            EXPECT_EQ(fight.Last().player[0].action, 8);
+            fight.Step(0);
+            EXPECT_EQ(fight.Last().player[0].action, 0);
         }
     });
 }
 
-// Bofla at x 300 lands and uppercuts player 1 standing 30 ahead until
-// the blow has launched it; the others stand far away.
-void LaunchWithUppercut(Bout& bout) {
-    bout.Start<KakutouCharaBofla>(0);
-    bout.State(1).x = 330;
-    for (int i = 2; i < kPlayerCount; ++i) bout.State(i).x = 700;
-    bout.Landing(300);
-    bout.Step(A);
-    for (int f = 0; f < 12 && bout.State(1).action != 31; ++f) bout.Step(0);
-    ASSERT_EQ(bout.State(1).action, 31);
-    ASSERT_EQ(bout.State(0).action, 58);
-    ASSERT_EQ(bout.State(0).struck[1], 1);
+// Bofla at x 300 lands and uppercuts player 1 standing 30 ahead until the
+// blow has launched it; the others stand far away.
+void LaunchWithUppercut(MoveTimeline& fight) {
+    JumpAndLand(fight, 300, true);
+    fight.Place(1, fight.State(0).x + 30, 200, false);
+    fight.Step(INPUT_A);
+    for (int f = 0; f < 12 && fight.State(1).action != 31; ++f) fight.Step(0);
+    ASSERT_EQ(fight.State(1).action, 31);
+    ASSERT_EQ(fight.State(0).action, 58);
+    ASSERT_EQ(fight.State(0).struck[1], 1);
 }
 
 struct CancelCase {
     const char* name;
-    void (*before)(Bout&);
-    std::int16_t word;
+    void (*before)(MoveTimeline&);
+    std::uint16_t word;
     int action;
 };
 
+constexpr std::uint16_t kDownB = INPUT_DOWN | INPUT_B;
+
 const CancelCase kCancelCases[] = {
-    {"down and B on the launched target", [](Bout&) {}, static_cast<std::int16_t>(D | B), 55},
-    {"down with left and B", [](Bout&) {}, static_cast<std::int16_t>(D | INPUT_LEFT | B), 55},
-    {"B without down", [](Bout&) {}, B, 58},
-    {"down without B", [](Bout&) {}, D, 58},
-    {"the target already down", [](Bout& b) { b.State(1).action = 33; }, static_cast<std::int16_t>(D | B), 58},
-    {"the target last struck by another side", [](Bout& b) { b.State(1).lastAttacker = 2; },
-     static_cast<std::int16_t>(D | B), 58},
-    {"no hit of the current action", [](Bout& b) { b.State(0).struck[1] = 0; }, static_cast<std::int16_t>(D | B),
-     58},
-    {"in cooldown", [](Bout& b) { b.State(0).attackCooldown = 5; }, static_cast<std::int16_t>(D | B), 58},
-    {"holding an object",
-     [](Bout& b) { b.Record(0)->SetCarried(GetFieldObjectList()->CreateItem(0)); },
-     static_cast<std::int16_t>(D | B), 58},
+    {"down and B on the launched target", [](MoveTimeline&) {}, kDownB, 55},
+    {"down with left and B", [](MoveTimeline&) {}, INPUT_DOWN | INPUT_LEFT | INPUT_B, 55},
+    {"B without down", [](MoveTimeline&) {}, INPUT_B, 58},
+    {"down without B", [](MoveTimeline&) {}, INPUT_DOWN, 58},
+    {"the target already down", [](MoveTimeline& f) { f.State(1).action = 33; }, kDownB, 58},
+    {"the target last struck by another side", [](MoveTimeline& f) { f.State(1).lastAttacker = 2; }, kDownB, 58},
+    {"no hit of the current action", [](MoveTimeline& f) { f.State(0).struck[1] = 0; }, kDownB, 58},
+    {"in cooldown", [](MoveTimeline& f) { f.State(0).attackCooldown = 5; }, kDownB, 58},
+    {"holding an object", [](MoveTimeline& f) { f.Record(0).SetCarried(GetFieldObjectList()->CreateItem(0)); },
+     kDownB, 58},
 };
 
 TEST(BoflaMoves, DownAndBCancelIntoTheDiveKickOnlyOnATargetTheMoveLaunched) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
-        fighters::LoadArena();
+        MoveTimeline fight({.roster = 0});
         for (const CancelCase& c : kCancelCases) {
             SCOPED_TRACE(c.name);
-            Bout bout;
-            LaunchWithUppercut(bout);
-            c.before(bout);
-            bout.Step(c.word);
-            EXPECT_EQ(bout.State(0).action, c.action);
+            Fresh(fight);
+            LaunchWithUppercut(fight);
+            c.before(fight);
+            fight.Step(c.word);
+            EXPECT_EQ(fight.Last().player[0].action, c.action);
             if (c.action == 55) {
-                EXPECT_EQ(bout.fighters[0]->scratch[0], 1);  // the target
+                EXPECT_EQ(fight.Last().player[0].scratch[0], 1);  // the target
             }
         }
     });
@@ -439,79 +402,81 @@ const VanishRow kVanish[13] = {
 TEST(BoflaMoves, TheDiveKickVanishesReappearsBehindTheTargetAndDivesOntoIt) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
-        fighters::LoadArena();
-        Bout bout;
-        LaunchWithUppercut(bout);
-        const std::int16_t tick = bout.State(0).animTick;
-        std::vector<SeenFrame> frames;
-        std::vector<MotionState> target;  // the target as each frame found it
-        std::vector<SpriteTransform> drawn;
-        std::vector<bool> plainDrawing;
+        MoveTimeline fight({.roster = 0});
+        LaunchWithUppercut(fight);
+        const std::int16_t tick = fight.State(0).animTick;
+        const float points = kPoints[fight.Record(0).profile.ratings[1]];
+        std::vector<hmtest::TimelinePlayer> target;  // the target as each frame found it
+        std::vector<TimelineFrame> frames;
         for (int f = 0; f < 60; ++f) {
-            target.push_back(bout.State(1));
-            frames.push_back(bout.Step(f == 0 ? static_cast<std::int16_t>(D | B) : 0));
-            const SpriteTransform* t = bout.Record(0)->drawTransform.get();
-            drawn.push_back(t ? *t : SpriteTransform{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-            plainDrawing.push_back(t == nullptr);
-            if (frames.back().state.action != 55) break;
+            target.push_back(fight.Last().player[1]);
+            frames.push_back(fight.Step(f == 0 ? kDownB : 0));
+            if (frames.back().player[0].action != 55) break;
         }
         ASSERT_GT(frames.size(), 14u);
+        // The swing as it begins (then the spark of the uppercut's hit).
+        ASSERT_FALSE(frames[0].sounds.empty());
+        EXPECT_EQ(frames[0].sounds[0], 5);
         std::int16_t id = 0;
         for (std::size_t f = 0; f + 1 < frames.size(); ++f) {
             SCOPED_TRACE(f);
-            const MotionState& s = frames[f].state;
-            EXPECT_EQ(s.action, 55);
-            EXPECT_EQ(s.hitStatus, f < 8 ? 1 : 0);
-            EXPECT_EQ(s.animId, f < 8 ? 41 : 13);  // the uppercut's picture goes on while vanishing
+            const hmtest::TimelinePlayer& p = frames[f].player[0];
+            EXPECT_EQ(p.action, 55);
+            EXPECT_EQ(p.hitStatus, f < 8 ? 1 : 0);
+            EXPECT_EQ(p.animId, f < 8 ? 41 : 13);  // the uppercut's picture goes on while vanishing
             if (f < 8) {
-                EXPECT_EQ(s.animTick, tick);  // held while vanishing
+                EXPECT_EQ(p.animTick, tick);  // held
             }
             if (f < 13) {
                 const VanishRow& row = kVanish[f];
-                EXPECT_NEAR(drawn[f].scaleX, row.scaleX, 1e-5);
-                EXPECT_NEAR(drawn[f].scaleY, row.scaleY, 1e-5);
-                EXPECT_FLOAT_EQ(drawn[f].offsetY, row.offsetY);
-                EXPECT_EQ(s.tint, row.alpha << 24 | 0xFFFFFFu);
+                ASSERT_TRUE(p.hasTransform);
+                EXPECT_NEAR(p.transform.scaleX, row.scaleX, 1e-5);
+                EXPECT_NEAR(p.transform.scaleY, row.scaleY, 1e-5);
+                EXPECT_EQ(p.transform.offsetY, row.offsetY);
+                EXPECT_EQ(p.tint, row.alpha << 24 | 0xFFFFFFu);
             } else {
-                EXPECT_TRUE(plainDrawing[f]);
-                EXPECT_EQ(s.tint, 0xFFFFFFFFu);
+                EXPECT_FALSE(p.hasTransform);
+                EXPECT_EQ(p.tint, 0xFFFFFFFFu);
             }
             if (f == 8) {
                 // 52.5 beyond the target, 28 above it (and the frame's rise of 1), turned back to it.
-                EXPECT_FLOAT_EQ(s.x, target[8].x + 52.5f);
-                EXPECT_FLOAT_EQ(s.y, target[8].y - 29.0f);
-                EXPECT_FLOAT_EQ(s.z, target[8].z + 0.5f);
-                EXPECT_EQ(s.facingRight, 0);
+                EXPECT_FLOAT_EQ(p.x, target[8].x + 52.5f);
+                EXPECT_FLOAT_EQ(p.y, target[8].y - 29.0f);
+                EXPECT_FLOAT_EQ(p.z, target[8].z + 0.5f);
+                EXPECT_EQ(p.facingRight, 0);
             }
             if (f >= 10) {
-                EXPECT_NEAR(s.y - frames[f - 1].state.y, 8.0f, 1e-4);
-                EXPECT_NEAR(s.x - frames[f - 1].state.x, -1.8f, 1e-4);
+                EXPECT_NEAR(p.y - frames[f - 1].player[0].y, 8.0f, 1e-4);
+                EXPECT_NEAR(p.x - frames[f - 1].player[0].x, -1.8f, 1e-4);
             }
-            ASSERT_EQ(frames[f].boxes.size(), f >= 10 ? 1u : 0u);
+            const std::vector<TimelineBox> boxes = OwnBoxes(frames[f]);
+            ASSERT_EQ(boxes.size(), f >= 10 ? 1u : 0u);
             if (f < 10) continue;
-            const SeenBox& b = frames[f].boxes[0];
-            ExpectBox(b, -38, -5, -20, 0);  // facing left
+            const TimelineBox& b = boxes[0];
+            ExpectGeometry(b, {5, 38, -20, 0, -18, 17});
             if (id == 0) id = b.attackId;
             EXPECT_NE(b.attackId, 0);
             EXPECT_EQ(b.attackId, id);
-            EXPECT_FLOAT_EQ(b.damage, kPoints[bout.Record(0)->profile.ratings[1]] * 1.1f);
+            EXPECT_FLOAT_EQ(b.damage, points * 1.1f);
             EXPECT_EQ(b.kind, 3);
             EXPECT_EQ(b.reaction, 1);
-            EXPECT_FLOAT_EQ(b.knockX, 2.0f);
-            EXPECT_FLOAT_EQ(b.knockY, 9.5f);
-            EXPECT_FLOAT_EQ(b.bounce, -4.75f);
+            EXPECT_EQ(b.knockDown, 1);
+            EXPECT_EQ(b.knockX, 2.0f);
+            EXPECT_EQ(b.knockY, 9.5f);
+            EXPECT_EQ(b.launchRise, -4.75f);
+            EXPECT_EQ(b.sparkKind, 1);
         }
         // It lands with eight extra frames: standing only 16 frames later.
-        EXPECT_EQ(frames.back().state.action, 8);
-        for (int f = 0; f < 15; ++f) bout.Step(0);
-        EXPECT_EQ(bout.State(0).action, 8);
-        bout.Step(0);
-        EXPECT_EQ(bout.State(0).action, 0);
+        EXPECT_EQ(frames.back().player[0].action, 8);
+        fight.Run(0, 15);
+        EXPECT_EQ(fight.Last().player[0].action, 8);
+        fight.Step(0);
+        EXPECT_EQ(fight.Last().player[0].action, 0);
     });
 }
 
-// Inside a child, after the arena: a floor 0..1000 across and 0..500 deep
-// at height 0 with a wall across at x, instead of the open arena.
+// Inside a child, after the timeline's arena: a floor 0..1000 across and
+// 0..500 deep at height 0 with a wall across at x, instead of the open arena.
 void WalledArena(float wallX) {
     StageSet* stage = GetStageSet();
     stage->Destroy();
@@ -539,29 +504,82 @@ const TeleportCase kTeleportCases[] = {
 TEST(BoflaMoves, TheDiveKickReappearsBehindTheTargetAsFarAsTheWallLets) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
-        fighters::LoadArena();
+        MoveTimeline fight({.roster = 0});
         for (const TeleportCase& c : kTeleportCases) {
             SCOPED_TRACE(c.name);
+            Fresh(fight);
             WalledArena(500 + c.wall);
-            Bout bout;
-            bout.Start<KakutouCharaBofla>(0);
-            MotionState& target = bout.State(1);
-            target.x = 500;
-            target.y = -60;
-            target.z = 220;  // standing in the air: it stays where it is
-            bout.State(0).x = 470;
-            bout.State(0).facingRight = c.facingRight ? 1 : 0;
-            for (int i = 2; i < kPlayerCount; ++i) bout.State(i).x = c.facingRight ? 100 : 900;
-            bout.fighters[0]->scratch[0] = 1;  // the target, as the cancel leaves it
-            bout.fighters[0]->SpecialMove55(bout.Record(0), 55);
-            const MotionState before = target;
-            for (int f = 1; f <= 8; ++f) bout.Step(0);
-            const MotionState& s = bout.State(0);
-            EXPECT_EQ(s.actionFrames, 8);
-            EXPECT_NEAR(s.x, before.x + c.landsAt, 1e-3);
-            EXPECT_FLOAT_EQ(s.y, before.y - 29.0f);
-            EXPECT_FLOAT_EQ(s.z, before.z + 0.5f);
-            EXPECT_EQ(s.facingRight, c.facingRight ? 0 : 1);
+            fight.Place(0, 470, 200, c.facingRight);
+            fight.Place(1, 500, 220, false);
+            fight.State(1).y = -60;  // standing in the air: it stays where it is
+            for (int i = 2; i < kPlayerCount; ++i) fight.Place(i, c.facingRight ? 100 : 900, 200, true);
+            KakutouChara* bofla = fight.Behaviour(0);
+            bofla->scratch[0] = 1;  // the target, as the cancel leaves it
+            bofla->SpecialMove55(&fight.Record(0), 55);
+            fight.Run(0, 8);
+            const hmtest::TimelinePlayer& p = fight.Last().player[0];
+            EXPECT_EQ(p.actionFrames, 8);
+            EXPECT_NEAR(p.x, 500 + c.landsAt, 1e-3);
+            EXPECT_FLOAT_EQ(p.y, -60 - 29.0f);
+            EXPECT_FLOAT_EQ(p.z, 220.5f);
+            EXPECT_EQ(p.facingRight, c.facingRight ? 0 : 1);
+        }
+    });
+}
+
+struct LandingACase {
+    const char* name;
+    bool landing, holding;
+    int action;  // the frame after the press
+};
+
+const LandingACase kLandingACases[] = {
+    {"A while landing: the uppercut", true, false, 58},
+    {"A while standing: the plain A attack", false, false, 16},
+    {"A while landing with an object in hand: nothing", true, true, 8},
+};
+
+TEST(BoflaMoves, TheUppercutStartsFromTheLandingOnly) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = 0});
+        for (const LandingACase& c : kLandingACases) {
+            SCOPED_TRACE(c.name);
+            Fresh(fight);
+            if (c.landing) {
+                JumpAndLand(fight, 300, true);
+            } else {
+                fight.Place(0, 300, 200, true);
+                fight.Run(0, 2);
+            }
+            if (c.holding) fight.Record(0).SetCarried(GetFieldObjectList()->CreateItem(0));
+            fight.Step(INPUT_A);
+            EXPECT_EQ(fight.Last().player[0].action, c.action);
+        }
+    });
+}
+
+// An item thrown with A: a kind-3 object flies on its special path, any
+// other kind as usual.
+TEST(BoflaMoves, AThrownKindThreeObjectTakesItsSpecialPath) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = 0});
+        for (int kind : {3, 0}) {
+            SCOPED_TRACE(kind);
+            Fresh(fight);
+            GetFieldObjectList()->Clear();
+            fight.Place(0, 300, 200, true);
+            fight.Run(0, 2);
+            fight.Record(0).SetCarried(GetFieldObjectList()->CreateItem(kind));
+            fight.Step(INPUT_A);
+            EXPECT_EQ(fight.Last().player[0].action, 50);
+            for (int f = 0; f < 40 && fight.Record(0).carried; ++f) fight.Step(0);
+            ASSERT_EQ(fight.Record(0).carried, nullptr);
+            const FieldObject* thrown = GetFieldObjectList()->head.next;
+            ASSERT_NE(thrown, nullptr);
+            EXPECT_EQ(thrown->kind, kind);
+            EXPECT_EQ(thrown->special, kind == 3 ? 1 : 0);
         }
     });
 }
