@@ -45,7 +45,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  //  2 KakutouCharaPemdo
     MakeBehaviour<KakutouChara>,  //  3 KakutouCharaTriml
     MakeBehaviour<KakutouChara>,  //  4 KakutouCharaVarolk
-    MakeBehaviour<KakutouChara>,  //  5 KakutouCharaUlbrosk
+    MakeBehaviour<KakutouCharaUlbrosk>,  //  5
     MakeBehaviour<KakutouChara>,  //  6 KakutouCharaQuistel
     MakeBehaviour<KakutouChara>,  //  7 KakutouCharaMobrin
     MakeBehaviour<KakutouChara>,  //  8 KakutouCharaLorvanthe
@@ -78,7 +78,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  //  2 BattleCPUPemdo
     MakeCPU<BattleCPU>,  //  3 BattleCPUTriml
     MakeCPU<BattleCPU>,  //  4 BattleCPUVarolk
-    MakeCPU<BattleCPU>,  //  5 BattleCPUUlbrosk
+    MakeCPU<BattleCPUUlbrosk>,  //  5
     MakeCPU<BattleCPU>,  //  6 BattleCPUQuistel
     MakeCPU<BattleCPU>,  //  7 BattleCPUMobrin
     MakeCPU<BattleCPU>,  //  8 BattleCPULorvanthe

@@ -35,6 +35,7 @@ std::type_index RaceClass(int roster) {
 std::type_index FightClass(int roster) {
     switch (roster) {
     case 0: return typeid(KakutouCharaBofla);
+    case 5: return typeid(KakutouCharaUlbrosk);
     default: return typeid(KakutouChara);
     }
 }
@@ -42,6 +43,7 @@ std::type_index FightClass(int roster) {
 std::type_index FightCPUClass(int roster) {
     switch (roster) {
     case 0: return typeid(BattleCPUBofla);
+    case 5: return typeid(BattleCPUUlbrosk);
     default: return typeid(BattleCPU);
     }
 }

@@ -584,4 +584,134 @@ TEST(BoflaMoves, AThrownKindThreeObjectTakesItsSpecialPath) {
     });
 }
 
+// --- Ulbrosk ---
+
+// Ulbrosk's special frame by frame from a landing at height `start`: where
+// it is (from where it began), its hit status and its boxes.
+struct UlbroskFrame {
+    int frame;
+    float dx, y;  // y from the start height
+    std::int16_t hitStatus;
+    int box;      // 0 none, 1 the rise's, 2 the lunge's
+};
+
+// On the floor: it rises 66.8, dives back onto the floor by frame 31, rests
+// there and lunges from frame 36.
+const UlbroskFrame kFromTheFloor[] = {
+    {0, 0, 0, 0, 0},        {1, 0, 0, 0, 0},          {2, 0, -7.6f, 0, 1},       {3, 0, -15.2f, 1, 1},
+    {9, 0, -60.8f, 1, 1},   {10, 0, -61.3f, 0, 1},    {11, 0, -61.8f, 0, 0},     {21, 0, -66.8f, 0, 0},
+    {22, -7.2f, -59.6f, 1, 0}, {30, -64.8f, -2.0f, 1, 0}, {31, -72, 0, 0, 0},   {35, -72, 0, 0, 0},
+    {36, -52, -5.7f, 1, 0}, {37, -32, -11.4f, 1, 2},  {42, 68, -39.9f, 1, 2},    {43, 82, 0, 0, 0},
+};
+
+// From 20 above the floor the dive ends in the air: it hangs there from
+// frame 32 to 35 and lunges from that height.
+const UlbroskFrame kFromAbove[] = {
+    {30, -64.8f, -2.0f, 1, 0}, {31, -72, 5.2f, 1, 0}, {32, -72, 5.2f, 0, 0}, {35, -72, 5.2f, 0, 0},
+    {36, -52, -0.5f, 1, 0},    {37, -32, -6.2f, 1, 2},
+};
+
+void ExpectUlbroskFrames(const std::vector<TimelineFrame>& frames, const UlbroskFrame* rows, std::size_t count,
+                         float x0, float y0, float points) {
+    for (std::size_t k = 0; k < count; ++k) {
+        const UlbroskFrame& row = rows[k];
+        SCOPED_TRACE(row.frame);
+        ASSERT_LT(static_cast<std::size_t>(row.frame), frames.size());
+        const hmtest::TimelinePlayer& p = frames[row.frame].player[0];
+        EXPECT_EQ(p.action, 58);
+        EXPECT_EQ(p.animId, 41);
+        EXPECT_NEAR(p.x - x0, row.dx, 1e-3);
+        if (row.frame != 43) {
+            EXPECT_NEAR(p.y - y0, row.y, 1e-3);
+        }
+        EXPECT_EQ(p.hitStatus, row.hitStatus);
+        const std::vector<TimelineBox> boxes = OwnBoxes(frames[row.frame]);
+        ASSERT_EQ(boxes.size(), row.box == 0 ? 0u : 1u);
+        if (row.box == 0) continue;
+        const TimelineBox& b = boxes[0];
+        EXPECT_EQ(b.knockDown, 1);
+        EXPECT_EQ(b.sparkKind, 1);
+        if (row.box == 1) {
+            ExpectGeometry(b, {-20, 20, -70, -10, -18, 17});
+            EXPECT_EQ(b.attackId, 0);
+            EXPECT_EQ(b.kind, 0);
+            EXPECT_EQ(b.reaction, 0);
+            EXPECT_EQ(b.launchStatus, 3);
+            EXPECT_FLOAT_EQ(b.damage, points * 1.2f);
+            EXPECT_EQ(b.knockX, 1.3f);
+            EXPECT_EQ(b.knockY, -7.8f);
+        } else {
+            ExpectGeometry(b, {-12, 32, -50, -10, -18, 17});
+            EXPECT_NE(b.attackId, 0);
+            EXPECT_EQ(b.followIds[0], 0);  // chains onto the rise's hit
+            EXPECT_EQ(b.kind, 2);
+            EXPECT_EQ(b.reaction, 4);
+            EXPECT_FLOAT_EQ(b.damage, points * 2.1f);
+            EXPECT_EQ(b.knockX, 3.1f);
+            EXPECT_EQ(b.knockY, -2.4f);
+        }
+    }
+}
+
+TEST(UlbroskMoves, TheSpecialRisesDivesBackRestsAndLunges) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = 5});
+        JumpAndLand(fight, 400, true);
+        const float x0 = fight.Last().player[0].x;
+        const float points = kPoints[fight.Record(0).profile.ratings[0]];
+        const std::vector<TimelineFrame> frames = PlayAction(fight, INPUT_A, 58);
+        ExpectUlbroskFrames(frames, kFromTheFloor, std::size(kFromTheFloor), x0, 0, points);
+        // One id for the lunge's six boxes.
+        EXPECT_EQ(OwnBoxes(frames[37])[0].attackId, OwnBoxes(frames[42])[0].attackId);
+        // From frame 43 to 48 the speeds fade by 0.7 a frame and gravity pulls it down to a landing.
+        float vx = 20;
+        for (int f = 43; f <= 50; ++f) {
+            SCOPED_TRACE(f);
+            if (f <= 48) vx *= 0.7f;
+            EXPECT_NEAR(frames[f].player[0].x - frames[f - 1].player[0].x, vx, 1e-3);
+        }
+        EXPECT_EQ(frames.back().player[0].action, 8);
+        EXPECT_EQ(frames.back().player[0].y, 0.0f);
+    });
+}
+
+TEST(UlbroskMoves, ADiveThatEndsInTheAirHangsThereUntilTheLunge) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = 5});
+        JumpAndLand(fight, 400, true);
+        fight.State(0).y = -20;  // landing on a ledge no stage has
+        const float x0 = fight.Last().player[0].x;
+        const float points = kPoints[fight.Record(0).profile.ratings[0]];
+        const std::vector<TimelineFrame> frames = PlayAction(fight, INPUT_A, 58);
+        ExpectUlbroskFrames(frames, kFromAbove, std::size(kFromAbove), x0, -20, points);
+    });
+}
+
+// The rise leaves its victim juggled (hit status 3) with the rise's id 0;
+// the lunge, of kind 2 following id 0, strikes it again in the air.
+TEST(UlbroskMoves, TheLungeStrikesAgainTheVictimTheRiseLeftJuggled) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = 5});
+        JumpAndLand(fight, 400, true);
+        fight.Place(1, fight.State(0).x + 10, 200, false);
+        const std::vector<TimelineFrame> frames = PlayAction(fight, INPUT_A, 58);
+        ASSERT_GT(frames.size(), 43u);
+        ASSERT_EQ(OwnBoxes(frames[2]).size(), 1u);
+        EXPECT_EQ(OwnBoxes(frames[2])[0].victims[0], 1);
+        EXPECT_EQ(frames[2].player[1].action, 31);
+        EXPECT_EQ(frames[2].player[1].hitStatus, 3);
+        int lungeHits = 0;
+        for (int f = 37; f <= 42; ++f) {
+            const std::vector<TimelineBox> boxes = OwnBoxes(frames[f]);
+            if (boxes.empty() || boxes[0].victims[0] != 1) continue;
+            ++lungeHits;
+            EXPECT_EQ(frames[f - 1].player[1].hitStatus, 3) << f;  // still juggled when struck
+        }
+        EXPECT_EQ(lungeHits, 1);  // the lunge's one id: once
+    });
+}
+
 }  // namespace
