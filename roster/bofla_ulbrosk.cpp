@@ -49,10 +49,6 @@ float Forward(const MotionState& state, float speed) { return state.facingRight 
 
 // --- Bofla ---------------------------------------------------------------------
 
-KakutouCharaBofla::KakutouCharaBofla() {
-    for (std::int32_t& word : scratch) word = 0;
-}
-
 int KakutouCharaBofla::CheckSpecialCommand(PlayerRecord* record, const MotionState& state,
                                            const std::int16_t* history) {
     return SpecialOnButtonA(record, state, history);
@@ -199,10 +195,6 @@ constexpr int kPhase = 1;
 constexpr int kGravity = 2;
 
 }  // namespace
-
-KakutouCharaUlbrosk::KakutouCharaUlbrosk() {
-    for (std::int32_t& word : scratch) word = 0;
-}
 
 int KakutouCharaUlbrosk::CheckSpecialCommand(PlayerRecord* record, const MotionState& state,
                                              const std::int16_t* history) {

@@ -18,10 +18,11 @@
 #include "chara/battle_cpu.h"
 #include "chara/kakutou_chara.h"
 
+// Neither adds a field; the base's constructor leaves the scratch block
+// cleared.
 class KakutouCharaBofla : public KakutouChara {
 public:
-    KakutouCharaBofla();
-
+    // While landing: KakutouChara::SpecialOnButtonA.
     int CheckSpecialCommand(PlayerRecord* record, const MotionState& state, const std::int16_t* history) override;
     // The hopping uppercut.
     void SpecialMove58(PlayerRecord* record, int a) override;
@@ -40,8 +41,7 @@ private:
 
 class KakutouCharaUlbrosk : public KakutouChara {
 public:
-    KakutouCharaUlbrosk();
-
+    // While landing: KakutouChara::SpecialOnButtonA.
     int CheckSpecialCommand(PlayerRecord* record, const MotionState& state, const std::int16_t* history) override;
     // The rise (phase 0), then the dive and the hang (phase 1), then the
     // lunge (phase 2); scratch word 1 holds the phase.
