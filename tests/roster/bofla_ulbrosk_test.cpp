@@ -721,6 +721,48 @@ TEST(UlbroskMoves, TheLungeStrikesAgainTheVictimTheRiseLeftJuggled) {
     });
 }
 
+// --- Walls ---
+
+struct WallCase {
+    const char* name;
+    int roster;
+    float wall;   // from where the special begins
+    float speed;  // across, when it meets the wall
+};
+
+const WallCase kWallCases[] = {
+    {"bofla's uppercut", 0, 15, 2.0f},
+    {"ulbrosk's lunge", 5, 30, 20.0f},
+};
+
+// A wall across the special's way turns it back at three quarters of its
+// speed with a light crash, once, and the special goes on.
+TEST(BoflaUlbroskMoves, AWallTurnsTheSpecialBackWithALightCrash) {
+    titletest::DataFolder();
+    for (const WallCase& c : kWallCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            MoveTimeline fight({.roster = c.roster});
+            JumpAndLand(fight, 400, true);
+            WalledArena(400 + c.wall);
+            const float hitPoints = fight.State(0).hitPoints;
+            const std::vector<TimelineFrame> frames = PlayAction(fight, INPUT_A, 58);
+            std::size_t met = 0;
+            for (std::size_t f = 1; f < frames.size() && !met; ++f)
+                if (frames[f].player[0].x - frames[f - 1].player[0].x < c.speed - 1e-3f &&
+                    frames[f].player[0].x - frames[f - 1].player[0].x > 0) met = f;
+            ASSERT_NE(met, 0u);
+            ASSERT_LT(met + 1, frames.size());
+            const hmtest::TimelinePlayer& after = frames[met + 1].player[0];
+            EXPECT_EQ(after.action, 58);
+            EXPECT_NEAR(after.x - frames[met].player[0].x, -0.75f * c.speed, 1e-3);
+            EXPECT_FLOAT_EQ(frames.back().player[0].hitPoints, hitPoints - 2.0f);  // once, light
+            EXPECT_EQ(frames[met].player[0].attackCooldown, 21);  // the red flash
+            EXPECT_EQ(frames[met].sounds, std::vector<int>{16});
+        });
+    }
+}
+
 // --- A whole fight ---
 
 void Mix(std::uint64_t& h, std::uint64_t v) { h = (h ^ v) * 1099511628211ull; }
