@@ -21,6 +21,7 @@
 #include "chara/race_chara.h"
 #include "chara/race_variants.h"
 #include "chara/roster.h"
+#include "roster/bofla_ulbrosk.h"
 
 namespace {
 
@@ -39,12 +40,12 @@ CPUController* MakeCPU() {
 }
 
 constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
-    MakeBehaviour<KakutouChara>,  //  0 KakutouCharaBofla
+    MakeBehaviour<KakutouCharaBofla>,  //  0
     MakeBehaviour<KakutouChara>,  //  1 KakutouCharaTolven
     MakeBehaviour<KakutouChara>,  //  2 KakutouCharaPemdo
     MakeBehaviour<KakutouChara>,  //  3 KakutouCharaTriml
     MakeBehaviour<KakutouChara>,  //  4 KakutouCharaVarolk
-    MakeBehaviour<KakutouChara>,  //  5 KakutouCharaUlbrosk
+    MakeBehaviour<KakutouCharaUlbrosk>,  //  5
     MakeBehaviour<KakutouChara>,  //  6 KakutouCharaQuistel
     MakeBehaviour<KakutouChara>,  //  7 KakutouCharaMobrin
     MakeBehaviour<KakutouChara>,  //  8 KakutouCharaLorvanthe
@@ -72,12 +73,12 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
 };
 
 constexpr CPUMaker kFightCPUs[kRosterCount] = {
-    MakeCPU<BattleCPU>,  //  0 BattleCPUBofla
+    MakeCPU<BattleCPUBofla>,  //  0
     MakeCPU<BattleCPU>,  //  1 BattleCPUTolven
     MakeCPU<BattleCPU>,  //  2 BattleCPUPemdo
     MakeCPU<BattleCPU>,  //  3 BattleCPUTriml
     MakeCPU<BattleCPU>,  //  4 BattleCPUVarolk
-    MakeCPU<BattleCPU>,  //  5 BattleCPUUlbrosk
+    MakeCPU<BattleCPUUlbrosk>,  //  5
     MakeCPU<BattleCPU>,  //  6 BattleCPUQuistel
     MakeCPU<BattleCPU>,  //  7 BattleCPUMobrin
     MakeCPU<BattleCPU>,  //  8 BattleCPULorvanthe

@@ -255,6 +255,14 @@ int KakutouChara::MatchUpUp(const MotionState& state, const std::int16_t* histor
     return DoubleTap(history, INPUT_UP) ? 59 : -1;
 }
 
+int KakutouChara::SpecialOnButtonA(PlayerRecord* record, const MotionState& state,
+                                   const std::int16_t* history) const {
+    if (record->carried || state.partner != -1 || state.attackCooldown > 0) return -1;
+    for (int i = 0; i < 3; ++i)
+        if (Edge(history + i, INPUT_A)) return 58;
+    return -1;
+}
+
 bool KakutouChara::OpponentInReach(PlayerRecord* record, int reach) const {
     constexpr float kAhead = 70.0f;
     constexpr float kBehind[3] = {15.0f, 8.0f, 8.0f};

@@ -141,6 +141,10 @@ public:
     // B) pressed now, or the computer player's request; else -1.
     int MatchDownDown(const MotionState& state, const std::int16_t* history, int requested, int button) const;
     int MatchUpUp(const MotionState& state, const std::int16_t* history, int requested, int button) const;
+    // The special command of the fighters whose action 58 starts with A
+    // while landing: 58 when the hands are empty, no partner, no cooldown
+    // and A went down within the last three frames; else -1.
+    int SpecialOnButtonA(PlayerRecord* record, const MotionState& state, const std::int16_t* history) const;
     // True when another player staggers within the reach (0, 1 or 2) ahead.
     bool OpponentInReach(PlayerRecord* record, int reach) const;
 

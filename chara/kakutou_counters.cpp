@@ -116,6 +116,15 @@ void KakutouChara::AfterAction(PlayerRecord* record) {
 void KakutouChara::UpdateTint(PlayerRecord* record) {
     MotionState state;
     record->GetState(&state);
+    // Only a colour the flash or the poison put on (the additive colour
+    // operation) is taken off when they are over: a tint that the action
+    // itself set this frame (a fade, a vanishing move) is left as it is.
+    const bool ownColour = state.colourOp == 7;
+    const auto plain = [&state] {
+        state.tint = 0xFFFFFFFF;
+        state.flashColour = 0;
+        state.colourOp = 0;
+    };
     if (state.flashTimer == 60) GetSoundEffectBank()->PlayEffect(15, 0);
     std::uint32_t flash[3] = {0, 0, 0};  // red, green, blue
     if (state.flashTimer != 0) {
@@ -139,10 +148,8 @@ void KakutouChara::UpdateTint(PlayerRecord* record) {
         state.tint = 0xFF000000u | flash[0] << 16 | flash[1] << 8 | flash[2];
         state.colourOp = 7;
         --state.flashTimer;
-    } else {
-        state.tint = 0xFFFFFFFF;
-        state.flashColour = 0;
-        state.colourOp = 0;
+    } else if (ownColour) {
+        plain();
     }
     if (poisonFrames > 0) {
         int q = poisonPulse % 60;
@@ -154,10 +161,8 @@ void KakutouChara::UpdateTint(PlayerRecord* record) {
         const std::uint32_t blue = part(static_cast<float>(flash[2]) * 0.5f + h * 0.7f);
         state.tint = 0xFF000000u | red << 16 | green << 8 | blue;
         state.colourOp = 7;
-    } else if (state.flashTimer == 0) {
-        state.tint = 0xFFFFFFFF;
-        state.flashColour = 0;
-        state.colourOp = 0;
+    } else if (state.flashTimer == 0 && ownColour) {
+        plain();
     }
     record->SetState(state);
 }

@@ -124,23 +124,33 @@ bool GroundStep(KakutouChara& self, PlayerRecord* record, MotionState& state, fl
     return true;
 }
 
-bool AirStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vy, float vz,
-             int landingExtra, bool fallAtWall) {
-    CollisionBody query;
+namespace {
+
+// The tall body moved against the walls; a wall shortening the x motion
+// turns word 10 back (-0.75 times) with a light crash.  True when it did.
+bool AirWallRule(KakutouChara& self, PlayerRecord* record, MotionState& state, CollisionBody& query, float vx,
+                 float vy, float vz) {
     CharaBehaviour::MakeMoveQuery(query, {state.x, state.y, state.z},
                                   {KakutouChara::Sane(vx), KakutouChara::Sane(vy), KakutouChara::Sane(vz)});
     query.tall = 1;
     query.footOffset = 0;
     const float wanted = query.vx;
     GetStageSet()->HitWalls(query);
-    if (query.vx != wanted) {
-        self.SetScratchFloat(10, self.ScratchFloat(10) * -0.75f);
-        self.WallCrash(record, state, true, true, true);
-        if (fallAtWall) {
-            record->SetState(state);
-            self.Fall(record, 9);
-            return false;
-        }
+    if (query.vx == wanted) return false;
+    self.SetScratchFloat(10, self.ScratchFloat(10) * -0.75f);
+    self.WallCrash(record, state, true, true, true);
+    return true;
+}
+
+}  // namespace
+
+bool AirStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vy, float vz,
+             int landingExtra, bool fallAtWall) {
+    CollisionBody query;
+    if (AirWallRule(self, record, state, query, vx, vy, vz) && fallAtWall) {
+        record->SetState(state);
+        self.Fall(record, 9);
+        return false;
     }
     if (self.GroundProbe(query, state)) {
         CharaBehaviour::ApplyMove(state, query);
@@ -149,6 +159,14 @@ bool AirStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float
     }
     CharaBehaviour::ApplyMove(state, query);
     return true;
+}
+
+bool AirStepKeepingOn(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vy, float vz) {
+    CollisionBody query;
+    AirWallRule(self, record, state, query, vx, vy, vz);
+    const bool floor = self.GroundProbe(query, state);
+    CharaBehaviour::ApplyMove(state, query);
+    return floor;
 }
 
 void StandAtEnd(KakutouChara& self, PlayerRecord* record, const MotionState& state) {

@@ -133,6 +133,11 @@ bool GroundStep(KakutouChara& self, PlayerRecord* record, MotionState& state, fl
 bool AirStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vy, float vz,
              int landingExtra = 0, bool fallAtWall = false);
 
+// The air step's motion and wall rule without its landing, for a move that
+// hangs in the air or rests on a floor until its timeline lets it land:
+// true when a floor was met.  The motion is applied to `state` either way.
+bool AirStepKeepingOn(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vy, float vz);
+
 // Stand at the end: the state written back and the stand handler begun in
 // the same frame.
 void StandAtEnd(KakutouChara& self, PlayerRecord* record, const MotionState& state);

@@ -14,6 +14,7 @@
 #include "chara/race_cpu.h"
 #include "chara/race_variants.h"
 #include "chara/roster.h"
+#include "roster/bofla_ulbrosk.h"
 
 namespace {
 
@@ -29,6 +30,24 @@ std::type_index RaceClass(int roster) {
     }
 }
 
+// The characters' own fight classes and computer fighters registered so
+// far; the fighting base and its computer player for the others.
+std::type_index FightClass(int roster) {
+    switch (roster) {
+    case 0: return typeid(KakutouCharaBofla);
+    case 5: return typeid(KakutouCharaUlbrosk);
+    default: return typeid(KakutouChara);
+    }
+}
+
+std::type_index FightCPUClass(int roster) {
+    switch (roster) {
+    case 0: return typeid(BattleCPUBofla);
+    case 5: return typeid(BattleCPUUlbrosk);
+    default: return typeid(BattleCPU);
+    }
+}
+
 TEST(CharaFactory, EveryRosterIndexGetsAFighterAndAComputerPlayerForBothEvents) {
     CharaOpen open;
     for (int roster = 0; roster < kRosterCount; ++roster) {
@@ -37,13 +56,10 @@ TEST(CharaFactory, EveryRosterIndexGetsAFighterAndAComputerPlayerForBothEvents) 
             std::unique_ptr<CharaBehaviour> slot;
             open.CreateBehaviour(slot, roster, fight);
             ASSERT_NE(slot, nullptr);
-            // The fighting base until the roster's own classes come; in a
-            // race the four variants and the plain runner for the others.
+            // In a fight the character's class; in a race the four
+            // variants and the plain runner for the others.
             CharaBehaviour* fighter = slot.get();
-            if (fight)
-                ASSERT_NE(dynamic_cast<KakutouChara*>(fighter), nullptr);
-            else
-                EXPECT_EQ(std::type_index(typeid(*fighter)), RaceClass(roster));
+            EXPECT_EQ(std::type_index(typeid(*fighter)), fight ? FightClass(roster) : RaceClass(roster));
             EXPECT_EQ(fighter->mayAttack, 1);
             EXPECT_EQ(fighter->jumpBlocked, 0);
             EXPECT_EQ(fighter->burstCounter, 0);
@@ -55,6 +71,7 @@ TEST(CharaFactory, EveryRosterIndexGetsAFighterAndAComputerPlayerForBothEvents) 
                 EXPECT_NE(dynamic_cast<RaceCPU*>(cpu.get()), nullptr);
                 continue;
             }
+            EXPECT_EQ(std::type_index(typeid(*cpu)), FightCPUClass(roster));
             auto* fighterCPU = dynamic_cast<BattleCPU*>(cpu.get());
             ASSERT_NE(fighterCPU, nullptr);
             EXPECT_EQ(fighterCPU->target, -1);
