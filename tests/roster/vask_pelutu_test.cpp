@@ -1,18 +1,28 @@
-// Vask and pelutu: their computer players' answers and draws on small
-// fixtures of four records.
+// Vask and pelutu: their specials from the keys and from a computer
+// player's request on the fight arena, frame by frame against their
+// timelines and boxes, and their computer players' answers and draws on
+// small fixtures of four records.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "chara/chara_open.h"
+#include "foundation/input_devices.h"
+#include "match/attack_list.h"
 #include "match/field_object.h"
 #include "match/player_manager.h"
 #include "platform/core/crt.h"
 #include "roster/vask_pelutu.h"
+#include "tests/chara/fighters_fixture.h"
+#include "tests/frontend/title_fixture.h"
+#include "tests/support/harness.h"
 
 namespace {
 
-constexpr std::uint16_t kUp = 0x01, kDown = 0x02, kLeft = 0x04, kRight = 0x08, kA = 0x10, kB = 0x20;
+constexpr std::uint16_t kUp = 0x01, kDown = 0x02, kLeft = 0x04, kRight = 0x08, kA = 0x10, kB = 0x20, kC = 0x40;
 
 // Four records in play; player 0 the computer player at x 300, depth 200,
 // facing right, player 1 its target.
@@ -56,6 +66,336 @@ int DrawsMade(unsigned seed, const std::function<void()>& body) {
     for (int n = 0; n < 8; ++n)
         if (hm::rand() == next) return n;
     return -1;
+}
+
+// --- The arena -------------------------------------------------------------------
+
+// One attack box of player 0 with its ranges relative to her position after
+// the frame's move, as the move tables state them.
+struct BoxSeen {
+    float x0, x1, y0, y1, z0, z1;
+    std::int16_t id;
+    float damage, bonus;
+    int kind, reaction, noFlinch;
+    float knockX, knockY;
+    int spark;
+};
+
+// Ranges measured from a moving position carry the float's rounding.
+bool Near(float a, float b) { return std::fabs(a - b) < 1e-3f; }
+
+bool operator==(const BoxSeen& a, const BoxSeen& b) {
+    return Near(a.x0, b.x0) && Near(a.x1, b.x1) && Near(a.y0, b.y0) && Near(a.y1, b.y1) && Near(a.z0, b.z0) &&
+           Near(a.z1, b.z1) && a.id == b.id && Near(a.damage, b.damage) && a.bonus == b.bonus && a.kind == b.kind &&
+           a.reaction == b.reaction && a.noFlinch == b.noFlinch && a.knockX == b.knockX && a.knockY == b.knockY &&
+           a.spark == b.spark;
+}
+
+std::ostream& operator<<(std::ostream& out, const BoxSeen& b) {
+    return out << "{x " << b.x0 << ".." << b.x1 << " y " << b.y0 << ".." << b.y1 << " z " << b.z0 << ".." << b.z1
+               << " id " << b.id << " damage " << b.damage << " bonus " << b.bonus << " kind " << b.kind
+               << " reaction " << b.reaction << " no-flinch " << b.noFlinch << " knock " << b.knockX << ","
+               << b.knockY << " spark " << b.spark << "}";
+}
+
+// Player 0 at the end of one update step.
+struct FrameSeen {
+    int action, frames, anim, tick;
+    float x, y, z;
+    float vx, vy, vz;  // scratch words 10 to 12
+    std::vector<BoxSeen> boxes;
+};
+
+// Inside a child: the fight arena with four base fighters, player 0 playing
+// `roster` with `fighter`; all with their animation tables, so the hit test
+// sees their bodies.  Player 0 stands at x 200, depth 200, facing right;
+// the others stand far off and out of her lane until a test moves them.
+class Bout {
+public:
+    Bout(int roster, std::unique_ptr<KakutouChara> fighter) {
+        static bool arena = false;  // once a child
+        if (!arena) fighters::LoadArena();
+        arena = true;
+        KakutouChara* base[4];
+        fighters::SetUpPlayers(base);
+        manager = GetPlayerManager();
+        own = manager->GetRecord(0);
+        CharaOpen().GetProfile(&own->profile, roster);
+        own->profile.playerIndex = 0;
+        self = fighter.get();
+        manager->behaviours[0] = std::move(fighter);
+        for (int i = 0; i < kPlayerCount; ++i) CharaOpen().BuildAnimationTable(manager->GetRecord(i), i ? i : roster);
+        own->state.x = 200;
+        for (int i = 1; i < kPlayerCount; ++i) {
+            other(i).x = 500.0f + 50.0f * static_cast<float>(i);
+            other(i).z = 235;
+        }
+    }
+    MotionState& other(int i) { return manager->GetRecord(i)->state; }
+
+    // One update step as the fight plays it, player 0 given `word` and
+    // `request`, the others nothing.
+    FrameSeen Step(std::uint16_t word, std::int32_t request = -1) {
+        for (int i = 0; i < kPlayerCount; ++i) {
+            PlayerRecord* r = manager->GetRecord(i);
+            r->PushInput(i == 0 ? word : 0, i == 0 ? request : -1);
+            CharaBehaviour* b = manager->GetBehaviour(i);
+            const int chosen = r->state.inPlay ? b->ChooseAction(r) : -1;
+            b->RunAction(r, manager->players.get(), chosen, 0);
+        }
+        return Finish();
+    }
+    // The same with every player's input from its controller or its keys.
+    FrameSeen StepAsTheFight() {
+        manager->UpdateInput(true, 0);
+        return Finish();
+    }
+    // Frames of `word` until `until` holds after one, at most `limit`.
+    std::vector<FrameSeen> Run(std::uint16_t word, int limit, const std::function<bool(const FrameSeen&)>& until) {
+        std::vector<FrameSeen> seen;
+        for (int k = 0; k < limit; ++k) {
+            seen.push_back(Step(word));
+            if (until(seen.back())) break;
+        }
+        return seen;
+    }
+
+    PlayerManager* manager = nullptr;
+    PlayerRecord* own = nullptr;
+    KakutouChara* self = nullptr;
+
+private:
+    FrameSeen Finish() {
+        manager->EndFrameAll();
+        manager->HitTest();
+        manager->LateUpdateAll();
+        const MotionState& s = own->state;
+        FrameSeen f{s.action, s.actionFrames, s.animId, s.animTick, s.x, s.y, s.z,
+                    self->ScratchFloat(10), self->ScratchFloat(11), self->ScratchFloat(12), {}};
+        for (const AttackBox* b = GetAttackList()->first; b; b = b->next) {
+            if (b->owner != 0) continue;
+            f.boxes.push_back({b->x0 - s.x, b->x1 - s.x, b->y0 - s.y, b->y1 - s.y, b->z0 - s.z, b->z1 - s.z,
+                               b->attackId, b->damage, b->vulnerableBonus, b->kind, b->reaction, b->knockDown,
+                               b->knockX, b->knockY, b->sparkKind});
+        }
+        GetAttackList()->DeleteAll();
+        return f;
+    }
+};
+
+constexpr std::uint16_t kDashKeys = kRight | INPUT_D;
+
+// --- Vask ------------------------------------------------------------------------
+
+constexpr int kVask = 14;
+constexpr float kSpinTurn = 0.436332f;
+
+struct VaskBout : Bout {
+    VaskBout() : Bout(kVask, std::make_unique<KakutouCharaVask>()) {}
+    // Dashing to the right for four frames.
+    void Dash() {
+        for (int k = 0; k < 4; ++k) Step(kDashKeys);
+        ASSERT_EQ(own->state.action, 3);
+    }
+    float SpinDamage() { return static_cast<float>(self->AttackPointsB(own->profile.ratings[0], own->state, 0, 0)) * 1.9f; }
+};
+
+struct SpinStartCase {
+    const char* name;
+    std::function<void(VaskBout&)> before;
+    std::uint16_t keys;        // with B pressed on the spin's first frame
+    float vx, vy, vz;          // the spin's speeds after its first frame
+    float y;                   // her height then
+};
+
+// The ground leap of -8.2 halves on the first air frame (the base's
+// vertical step from the ground); the x speed is held to 2.7 either way.
+const SpinStartCase kSpinStartCases[] = {
+    {"out of a dash: the leap, the dash's speed held to 2.7", [](VaskBout& b) { b.Dash(); }, kDashKeys, 2.7f, -4.1f,
+     0.0f, -4.1f},
+    {"out of a dash with down: depth +1", [](VaskBout& b) { b.Dash(); }, kDashKeys | kDown, 2.7f, -4.1f, 1.0f, -4.1f},
+    {"out of a dash with up: depth -1", [](VaskBout& b) { b.Dash(); }, kDashKeys | kUp, 2.7f, -4.1f, -1.0f, -4.1f},
+    {"out of a skid: the skid's speed of 1, less the air control for back", [](VaskBout& b) {
+         b.Dash();
+         b.Step(kLeft);
+         ASSERT_EQ(b.own->state.action, 4);
+     }, kLeft, 0.69f, -4.1f, 0.0f, -4.1f},
+};
+
+TEST(KakutouCharaVask, BOutOfADashOrSkidLeapsIntoTheSpin) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        for (const SpinStartCase& c : kSpinStartCases) {
+            SCOPED_TRACE(c.name);
+            VaskBout b;
+            c.before(b);
+            const FrameSeen f = b.Step(c.keys | kB);
+            EXPECT_EQ(f.action, 56);
+            EXPECT_EQ(f.frames, 0);
+            EXPECT_EQ(f.anim, 41);
+            EXPECT_EQ(b.own->state.airborne, 1);
+            EXPECT_EQ(b.own->state.vulnerable, 1);
+            EXPECT_FLOAT_EQ(f.vx, c.vx);
+            EXPECT_FLOAT_EQ(f.vy, c.vy);
+            EXPECT_FLOAT_EQ(f.vz, c.vz);
+            EXPECT_FLOAT_EQ(f.y, c.y);
+            // Two ids, one after the other, for the spin box and the fall box.
+            EXPECT_NE(b.self->scratch[0], 0);
+            EXPECT_EQ(b.self->scratch[1], b.self->scratch[0] + 1);
+            EXPECT_TRUE(f.boxes.empty());
+        }
+    });
+}
+
+TEST(KakutouCharaVask, BInTheAirSpinsAtOnceWithTheJumpsSpeeds) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        VaskBout b;
+        b.Step(kC | kRight);
+        const std::vector<FrameSeen> jump = b.Run(kRight, 30, [](const FrameSeen& f) { return f.action == 6 && f.frames == 8; });
+        ASSERT_EQ(jump.back().action, 6);
+        const FrameSeen& last = jump.back();
+        const FrameSeen f = b.Step(kB);
+        EXPECT_EQ(f.action, 56);
+        EXPECT_EQ(f.anim, 41);
+        EXPECT_FLOAT_EQ(f.vx, last.vx);           // no key: the jump's drift, inside 2.7
+        EXPECT_FLOAT_EQ(f.vy, last.vy + 0.22f);   // the jump's arc goes on
+        EXPECT_FLOAT_EQ(f.x, last.x + last.vx);
+        EXPECT_NE(b.self->scratch[0], 0);
+    });
+}
+
+struct RefusedCase {
+    const char* name;
+    std::function<void(VaskBout&)> before;
+    std::uint16_t keys;
+    int action;
+};
+
+const RefusedCase kRefusedCases[] = {
+    {"standing: the base's B blow", [](VaskBout&) {}, kB, 12},
+    {"dashing with an object: the object's swing", [](VaskBout& b) {
+         b.own->carried = std::make_unique<FieldObject>();
+         b.Dash();
+     }, kDashKeys | kB, 45},
+    {"dashing in a cooldown: no B at all", [](VaskBout& b) {
+         b.Dash();
+         b.own->state.attackCooldown = 5;
+     }, kDashKeys | kB, 3},
+    {"jumping with an object: the air swing", [](VaskBout& b) {
+         b.own->carried = std::make_unique<FieldObject>();
+         b.Step(kC);
+         b.Run(0, 30, [](const FrameSeen& f) { return f.action == 6; });
+     }, kB, 46},
+};
+
+TEST(KakutouCharaVask, NoSpinFromAStandOrWithAnObjectOrInACooldown) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        for (const RefusedCase& c : kRefusedCases) {
+            SCOPED_TRACE(c.name);
+            VaskBout b;
+            c.before(b);
+            EXPECT_EQ(b.Step(c.keys).action, c.action);
+        }
+    });
+}
+
+TEST(KakutouCharaVask, TheSpinsBoxesStandOnThreeFramesInFourAndTheFallBoxWhileFalling) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        VaskBout b;
+        b.Dash();
+        b.Step(kDashKeys | kB);
+        const std::int16_t spinId = static_cast<std::int16_t>(b.self->scratch[0]);
+        const std::int16_t fallId = static_cast<std::int16_t>(b.self->scratch[1]);
+        const float damage = b.SpinDamage();
+        const float bonus = static_cast<float>(7 - b.own->profile.ratings[0]);
+        const BoxSeen spin = {-15, 15, -47, -11, -18, 17, spinId, damage, bonus, 0, 0, 1, 2.7f, -1.8f, 1};
+        const BoxSeen fall = {-15, 15, -47, 5, -18, 17, fallId, damage * 0.25f, bonus, 6, 0, 1, 0.0f, 0.0f, 1};
+        struct Row {
+            int frame;
+            std::vector<BoxSeen> boxes;
+        };
+        // Rising at -4.1 to frame 5, then 0.22 a frame slower: falling from frame 24.
+        const Row rows[] = {{1, {spin}}, {2, {spin}}, {3, {spin}}, {4, {}},           {5, {spin}},
+                            {8, {}},     {23, {spin}}, {24, {}},   {25, {spin, fall}}, {27, {spin, fall}},
+                            {28, {}},    {29, {spin, fall}}};
+        std::vector<FrameSeen> frames = b.Run(0, 40, [](const FrameSeen& f) { return f.frames == 29; });
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.frame);
+            ASSERT_LT(row.frame - 1, static_cast<int>(frames.size()));
+            const FrameSeen& f = frames[row.frame - 1];
+            ASSERT_EQ(f.frames, row.frame);
+            EXPECT_EQ(f.boxes, row.boxes);
+        }
+    });
+}
+
+TEST(KakutouCharaVask, TheSpinTurnsTheSpriteFromFrame4AndEndsOnLanding) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        for (const bool right : {true, false}) {
+            SCOPED_TRACE(right ? "facing right" : "facing left");
+            VaskBout b;
+            b.own->state.x = 400;
+            const std::uint16_t dash = right ? kDashKeys : static_cast<std::uint16_t>(kLeft | INPUT_D);
+            b.own->state.facingRight = right ? 1 : 0;
+            for (int k = 0; k < 4; ++k) b.Step(dash);
+            b.Step(kB);
+            ASSERT_EQ(b.own->state.action, 56);
+            const float turn = right ? kSpinTurn : -kSpinTurn;
+            for (int f = 1; f <= 6; ++f) {
+                SCOPED_TRACE(f);
+                b.Step(0);
+                if (f < 4) {
+                    EXPECT_EQ(b.own->drawTransform, nullptr);
+                    continue;
+                }
+                ASSERT_NE(b.own->drawTransform, nullptr);
+                EXPECT_EQ(b.own->drawTransform->pivotFlags, 3);
+                EXPECT_FLOAT_EQ(b.own->drawTransform->angle, turn * static_cast<float>(f - 3));
+            }
+            const std::vector<FrameSeen> rest = b.Run(0, 80, [](const FrameSeen& f) { return f.action != 56; });
+            EXPECT_EQ(rest.back().action, 8);
+            EXPECT_EQ(rest.back().y, 0.0f);
+            EXPECT_EQ(b.own->state.airborne, 0);
+            EXPECT_EQ(b.own->drawTransform, nullptr);
+        }
+    });
+}
+
+TEST(KakutouCharaVask, EveryStrikeBouncesHerUpWithNewIdsThatStrikeTheSameVictimAgain) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        VaskBout b;
+        b.Dash();
+        // A victim that takes the hits without reacting stays in reach.
+        MotionState& victim = b.other(1);
+        victim.x = b.own->state.x + 12;
+        victim.z = 200;
+        victim.armoured = 1;
+        b.Step(kDashKeys | kB);
+        std::int32_t ids = b.self->scratch[0];
+        float hitPoints = victim.hitPoints;
+        for (int f = 1; f <= 7; ++f) {
+            SCOPED_TRACE(f);
+            victim.x = b.own->state.x + 12;
+            const FrameSeen seen = b.Step(kDown);
+            const bool boxFrame = f % 4 != 0;
+            EXPECT_EQ(victim.hitPoints < hitPoints, boxFrame);
+            if (boxFrame) {
+                EXPECT_FLOAT_EQ(seen.vy, -5.0f);
+                EXPECT_FLOAT_EQ(seen.vz, 1.0f);  // down held at the strike
+                EXPECT_NE(b.self->scratch[0], ids);
+                EXPECT_NE(b.self->scratch[1], b.self->scratch[0]);
+            } else {
+                EXPECT_EQ(b.self->scratch[0], ids);
+            }
+            ids = b.self->scratch[0];
+            hitPoints = victim.hitPoints;
+        }
+    });
 }
 
 // --- Vask's computer player ------------------------------------------------------
