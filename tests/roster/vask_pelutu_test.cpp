@@ -398,6 +398,208 @@ TEST(KakutouCharaVask, EveryStrikeBouncesHerUpWithNewIdsThatStrikeTheSameVictimA
     });
 }
 
+// --- Pelutu ----------------------------------------------------------------------
+
+constexpr int kPelutu = 25;
+
+struct PelutuBout : Bout {
+    PelutuBout() : Bout(kPelutu, std::make_unique<KakutouCharaPelutu>()) {}
+    KakutouCharaPelutu* pelutu() { return static_cast<KakutouCharaPelutu*>(self); }
+    // The rush asked for on a standing start, as a computer player asks.
+    void Rush() {
+        ASSERT_EQ(Step(0, 56).action, 56);
+        ASSERT_EQ(own->state.actionFrames, 0);
+    }
+};
+
+TEST(KakutouCharaPelutu, LettingGoOfBAfter180FramesStartsTheRushAnd179DoNothing) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        for (const int held : {179, 180, 400}) {
+            SCOPED_TRACE(held);
+            PelutuBout b;
+            // The first press is the base's B blow; the charge counts on through it.
+            EXPECT_EQ(b.Step(kB).action, 12);
+            for (int k = 1; k < held; ++k) b.Step(kB);
+            EXPECT_EQ(b.pelutu()->chargeCounter, held);
+            ASSERT_EQ(b.own->state.action, 0);
+            const FrameSeen released = b.Step(0);
+            EXPECT_EQ(released.action, held >= 180 ? 56 : 0);
+            if (held >= 180) EXPECT_EQ(released.frames, 0);
+            EXPECT_EQ(b.pelutu()->chargeCounter, 0);
+        }
+    });
+}
+
+struct ReleaseCase {
+    const char* name;
+    std::function<void(PelutuBout&)> setUp;  // after 180 frames of B, before the release
+    std::uint16_t keys;                      // held on the release frame
+    std::int32_t request;
+    int action;
+};
+
+void Airborne(PelutuBout& b) {
+    b.own->state.action = 6;
+    b.own->state.airborne = 1;
+    b.own->state.y = -60;
+}
+
+// A full charge let go, or the computer's request, in every state.
+const ReleaseCase kReleaseCases[] = {
+    {"let go standing", [](PelutuBout&) {}, 0, -1, 56},
+    {"let go walking", [](PelutuBout&) {}, kDown, -1, 56},
+    {"let go dashing", [](PelutuBout& b) { b.own->state.action = 3; }, kRight, -1, 56},
+    {"let go skidding", [](PelutuBout& b) { b.own->state.action = 4; }, 0, -1, 56},
+    {"let go in the air: nothing, the charge is spent", Airborne, 0, -1, 6},
+    {"let go in a flinch: nothing", [](PelutuBout& b) { b.own->state.action = 28; }, 0, -1, 28},
+    {"a request standing", [](PelutuBout& b) { b.pelutu()->chargeCounter = 0; }, 0, 56, 56},
+    {"a request skidding", [](PelutuBout& b) {
+         b.pelutu()->chargeCounter = 0;
+         b.own->state.action = 4;
+     }, 0, 56, 56},
+    {"a request in the air: nothing that frame", [](PelutuBout& b) {
+         b.pelutu()->chargeCounter = 0;
+         Airborne(b);
+     }, 0, 56, 6},
+    {"a request landing: nothing that frame", [](PelutuBout& b) {
+         b.pelutu()->chargeCounter = 0;
+         b.own->state.action = 8;
+     }, 0, 56, 8},
+    {"another request is no rush", [](PelutuBout& b) { b.pelutu()->chargeCounter = 0; }, 0, 60, 0},
+};
+
+TEST(KakutouCharaPelutu, TheRushBeginsOnlyStandingWalkingDashingOrSkidding) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        for (const ReleaseCase& c : kReleaseCases) {
+            SCOPED_TRACE(c.name);
+            PelutuBout b;
+            b.pelutu()->chargeCounter = 180;
+            for (int k = 0; k < 4; ++k) b.own->PushInput(kB, -1);  // held, no longer a fresh press
+            c.setUp(b);
+            const FrameSeen f = b.Step(c.keys, c.request);
+            EXPECT_EQ(f.action, c.action);
+            if (c.action == 56) {
+                EXPECT_EQ(f.frames, 0);
+                EXPECT_EQ(f.anim, 41);
+                EXPECT_EQ(b.own->state.vulnerable, 1);
+                EXPECT_NE(b.self->scratch[0], 0);
+            }
+            EXPECT_EQ(b.pelutu()->chargeCounter, 0);
+        }
+    });
+}
+
+TEST(KakutouCharaPelutu, TheRushWindsUpRunsFortyFramesWithItsBoxAndSlowsDown) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        for (const bool right : {true, false}) {
+            SCOPED_TRACE(right ? "facing right" : "facing left");
+            PelutuBout b;
+            b.own->state.x = right ? 200 : 560;
+            b.own->state.facingRight = right ? 1 : 0;
+            b.Rush();
+            const std::int16_t id = static_cast<std::int16_t>(b.self->scratch[0]);
+            const float damage =
+                static_cast<float>(b.self->AttackPointsB(b.own->profile.ratings[0], b.own->state, 0, 0)) * 2.6f;
+            const float bonus = static_cast<float>(7 - b.own->profile.ratings[0]);
+            const float sign = right ? 1.0f : -1.0f;
+            const BoxSeen box = right ? BoxSeen{12, 38, -58, -40, -18, 17, id, damage, bonus, 0, 4, 1, 5.2f, -3.3f, 1}
+                                      : BoxSeen{-38, -12, -58, -40, -18, 17, id, damage, bonus, 0, 4, 1, 5.2f, -3.3f, 1};
+            struct Row {
+                int frame, anim;
+                float vx;  // facing right
+                bool box;
+            };
+            const Row rows[] = {{1, 41, 0, false},    {20, 41, 0, false},         {21, 41, 8, true},
+                                {40, 41, 8, true},    {60, 41, 8, true},          {61, 42, 8 * 0.82f, false},
+                                {62, 42, 8 * 0.82f * 0.82f, false}, {72, 42, 8 * std::pow(0.82f, 12.0f), false}};
+            const float start = b.own->state.x;
+            const std::vector<FrameSeen> frames = b.Run(0, 80, [](const FrameSeen& f) { return f.action != 56; });
+            ASSERT_EQ(frames.size(), 73u);
+            for (const Row& row : rows) {
+                SCOPED_TRACE(row.frame);
+                const FrameSeen& f = frames[row.frame - 1];
+                ASSERT_EQ(f.frames, row.frame);
+                EXPECT_EQ(f.action, 56);
+                EXPECT_EQ(f.anim, row.anim);
+                EXPECT_NEAR(f.vx, sign * row.vx, 1e-4f);
+                EXPECT_EQ(f.boxes, row.box ? std::vector<BoxSeen>{box} : std::vector<BoxSeen>{});
+            }
+            EXPECT_EQ(frames[60].tick, 0);  // animation 42 from its start
+            EXPECT_NEAR(frames[59].x - start, sign * 320.0f, 1e-3f);
+            EXPECT_EQ(frames.back().action, 0);  // stands on frame 73
+        }
+    });
+}
+
+struct CutCase {
+    const char* name;
+    int pressedAt;  // B held on this frame of the rush only
+    int cutTo;      // the frame counter then
+    int endsAfter;  // frames of the rush in all
+};
+
+const CutCase kCutCases[] = {
+    {"B on frame 30 is too early", 30, 30, 73},
+    {"B on frame 31 cuts to 61", 31, 61, 43},
+    {"B on frame 60 cuts to 61", 60, 61, 72},
+    {"B on frame 61 changes nothing", 61, 61, 73},
+};
+
+TEST(KakutouCharaPelutu, BHeldFromFrame31CutsTheRunShort) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        for (const CutCase& c : kCutCases) {
+            SCOPED_TRACE(c.name);
+            PelutuBout b;
+            b.Rush();
+            std::vector<FrameSeen> frames = b.Run(0, c.pressedAt - 1, [](const FrameSeen&) { return false; });
+            const float speed = frames.empty() ? 0.0f : frames.back().vx;
+            const FrameSeen cut = b.Step(kB);
+            frames.push_back(cut);
+            EXPECT_EQ(cut.frames, c.cutTo);
+            if (c.cutTo != c.pressedAt) {
+                EXPECT_EQ(cut.anim, 42);
+                EXPECT_EQ(cut.tick, 0);
+                EXPECT_NEAR(cut.vx, speed * 0.82f, 1e-4f);  // the slow-down starts at once
+                EXPECT_TRUE(cut.boxes.empty());
+            }
+            EXPECT_EQ(b.pelutu()->chargeCounter, 1);  // a new charge begins
+            const std::vector<FrameSeen> rest = b.Run(0, 80, [](const FrameSeen& f) { return f.action != 56; });
+            frames.insert(frames.end(), rest.begin(), rest.end());
+            EXPECT_EQ(static_cast<int>(frames.size()), c.endsAfter);
+            EXPECT_EQ(frames.back().action, 0);
+        }
+    });
+}
+
+TEST(KakutouCharaPelutu, AComputerPlayersRequestReachesTheRush) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        bool rushed = false, refused = false;
+        for (unsigned seed = 1; seed <= 12; ++seed) {
+            SCOPED_TRACE(seed);
+            PelutuBout b;
+            auto cpu = std::make_unique<BattleCPUPelutu>();
+            cpu->chargeCounter = 179;  // 180 once this frame's plan has counted
+            cpu->target = 1;
+            b.own->cpu = std::move(cpu);
+            b.other(1).x = 300;
+            b.other(1).z = 200;
+            hm::srand(seed);
+            const FrameSeen f = b.StepAsTheFight();
+            const bool asked = b.own->inputActions[0] == 56;
+            EXPECT_EQ(f.action == 56, asked);
+            rushed = rushed || asked;
+            refused = refused || !asked;
+        }
+        EXPECT_TRUE(rushed);
+        EXPECT_TRUE(refused);
+    });
+}
+
 // --- Vask's computer player ------------------------------------------------------
 
 struct VaskSteerCase {
