@@ -65,7 +65,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  // 22 KakutouCharaGavi
     MakeBehaviour<KakutouChara>,  // 23 KakutouCharaHempo
     MakeBehaviour<KakutouChara>,  // 24 KakutouCharaGorbal
-    MakeBehaviour<KakutouChara>,  // 25 KakutouCharaPelutu
+    MakeBehaviour<KakutouCharaPelutu>,  // 25
     MakeBehaviour<KakutouChara>,  // 26 KakutouCharaXimora
     MakeBehaviour<KakutouChara>,  // 27 KakutouCharaLufti
     MakeBehaviour<KakutouChara>,  // 28 KakutouCharaUvo
@@ -98,7 +98,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  // 22 BattleCPUGavi
     MakeCPU<BattleCPU>,  // 23 BattleCPUHempo
     MakeCPU<BattleCPU>,  // 24 BattleCPUGorbal
-    MakeCPU<BattleCPU>,  // 25 BattleCPUPelutu
+    MakeCPU<BattleCPUPelutu>,  // 25
     MakeCPU<BattleCPU>,  // 26 BattleCPUXimora
     MakeCPU<BattleCPU>,  // 27 BattleCPULufti
     MakeCPU<BattleCPU>,  // 28 BattleCPUUvo

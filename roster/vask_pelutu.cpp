@@ -7,8 +7,8 @@
 #include "foundation/input_devices.h"
 #include "match/attack_list.h"
 #include "match/player_manager.h"
-#include "match/stage_set.h"
-#include "platform/core/crt.h"
+#include "roster/cpu_tactics.h"
+#include "roster/move_protocol.h"
 
 namespace {
 
@@ -35,42 +35,17 @@ constexpr int kRushRun = 21, kRushCutFrom = 31, kRushSlow = 61, kRushEnd = 73;
 constexpr float kRushSpeed = 8.0f, kRushBrake = 0.82f;
 constexpr int kSoundRush = 5;  // swing02.wav
 
-// One box of a move for a player facing right: ranges as offsets from the
-// player, the damage as a factor of B-points of rating 0, the counter bonus
-// 7 - rating 0, no-flinch and spark 1 on every box here.
-struct MoveBox {
-    float x0, x1, y0, y1, z0, z1;
-    float factor;
-    int kind, reaction;
-    float knockX, knockY;
-};
+using roster::BoxId;
+using roster::BoxRow;
+using roster::BPoints;
+using roster::kNoFlinch;
 
-// The spin's two boxes; the fall box's factor applies to the spin box's damage.
-constexpr MoveBox kSpinBox = {-15, 15, -47, -11, -18, 17, 1.9f, 0, 0, 2.7f, -1.8f};
-constexpr MoveBox kFallBox = {-15, 15, -47, 5, -18, 17, 0.25f, 6, 0, 0.0f, 0.0f};
-constexpr MoveBox kRushBox = {12, 38, -58, -40, -18, 17, 2.6f, 0, 4, 5.2f, -3.3f};
-
-void PutBox(const PlayerRecord* record, const MotionState& s, const MoveBox& row, float damage, std::int32_t id) {
-    auto* box = new AttackBox;
-    box->damage = damage;
-    box->vulnerableBonus = static_cast<float>(7 - record->profile.ratings[0]);
-    box->owner = record->profile.playerIndex;
-    box->facingRight = s.facingRight;
-    box->attackId = static_cast<std::int16_t>(id);
-    box->x0 = s.facingRight ? s.x + row.x0 : s.x - row.x1;
-    box->x1 = s.facingRight ? s.x + row.x1 : s.x - row.x0;
-    box->y0 = s.y + row.y0;
-    box->y1 = s.y + row.y1;
-    box->z0 = s.z + row.z0;
-    box->z1 = s.z + row.z1;
-    box->knockDown = 1;
-    box->reaction = row.reaction;
-    box->kind = row.kind;
-    box->knockX = row.knockX;
-    box->knockY = row.knockY;
-    box->sparkKind = 1;
-    GetAttackList()->Add(box);
-}
+// Facing right:  x          y          z         damage           kind reaction  flags   knock        spark sound id
+constexpr BoxRow kSpinBox = {-15, 15, -47, -11, -18, 17, BPoints(0, 1.9f), 0, 0, kNoFlinch, 2.7f, -1.8f, 1, -1, BoxId::One};
+// Its damage is the spin box's times 0.25, set where it is made.
+constexpr BoxRow kFallBox = {-15, 15, -47, 5, -18, 17, BPoints(0, 1.9f), 6, 0, kNoFlinch, 0.0f, 0.0f, 1, -1, BoxId::One};
+constexpr float kFallShare = 0.25f;
+constexpr BoxRow kRushBox = {12, 38, -58, -40, -18, 17, BPoints(0, 2.6f), 0, 4, kNoFlinch, 5.2f, -3.3f, 1, -1, BoxId::One};
 
 // -1 with up held, +1 with down held, else `otherwise`.
 float DepthFromKeys(const PlayerRecord* record, float otherwise) {
@@ -143,29 +118,18 @@ void KakutouCharaVask::SpecialMove56(PlayerRecord* record, int a, PlayerRecord*)
     vx = std::clamp(vx, -kAirSpeedLimit, kAirSpeedLimit);
     SetScratchFloat(10, vx);
 
-    CollisionBody query;
-    MakeMoveQuery(query, {state.x, state.y, state.z}, {vx, Sane(vy), Sane(ScratchFloat(12))});
-    query.tall = 1;
-    query.footOffset = 0;
-    const float wanted = query.vx;
-    GetStageSet()->HitWalls(query);
-    if (query.vx != wanted) {
-        SetScratchFloat(10, vx * -0.75f);
-        WallCrash(record, state, true, true, true);
-    }
-    if (GroundProbe(query, state)) {
-        ApplyMove(state, query);
-        record->SetState(state);
+    // A wall turns her back (the light crash); landing ends the spin and its turning.
+    if (!roster::AirStep(*this, record, state, vx, vy, ScratchFloat(12))) {
         record->FreeDrawTransform();
-        Land(record, 8, 0);
         return;
     }
-    ApplyMove(state, query);
 
     if (f % 4 != 0) {
-        const float damage = static_cast<float>(AttackPointsB(record->profile.ratings[0], state, 0, 0)) * kSpinBox.factor;
-        PutBox(record, state, kSpinBox, damage, scratch[kSpinIdWord]);
-        if (vy > 0.0f) PutBox(record, state, kFallBox, damage * kFallBox.factor, scratch[kFallIdWord]);
+        const AttackBox* spin = roster::PutBox(*this, record, state, kSpinBox, scratch[kSpinIdWord]);
+        if (vy > 0.0f && spin) {
+            AttackBox* fall = roster::PutBox(*this, record, state, kFallBox, scratch[kFallIdWord]);
+            if (fall) fall->damage = spin->damage * kFallShare;
+        }
         if (f % 4 == 1) Sound(kSoundSwing);
     }
     if (f >= 4) {
@@ -233,8 +197,7 @@ void KakutouCharaPelutu::SpecialMove56(PlayerRecord* record, int a, PlayerRecord
         state.actionFrames = kRushSlow;
         slowing = true;
     } else if (state.actionFrames >= kRushEnd) {
-        record->SetState(state);
-        Stand(record, 0);
+        roster::StandAtEnd(*this, record, state);
         return;
     }
     const int f = state.actionFrames;
@@ -244,29 +207,26 @@ void KakutouCharaPelutu::SpecialMove56(PlayerRecord* record, int a, PlayerRecord
         state.animTick = 0;
     }
     if (f >= kRushSlow) SetScratchFloat(10, ScratchFloat(10) * kRushBrake);
-    if (!GroundMove(record, state, ScratchFloat(10), 0.0f, true)) return;
+    // A wall crashes her and throws her back off it.
+    if (!roster::GroundStep(*this, record, state, ScratchFloat(10), 0.0f, true)) return;
     if (f >= kRushRun && f < kRushSlow) {
-        const float damage = static_cast<float>(AttackPointsB(record->profile.ratings[0], state, 0, 0)) * kRushBox.factor;
-        PutBox(record, state, kRushBox, damage, scratch[kRushIdWord]);
+        roster::PutBox(*this, record, state, kRushBox, scratch[kRushIdWord]);
         if (f == kRushRun) Sound(kSoundRush);
     }
     record->SetState(state);
+    FollowCarried(record);
 }
 
 // --- Computer players ---------------------------------------------------------------
 
 namespace {
 
-constexpr std::uint16_t kUp = 0x01, kDown = 0x02, kLeft = 0x04, kRight = 0x08, kB = 0x20;
 constexpr float kDashReachB = 64.0f;
 
-bool InLane(const MotionState& own, const MotionState& aim) {
-    return aim.z >= own.z - 18.0f && aim.z <= own.z + 17.0f;
-}
-
-float ForwardOffset(const MotionState& own, const MotionState& aim) {
-    return own.facingRight ? aim.x - own.x : own.x - aim.x;
-}
+// Pelutu's request: empty-handed and unpaired, the target in the lane,
+// d in [10, 340), an even draw.
+constexpr roster::LaneAttack kRushRequest = {roster::Guard::EU, roster::kLane, roster::Target::Any,
+                                             roster::Window::Forward, 10, 340, roster::Even(), 0, 0, 0, kSpecial};
 
 }  // namespace
 
@@ -278,13 +238,13 @@ std::uint16_t BattleCPUVask::Steer56Hook(std::int32_t*, PlayerRecord* record, Pl
     const MotionState& s = record->state;
     std::uint16_t word = 0;
     if (destX > s.x + 2.0f)
-        word |= kRight;
+        word |= roster::kWordRight;
     else if (destX < s.x - 2.0f)
-        word |= kLeft;
+        word |= roster::kWordLeft;
     if (destZ > s.z + 17.0f)
-        word |= kDown;
+        word |= roster::kWordDown;
     else if (destZ < s.z - 17.0f)
-        word |= kUp;
+        word |= roster::kWordUp;
     return word;
 }
 
@@ -300,19 +260,12 @@ bool BattleCPUPelutu::Plan(PlayerRecord* record, PlayerRecord* players) {
 }
 
 std::uint16_t BattleCPUPelutu::AttackHook1(std::int32_t* action, PlayerRecord* record, PlayerRecord* players) {
-    const MotionState& own = record->state;
-    if (chargeCounter < kChargeFrames || own.airborne || record->carried || own.partner != -1) return 0;
-    const PlayerRecord* aim = TargetRecord(players);
-    if (!aim || !InLane(own, aim->state)) return 0;
-    const float d = ForwardOffset(own, aim->state);
-    const bool ahead = d >= 10.0f && d < 340.0f;
-    const int coin = hm::rand();
-    if (ahead && coin % 2 == 0) *action = kSpecial;
-    return 0;
+    if (chargeCounter < kChargeFrames || record->state.airborne) return 0;
+    return roster::LaneAttackWord(kRushRequest, record, TargetRecord(players), action);
 }
 
 std::uint16_t BattleCPUPelutu::Steer56Hook(std::int32_t*, PlayerRecord* record, PlayerRecord*) {
     const MotionState& s = record->state;
     const bool past = s.facingRight ? s.x > destX - 30.0f : s.x < destX + 30.0f;
-    return past || s.z > 275.0f ? kB : 0;
+    return past || s.z > 275.0f ? roster::kWordB : 0;
 }

@@ -28,6 +28,7 @@ struct FightRow {
 };
 const FightRow kFightRows[] = {
     {14, typeid(KakutouCharaVask), typeid(BattleCPUVask)},
+    {25, typeid(KakutouCharaPelutu), typeid(BattleCPUPelutu)},
 };
 
 std::type_index FightClass(int roster) {

@@ -9,16 +9,14 @@
 #include <memory>
 #include <vector>
 
-#include "chara/chara_open.h"
 #include "foundation/input_devices.h"
-#include "match/attack_list.h"
 #include "match/field_object.h"
 #include "match/player_manager.h"
 #include "platform/core/crt.h"
 #include "roster/vask_pelutu.h"
-#include "tests/chara/fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/move_timeline.h"
 
 namespace {
 
@@ -103,53 +101,25 @@ struct FrameSeen {
     int action, frames, anim, tick;
     float x, y, z;
     float vx, vy, vz;  // scratch words 10 to 12
-    std::vector<BoxSeen> boxes;
+    std::vector<BoxSeen> boxes;  // those her action put into play
+    std::vector<int> sounds;
 };
 
-// Inside a child: the fight arena with four base fighters, player 0 playing
-// `roster` with `fighter`; all with their animation tables, so the hit test
-// sees their bodies.  Player 0 stands at x 200, depth 200, facing right;
-// the others stand far off and out of her lane until a test moves them.
+// Inside a child: the move timeline with player 0 playing `roster` at x
+// 200, depth 200, facing right; the others stand far off and out of her
+// lane until a test moves them.
 class Bout {
 public:
-    Bout(int roster, std::unique_ptr<KakutouChara> fighter) {
-        static bool arena = false;  // once a child
-        if (!arena) fighters::LoadArena();
-        arena = true;
-        KakutouChara* base[4];
-        fighters::SetUpPlayers(base);
-        manager = GetPlayerManager();
-        own = manager->GetRecord(0);
-        CharaOpen().GetProfile(&own->profile, roster);
-        own->profile.playerIndex = 0;
-        self = fighter.get();
-        manager->behaviours[0] = std::move(fighter);
-        for (int i = 0; i < kPlayerCount; ++i) CharaOpen().BuildAnimationTable(manager->GetRecord(i), i ? i : roster);
-        own->state.x = 200;
-        for (int i = 1; i < kPlayerCount; ++i) {
-            other(i).x = 500.0f + 50.0f * static_cast<float>(i);
-            other(i).z = 235;
-        }
+    explicit Bout(int roster) : fight({.roster = roster}) {
+        fight.Place(0, 200, 200, true);
+        for (int i = 1; i < kPlayerCount; ++i) fight.Place(i, 500.0f + 50.0f * static_cast<float>(i), 235, false);
+        own = &fight.Record(0);
+        self = fight.Behaviour(0);
     }
-    MotionState& other(int i) { return manager->GetRecord(i)->state; }
+    MotionState& other(int i) { return fight.State(i); }
 
-    // One update step as the fight plays it, player 0 given `word` and
-    // `request`, the others nothing.
-    FrameSeen Step(std::uint16_t word, std::int32_t request = -1) {
-        for (int i = 0; i < kPlayerCount; ++i) {
-            PlayerRecord* r = manager->GetRecord(i);
-            r->PushInput(i == 0 ? word : 0, i == 0 ? request : -1);
-            CharaBehaviour* b = manager->GetBehaviour(i);
-            const int chosen = r->state.inPlay ? b->ChooseAction(r) : -1;
-            b->RunAction(r, manager->players.get(), chosen, 0);
-        }
-        return Finish();
-    }
-    // The same with every player's input from its controller or its keys.
-    FrameSeen StepAsTheFight() {
-        manager->UpdateInput(true, 0);
-        return Finish();
-    }
+    // One update step, player 0 given `word` and `request`.
+    FrameSeen Step(std::uint16_t word, std::int32_t request = -1) { return Seen(fight.Step(word, request)); }
     // Frames of `word` until `until` holds after one, at most `limit`.
     std::vector<FrameSeen> Run(std::uint16_t word, int limit, const std::function<bool(const FrameSeen&)>& until) {
         std::vector<FrameSeen> seen;
@@ -160,25 +130,21 @@ public:
         return seen;
     }
 
-    PlayerManager* manager = nullptr;
+    hmtest::MoveTimeline fight;
     PlayerRecord* own = nullptr;
     KakutouChara* self = nullptr;
 
 private:
-    FrameSeen Finish() {
-        manager->EndFrameAll();
-        manager->HitTest();
-        manager->LateUpdateAll();
-        const MotionState& s = own->state;
-        FrameSeen f{s.action, s.actionFrames, s.animId, s.animTick, s.x, s.y, s.z,
-                    self->ScratchFloat(10), self->ScratchFloat(11), self->ScratchFloat(12), {}};
-        for (const AttackBox* b = GetAttackList()->first; b; b = b->next) {
-            if (b->owner != 0) continue;
-            f.boxes.push_back({b->x0 - s.x, b->x1 - s.x, b->y0 - s.y, b->y1 - s.y, b->z0 - s.z, b->z1 - s.z,
-                               b->attackId, b->damage, b->vulnerableBonus, b->kind, b->reaction, b->knockDown,
-                               b->knockX, b->knockY, b->sparkKind});
+    static FrameSeen Seen(const hmtest::TimelineFrame& t) {
+        const hmtest::TimelinePlayer& p = t.player[0];
+        FrameSeen f{p.action, p.actionFrames, p.animId, p.animTick, p.x, p.y, p.z,
+                    p.Speed(0), p.Speed(1), p.Speed(2), {}, t.sounds};
+        for (const hmtest::TimelineBox& b : t.boxes) {
+            if (b.maker != 0) continue;
+            const hmtest::BoxGeometry& g = b.Geometry();
+            f.boxes.push_back({g.x0, g.x1, g.y0, g.y1, g.z0, g.z1, b.attackId, b.damage, b.vulnerableBonus, b.kind,
+                               b.reaction, b.knockDown, b.knockX, b.knockY, b.sparkKind});
         }
-        GetAttackList()->DeleteAll();
         return f;
     }
 };
@@ -191,7 +157,7 @@ constexpr int kVask = 14;
 constexpr float kSpinTurn = 0.436332f;
 
 struct VaskBout : Bout {
-    VaskBout() : Bout(kVask, std::make_unique<KakutouCharaVask>()) {}
+    VaskBout() : Bout(kVask) {}
     // Dashing to the right for four frames.
     void Dash() {
         for (int k = 0; k < 4; ++k) Step(kDashKeys);
@@ -224,9 +190,9 @@ const SpinStartCase kSpinStartCases[] = {
 
 TEST(KakutouCharaVask, BOutOfADashOrSkidLeapsIntoTheSpin) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
-        for (const SpinStartCase& c : kSpinStartCases) {
-            SCOPED_TRACE(c.name);
+    for (const SpinStartCase& c : kSpinStartCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&] {
             VaskBout b;
             c.before(b);
             const FrameSeen f = b.Step(c.keys | kB);
@@ -243,8 +209,8 @@ TEST(KakutouCharaVask, BOutOfADashOrSkidLeapsIntoTheSpin) {
             EXPECT_NE(b.self->scratch[0], 0);
             EXPECT_EQ(b.self->scratch[1], b.self->scratch[0] + 1);
             EXPECT_TRUE(f.boxes.empty());
-        }
-    });
+        });
+    }
 }
 
 TEST(KakutouCharaVask, BInTheAirSpinsAtOnceWithTheJumpsSpeeds) {
@@ -291,14 +257,14 @@ const RefusedCase kRefusedCases[] = {
 
 TEST(KakutouCharaVask, NoSpinFromAStandOrWithAnObjectOrInACooldown) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
-        for (const RefusedCase& c : kRefusedCases) {
-            SCOPED_TRACE(c.name);
+    for (const RefusedCase& c : kRefusedCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&] {
             VaskBout b;
             c.before(b);
             EXPECT_EQ(b.Step(c.keys).action, c.action);
-        }
-    });
+        });
+    }
 }
 
 TEST(KakutouCharaVask, TheSpinsBoxesStandOnThreeFramesInFourAndTheFallBoxWhileFalling) {
@@ -316,11 +282,13 @@ TEST(KakutouCharaVask, TheSpinsBoxesStandOnThreeFramesInFourAndTheFallBoxWhileFa
         struct Row {
             int frame;
             std::vector<BoxSeen> boxes;
+            std::vector<int> sounds;
         };
-        // Rising at -4.1 to frame 5, then 0.22 a frame slower: falling from frame 24.
-        const Row rows[] = {{1, {spin}}, {2, {spin}}, {3, {spin}}, {4, {}},           {5, {spin}},
-                            {8, {}},     {23, {spin}}, {24, {}},   {25, {spin, fall}}, {27, {spin, fall}},
-                            {28, {}},    {29, {spin, fall}}};
+        // Rising at -4.1 to frame 5, then 0.22 a frame slower: falling from
+        // frame 24.  The swing sounds on frames 1, 5, 9 ...
+        const Row rows[] = {{1, {spin}, {3}},        {2, {spin}, {}},  {3, {spin}, {}},         {4, {}, {}},
+                            {5, {spin}, {3}},        {8, {}, {}},      {23, {spin}, {}},        {24, {}, {}},
+                            {25, {spin, fall}, {3}}, {27, {spin, fall}, {}}, {28, {}, {}}, {29, {spin, fall}, {3}}};
         std::vector<FrameSeen> frames = b.Run(0, 40, [](const FrameSeen& f) { return f.frames == 29; });
         for (const Row& row : rows) {
             SCOPED_TRACE(row.frame);
@@ -328,15 +296,16 @@ TEST(KakutouCharaVask, TheSpinsBoxesStandOnThreeFramesInFourAndTheFallBoxWhileFa
             const FrameSeen& f = frames[row.frame - 1];
             ASSERT_EQ(f.frames, row.frame);
             EXPECT_EQ(f.boxes, row.boxes);
+            EXPECT_EQ(f.sounds, row.sounds);
         }
     });
 }
 
 TEST(KakutouCharaVask, TheSpinTurnsTheSpriteFromFrame4AndEndsOnLanding) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
-        for (const bool right : {true, false}) {
-            SCOPED_TRACE(right ? "facing right" : "facing left");
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "facing right" : "facing left");
+        hmtest::RunInChild([&] {
             VaskBout b;
             b.own->state.x = 400;
             const std::uint16_t dash = right ? kDashKeys : static_cast<std::uint16_t>(kLeft | INPUT_D);
@@ -361,8 +330,8 @@ TEST(KakutouCharaVask, TheSpinTurnsTheSpriteFromFrame4AndEndsOnLanding) {
             EXPECT_EQ(rest.back().y, 0.0f);
             EXPECT_EQ(b.own->state.airborne, 0);
             EXPECT_EQ(b.own->drawTransform, nullptr);
-        }
-    });
+        });
+    }
 }
 
 TEST(KakutouCharaVask, EveryStrikeBouncesHerUpWithNewIdsThatStrikeTheSameVictimAgain) {
@@ -403,8 +372,8 @@ TEST(KakutouCharaVask, EveryStrikeBouncesHerUpWithNewIdsThatStrikeTheSameVictimA
 constexpr int kPelutu = 25;
 
 struct PelutuBout : Bout {
-    PelutuBout() : Bout(kPelutu, std::make_unique<KakutouCharaPelutu>()) {}
-    KakutouCharaPelutu* pelutu() { return static_cast<KakutouCharaPelutu*>(self); }
+    PelutuBout() : Bout(kPelutu) {}
+    KakutouCharaPelutu* pelutu() { return dynamic_cast<KakutouCharaPelutu*>(self); }
     // The rush asked for on a standing start, as a computer player asks.
     void Rush() {
         ASSERT_EQ(Step(0, 56).action, 56);
@@ -414,9 +383,9 @@ struct PelutuBout : Bout {
 
 TEST(KakutouCharaPelutu, LettingGoOfBAfter180FramesStartsTheRushAnd179DoNothing) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
-        for (const int held : {179, 180, 400}) {
-            SCOPED_TRACE(held);
+    for (const int held : {179, 180, 400}) {
+        SCOPED_TRACE(held);
+        hmtest::RunInChild([&] {
             PelutuBout b;
             // The first press is the base's B blow; the charge counts on through it.
             EXPECT_EQ(b.Step(kB).action, 12);
@@ -427,8 +396,8 @@ TEST(KakutouCharaPelutu, LettingGoOfBAfter180FramesStartsTheRushAnd179DoNothing)
             EXPECT_EQ(released.action, held >= 180 ? 56 : 0);
             if (held >= 180) EXPECT_EQ(released.frames, 0);
             EXPECT_EQ(b.pelutu()->chargeCounter, 0);
-        }
-    });
+        });
+    }
 }
 
 struct ReleaseCase {
@@ -452,6 +421,10 @@ const ReleaseCase kReleaseCases[] = {
     {"let go dashing", [](PelutuBout& b) { b.own->state.action = 3; }, kRight, -1, 56},
     {"let go skidding", [](PelutuBout& b) { b.own->state.action = 4; }, 0, -1, 56},
     {"let go in the air: nothing, the charge is spent", Airborne, 0, -1, 6},
+    {"let go off the ground in a dash: nothing", [](PelutuBout& b) {
+         b.own->state.action = 3;
+         b.own->state.airborne = 1;
+     }, 0, -1, 3},
     {"let go in a flinch: nothing", [](PelutuBout& b) { b.own->state.action = 28; }, 0, -1, 28},
     {"a request standing", [](PelutuBout& b) { b.pelutu()->chargeCounter = 0; }, 0, 56, 56},
     {"a request skidding", [](PelutuBout& b) {
@@ -471,9 +444,9 @@ const ReleaseCase kReleaseCases[] = {
 
 TEST(KakutouCharaPelutu, TheRushBeginsOnlyStandingWalkingDashingOrSkidding) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
-        for (const ReleaseCase& c : kReleaseCases) {
-            SCOPED_TRACE(c.name);
+    for (const ReleaseCase& c : kReleaseCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&] {
             PelutuBout b;
             b.pelutu()->chargeCounter = 180;
             for (int k = 0; k < 4; ++k) b.own->PushInput(kB, -1);  // held, no longer a fresh press
@@ -487,15 +460,15 @@ TEST(KakutouCharaPelutu, TheRushBeginsOnlyStandingWalkingDashingOrSkidding) {
                 EXPECT_NE(b.self->scratch[0], 0);
             }
             EXPECT_EQ(b.pelutu()->chargeCounter, 0);
-        }
-    });
+        });
+    }
 }
 
 TEST(KakutouCharaPelutu, TheRushWindsUpRunsFortyFramesWithItsBoxAndSlowsDown) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
-        for (const bool right : {true, false}) {
-            SCOPED_TRACE(right ? "facing right" : "facing left");
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "facing right" : "facing left");
+        hmtest::RunInChild([&] {
             PelutuBout b;
             b.own->state.x = right ? 200 : 560;
             b.own->state.facingRight = right ? 1 : 0;
@@ -505,8 +478,8 @@ TEST(KakutouCharaPelutu, TheRushWindsUpRunsFortyFramesWithItsBoxAndSlowsDown) {
                 static_cast<float>(b.self->AttackPointsB(b.own->profile.ratings[0], b.own->state, 0, 0)) * 2.6f;
             const float bonus = static_cast<float>(7 - b.own->profile.ratings[0]);
             const float sign = right ? 1.0f : -1.0f;
-            const BoxSeen box = right ? BoxSeen{12, 38, -58, -40, -18, 17, id, damage, bonus, 0, 4, 1, 5.2f, -3.3f, 1}
-                                      : BoxSeen{-38, -12, -58, -40, -18, 17, id, damage, bonus, 0, 4, 1, 5.2f, -3.3f, 1};
+            // In the table's terms either way: mirrored in the world facing left.
+            const BoxSeen box = {12, 38, -58, -40, -18, 17, id, damage, bonus, 0, 4, 1, 5.2f, -3.3f, 1};
             struct Row {
                 int frame, anim;
                 float vx;  // facing right
@@ -526,12 +499,13 @@ TEST(KakutouCharaPelutu, TheRushWindsUpRunsFortyFramesWithItsBoxAndSlowsDown) {
                 EXPECT_EQ(f.anim, row.anim);
                 EXPECT_NEAR(f.vx, sign * row.vx, 1e-4f);
                 EXPECT_EQ(f.boxes, row.box ? std::vector<BoxSeen>{box} : std::vector<BoxSeen>{});
+                EXPECT_EQ(f.sounds, row.frame == 21 ? std::vector<int>{5} : std::vector<int>{});  // swing02.wav
             }
             EXPECT_EQ(frames[60].tick, 0);  // animation 42 from its start
             EXPECT_NEAR(frames[59].x - start, sign * 320.0f, 1e-3f);
             EXPECT_EQ(frames.back().action, 0);  // stands on frame 73
-        }
-    });
+        });
+    }
 }
 
 struct CutCase {
@@ -550,9 +524,9 @@ const CutCase kCutCases[] = {
 
 TEST(KakutouCharaPelutu, BHeldFromFrame31CutsTheRunShort) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
-        for (const CutCase& c : kCutCases) {
-            SCOPED_TRACE(c.name);
+    for (const CutCase& c : kCutCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&] {
             PelutuBout b;
             b.Rush();
             std::vector<FrameSeen> frames = b.Run(0, c.pressedAt - 1, [](const FrameSeen&) { return false; });
@@ -571,25 +545,30 @@ TEST(KakutouCharaPelutu, BHeldFromFrame31CutsTheRunShort) {
             frames.insert(frames.end(), rest.begin(), rest.end());
             EXPECT_EQ(static_cast<int>(frames.size()), c.endsAfter);
             EXPECT_EQ(frames.back().action, 0);
-        }
-    });
+        });
+    }
 }
 
 TEST(KakutouCharaPelutu, AComputerPlayersRequestReachesTheRush) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
+        PelutuBout b;
+        auto cpu = std::make_unique<BattleCPUPelutu>();
+        BattleCPUPelutu* controller = cpu.get();
+        controller->target = 1;
+        b.own->cpu = std::move(cpu);
+        b.other(1).x = 300;
+        b.other(1).z = 200;
+        hm::srand(7);
+        // Each frame from a stand with a full count: the even draws ask, and
+        // only those frames rush.
         bool rushed = false, refused = false;
-        for (unsigned seed = 1; seed <= 12; ++seed) {
-            SCOPED_TRACE(seed);
-            PelutuBout b;
-            auto cpu = std::make_unique<BattleCPUPelutu>();
-            cpu->chargeCounter = 179;  // 180 once this frame's plan has counted
-            cpu->target = 1;
-            b.own->cpu = std::move(cpu);
-            b.other(1).x = 300;
-            b.other(1).z = 200;
-            hm::srand(seed);
-            const FrameSeen f = b.StepAsTheFight();
+        for (int k = 0; k < 12; ++k) {
+            SCOPED_TRACE(k);
+            b.own->state.action = 0;
+            b.own->state.x = 200;
+            controller->chargeCounter = 179;  // 180 once this frame's plan has counted
+            const FrameSeen f = b.Step(0);
             const bool asked = b.own->inputActions[0] == 56;
             EXPECT_EQ(f.action == 56, asked);
             rushed = rushed || asked;
