@@ -14,6 +14,7 @@
 #include "match/player_manager.h"
 #include "platform/core/crt.h"
 #include "roster/vask_pelutu.h"
+#include "tests/chara/cpu_fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/move_timeline.h"
@@ -22,29 +23,15 @@ namespace {
 
 constexpr std::uint16_t kUp = 0x01, kDown = 0x02, kLeft = 0x04, kRight = 0x08, kA = 0x10, kB = 0x20, kC = 0x40;
 
-// Four records in play; player 0 the computer player at x 300, depth 200,
-// facing right, player 1 its target.
-struct Seats {
-    PlayerRecord players[4];
+// The computer player's records with player 0 at x 300, depth 200, and
+// player 1 its target.
+struct Seats : cputest::Fighters {
     Seats() {
-        for (int i = 0; i < 4; ++i) {
-            PlayerRecord& p = players[i];
-            p.profile.playerIndex = static_cast<std::int16_t>(i);
-            for (int& r : p.profile.ratings) r = 2;
-            MotionState& s = p.state;
-            s.inPlay = 1;
-            s.hitPoints = 100;
-            s.x = 100.0f + 150.0f * static_cast<float>(i);
-            s.z = 140.0f + 40.0f * static_cast<float>(i);
-            s.partner = -1;
-            s.facingRight = 1;
-        }
         own().x = 300;
         own().z = 200;
     }
-    MotionState& own() { return players[0].state; }
-    MotionState& aim() { return players[1].state; }
-    PlayerRecord* me() { return &players[0]; }
+    MotionState& own() { return at(0); }
+    MotionState& aim() { return at(1); }
 };
 
 // The first seed from 1 whose first draw passes `wanted`.
@@ -163,7 +150,9 @@ struct VaskBout : Bout {
         for (int k = 0; k < 4; ++k) Step(kDashKeys);
         ASSERT_EQ(own->state.action, 3);
     }
-    float SpinDamage() { return static_cast<float>(self->AttackPointsB(own->profile.ratings[0], own->state, 0, 0)) * 1.9f; }
+    float SpinDamage() {
+        return static_cast<float>(self->AttackPointsB(own->profile.ratings[0], own->state, 0, 0)) * 1.9f;
+    }
 };
 
 struct SpinStartCase {
@@ -218,7 +207,8 @@ TEST(KakutouCharaVask, BInTheAirSpinsAtOnceWithTheJumpsSpeeds) {
     hmtest::RunInChild([] {
         VaskBout b;
         b.Step(kC | kRight);
-        const std::vector<FrameSeen> jump = b.Run(kRight, 30, [](const FrameSeen& f) { return f.action == 6 && f.frames == 8; });
+        const std::vector<FrameSeen> jump =
+            b.Run(kRight, 30, [](const FrameSeen& f) { return f.action == 6 && f.frames == 8; });
         ASSERT_EQ(jump.back().action, 6);
         const FrameSeen& last = jump.back();
         const FrameSeen f = b.Step(kB);
