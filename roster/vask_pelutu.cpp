@@ -44,7 +44,7 @@ constexpr BoxId kOne = BoxId::One;
 
 // The spin's two boxes and the rush's, for a player facing right; the fall
 // box's damage is the spin box's times 0.25, set where it is made.
-//                           x         y          z         damage           kind reaction flags    knock      spark sound id
+//                           x         y          z        damage      kind reaction flags  knock    spark sound id
 constexpr BoxRow kSpinBox = {-15, 15, -47, -11, -18, 17, BPoints(0, 1.9f), 0, 0, kNoFlinch, 2.7f, -1.8f, 1, -1, kOne};
 constexpr BoxRow kFallBox = {-15, 15, -47, 5,   -18, 17, BPoints(0, 1.9f), 6, 0, kNoFlinch, 0.0f, 0.0f,  1, -1, kOne};
 constexpr BoxRow kRushBox = {12, 38,  -58, -40, -18, 17, BPoints(0, 2.6f), 0, 4, kNoFlinch, 5.2f, -3.3f, 1, -1, kOne};
