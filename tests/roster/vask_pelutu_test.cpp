@@ -4,20 +4,27 @@
 // small fixtures of four records.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "foundation/input_devices.h"
 #include "match/field_object.h"
 #include "match/player_manager.h"
 #include "platform/core/crt.h"
+#include "platform/d3d/draw_record.h"
 #include "roster/vask_pelutu.h"
 #include "tests/chara/cpu_fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/move_timeline.h"
+#include "tests/support/programme.h"
 
 namespace {
 
@@ -771,6 +778,79 @@ TEST(BattleCPUPelutu, TheRushIsCutShortAtTheDestinationOrDeepInTheArena) {
         EXPECT_EQ(word, c.word);
         EXPECT_EQ(request, -1);
     }
+}
+
+}  // namespace
+
+// --- A fight of the two -----------------------------------------------------------
+
+namespace {
+
+// Vask's keys (player 0): a dash and B toward the others every 90 frames,
+// alternating sides; pelutu's (player 3): B held 190 frames, let go for 10.
+std::uint16_t VaskKeys(int frame) {
+    const int k = frame % 90;
+    const std::uint16_t toward = (frame / 90) % 2 == 0 ? kRight : kLeft;
+    if (k < 6) return static_cast<std::uint16_t>(toward | INPUT_D);
+    if (k == 6) return static_cast<std::uint16_t>(toward | INPUT_D | kB);
+    return 0;
+}
+
+std::uint16_t PelutuKeys(int frame) { return frame % 200 < 190 ? kB : 0; }
+
+struct FightDigest {
+    std::string text;      // every frame's players, boxes and sounds, the draw hash, the next draw
+    bool special[4] = {};  // action 56 seen
+};
+
+// Inside a child: vask and pelutu by keys (players 0 and 3) and by their
+// computer players (1 pelutu, 2 vask), 1500 frames from one seed.
+FightDigest PlayFight() {
+    hmtest::MoveTimeline fight({.roster = kVask,
+                                .others = {kPelutu, kVask, kPelutu},
+                                .seats = {hmtest::Seat::Computer, hmtest::Seat::Computer, hmtest::Seat::Scripted},
+                                .draw = true});
+    for (int i = 0; i < kPlayerCount; ++i) fight.Place(i, 220.0f + 100.0f * static_cast<float>(i), 200, i < 2);
+    hm::srand(20261218);
+    FightDigest digest;
+    std::ostringstream out;
+    std::uint64_t drawHash = 14695981039346656037ull;
+    for (int frame = 0; frame < 1500; ++frame) {
+        const hmtest::TimelineInput inputs[4] = {{VaskKeys(frame)}, {}, {}, {PelutuKeys(frame)}};
+        const hmtest::TimelineFrame& f = fight.Step(inputs);
+        hmtest::MixFrame(drawHash, platform::headless::LastDrawnFrame());
+        out << frame;
+        for (int i = 0; i < kPlayerCount; ++i) {
+            const hmtest::TimelinePlayer& p = f.player[i];
+            digest.special[i] = digest.special[i] || p.action == 56;
+            out << " | " << p.action << ' ' << p.actionFrames << ' ' << p.x << ' ' << p.y << ' ' << p.z << ' '
+                << p.hitPoints;
+        }
+        for (const hmtest::TimelineBox& b : f.boxes) out << " box " << b.owner << ':' << b.attackId;
+        for (int s : f.sounds) out << " sound " << s;
+        out << '\n';
+    }
+    out << "draws " << drawHash << "\nnext " << hm::rand() << '\n';
+    digest.text = out.str();
+    return digest;
+}
+
+TEST(VaskAndPelutu, AScriptedFightOfKeysAndComputerSeatsPlaysAlikeTwice) {
+    titletest::DataFolder();
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("vask_pelutu_fight_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"first", "second"}) {
+        hmtest::RunInChild([&] {
+            const FightDigest digest = PlayFight();
+            for (int i = 0; i < kPlayerCount; ++i) EXPECT_TRUE(digest.special[i]) << "player " << i;
+            hmtest::WriteBytes((dir / name).c_str(), digest.text);
+        }, 300);
+    }
+    const std::string first = hmtest::ReadBytes((dir / "first").c_str());
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first, hmtest::ReadBytes((dir / "second").c_str()));
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
