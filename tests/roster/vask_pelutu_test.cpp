@@ -17,6 +17,7 @@
 #include "foundation/input_devices.h"
 #include "match/field_object.h"
 #include "match/player_manager.h"
+#include "match/stage_set.h"
 #include "platform/core/crt.h"
 #include "platform/d3d/draw_record.h"
 #include "roster/vask_pelutu.h"
@@ -25,6 +26,7 @@
 #include "tests/support/harness.h"
 #include "tests/support/move_timeline.h"
 #include "tests/support/programme.h"
+#include "tools/lib/assets.h"
 
 namespace {
 
@@ -142,6 +144,18 @@ private:
         return f;
     }
 };
+
+// Inside a child, after the timeline has loaded the arena: the arena's
+// floor and depth walls with a wall across it at x 600.
+void WallAt600() {
+    using hm::tools::StageAxisWall;
+    using hm::tools::StageBox;
+    const hm::tools::Bytes file = hm::tools::MakeRecordFile({StageBox(2, {40, 0, 150}, 716, 240),
+                                                             StageAxisWall({40, 16, 150}, 716, -150, 1),
+                                                             StageAxisWall({40, 16, 240}, 716, -150, 1),
+                                                             StageAxisWall({600, 0, 150}, 240, -300, 0)});
+    ASSERT_TRUE(StageOpen().ParseStage(GetStageSet()->Current(), file.data(), file.size()));
+}
 
 constexpr std::uint16_t kDashKeys = kRight | INPUT_D;
 
@@ -364,6 +378,30 @@ TEST(KakutouCharaVask, EveryStrikeBouncesHerUpWithNewIdsThatStrikeTheSameVictimA
     });
 }
 
+TEST(KakutouCharaVask, AWallTurnsTheSpinBackWithALightCrashAndTheSpinGoesOn) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        VaskBout b;
+        WallAt600();
+        b.fight.Place(0, 500, 200, true);
+        b.Dash();
+        const float hitPoints = b.own->state.hitPoints;
+        std::vector<FrameSeen> frames = {b.Step(kDashKeys | kB)};
+        const std::vector<FrameSeen> rest = b.Run(0, 40, [](const FrameSeen& f) { return f.vx < 0.0f; });
+        frames.insert(frames.end(), rest.begin(), rest.end());
+        const FrameSeen& turned = frames.back();
+        ASSERT_LT(turned.vx, 0.0f);
+        EXPECT_FLOAT_EQ(turned.vx, 2.7f * -0.75f);
+        EXPECT_EQ(turned.action, 56);
+        EXPECT_FLOAT_EQ(b.own->state.hitPoints, hitPoints - 2.0f);
+        EXPECT_EQ(turned.sounds.front(), 16);  // wall00.wav
+        EXPECT_LE(turned.x, 590.0f);
+        const std::vector<FrameSeen> after = b.Run(0, 3, [](const FrameSeen&) { return false; });
+        EXPECT_EQ(after.back().action, 56);
+        EXPECT_LT(after.back().x, turned.x);
+    });
+}
+
 // --- Pelutu ----------------------------------------------------------------------
 
 constexpr int kPelutu = 25;
@@ -544,6 +582,26 @@ TEST(KakutouCharaPelutu, BHeldFromFrame31CutsTheRunShort) {
             EXPECT_EQ(frames.back().action, 0);
         });
     }
+}
+
+TEST(KakutouCharaPelutu, ARushBegunAtAWallCrashesIntoItOnFrame21) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        PelutuBout b;
+        WallAt600();
+        b.fight.Place(0, 588, 200, true);
+        const float hitPoints = b.own->state.hitPoints;
+        b.Rush();
+        const std::vector<FrameSeen> frames = b.Run(0, 30, [](const FrameSeen& f) { return f.action != 56; });
+        ASSERT_EQ(frames.size(), 21u);
+        const FrameSeen& crash = frames.back();
+        EXPECT_EQ(crash.action, 31);  // thrown back off the wall
+        EXPECT_TRUE(crash.boxes.empty());
+        EXPECT_FLOAT_EQ(b.own->state.hitPoints, hitPoints - 5.0f);
+        EXPECT_EQ(crash.sounds, (std::vector<int>{16}));
+        EXPECT_LE(crash.x, 590.0f);
+        EXPECT_LT(b.Step(0).x, crash.x);
+    });
 }
 
 TEST(KakutouCharaPelutu, AComputerPlayersRequestReachesTheRush) {
