@@ -429,7 +429,9 @@ TEST(KakutouCharaPelutu, LettingGoOfBAfter180FramesStartsTheRushAnd179DoNothing)
             ASSERT_EQ(b.own->state.action, 0);
             const FrameSeen released = b.Step(0);
             EXPECT_EQ(released.action, held >= 180 ? 56 : 0);
-            if (held >= 180) EXPECT_EQ(released.frames, 0);
+            if (held >= 180) {
+                EXPECT_EQ(released.frames, 0);
+            }
             EXPECT_EQ(b.pelutu()->chargeCounter, 0);
         });
     }
