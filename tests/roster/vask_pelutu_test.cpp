@@ -1,7 +1,8 @@
 // Vask and pelutu: their specials from the keys and from a computer
-// player's request on the fight arena, frame by frame against their
-// timelines and boxes, and their computer players' answers and draws on
-// small fixtures of four records.
+// player's request on the move timeline, frame by frame against their
+// timelines and boxes, against a wall, and in a scripted fight of both
+// played twice alike; their computer players' answers and draws on small
+// fixtures of four records.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
