@@ -381,7 +381,11 @@ std::uint16_t BattleCPU::Jump(std::int32_t*, PlayerRecord* record, PlayerRecord*
     return word;
 }
 
-std::uint16_t BattleCPU::Melee(std::int32_t*, PlayerRecord* record, PlayerRecord* players) {
+std::uint16_t BattleCPU::Melee(std::int32_t* action, PlayerRecord* record, PlayerRecord* players) {
+    return MeleeReaching(action, record, players, 0.0f);
+}
+
+std::uint16_t BattleCPU::MeleeReaching(std::int32_t*, PlayerRecord* record, PlayerRecord* players, float dashReach) {
     const MotionState& s = record->state;
     if (record->carried) return 0;
     if (s.partner != -1) return kA;
@@ -395,7 +399,8 @@ std::uint16_t BattleCPU::Melee(std::int32_t*, PlayerRecord* record, PlayerRecord
     }
     if (t.hitStatus != 0) return word;
     const float d = Ahead(s, t);
-    const bool inB = d >= 2.0f && d < 55.0f;
+    const float reachB = s.action == kDash ? 55.0f + dashReach : 55.0f;
+    const bool inB = d >= 2.0f && d < reachB;
     const bool inA = d >= 40.0f && d < 65.0f;
     if (!GoesAhead(t, 4, 8)) return word;
     if (inB && inA) return record->profile.ratings[1] >= record->profile.ratings[0] ? kB : kA;

@@ -38,6 +38,9 @@ public:
     std::uint16_t Melee(std::int32_t* action, PlayerRecord* record, PlayerRecord* players) override;
     std::uint16_t AirAttack(std::int32_t* action, PlayerRecord* record, PlayerRecord* players) override;
     std::uint16_t Struggle(std::int32_t* action, PlayerRecord* record, PlayerRecord* players) override;
+    // Melee with the window in which B is chosen reaching `dashReach`
+    // further while the player dashes (action 3); Melee is it with 0.
+    std::uint16_t MeleeReaching(std::int32_t* action, PlayerRecord* record, PlayerRecord* players, float dashReach);
     // 18: steering while the player is in the down-down special (action 60).
     virtual std::uint16_t Steer60Hook(std::int32_t* action, PlayerRecord* record, PlayerRecord* players);
 

@@ -1,8 +1,8 @@
 // The makers of a player's behaviour and computer player by roster index.
-// Each row names the class that will play that character; until the
-// roster's own classes exist, a fight is played by the fighting base and
-// the fighting computer player's base, and a race by the plain runner and
-// the computer racer.
+// Each row names the class that will play that character; a row whose
+// character has no fight class of its own yet fights with the fighting base
+// and the fighting computer player's base (the comment names the class to
+// come), and a race is run by the plain runner and the computer racer.
 //
 // A character's classes live in roster/, one file per group named by its
 // characters (roster/bofla_ulbrosk.h: KakutouCharaBofla, BattleCPUBofla,
@@ -22,6 +22,7 @@
 #include "chara/race_variants.h"
 #include "chara/roster.h"
 #include "roster/bofla_ulbrosk.h"
+#include "roster/vask_pelutu.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  // 11 KakutouCharaDosmel
     MakeBehaviour<KakutouChara>,  // 12 KakutouCharaKrafi
     MakeBehaviour<KakutouChara>,  // 13 KakutouCharaPim
-    MakeBehaviour<KakutouChara>,  // 14 KakutouCharaVask
+    MakeBehaviour<KakutouCharaVask>,  // 14
     MakeBehaviour<KakutouChara>,  // 15 KakutouCharaBimeso
     MakeBehaviour<KakutouChara>,  // 16 KakutouCharaSovek
     MakeBehaviour<KakutouChara>,  // 17 KakutouCharaFalmir
@@ -65,7 +66,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  // 22 KakutouCharaGavi
     MakeBehaviour<KakutouChara>,  // 23 KakutouCharaHempo
     MakeBehaviour<KakutouChara>,  // 24 KakutouCharaGorbal
-    MakeBehaviour<KakutouChara>,  // 25 KakutouCharaPelutu
+    MakeBehaviour<KakutouCharaPelutu>,  // 25
     MakeBehaviour<KakutouChara>,  // 26 KakutouCharaXimora
     MakeBehaviour<KakutouChara>,  // 27 KakutouCharaLufti
     MakeBehaviour<KakutouChara>,  // 28 KakutouCharaUvo
@@ -87,7 +88,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  // 11 BattleCPUDosmel
     MakeCPU<BattleCPU>,  // 12 BattleCPUKrafi
     MakeCPU<BattleCPU>,  // 13 BattleCPUPim
-    MakeCPU<BattleCPU>,  // 14 BattleCPUVask
+    MakeCPU<BattleCPUVask>,  // 14
     MakeCPU<BattleCPU>,  // 15 BattleCPUBimeso
     MakeCPU<BattleCPU>,  // 16 BattleCPUSovek
     MakeCPU<BattleCPU>,  // 17 BattleCPUFalmir
@@ -98,7 +99,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  // 22 BattleCPUGavi
     MakeCPU<BattleCPU>,  // 23 BattleCPUHempo
     MakeCPU<BattleCPU>,  // 24 BattleCPUGorbal
-    MakeCPU<BattleCPU>,  // 25 BattleCPUPelutu
+    MakeCPU<BattleCPUPelutu>,  // 25
     MakeCPU<BattleCPU>,  // 26 BattleCPUXimora
     MakeCPU<BattleCPU>,  // 27 BattleCPULufti
     MakeCPU<BattleCPU>,  // 28 BattleCPUUvo

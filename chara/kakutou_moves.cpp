@@ -188,7 +188,11 @@ void KakutouChara::Dash(PlayerRecord* record, int a) {
     if (Held(record, INPUT_UP)) vz -= 1.0f;
     if (Held(record, INPUT_DOWN)) vz += 1.0f;
     const float speed = RunSpeed(record, record->profile.ratings[4], state, 0);
-    GroundMove(record, state, state.facingRight ? speed : -speed, vz, true);
+    const float vx = state.facingRight ? speed : -speed;
+    // A move begun out of the dash takes these speeds over.
+    SetScratchFloat(10, vx);
+    SetScratchFloat(12, vz);
+    GroundMove(record, state, vx, vz, true);
 }
 
 void KakutouChara::Skid(PlayerRecord* record, int a) {
@@ -209,6 +213,8 @@ void KakutouChara::Skid(PlayerRecord* record, int a) {
     float vx = state.facingRight ? 1.0f : -1.0f;
     if (scratch[0] != 0) vx = -vx;
     const float vz = Held(record, INPUT_UP) ? -0.25f : Held(record, INPUT_DOWN) ? 0.25f : 0.0f;
+    SetScratchFloat(10, vx);
+    SetScratchFloat(12, vz);
     GroundMove(record, state, vx, vz, true);
 }
 

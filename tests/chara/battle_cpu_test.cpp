@@ -15,33 +15,14 @@
 #include "match/field_object.h"
 #include "match/player_manager.h"
 #include "platform/core/crt.h"
+#include "tests/chara/cpu_fighters_fixture.h"
 
 namespace {
 
 constexpr std::uint16_t kUp = 0x001, kDown = 0x002, kLeft = 0x004, kRight = 0x008;
 constexpr std::uint16_t kA = 0x010, kB = 0x020, kC = 0x040;
 
-// Four fighters in play with 100 hit points, far apart in x and depth so
-// that nobody is close to anybody; player 0 is the computer player.
-struct Fighters {
-    PlayerRecord players[4];
-    Fighters() {
-        for (int i = 0; i < 4; ++i) {
-            PlayerRecord& p = players[i];
-            p.profile.playerIndex = static_cast<std::int16_t>(i);
-            for (int& r : p.profile.ratings) r = 2;
-            MotionState& s = p.state;
-            s.inPlay = 1;
-            s.hitPoints = 100;
-            s.x = 150.0f + 150.0f * static_cast<float>(i);
-            s.z = 140.0f + 40.0f * static_cast<float>(i);
-            s.partner = -1;
-            s.facingRight = 1;
-        }
-    }
-    MotionState& at(int i) { return players[i].state; }
-    PlayerRecord* me() { return &players[0]; }
-};
+using cputest::Fighters;
 
 // --- Spacing ---------------------------------------------------------------
 

@@ -15,10 +15,36 @@
 #include "chara/race_variants.h"
 #include "chara/roster.h"
 #include "roster/bofla_ulbrosk.h"
+#include "roster/vask_pelutu.h"
 
 namespace {
 
 static_assert(std::has_virtual_destructor_v<CPUController>);
+
+// The roster's own fight classes and computer players so far; every other
+// index fights with the bases.
+struct FightRow {
+    int roster;
+    std::type_index fighter, cpu;
+};
+const FightRow kFightRows[] = {
+    {0, typeid(KakutouCharaBofla), typeid(BattleCPUBofla)},
+    {5, typeid(KakutouCharaUlbrosk), typeid(BattleCPUUlbrosk)},
+    {14, typeid(KakutouCharaVask), typeid(BattleCPUVask)},
+    {25, typeid(KakutouCharaPelutu), typeid(BattleCPUPelutu)},
+};
+
+std::type_index FightClass(int roster) {
+    for (const FightRow& row : kFightRows)
+        if (row.roster == roster) return row.fighter;
+    return typeid(KakutouChara);
+}
+
+std::type_index FightCPUClass(int roster) {
+    for (const FightRow& row : kFightRows)
+        if (row.roster == roster) return row.cpu;
+    return typeid(BattleCPU);
+}
 
 std::type_index RaceClass(int roster) {
     switch (roster) {
@@ -30,24 +56,6 @@ std::type_index RaceClass(int roster) {
     }
 }
 
-// The characters' own fight classes and computer fighters registered so
-// far; the fighting base and its computer player for the others.
-std::type_index FightClass(int roster) {
-    switch (roster) {
-    case 0: return typeid(KakutouCharaBofla);
-    case 5: return typeid(KakutouCharaUlbrosk);
-    default: return typeid(KakutouChara);
-    }
-}
-
-std::type_index FightCPUClass(int roster) {
-    switch (roster) {
-    case 0: return typeid(BattleCPUBofla);
-    case 5: return typeid(BattleCPUUlbrosk);
-    default: return typeid(BattleCPU);
-    }
-}
-
 TEST(CharaFactory, EveryRosterIndexGetsAFighterAndAComputerPlayerForBothEvents) {
     CharaOpen open;
     for (int roster = 0; roster < kRosterCount; ++roster) {
@@ -56,10 +64,14 @@ TEST(CharaFactory, EveryRosterIndexGetsAFighterAndAComputerPlayerForBothEvents) 
             std::unique_ptr<CharaBehaviour> slot;
             open.CreateBehaviour(slot, roster, fight);
             ASSERT_NE(slot, nullptr);
-            // In a fight the character's class; in a race the four
-            // variants and the plain runner for the others.
+            // A fight class of the roster's own or the fighting base; in a
+            // race the four variants and the plain runner for the others.
             CharaBehaviour* fighter = slot.get();
-            EXPECT_EQ(std::type_index(typeid(*fighter)), fight ? FightClass(roster) : RaceClass(roster));
+            if (fight) {
+                ASSERT_NE(dynamic_cast<KakutouChara*>(fighter), nullptr);
+                EXPECT_EQ(std::type_index(typeid(*fighter)), FightClass(roster));
+            } else
+                EXPECT_EQ(std::type_index(typeid(*fighter)), RaceClass(roster));
             EXPECT_EQ(fighter->mayAttack, 1);
             EXPECT_EQ(fighter->jumpBlocked, 0);
             EXPECT_EQ(fighter->burstCounter, 0);
@@ -71,9 +83,9 @@ TEST(CharaFactory, EveryRosterIndexGetsAFighterAndAComputerPlayerForBothEvents) 
                 EXPECT_NE(dynamic_cast<RaceCPU*>(cpu.get()), nullptr);
                 continue;
             }
-            EXPECT_EQ(std::type_index(typeid(*cpu)), FightCPUClass(roster));
             auto* fighterCPU = dynamic_cast<BattleCPU*>(cpu.get());
             ASSERT_NE(fighterCPU, nullptr);
+            EXPECT_EQ(std::type_index(typeid(*cpu)), FightCPUClass(roster));
             EXPECT_EQ(fighterCPU->target, -1);
             EXPECT_EQ(fighterCPU->secondIndex, -1);
             EXPECT_EQ(fighterCPU->idle, 0);
