@@ -455,3 +455,12 @@ std::uint16_t BattleCPU::Struggle(std::int32_t*, PlayerRecord* record, PlayerRec
     if (across == 2) word |= kRight;
     return word;
 }
+
+std::uint16_t BattleCPU::AirAttackBInLane(std::int32_t*, PlayerRecord* record, PlayerRecord* players) {
+    const MotionState& s = record->state;
+    if (record->carried || s.partner != -1) return 0;
+    const MotionState* aim = TargetInBand(players, s);
+    if (!aim || aim->hitStatus != 0) return 0;
+    const int roll = hm::rand() % 8;
+    return roll == 0 ? kB : 0;
+}
