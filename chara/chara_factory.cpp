@@ -14,6 +14,7 @@
 #include "chara/race_chara.h"
 #include "chara/race_variants.h"
 #include "chara/roster.h"
+#include "roster/tolven_gorbal.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ CPUController* MakeCPU() {
 
 constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  //  0 KakutouCharaBofla
-    MakeBehaviour<KakutouChara>,  //  1 KakutouCharaTolven
+    MakeBehaviour<KakutouCharaTolven>,  //  1
     MakeBehaviour<KakutouChara>,  //  2 KakutouCharaPemdo
     MakeBehaviour<KakutouChara>,  //  3 KakutouCharaTriml
     MakeBehaviour<KakutouChara>,  //  4 KakutouCharaVarolk
@@ -66,7 +67,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
 
 constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  //  0 BattleCPUBofla
-    MakeCPU<BattleCPU>,  //  1 BattleCPUTolven
+    MakeCPU<BattleCPUTolven>,  //  1
     MakeCPU<BattleCPU>,  //  2 BattleCPUPemdo
     MakeCPU<BattleCPU>,  //  3 BattleCPUTriml
     MakeCPU<BattleCPU>,  //  4 BattleCPUVarolk

@@ -1,0 +1,605 @@
+// Tolven and gorbal on the fight arena, frame by frame from the keys: the
+// charged B attack's outcomes by the time held, tolven's shots, beam and
+// volley, gorbal's charge walk, projectiles and kick, and both computer
+// players' answers with their draws.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "chara/battle_cpu.h"
+#include "chara/chara_open.h"
+#include "foundation/input_devices.h"
+#include "foundation/sound_effect_bank.h"
+#include "match/attack_list.h"
+#include "match/effect_manager.h"
+#include "match/field_object_list.h"
+#include "match/move_objects.h"
+#include "match/player_manager.h"
+#include "match/stage_set.h"
+#include "platform/core/crt.h"
+#include "roster/tolven_gorbal.h"
+#include "tests/chara/fighters_fixture.h"
+#include "tests/frontend/title_fixture.h"
+#include "tests/match/fight_fixture.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+constexpr int kTolven = 1, kGorbal = 24;
+constexpr std::int16_t B = INPUT_B, L = INPUT_LEFT, R = INPUT_RIGHT, U = INPUT_UP, D = INPUT_DOWN;
+
+// A box as the move put it, its corners from the owner's position.
+struct BoxSeen {
+    float x0, x1, y0, y1, z0, z1;
+    float damage, bonus;
+    int kind, reaction, noFlinch, launchStatus, noBonus, spark, id;
+    float knockX, knockY;
+};
+
+struct EffectSeen {
+    int anim;
+    float x, y, z;  // from the owner's position
+    int life;
+    std::uint32_t colour;
+    float scaleX, edge;
+    int flip;
+};
+
+struct FrameSeen {
+    int action, frame, anim, tick;
+    float x, y, z;
+    int airborne, facing, hitStatus;
+    std::vector<BoxSeen> boxes;  // player 0's, and its objects'
+    std::vector<EffectSeen> effects;
+};
+
+// Inside a child: the fight arena, player 0 playing `roster` with the move
+// classes under test, the others base fighters of rosters 0, 2 and 3 out of
+// its lane; every seat at the keys, the keys given frame by frame.
+class Arena {
+public:
+    // The devices and the stage once per child; the match anew each time.
+    explicit Arena(int roster) {
+        static bool loaded = false;
+        if (!loaded) {
+            fighters::LoadArena();
+            GetSoundEffectBank()->LoadEffects();
+            loaded = true;
+        }
+        fighttest::SetUpRosters({roster, 0, 2, 3}, 4);
+        PlayerManager* manager = GetPlayerManager();
+        manager->SetupMatch();
+        if (roster == kTolven) manager->behaviours[0] = std::make_unique<KakutouCharaTolven>();
+        if (roster == kGorbal) manager->behaviours[0] = std::make_unique<KakutouCharaGorbal>();
+        GetFieldObjectList()->Clear();
+        GetEffectManager()->Clear();
+        GetAttackList()->DeleteAll();
+        Place(0, 300, 200, true);
+        Place(1, 650, 140, false);
+        Place(2, 660, 260, false);
+        Place(3, 120, 140, true);
+    }
+
+    static MotionState& State(int i) { return GetPlayerManager()->GetRecord(i)->state; }
+    static PlayerRecord* Own() { return GetPlayerManager()->GetRecord(0); }
+
+    static void Place(int i, float x, float z, bool right) {
+        MotionState& s = State(i);
+        s.x = x;
+        s.y = 0;
+        s.z = z;
+        s.facingRight = right;
+    }
+
+    // One update step with player 0's word (and request).
+    FrameSeen Step(std::int16_t word, std::int32_t request = -1) {
+        PlayerManager* manager = GetPlayerManager();
+        for (int i = 0; i < kPlayerCount; ++i)
+            manager->GetRecord(i)->PushInput(static_cast<std::uint16_t>(i == 0 ? word : 0), i == 0 ? request : -1);
+        std::set<const Effect*> before;
+        for (const auto& e : GetEffectManager()->effects) before.insert(e.get());
+        for (int i = 0; i < kPlayerCount; ++i) {
+            PlayerRecord* record = manager->GetRecord(i);
+            if (!record->state.inPlay) continue;
+            CharaBehaviour* behaviour = manager->GetBehaviour(i);
+            behaviour->RunAction(record, manager->players.get(), behaviour->ChooseAction(record), 0);
+        }
+        FieldObjectList* objects = GetFieldObjectList();
+        objects->UpdateAll();
+        const MotionState& s = State(0);
+        FrameSeen seen{s.action, s.actionFrames, s.animId, s.animTick, s.x, s.y, s.z,
+                       s.airborne, s.facingRight, s.hitStatus, {}, {}};
+        for (const AttackBox* b = GetAttackList()->first; b; b = b->next) {
+            if (b->owner != 0) continue;
+            seen.boxes.push_back({b->x0 - s.x, b->x1 - s.x, b->y0 - s.y, b->y1 - s.y, b->z0 - s.z, b->z1 - s.z,
+                                  b->damage, b->vulnerableBonus, b->kind, b->reaction, b->knockDown,
+                                  b->launchStatus, b->noBonus, b->sparkKind, b->attackId, b->knockX, b->knockY});
+        }
+        for (const auto& e : GetEffectManager()->effects) {
+            if (before.count(e.get())) continue;
+            seen.effects.push_back({e->animIndex, e->x - s.x, e->y - s.y, e->z - s.z, e->life, e->colour,
+                                    e->transform->scaleX, e->transform->edgeX, e->flip});
+        }
+        objects->BounceOffAttacks();
+        manager->EndFrameAll();
+        manager->HitTest();
+        manager->LateUpdateAll();
+        objects->CheckOwnAttacks();
+        GetAttackList()->DeleteAll();
+        GetEffectManager()->UpdateAll();
+        return seen;
+    }
+
+    // Player 0 keeps the keys `held` for `frames` frames; the frames seen.
+    std::vector<FrameSeen> Hold(std::int16_t held, int frames) {
+        std::vector<FrameSeen> seen;
+        for (int f = 0; f < frames; ++f) seen.push_back(Step(held));
+        return seen;
+    }
+};
+
+// A charge: B pressed and held for `held` frames, then `after` frames of
+// nothing; every frame seen.
+std::vector<FrameSeen> Charge(Arena& arena, int held, int after, std::int16_t with = 0) {
+    std::vector<FrameSeen> seen = arena.Hold(static_cast<std::int16_t>(B | with), held);
+    for (const FrameSeen& f : arena.Hold(0, after)) seen.push_back(f);
+    return seen;
+}
+
+// The frames (counted from the first of `seen`) that put boxes into play.
+std::vector<int> BoxFrames(const std::vector<FrameSeen>& seen) {
+    std::vector<int> frames;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        if (!seen[i].boxes.empty()) frames.push_back(static_cast<int>(i));
+    return frames;
+}
+
+// ---- tolven's charge ------------------------------------------------------------
+
+float BPoints(int rating) {
+    MotionState s{};
+    return static_cast<float>(GetPlayerManager()->GetBehaviour(0)->AttackPointsB(rating, s, 0, 0));
+}
+
+struct ReleaseCase {
+    const char* name;
+    int held;                     // frames B is held from the press; the release comes on this frame
+    std::vector<int> boxesAfter;  // frames after the release that put boxes into play
+    int standsAfter;              // frames after the release at which she stands again
+};
+
+const ReleaseCase kTolvenReleases[] = {
+    {"a tap is the plain swing 5 frames on", 1, {5}, 14},
+    {"let go on frame 39: still the swing", 39, {5}, 14},
+    {"frame 40: one shot", 40, {7}, 27},
+    {"frame 86: still one shot", 86, {7}, 27},
+    {"frame 87: three shots", 87, {7, 12, 17}, 37},
+    {"frame 179: five shots", 179, {7, 12, 17, 22, 27}, 47},
+    {"frame 180: the beam", 180, {10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80}, 87},
+    {"held past frame 240 it fires there", 300, {10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80}, 87},
+};
+
+TEST(TolvenCharge, TheTimeHeldDecidesSwingShotsOrBeam) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        for (const ReleaseCase& c : kTolvenReleases) {
+            SCOPED_TRACE(c.name);
+            Arena arena(kTolven);
+            const std::vector<FrameSeen> seen = Charge(arena, c.held, 100);
+            const int release = std::min(c.held, 240);
+            ASSERT_EQ(seen[0].action, 15);
+            ASSERT_EQ(seen[0].anim, 41);
+            std::vector<int> expected;
+            for (int f : c.boxesAfter) expected.push_back(release + f);
+            EXPECT_EQ(BoxFrames(seen), expected);
+            EXPECT_EQ(seen[release].frame, 0);  // the release restarts the timeline
+            EXPECT_EQ(seen[release].anim, c.boxesAfter.size() == 1 && c.standsAfter == 14 ? 6 : 42);
+            EXPECT_EQ(seen[release + c.standsAfter - 1].action, 15);
+            EXPECT_EQ(seen[release + c.standsAfter].action, 0);
+        }
+    });
+}
+
+// One box of a fired charge, for a player facing right.
+struct ShotCase {
+    int level, held, after;  // `after` frames after the release
+    float y0, y1, halfDepth, damage;
+    int reaction, noFlinch;
+    float knockX, knockY;
+};
+
+const ShotCase kShots[] = {
+    {2, 40, 7, -50, -32, 16, 25, 3, 1, 1.2f, -4.6f},
+    {3, 87, 7, -60, -32, 20, 13, 0, 0, 1.2f, -2.8f},
+    {3, 87, 12, -60, -32, 20, 13, 0, 0, 1.2f, -2.8f},
+    {3, 87, 17, -60, -32, 20, 13, 3, 1, 1.2f, -4.6f},
+    {4, 134, 22, -70, -32, 24, 11, 0, 0, 1.2f, -2.8f},
+    {4, 134, 27, -70, -32, 24, 11, 3, 1, 1.2f, -4.6f},
+    {5, 180, 10, -120, 0, 32, 9, 1, 0, 1.5f, -1.5f},
+    {5, 180, 75, -120, 0, 32, 9, 1, 0, 1.5f, -1.5f},
+    {5, 180, 80, -120, 0, 32, 9, 3, 1, 1.5f, -1.5f},
+};
+
+TEST(TolvenCharge, ShotsAndBeamReachAcrossTheArenaOnOneId) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        for (bool right : {true, false}) {
+            for (const ShotCase& c : kShots) {
+                SCOPED_TRACE(testing::Message() << "level " << c.level << " frame " << c.after << " right " << right);
+                Arena arena(kTolven);
+                Arena::Place(0, 400, 200, right);
+                const std::vector<FrameSeen> seen = Charge(arena, c.held, c.after + 1);
+                const FrameSeen& f = seen[c.held + c.after];
+                ASSERT_EQ(f.boxes.size(), 1u);
+                const BoxSeen& b = f.boxes[0];
+                EXPECT_FLOAT_EQ(b.x0, right ? 15.0f : -1000.0f);
+                EXPECT_FLOAT_EQ(b.x1, right ? 1000.0f : -15.0f);
+                EXPECT_FLOAT_EQ(b.y0, c.y0);
+                EXPECT_FLOAT_EQ(b.y1, c.y1);
+                EXPECT_FLOAT_EQ(b.z0, -c.halfDepth);
+                EXPECT_FLOAT_EQ(b.z1, c.halfDepth);
+                EXPECT_FLOAT_EQ(b.damage, c.damage);
+                EXPECT_FLOAT_EQ(b.bonus, 5.0f);
+                EXPECT_EQ(b.reaction, c.reaction);
+                EXPECT_EQ(b.noFlinch, c.noFlinch);
+                EXPECT_FLOAT_EQ(b.knockX, c.knockX);
+                EXPECT_FLOAT_EQ(b.knockY, c.knockY);
+                EXPECT_EQ(b.kind, 1);
+                EXPECT_EQ(b.launchStatus, 3);
+                EXPECT_EQ(b.noBonus, 1);
+                EXPECT_EQ(b.spark, 1);
+                EXPECT_NE(b.id, 0);
+                for (const FrameSeen& g : seen)
+                    for (const BoxSeen& other : g.boxes) EXPECT_EQ(other.id, b.id);
+            }
+        }
+    });
+}
+
+TEST(TolvenCharge, ThePlainSwingKeepsTheSlideOnlyWhenLetGoEarly) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        struct SwingCase {
+            const char* name;
+            bool dash;
+            int held;
+            float factor;
+            float x0;
+        };
+        const SwingCase cases[] = {
+            {"standing", false, 1, 1.0f, 15},
+            {"out of a dash, let go on frame 3", true, 3, 1.2f, 15},
+            {"out of a dash, let go on frame 12: the slide has stopped", true, 12, 1.0f, 15},
+        };
+        for (const SwingCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            Arena arena(kTolven);
+            if (c.dash) arena.Hold(static_cast<std::int16_t>(R | INPUT_D), 4);
+            const std::vector<FrameSeen> seen = Charge(arena, c.held, 20);
+            ASSERT_EQ(BoxFrames(seen), std::vector<int>{c.held + 5});
+            const BoxSeen& b = seen[c.held + 5].boxes[0];
+            EXPECT_FLOAT_EQ(b.damage, BPoints(3) * c.factor);
+            EXPECT_FLOAT_EQ(b.bonus, 4.0f);
+            EXPECT_FLOAT_EQ(b.x0, c.x0);
+            EXPECT_FLOAT_EQ(b.x1, 40);
+            EXPECT_FLOAT_EQ(b.y0, -48);
+            EXPECT_FLOAT_EQ(b.y1, -32);
+            EXPECT_EQ(b.kind, 0);
+            EXPECT_EQ(b.id, 0);
+            EXPECT_FLOAT_EQ(b.knockY, -3.0f);
+            const float slid = seen[c.held + 5].x - seen[0].x;
+            if (c.dash) {
+                EXPECT_GT(slid, 0.0f);
+            } else {
+                EXPECT_FLOAT_EQ(slid, 0.0f);
+            }
+        }
+    });
+}
+
+// A wall 100 ahead cuts only the picture: the shot still reaches 1000.
+TEST(TolvenCharge, AWallCutsTheBeamPictureButNotTheShot) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        for (bool wall : {false, true}) {
+            SCOPED_TRACE(wall ? "a wall ahead" : "open arena");
+            Arena arena(kTolven);
+            if (wall) fighters::AddWall(400);
+            const std::vector<FrameSeen> seen = Charge(arena, 40, 8);
+            const FrameSeen& shot = seen[47];
+            ASSERT_EQ(shot.boxes.size(), 1u);
+            EXPECT_FLOAT_EQ(shot.boxes[0].x1, 1000.0f);
+            int heads = 0, bodies = 0, tails = 0;
+            for (const EffectSeen& e : shot.effects) {
+                heads += e.anim == 2 && e.life == 1;
+                bodies += e.anim == 3;
+                tails += e.anim == 4;
+            }
+            EXPECT_EQ(heads, 3);
+            EXPECT_EQ(bodies, 3);
+            EXPECT_EQ(tails, wall ? 3 : 0);
+            // Nothing of the picture before frame 4 of the shot.
+            EXPECT_TRUE(seen[43].effects.empty());
+        }
+    });
+}
+
+TEST(TolvenCharge, InTheAirTheSwingLandsAndAWallEndsTheChargeInAFall) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        {
+            SCOPED_TRACE("a tap in the air");
+            Arena arena(kTolven);
+            arena.Step(INPUT_C);
+            std::vector<FrameSeen> seen = arena.Hold(0, 12);
+            ASSERT_EQ(seen.back().action, 6);
+            seen = Charge(arena, 1, 80);
+            ASSERT_EQ(seen[0].action, 15);
+            EXPECT_EQ(seen[0].airborne, 1);
+            ASSERT_EQ(BoxFrames(seen), std::vector<int>{6});
+            const BoxSeen& b = seen[6].boxes[0];
+            EXPECT_FLOAT_EQ(b.x0, 5);
+            EXPECT_FLOAT_EQ(b.damage, BPoints(3) * 1.5f);
+            // It goes on until the floor and ends in a landing there.
+            auto landed = std::find_if(seen.begin(), seen.end(), [](const FrameSeen& f) { return f.action != 15; });
+            ASSERT_NE(landed, seen.end());
+            EXPECT_EQ(landed->action, 8);
+        }
+        {
+            SCOPED_TRACE("charging into a wall");
+            Arena arena(kTolven);
+            fighters::AddWall(330);
+            arena.Step(static_cast<std::int16_t>(INPUT_C | R));
+            arena.Hold(R, 8);
+            std::vector<FrameSeen> seen = Charge(arena, 40, 0, R);
+            auto fell = std::find_if(seen.begin(), seen.end(), [](const FrameSeen& f) { return f.action != 15; });
+            ASSERT_NE(fell, seen.end());
+            EXPECT_EQ(fell->action, 9);
+        }
+    });
+}
+
+TEST(TolvenCharge, TheRosterMakesTolvenAndHerComputerPlayer) {
+    CharaOpen open;
+    std::unique_ptr<CharaBehaviour> slot;
+    open.CreateBehaviour(slot, kTolven, true);
+    EXPECT_NE(dynamic_cast<KakutouCharaTolven*>(slot.get()), nullptr);
+    EXPECT_NE(dynamic_cast<BattleCPUTolven*>(open.CreateCPU(kTolven, true).get()), nullptr);
+}
+
+// ---- tolven's volley --------------------------------------------------------------
+
+// Player 0 landing (action 8, its first frame gone) with an object of
+// `kind` in her hands (none for -1).
+void LandHolding(int kind) {
+    PlayerRecord* own = Arena::Own();
+    if (kind >= 0) own->SetCarried(GetFieldObjectList()->CreateItem(kind));
+    GetPlayerManager()->GetBehaviour(0)->Land(own, 8, 0);
+}
+
+struct VolleyCommandCase {
+    const char* name;
+    int kind;
+    std::vector<std::int16_t> keys;  // oldest first, the last one this frame
+    int partner, cooldown;
+    bool heldBefore;                 // B held in the frames before the landing
+    int action;                      // after the frame
+};
+
+const VolleyCommandCase kVolleyCommands[] = {
+    {"B pressed holding a kind-1 object", 1, {0, B}, -1, 0, false, 58},
+    {"B pressed two frames ago and held", 1, {0, B, B, B}, -1, 0, false, 58},
+    {"B held since before the landing", 1, {B, B}, -1, 0, true, 8},
+    {"a kind-2 object", 2, {0, B}, -1, 0, false, 8},
+    {"empty hands", -1, {0, B}, -1, 0, false, 8},
+    {"paired", 1, {0, B}, 2, 0, false, 8},
+    {"in cooldown", 1, {0, B}, -1, 5, false, 8},
+};
+
+TEST(TolvenVolley, StartsFromALandingOnBWithAKindOneObject) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        for (const VolleyCommandCase& c : kVolleyCommands) {
+            SCOPED_TRACE(c.name);
+            Arena arena(kTolven);
+            for (int k = 0; c.heldBefore && k < 3; ++k) Arena::Own()->PushInput(B, -1);
+            LandHolding(c.kind);
+            MotionState& s = Arena::State(0);
+            s.partner = static_cast<std::int16_t>(c.partner);
+            s.attackCooldown = static_cast<std::int16_t>(c.cooldown);
+            FrameSeen last{};
+            for (std::int16_t key : c.keys) last = arena.Step(key);
+            EXPECT_EQ(last.action, c.action);
+        }
+        // Outside the landing the same press is the charged B attack.
+        Arena arena(kTolven);
+        Arena::Own()->SetCarried(GetFieldObjectList()->CreateItem(1));
+        arena.Step(0);
+        EXPECT_NE(arena.Step(B).action, 58);
+    });
+}
+
+// The volley boxes, for a player facing right; n from 0.
+struct VolleyBoxCase {
+    const char* name;
+    std::vector<int> pressesAt;  // frames of the move with a fresh B press
+    std::vector<int> boxFrames;
+};
+
+const VolleyBoxCase kVolleys[] = {
+    {"three volleys five frames apart", {}, {1, 6, 11}},
+    {"each press adds two more; the period shortens after four", {3}, {1, 6, 11, 16, 17}},
+    {"a press on frame 1 is too early", {1}, {1, 6, 11}},
+};
+
+TEST(TolvenVolley, VolleysRiseAndLastLongerWithEveryPress) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        for (const VolleyBoxCase& c : kVolleys) {
+            SCOPED_TRACE(c.name);
+            Arena arena(kTolven);
+            LandHolding(1);
+            arena.Step(0);
+            std::vector<FrameSeen> seen = {arena.Step(B)};
+            ASSERT_EQ(seen[0].action, 58);
+            EXPECT_EQ(seen[0].hitStatus, 1);
+            for (int f = 1; f < 60 && seen.back().action == 58; ++f) {
+                const bool press = std::count(c.pressesAt.begin(), c.pressesAt.end(), f) > 0;
+                seen.push_back(arena.Step(press ? B : 0));
+            }
+            EXPECT_EQ(BoxFrames(seen), c.boxFrames);
+            EXPECT_LT(seen[20].y, seen[0].y);  // she rose
+            EXPECT_EQ(seen[14].hitStatus, 1);
+            EXPECT_EQ(seen[15].hitStatus, 0);
+            const int n = static_cast<int>(c.boxFrames.size());
+            for (int k = 0; k < n; ++k) {
+                const BoxSeen& b = seen[c.boxFrames[k]].boxes.at(0);
+                const bool last = k == n - 1;
+                EXPECT_FLOAT_EQ(b.x0, -12);
+                EXPECT_FLOAT_EQ(b.x1, 39);
+                EXPECT_FLOAT_EQ(b.y0, -75);
+                EXPECT_FLOAT_EQ(b.y1, -32);
+                EXPECT_FLOAT_EQ(b.z0, -18);
+                EXPECT_FLOAT_EQ(b.z1, 17);
+                EXPECT_FLOAT_EQ(b.damage, 7);
+                EXPECT_EQ(b.kind, 1);
+                EXPECT_EQ(b.noFlinch, 1);
+                EXPECT_EQ(b.reaction, last ? 3 : 0);
+                EXPECT_FLOAT_EQ(b.knockX, 0.2f);
+                EXPECT_FLOAT_EQ(b.knockY, last ? 0.2f * k - 10.0f : 0.4f * k - 5.5f);
+            }
+            // The volley over, she falls back and lands.
+            while (seen.back().action == 58 && seen.size() < 400) seen.push_back(arena.Step(0));
+            EXPECT_EQ(seen.back().action, 8);
+        }
+    });
+}
+
+TEST(TolvenVolley, NoShotLeavesEmptyHands) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Arena arena(kTolven);
+        LandHolding(1);
+        arena.Step(0);
+        ASSERT_EQ(arena.Step(B).action, 58);
+        Arena::Own()->carried.reset();
+        EXPECT_TRUE(BoxFrames(arena.Hold(0, 20)).empty());
+    });
+}
+
+// ---- the computer players ------------------------------------------------------------
+
+// A seed whose first rand() taken modulo n is 0 (`zero`) or is not; the
+// roll is picked so that twice or half the modulus would answer otherwise.
+unsigned SeedFor(int n, bool zero) {
+    for (unsigned seed = 1;; ++seed) {
+        hm::srand(seed);
+        const int roll = hm::rand();
+        const bool wanted = zero ? roll % n == 0 && roll % (2 * n) != 0 : roll % n != 0 && roll % (n / 2) == 0;
+        if (wanted) return seed;
+    }
+}
+
+struct HookCase {
+    const char* name;
+    int hook;  // 1, 2 or 3
+    int action, actionFrames;
+    bool facingRight;
+    float dx, dz;  // the target's place from the player's
+    int targetStatus;
+    bool carrying, paired;
+    int n;          // the draw's modulus (0: no draw)
+    bool rollZero;  // what the draw gives
+    std::uint16_t word;
+};
+
+using HookFn = std::uint16_t (BattleCPU::*)(std::int32_t*, PlayerRecord*, PlayerRecord*);
+
+// The draws a hook made: how many rand() calls lie between the seed and
+// the next value.
+int DrawsMade(unsigned seed) {
+    const int next = hm::rand();
+    hm::srand(seed);
+    for (int k = 0; k < 4; ++k)
+        if (hm::rand() == next) return k;
+    return -1;
+}
+
+template <class CPU>
+void CheckHooks(const std::vector<HookCase>& cases) {
+    PlayerManager* manager = GetPlayerManager();
+    manager->AllocPlayers();
+    for (const HookCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPU cpu;
+        cpu.target = 1;
+        PlayerRecord* own = manager->GetRecord(0);
+        PlayerRecord* aim = manager->GetRecord(1);
+        own->carried.reset();
+        own->state = MotionState{};
+        own->state.action = c.action;
+        own->state.actionFrames = static_cast<std::int16_t>(c.actionFrames);
+        own->state.facingRight = c.facingRight;
+        own->state.partner = static_cast<std::int16_t>(c.paired ? 1 : -1);
+        own->state.x = 300;
+        own->state.z = 200;
+        aim->state = MotionState{};
+        aim->state.x = 300 + c.dx;
+        aim->state.z = 200 + c.dz;
+        aim->state.hitStatus = static_cast<std::int16_t>(c.targetStatus);
+        if (c.carrying) own->SetCarried(GetFieldObjectList()->CreateItem(1));
+        const unsigned seed = c.n ? SeedFor(c.n, c.rollZero) : 7;
+        hm::srand(seed);
+        std::int32_t request = -1;
+        const HookFn hooks[3] = {&BattleCPU::AttackHook1, &BattleCPU::AttackHook2, &BattleCPU::AttackHook3};
+        EXPECT_EQ((cpu.*hooks[c.hook - 1])(&request, own, manager->players.get()), c.word);
+        EXPECT_EQ(DrawsMade(seed), c.n ? 1 : 0);
+        EXPECT_EQ(request, -1);
+    }
+}
+
+const std::vector<HookCase> kTolvenHooks = {
+    // Charging (action 15): B held, back added at a target behind.
+    {"charging, target far ahead", 1, 15, 30, true, 200, 0, 0, false, false, 240, false, 0x20},
+    {"charging, 1 in 240 lets go", 1, 15, 30, true, 200, 0, 0, false, false, 240, true, 0},
+    {"charging, target close ahead: let go, no draw", 1, 15, 30, true, 50, 0, 0, false, false, 0, false, 0},
+    {"charging, target 94 ahead is close", 1, 15, 30, true, 94, 0, 0, false, false, 0, false, 0},
+    {"charging, target 95 ahead is far", 1, 15, 30, true, 95, 0, 0, false, false, 240, false, 0x20},
+    {"charging, target level: held", 1, 15, 30, true, 0, 0, 0, false, false, 240, false, 0x20},
+    {"charging facing right, target behind: B+back", 1, 15, 30, true, -40, 0, 0, false, false, 240, false, 0x24},
+    {"charging facing left, target behind: B+back", 1, 15, 30, false, 40, 0, 0, false, false, 240, false, 0x28},
+    {"charging out of the lane still holds", 1, 15, 30, true, 200, 40, 0, false, false, 240, false, 0x20},
+    {"carrying: nothing", 1, 15, 30, true, 200, 0, 0, true, false, 0, false, 0},
+    {"paired: nothing", 1, 0, 0, true, 200, 0, 0, false, true, 0, false, 0},
+    // Elsewhere: B one time in 8 at an open target in the lane.
+    {"standing, lane, open, 1 in 8", 1, 0, 0, true, 300, 17, 0, false, false, 8, true, 0x20},
+    {"standing, the draw fails", 1, 0, 0, true, 300, -18, 0, false, false, 8, false, 0},
+    {"standing, out of the lane", 1, 0, 0, true, 300, 18, 0, false, false, 0, false, 0},
+    {"standing, the target not open", 1, 0, 60, true, 300, 0, 2, false, false, 0, false, 0},
+    // In the air.
+    {"air, lane, open, 1 in 8", 2, 6, 0, true, -300, 0, 0, false, false, 8, true, 0x20},
+    {"air, the draw fails", 2, 6, 0, true, 300, 0, 0, false, false, 8, false, 0},
+    {"air, not open", 2, 6, 0, true, 300, 0, 3, false, false, 0, false, 0},
+    {"air, carrying", 2, 6, 0, true, 300, 0, 0, true, false, 0, false, 0},
+    {"air, paired", 2, 6, 0, true, 300, 0, 0, false, true, 0, false, 0},
+    // Landing: A close ahead; the draw comes whatever the distance.
+    {"landing, 79 ahead, 1 in 8", 3, 8, 0, true, 79, 0, 0, false, false, 8, true, 0x10},
+    {"landing, 80 ahead: drawn, no A", 3, 8, 0, true, 80, 0, 0, false, false, 8, true, 0},
+    {"landing, behind: drawn, no A", 3, 8, 0, false, 10, 0, 0, false, false, 8, true, 0},
+    {"landing, the draw fails", 3, 8, 0, true, 0, 0, 0, false, false, 8, false, 0},
+    {"landing, carrying does not matter", 3, 8, 0, true, 10, 0, 0, true, false, 8, true, 0x10},
+    {"landing, out of the lane", 3, 8, 0, true, 10, 30, 0, false, false, 0, false, 0},
+};
+
+TEST(TolvenCPU, HoldsTheChargeAndAttacksInTheLane) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] { CheckHooks<BattleCPUTolven>(kTolvenHooks); });
+}
+
+}  // namespace
