@@ -10,6 +10,7 @@
 #include "match/supply_items.h"
 #include "match/player_manager.h"
 #include "platform/core/crt.h"
+#include "roster/cpu_tactics.h"
 
 namespace {
 
@@ -457,10 +458,7 @@ std::uint16_t BattleCPU::Struggle(std::int32_t*, PlayerRecord* record, PlayerRec
 }
 
 std::uint16_t BattleCPU::AirAttackBInLane(std::int32_t*, PlayerRecord* record, PlayerRecord* players) {
-    const MotionState& s = record->state;
-    if (record->carried || s.partner != -1) return 0;
-    const MotionState* aim = TargetInBand(players, s);
-    if (!aim || aim->hitStatus != 0) return 0;
-    const int roll = hm::rand() % 8;
-    return roll == 0 ? kB : 0;
+    static constexpr roster::LaneAttack kAirB = {roster::Guard::EU, roster::kLane, roster::Target::Open,
+                                                 roster::Window::None, 0, 0, roster::OneIn(8), roster::kWordB};
+    return roster::LaneAttackWord(kAirB, record, TargetRecord(players));
 }

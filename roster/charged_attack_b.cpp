@@ -6,6 +6,7 @@
 #include "match/attack_list.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
+#include "roster/move_protocol.h"
 
 namespace {
 
@@ -18,13 +19,20 @@ constexpr int kSwingFrame = 5;
 constexpr int kSwingEndsAfter = 13;
 constexpr int kSlideFrames = 10;
 
-// The plain swing's box, ground and air, for a player facing right.
-struct SwingRow {
-    float x0, x1, y0, y1;
-    float factor, boosted;  // boosted: sliding on the ground, after a dash jump in the air
+using roster::BoxId;
+using roster::BPoints;
+
+// The plain swing's box: on the ground (sliding: the second row), in the
+// air (after a dash jump: the second row).
+constexpr roster::BoxRow kGroundSwing[2] = {
+    // x        y          z          damage          kind reaction flags knock       spark sound id
+    {15, 40, -48, -32, -18, 17, BPoints(0, 1.0f), 0, 0, 0, 1.0f, -3.0f, 0, -1, BoxId::None},
+    {15, 40, -48, -32, -18, 17, BPoints(0, 1.2f), 0, 0, 0, 1.0f, -3.0f, 0, -1, BoxId::None},
 };
-constexpr SwingRow kGroundSwing = {15, 40, -48, -32, 1.0f, 1.2f};
-constexpr SwingRow kAirSwing = {5, 40, -48, -32, 1.5f, 1.7f};
+constexpr roster::BoxRow kAirSwing[2] = {
+    {5, 40, -48, -32, -18, 17, BPoints(0, 1.5f), 0, 0, 0, 1.0f, -3.0f, 0, -1, BoxId::None},
+    {5, 40, -48, -32, -18, 17, BPoints(0, 1.7f), 0, 0, 0, 1.0f, -3.0f, 0, -1, BoxId::None},
+};
 
 }  // namespace
 
@@ -44,20 +52,6 @@ int KakutouChargedB::PlayerIndexOf(const PlayerRecord* record) {
     return -1;
 }
 
-AttackBox* KakutouChargedB::NewBox(const PlayerRecord* record, const MotionState& state, float x0, float x1,
-                                   float y0, float y1, float z0, float z1) {
-    auto* box = new AttackBox;
-    box->owner = record->profile.playerIndex;
-    box->facingRight = state.facingRight;
-    box->x0 = state.facingRight ? state.x + x0 : state.x - x1;
-    box->x1 = state.facingRight ? state.x + x1 : state.x - x0;
-    box->y0 = state.y + y0;
-    box->y1 = state.y + y1;
-    box->z0 = state.z + z0;
-    box->z1 = state.z + z1;
-    return box;
-}
-
 void KakutouChargedB::RestartTimeline(MotionState& state) {
     state.actionFrames = 0;
     state.animTick = 0;
@@ -70,14 +64,6 @@ void KakutouChargedB::StartPlainSwing(MotionState& state) {
     }
     scratch[kWordPhase] = 0;
     state.animId = kSwingAnimation;
-}
-
-void KakutouChargedB::SlideWallCrash(PlayerRecord* record, MotionState& state, const CollisionBody& query) {
-    WallCrash(record, state, true, true, false);
-    state.pendingPoints = static_cast<std::int16_t>(state.pendingPoints - 5);
-    ApplyMove(state, query);
-    record->SetState(state);
-    CrashLaunch(record, state);
 }
 
 void KakutouChargedB::Begin(PlayerRecord* record, MotionState& state) {
@@ -113,43 +99,37 @@ bool KakutouChargedB::Move(PlayerRecord* record, MotionState& state) {
                                       scratch[kWordJumpHold]);
         SetScratchFloat(kWordSpeed2, vy);
         motion = {ScratchFloat(kWordSpeedX), vy, ScratchFloat(kWordSpeed3)};
-    } else if (state.actionFrames < kSlideFrames - scratch[kWordSkid] && scratch[kWordLevel] == 0) {
-        motion = {ScratchFloat(kWordSpeedX), 0.0f, ScratchFloat(kWordSpeed2)};
+    } else if (scratch[kWordLevel] == 0) {
+        const roster::GroundSpeed slide = roster::SlideSpeed(*this, state);
+        motion = {slide.vx, 0.0f, slide.vz};
     }
     AddChargeMotion(record, state, motion);
+    if (!state.airborne) return roster::GroundStep(*this, record, state, motion.x, motion.z, CrashesOnGround(state));
+
     CollisionBody query;
     MakeMoveQuery(query, {state.x, state.y, state.z}, {Sane(motion.x), Sane(motion.y), Sane(motion.z)});
     query.footOffset = 0;
-    query.tall = state.airborne ? 1 : 0;
+    query.tall = 1;
     const float wanted = query.vx;
-    const bool shortened = GetStageSet()->HitWalls(query) && query.vx != wanted;
-    if (state.airborne) {
-        if (shortened) {
-            SetScratchFloat(kWordSpeedX, ScratchFloat(kWordSpeedX) * -0.75f);
-            WallCrash(record, state, true, true, true);
-            // Only a charge already fired flies on past the wall.
-            if (!(scratch[kWordLevel] > 0 && scratch[kWordPhase] == 1)) {
-                record->SetState(state);
-                Fall(record, 9);
-                return false;
-            }
-        }
-        if (GroundProbe(query, state)) {
-            if (scratch[kWordLandEnds]) {
-                ApplyMove(state, query);
-                record->SetState(state);
-                Land(record, 8, 0);
-                return false;
-            }
-            state.airborne = 0;
-            for (int k = 0; k < 3; ++k) SetScratchFloat(kWordSpeedX + k, 0.0f);
-        }
-    } else {
-        if (shortened && CrashesOnGround(state)) {
-            SlideWallCrash(record, state, query);
+    GetStageSet()->HitWalls(query);
+    if (query.vx != wanted) {
+        SetScratchFloat(kWordSpeedX, ScratchFloat(kWordSpeedX) * -0.75f);
+        WallCrash(record, state, true, true, true);
+        // Only a charge already fired flies on past the wall.
+        if (!(scratch[kWordLevel] > 0 && scratch[kWordPhase] == 1)) {
+            record->SetState(state);
+            Fall(record, 9);
             return false;
         }
-        if (StepCheck(record, query, state)) return false;
+    }
+    if (GroundProbe(query, state)) {
+        if (scratch[kWordLandEnds]) {
+            ApplyMove(state, query);
+            roster::LandAtEnd(*this, record, state);
+            return false;
+        }
+        state.airborne = 0;
+        for (int k = 0; k < 3; ++k) SetScratchFloat(kWordSpeedX + k, 0.0f);
     }
     ApplyMove(state, query);
     return true;
@@ -157,21 +137,12 @@ bool KakutouChargedB::Move(PlayerRecord* record, MotionState& state) {
 
 bool KakutouChargedB::PlainSwing(PlayerRecord* record, MotionState& state) {
     if (!state.airborne && state.actionFrames > kSwingEndsAfter) {
-        record->SetState(state);
-        Stand(record, 0);
+        roster::StandAtEnd(*this, record, state);
         return true;
     }
     if (state.actionFrames != kSwingFrame) return false;
-    const SwingRow& row = state.airborne ? kAirSwing : kGroundSwing;
     const bool boosted = state.airborne ? scratch[kWordDashJump] != 0 : ScratchFloat(kWordSpeedX) != 0.0f;
-    const int rating = record->profile.ratings[0];
-    AttackBox* box = NewBox(record, state, row.x0, row.x1, row.y0, row.y1, -18.0f, 17.0f);
-    box->damage = AttackPointsB(rating, state, 0, 0) * (boosted ? row.boosted : row.factor);
-    box->vulnerableBonus = static_cast<float>(7 - rating);
-    box->knockX = 1.0f;
-    box->knockY = -3.0f;
-    box->sparkKind = 0;
-    GetAttackList()->Add(box);
+    roster::PutBox(*this, record, state, (state.airborne ? kAirSwing : kGroundSwing)[boosted ? 1 : 0]);
     charastep::Sound(kSwingSound);
     if (state.airborne) scratch[kWordLandEnds] = 1;
     return false;

@@ -61,16 +61,9 @@ protected:
     // timeline.
     void StartPlainSwing(MotionState& state);
     static void RestartTimeline(MotionState& state);
-    // A new box of the player's side and facing over a range given for a
-    // player facing right, from its position; the caller fills the rest.
-    static AttackBox* NewBox(const PlayerRecord* record, const MotionState& state, float x0, float x1, float y0,
-                             float y1, float z0, float z1);
     static bool HoldsB(const PlayerRecord* record);
     // The player's index among the four, -1 when it is none of them.
     static int PlayerIndexOf(const PlayerRecord* record);
-    // The slide wall rule: a heavy crash, the motion applied and written,
-    // and the player launched back off the wall.
-    void SlideWallCrash(PlayerRecord* record, MotionState& state, const CollisionBody& query);
 
 private:
     void Begin(PlayerRecord* record, MotionState& state);

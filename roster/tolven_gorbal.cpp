@@ -15,7 +15,8 @@
 #include "match/move_objects.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
-#include "platform/core/crt.h"
+#include "roster/cpu_tactics.h"
+#include "roster/move_protocol.h"
 
 namespace {
 
@@ -65,26 +66,35 @@ constexpr ChargeStep kChargeSteps[] = {
 // The frames a held charge reaches the next level on, each with a mark.
 constexpr int kChargeMarks[] = {40, 87, 134, 181};
 
-// A shot's box for a player facing right, by level; `last` is the shot
-// that ends the volley (the beam's frame 80).
-struct ShotBox {
-    int level;
-    bool last;
-    float y0, y1, halfDepth, damage;
-    int reaction;
-    bool noFlinch;
-    float knockX, knockY;
+using roster::BoxId;
+using roster::BoxFacing;
+using roster::Fixed;
+using roster::kNoCounter;
+using roster::kNoFlinch;
+
+// The shots' and the beam's boxes by level (2 to 5), the ordinary one and
+// the one that ends the volley (the beam's frame 80); a launched victim
+// stays open only to the move's id.  Level 2 fires only its last.
+constexpr roster::BoxRow kShotBoxes[4][2] = {
+    // x          y           z          damage       kind reaction flags                  knock        spark sound id
+    {{15, 1000, -50, -32, -16, 16, Fixed(25, 5), 1, 3, kNoFlinch | kNoCounter, 1.2f, -4.6f, 1, -1, BoxId::One,
+      BoxFacing::Owner, 0, 3},
+     {15, 1000, -50, -32, -16, 16, Fixed(25, 5), 1, 3, kNoFlinch | kNoCounter, 1.2f, -4.6f, 1, -1, BoxId::One,
+      BoxFacing::Owner, 0, 3}},
+    {{15, 1000, -60, -32, -20, 20, Fixed(13, 5), 1, 0, kNoCounter, 1.2f, -2.8f, 1, -1, BoxId::One, BoxFacing::Owner,
+      0, 3},
+     {15, 1000, -60, -32, -20, 20, Fixed(13, 5), 1, 3, kNoFlinch | kNoCounter, 1.2f, -4.6f, 1, -1, BoxId::One,
+      BoxFacing::Owner, 0, 3}},
+    {{15, 1000, -70, -32, -24, 24, Fixed(11, 5), 1, 0, kNoCounter, 1.2f, -2.8f, 1, -1, BoxId::One, BoxFacing::Owner,
+      0, 3},
+     {15, 1000, -70, -32, -24, 24, Fixed(11, 5), 1, 3, kNoFlinch | kNoCounter, 1.2f, -4.6f, 1, -1, BoxId::One,
+      BoxFacing::Owner, 0, 3}},
+    {{15, 1000, -120, 0, -32, 32, Fixed(9, 5), 1, 1, kNoCounter, 1.5f, -1.5f, 1, -1, BoxId::One, BoxFacing::Owner, 0,
+      3},
+     {15, 1000, -120, 0, -32, 32, Fixed(9, 5), 1, 3, kNoFlinch | kNoCounter, 1.5f, -1.5f, 1, -1, BoxId::One,
+      BoxFacing::Owner, 0, 3}},
 };
-constexpr ShotBox kShotBoxes[] = {
-    {2, true, -50, -32, 16, 25, 3, true, 1.2f, -4.6f},
-    {3, false, -60, -32, 20, 13, 0, false, 1.2f, -2.8f},
-    {3, true, -60, -32, 20, 13, 3, true, 1.2f, -4.6f},
-    {4, false, -70, -32, 24, 11, 0, false, 1.2f, -2.8f},
-    {4, true, -70, -32, 24, 11, 3, true, 1.2f, -4.6f},
-    {5, false, -120, 0, 32, 9, 1, false, 1.5f, -1.5f},
-    {5, true, -120, 0, 32, 9, 3, true, 1.5f, -1.5f},
-};
-constexpr float kShotFrom = 15.0f, kShotReach = 1000.0f;
+constexpr float kShotReach = 1000.0f;
 
 // The shots of levels 2 to 4: the first on frame 7, then every 5 frames.
 constexpr int kFirstShot = 7, kShotPeriod = 5;
@@ -94,8 +104,13 @@ int VolleyEnds(int level) { return level == kBeamLevel ? 87 : 10 * level + 7; }
 constexpr int kBeamFirst = 10, kBeamLast = 80, kBeamSoundFrame = 6;
 constexpr int kPictureFrom = 4;
 
-// The special's volley box for a player facing right.
-constexpr float kVolleyX0 = -12, kVolleyX1 = 39, kVolleyY0 = -75, kVolleyY1 = -32, kVolleyZ0 = -18, kVolleyZ1 = 17;
+// The special's volley box, ordinary and last; its rise (knock y) grows
+// with the volleys made before it, n: 0.4 n - 5.5, the last 0.2 n - 10.
+constexpr roster::BoxRow kVolleyBoxes[2] = {
+    {-12, 39, -75, -32, -18, 17, Fixed(7, 5), 1, 0, kNoFlinch, 0.2f, -5.5f, 1, -1, BoxId::One, BoxFacing::Owner, 0, 3},
+    {-12, 39, -75, -32, -18, 17, Fixed(7, 5), 1, 3, kNoFlinch, 0.2f, -10.0f, 1, -1, BoxId::One, BoxFacing::Owner, 0,
+     3},
+};
 constexpr int kVolleyStart = 3, kVolleyMax = 15, kVolleyRaise = 2;
 
 // The special's scratch words.
@@ -138,8 +153,7 @@ bool KakutouCharaTolven::ChargePhase(PlayerRecord* record, MotionState& state) {
     }
     if (f >= VolleyEnds(level)) {
         if (!state.airborne) {
-            record->SetState(state);
-            Stand(record, 0);
+            roster::StandAtEnd(*this, record, state);
             return true;
         }
         scratch[kWordLandEnds] = 1;
@@ -179,23 +193,8 @@ void KakutouCharaTolven::EndChargeFrame(PlayerRecord* record, const MotionState&
 
 void KakutouCharaTolven::PutShot(PlayerRecord* record, const MotionState& state, bool last) {
     const int level = scratch[kWordLevel];
-    const ShotBox* row = nullptr;
-    for (const ShotBox& r : kShotBoxes)
-        if (r.level == level && r.last == last) row = &r;
-    if (!row) return;
-    AttackBox* box = NewBox(record, state, kShotFrom, kShotReach, row->y0, row->y1, -row->halfDepth, row->halfDepth);
-    box->attackId = static_cast<std::int16_t>(scratch[kWordAttackId]);
-    box->kind = 1;
-    box->launchStatus = 3;
-    box->noBonus = 1;
-    box->damage = row->damage;
-    box->vulnerableBonus = 5.0f;
-    box->reaction = row->reaction;
-    box->knockDown = row->noFlinch ? 1 : 0;
-    box->knockX = row->knockX;
-    box->knockY = row->knockY;
-    box->sparkKind = 1;
-    GetAttackList()->Add(box);
+    if (level < 2 || level > kBeamLevel) return;
+    roster::PutBox(*this, record, state, kShotBoxes[level - 2][last ? 1 : 0], scratch[kWordAttackId]);
 }
 
 namespace {
@@ -278,18 +277,8 @@ void KakutouCharaTolven::DrawBeam(PlayerRecord* record, const MotionState& state
 }
 
 void KakutouCharaTolven::PutVolley(PlayerRecord* record, const MotionState& state, int n, bool last) {
-    AttackBox* box = NewBox(record, state, kVolleyX0, kVolleyX1, kVolleyY0, kVolleyY1, kVolleyZ0, kVolleyZ1);
-    box->attackId = static_cast<std::int16_t>(scratch[kWordVolleyId]);
-    box->kind = 1;
-    box->launchStatus = 3;
-    box->damage = 7.0f;
-    box->vulnerableBonus = 5.0f;
-    box->knockDown = 1;
-    box->sparkKind = 1;
-    box->reaction = last ? 3 : 0;
-    box->knockX = 0.2f;
-    box->knockY = last ? 0.2f * static_cast<float>(n) - 10.0f : 0.4f * static_cast<float>(n) - 5.5f;
-    GetAttackList()->Add(box);
+    AttackBox* box = roster::PutBox(*this, record, state, kVolleyBoxes[last ? 1 : 0], scratch[kWordVolleyId]);
+    if (box) box->knockY += (last ? 0.2f : 0.4f) * static_cast<float>(n);
 }
 
 void KakutouCharaTolven::SpecialMove58(PlayerRecord* record, int a) {
@@ -332,22 +321,7 @@ void KakutouCharaTolven::SpecialMove58(PlayerRecord* record, int a) {
     if (!done) vy -= 0.15f;
     SetScratchFloat(kWordVy, vy);
     if (f == 15) state.hitStatus = 0;
-    CollisionBody query;
-    MakeMoveQuery(query, {state.x, state.y, state.z}, {Sane(ScratchFloat(kWordVx)), Sane(vy), 0.0f});
-    query.footOffset = 0;
-    query.tall = 1;
-    const float wanted = query.vx;
-    if (GetStageSet()->HitWalls(query) && query.vx != wanted) {
-        SetScratchFloat(kWordVx, ScratchFloat(kWordVx) * -0.75f);
-        WallCrash(record, state, true, true, true);
-    }
-    if (GroundProbe(query, state)) {
-        ApplyMove(state, query);
-        record->SetState(state);
-        Land(record, 8, 0);
-        return;
-    }
-    ApplyMove(state, query);
+    if (!roster::AirStep(*this, record, state, ScratchFloat(kWordVx), vy, 0.0f)) return;
     const int period = 5 - volleys / 4;
     if (f >= 1 && (f - 1) % period == 0 && volleys < limit) {
         const bool last = volleys == limit - 1;
@@ -370,7 +344,7 @@ namespace {
 constexpr int kProjectileKind = 100;
 constexpr int kKickAction = 56;
 constexpr int kKickAnimation = 44;
-constexpr int kKickEnds = 56, kKickFrame = 2, kKickSlideFrames = 10;
+constexpr int kKickEnds = 56, kKickFrame = 2;
 constexpr float kKickReachX = 56.0f, kKickReachZ = 20.0f;
 constexpr int kGorbalChargeLimit = 360;
 constexpr int kSmallFrom = 40, kLargeFrom = 180;
@@ -445,8 +419,7 @@ bool KakutouCharaGorbal::SpawnProjectile(PlayerRecord* record, MotionState& stat
             scratch[kWordLandEnds] = 1;
             return false;
         }
-        record->SetState(state);
-        Stand(record, 0);
+        roster::StandAtEnd(*this, record, state);
         return true;
     }
     if (f == kThrowFrame) {
@@ -488,22 +461,11 @@ void KakutouCharaGorbal::SpecialMove56(PlayerRecord* record, int a, PlayerRecord
         StartSlidingAction(record, state, a, kKickAnimation);
     }
     if (state.actionFrames >= kKickEnds) {
-        record->SetState(state);
-        Stand(record, 0);
+        roster::StandAtEnd(*this, record, state);
         return;
     }
-    const bool sliding = state.actionFrames < kKickSlideFrames;
-    CollisionBody query;
-    MakeMoveQuery(query, {state.x, state.y, state.z},
-                  {sliding ? Sane(ScratchFloat(10)) : 0.0f, 0.0f, sliding ? Sane(ScratchFloat(11)) : 0.0f});
-    query.footOffset = 0;
-    const float wanted = query.vx;
-    if (GetStageSet()->HitWalls(query) && query.vx != wanted) {
-        SlideWallCrash(record, state, query);
-        return;
-    }
-    if (StepCheck(record, query, state)) return;
-    ApplyMove(state, query);
+    const roster::GroundSpeed slide = roster::SlideSpeed(*this, state);
+    if (!roster::GroundStep(*this, record, state, slide.vx, slide.vz, true)) return;
     if (state.actionFrames == kKickFrame) {
         if (FieldObject* o = OwnProjectile(record)) {
             o->vy = -3.4f;
@@ -523,39 +485,41 @@ void KakutouCharaGorbal::SpecialMove56(PlayerRecord* record, int a, PlayerRecord
 
 namespace {
 
-constexpr std::uint16_t kLeft = 0x004, kRight = 0x008, kA = 0x010, kB = 0x020;
+using roster::Guard;
+using roster::Target;
+using roster::Window;
 
-bool InLane(const MotionState& own, const MotionState& aim) { return aim.z >= own.z - 18.0f && aim.z <= own.z + 17.0f; }
-
-float Forward(const MotionState& own, const MotionState& aim) { return own.facingRight ? aim.x - own.x : own.x - aim.x; }
+// Outside the charge: B one time in 8 at a target in the lane (gorbal's
+// also once her own action has lasted 40 frames, open or not).
+constexpr roster::LaneAttack kTolvenB = {Guard::EU, roster::kLane, Target::Open, Window::None, 0, 0,
+                                         roster::OneIn(8), roster::kWordB};
+constexpr roster::LaneAttack kGorbalB = {Guard::EU, roster::kLane, Target::OpenOrLate, Window::None, 0, 0,
+                                         roster::OneIn(8), roster::kWordB};
+// Tolven landing: A at a target close ahead.
+constexpr roster::LaneAttack kTolvenLandingA = {Guard::None, roster::kLane, Target::Open, Window::Forward, 0, 80,
+                                                roster::OneIn(8), roster::kWordA};
 
 // While charging (action 15): B held unless the target stands close ahead,
 // with back added at a target behind; one time in 240 B is let go.
 std::uint16_t HoldCharge(const MotionState& own, const MotionState& aim) {
-    const float d = Forward(own, aim);
+    const float d = roster::ForwardOffset(own, aim);
     if (d > 0.0f && d < 95.0f) return 0;
-    const int roll = hm::rand() % 240;
-    if (roll == 0) return 0;
-    const std::uint16_t back = own.facingRight ? kLeft : kRight;
-    return d < 0.0f ? static_cast<std::uint16_t>(kB | back) : kB;
+    if (roster::R(240) == 0) return 0;
+    return d < 0.0f ? roster::BBack(own) : roster::kWordB;
 }
 
-// B one time in 8 in the lane, the target open or `anyway`.
-std::uint16_t BInLane(const MotionState& own, const MotionState& aim, bool anyway) {
-    if (!InLane(own, aim)) return 0;
-    if (aim.hitStatus != 0 && !anyway) return 0;
-    const int roll = hm::rand() % 8;
-    return roll == 0 ? kB : 0;
+// The charged-B holders' slot 11: the charge held, else the lane attack.
+std::uint16_t ChargeOrAttack(const roster::LaneAttack& row, const PlayerRecord* record, const PlayerRecord* aim) {
+    const MotionState& own = record->state;
+    if (!roster::EmptyHanded(record) || !roster::Unpaired(own) || !aim) return 0;
+    if (own.action == 15) return HoldCharge(own, aim->state);
+    return roster::LaneAttackWord(row, record, aim);
 }
 
 }  // namespace
 
 std::uint16_t BattleCPUTolven::AttackHook1(std::int32_t*, PlayerRecord* record, PlayerRecord* players) {
-    const MotionState& own = record->state;
-    const PlayerRecord* aim = TargetRecord(players);
-    if (record->carried || own.partner != -1 || !aim) return 0;
-    if (own.action == 15) return HoldCharge(own, aim->state);
-    return BInLane(own, aim->state, false);
+    return ChargeOrAttack(kTolvenB, record, TargetRecord(players));
 }
 
 std::uint16_t BattleCPUTolven::AttackHook2(std::int32_t* action, PlayerRecord* record, PlayerRecord* players) {
@@ -563,21 +527,11 @@ std::uint16_t BattleCPUTolven::AttackHook2(std::int32_t* action, PlayerRecord* r
 }
 
 std::uint16_t BattleCPUTolven::AttackHook3(std::int32_t*, PlayerRecord* record, PlayerRecord* players) {
-    const MotionState& own = record->state;
-    const PlayerRecord* aim = TargetRecord(players);
-    if (!aim || !InLane(own, aim->state) || aim->state.hitStatus != 0) return 0;
-    const float d = Forward(own, aim->state);
-    const bool near = d >= 0.0f && d < 80.0f;
-    const int roll = hm::rand() % 8;
-    return roll == 0 && near ? kA : 0;
+    return roster::LaneAttackWord(kTolvenLandingA, record, TargetRecord(players));
 }
 
 std::uint16_t BattleCPUGorbal::AttackHook1(std::int32_t*, PlayerRecord* record, PlayerRecord* players) {
-    const MotionState& own = record->state;
-    const PlayerRecord* aim = TargetRecord(players);
-    if (record->carried || own.partner != -1 || !aim) return 0;
-    if (own.action == 15) return HoldCharge(own, aim->state);
-    return BInLane(own, aim->state, own.actionFrames >= 40);
+    return ChargeOrAttack(kGorbalB, record, TargetRecord(players));
 }
 
 std::uint16_t BattleCPUGorbal::AttackHook2(std::int32_t* action, PlayerRecord* record, PlayerRecord* players) {

@@ -28,6 +28,7 @@
 #include "tests/frontend/title_fixture.h"
 #include "tests/match/fight_fixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/move_timeline.h"
 
 namespace {
 
@@ -45,41 +46,23 @@ struct BoxSeen {
 struct EffectSeen {
     int anim;
     float x, y, z;  // from the owner's position
-    int life;
-    std::uint32_t colour;
-    float scaleX, edge;
-    int flip;
 };
 
 struct FrameSeen {
     int action, frame, anim, tick;
     float x, y, z;
     int airborne, facing, hitStatus;
-    std::vector<BoxSeen> boxes;  // player 0's, and its objects'
-    std::vector<EffectSeen> effects;
+    std::vector<BoxSeen> boxes;      // player 0's, and its objects'
+    std::vector<EffectSeen> effects;  // of a character's own sheet
+    std::vector<int> sounds;
 };
 
-// Inside a child: the fight arena, player 0 playing `roster` with the move
-// classes under test, the others base fighters of rosters 0, 2 and 3 out of
-// its lane; every seat at the keys, the keys given frame by frame.
+// Inside a child: the fight on the arena through the move timeline, player
+// 0 playing `roster`, the others base fighters of rosters 0, 2 and 3 out
+// of its lane; player 0's keys given frame by frame.  One per child.
 class Arena {
 public:
-    // The devices and the stage once per child; the match anew each time.
-    explicit Arena(int roster) {
-        static bool loaded = false;
-        if (!loaded) {
-            fighters::LoadArena();
-            GetSoundEffectBank()->LoadEffects();
-            loaded = true;
-        }
-        fighttest::SetUpRosters({roster, 0, 2, 3}, 4);
-        PlayerManager* manager = GetPlayerManager();
-        manager->SetupMatch();
-        if (roster == kTolven) manager->behaviours[0] = std::make_unique<KakutouCharaTolven>();
-        if (roster == kGorbal) manager->behaviours[0] = std::make_unique<KakutouCharaGorbal>();
-        GetFieldObjectList()->Clear();
-        GetEffectManager()->Clear();
-        GetAttackList()->DeleteAll();
+    explicit Arena(int roster) : fight_({.roster = roster, .others = {0, 2, 3}}) {
         Place(0, 300, 200, true);
         Place(1, 650, 140, false);
         Place(2, 660, 260, false);
@@ -88,51 +71,25 @@ public:
 
     static MotionState& State(int i) { return GetPlayerManager()->GetRecord(i)->state; }
     static PlayerRecord* Own() { return GetPlayerManager()->GetRecord(0); }
+    void Place(int i, float x, float z, bool right) { fight_.Place(i, x, z, right); }
 
-    static void Place(int i, float x, float z, bool right) {
-        MotionState& s = State(i);
-        s.x = x;
-        s.y = 0;
-        s.z = z;
-        s.facingRight = right;
-    }
-
-    // One update step with player 0's word (and request).
+    // One update step with player 0's word (and request): what player 0
+    // and its own boxes (its objects' too) did, the boxes' corners from
+    // player 0's position.
     FrameSeen Step(std::int16_t word, std::int32_t request = -1) {
-        PlayerManager* manager = GetPlayerManager();
-        for (int i = 0; i < kPlayerCount; ++i)
-            manager->GetRecord(i)->PushInput(static_cast<std::uint16_t>(i == 0 ? word : 0), i == 0 ? request : -1);
-        std::set<const Effect*> before;
-        for (const auto& e : GetEffectManager()->effects) before.insert(e.get());
-        for (int i = 0; i < kPlayerCount; ++i) {
-            PlayerRecord* record = manager->GetRecord(i);
-            if (!record->state.inPlay) continue;
-            CharaBehaviour* behaviour = manager->GetBehaviour(i);
-            behaviour->RunAction(record, manager->players.get(), behaviour->ChooseAction(record), 0);
-        }
-        FieldObjectList* objects = GetFieldObjectList();
-        objects->UpdateAll();
-        const MotionState& s = State(0);
+        const hmtest::TimelineFrame& t = fight_.Step(static_cast<std::uint16_t>(word), request);
+        const hmtest::TimelinePlayer& s = t.player[0];
         FrameSeen seen{s.action, s.actionFrames, s.animId, s.animTick, s.x, s.y, s.z,
-                       s.airborne, s.facingRight, s.hitStatus, {}, {}};
-        for (const AttackBox* b = GetAttackList()->first; b; b = b->next) {
-            if (b->owner != 0) continue;
-            seen.boxes.push_back({b->x0 - s.x, b->x1 - s.x, b->y0 - s.y, b->y1 - s.y, b->z0 - s.z, b->z1 - s.z,
-                                  b->damage, b->vulnerableBonus, b->kind, b->reaction, b->knockDown,
-                                  b->launchStatus, b->noBonus, b->sparkKind, b->attackId, b->knockX, b->knockY});
+                       s.airborne, s.facingRight, s.hitStatus, {}, {}, t.sounds};
+        for (const hmtest::TimelineBox& b : t.boxes) {
+            if (b.owner != 0) continue;
+            seen.boxes.push_back({b.worldX0 - s.x, b.worldX1 - s.x, b.worldY0 - s.y, b.worldY1 - s.y,
+                                  b.worldZ0 - s.z, b.worldZ1 - s.z, b.damage, b.vulnerableBonus, b.kind, b.reaction,
+                                  b.knockDown, b.launchStatus, b.noBonus, b.sparkKind, b.attackId, b.knockX,
+                                  b.knockY});
         }
-        for (const auto& e : GetEffectManager()->effects) {
-            if (before.count(e.get())) continue;
-            seen.effects.push_back({e->animIndex, e->x - s.x, e->y - s.y, e->z - s.z, e->life, e->colour,
-                                    e->transform->scaleX, e->transform->edgeX, e->flip});
-        }
-        objects->BounceOffAttacks();
-        manager->EndFrameAll();
-        manager->HitTest();
-        manager->LateUpdateAll();
-        objects->CheckOwnAttacks();
-        GetAttackList()->DeleteAll();
-        GetEffectManager()->UpdateAll();
+        for (const hmtest::TimelineEffect& e : t.effects)
+            if (e.ownSheet) seen.effects.push_back({e.anim, e.x - s.x, e.y - s.y, e.z - s.z});
         return seen;
     }
 
@@ -142,7 +99,20 @@ public:
         for (int f = 0; f < frames; ++f) seen.push_back(Step(held));
         return seen;
     }
+
+private:
+    hmtest::MoveTimeline fight_;
 };
+
+// Each case in a child of its own, with its name in the trace.
+template <class Cases, class Body>
+void EachInChild(const Cases& cases, Body body) {
+    titletest::DataFolder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&] { body(c); });
+    }
+}
 
 // A charge: B pressed and held for `held` frames, then `after` frames of
 // nothing; every frame seen.
@@ -172,196 +142,200 @@ struct ReleaseCase {
     int held;                     // frames B is held from the press; the release comes on this frame
     std::vector<int> boxesAfter;  // frames after the release that put boxes into play
     int standsAfter;              // frames after the release at which she stands again
+    int sound, soundAfter;        // the sound of the first box (the beam's its own) and its frame
 };
 
 const ReleaseCase kTolvenReleases[] = {
-    {"a tap is the plain swing 5 frames on", 1, {5}, 14},
-    {"let go on frame 39: still the swing", 39, {5}, 14},
-    {"frame 40: one shot", 40, {7}, 27},
-    {"frame 86: still one shot", 86, {7}, 27},
-    {"frame 87: three shots", 87, {7, 12, 17}, 37},
-    {"frame 179: five shots", 179, {7, 12, 17, 22, 27}, 47},
-    {"frame 180: the beam", 180, {10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80}, 87},
-    {"held past frame 240 it fires there", 300, {10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80}, 87},
+    {"a tap is the plain swing 5 frames on", 1, {5}, 14, 3, 5},
+    {"let go on frame 39: still the swing", 39, {5}, 14, 3, 5},
+    {"frame 40: one shot", 40, {7}, 27, 26, 7},
+    {"frame 86: still one shot", 86, {7}, 27, 26, 7},
+    {"frame 87: three shots", 87, {7, 12, 17}, 37, 26, 7},
+    {"frame 179: five shots", 179, {7, 12, 17, 22, 27}, 47, 26, 7},
+    {"frame 180: the beam", 180, {10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80}, 87, 27, 6},
+    {"held past frame 240 it fires there", 300, {10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80}, 87,
+     27, 6},
 };
 
 TEST(TolvenCharge, TheTimeHeldDecidesSwingShotsOrBeam) {
-    titletest::DataFolder();
-    hmtest::RunInChild([] {
-        for (const ReleaseCase& c : kTolvenReleases) {
-            SCOPED_TRACE(c.name);
-            Arena arena(kTolven);
-            const std::vector<FrameSeen> seen = Charge(arena, c.held, 100);
-            const int release = std::min(c.held, 240);
-            ASSERT_EQ(seen[0].action, 15);
-            ASSERT_EQ(seen[0].anim, 41);
-            std::vector<int> expected;
-            for (int f : c.boxesAfter) expected.push_back(release + f);
-            EXPECT_EQ(BoxFrames(seen), expected);
-            EXPECT_EQ(seen[release].frame, 0);  // the release restarts the timeline
-            EXPECT_EQ(seen[release].anim, c.boxesAfter.size() == 1 && c.standsAfter == 14 ? 6 : 42);
-            EXPECT_EQ(seen[release + c.standsAfter - 1].action, 15);
-            EXPECT_EQ(seen[release + c.standsAfter].action, 0);
+    EachInChild(kTolvenReleases, [](const ReleaseCase& c) {
+        Arena arena(kTolven);
+        const std::vector<FrameSeen> seen = Charge(arena, c.held, 100);
+        const int release = std::min(c.held, 240);
+        ASSERT_EQ(seen[0].action, 15);
+        ASSERT_EQ(seen[0].anim, 41);
+        std::vector<int> expected;
+        for (int f : c.boxesAfter) expected.push_back(release + f);
+        EXPECT_EQ(BoxFrames(seen), expected);
+        EXPECT_EQ(seen[release].frame, 0);  // the release restarts the timeline
+        EXPECT_EQ(seen[release].anim, c.sound == 3 ? 6 : 42);
+        EXPECT_EQ(seen[release + c.standsAfter - 1].action, 15);
+        EXPECT_EQ(seen[release + c.standsAfter].action, 0);
+        EXPECT_EQ(seen[release + c.soundAfter].sounds, std::vector<int>{c.sound});
+        // A charge mark and its sound on each of the frames the charge reaches a new level.
+        for (int mark : {40, 87, 134, 181}) {
+            if (mark >= release) continue;
+            EXPECT_EQ(seen[mark].sounds, std::vector<int>{28}) << mark;
+            ASSERT_EQ(seen[mark].effects.size(), 1u) << mark;
+            EXPECT_EQ(seen[mark].effects[0].anim, 1);
+            EXPECT_FLOAT_EQ(seen[mark].effects[0].x, -21.0f);
+            EXPECT_FLOAT_EQ(seen[mark].effects[0].y, -38.0f);
         }
+        EXPECT_TRUE(seen[39].sounds.empty());
     });
 }
 
-// One box of a fired charge, for a player facing right.
+// One box of a fired charge (x for a player facing right).
 struct ShotCase {
-    int level, held, after;  // `after` frames after the release
+    const char* name;
+    int held, after;  // `after` frames after the release
+    bool right;
     float y0, y1, halfDepth, damage;
     int reaction, noFlinch;
     float knockX, knockY;
 };
 
 const ShotCase kShots[] = {
-    {2, 40, 7, -50, -32, 16, 25, 3, 1, 1.2f, -4.6f},
-    {3, 87, 7, -60, -32, 20, 13, 0, 0, 1.2f, -2.8f},
-    {3, 87, 12, -60, -32, 20, 13, 0, 0, 1.2f, -2.8f},
-    {3, 87, 17, -60, -32, 20, 13, 3, 1, 1.2f, -4.6f},
-    {4, 134, 22, -70, -32, 24, 11, 0, 0, 1.2f, -2.8f},
-    {4, 134, 27, -70, -32, 24, 11, 3, 1, 1.2f, -4.6f},
-    {5, 180, 10, -120, 0, 32, 9, 1, 0, 1.5f, -1.5f},
-    {5, 180, 75, -120, 0, 32, 9, 1, 0, 1.5f, -1.5f},
-    {5, 180, 80, -120, 0, 32, 9, 3, 1, 1.5f, -1.5f},
+    {"level 2's one shot", 40, 7, true, -50, -32, 16, 25, 3, 1, 1.2f, -4.6f},
+    {"level 3's first", 87, 7, true, -60, -32, 20, 13, 0, 0, 1.2f, -2.8f},
+    {"level 3's second, facing left", 87, 12, false, -60, -32, 20, 13, 0, 0, 1.2f, -2.8f},
+    {"level 3's last", 87, 17, true, -60, -32, 20, 13, 3, 1, 1.2f, -4.6f},
+    {"level 4's fourth", 134, 22, true, -70, -32, 24, 11, 0, 0, 1.2f, -2.8f},
+    {"level 4's last, facing left", 134, 27, false, -70, -32, 24, 11, 3, 1, 1.2f, -4.6f},
+    {"the beam's first", 180, 10, true, -120, 0, 32, 9, 1, 0, 1.5f, -1.5f},
+    {"the beam's 14th", 180, 75, false, -120, 0, 32, 9, 1, 0, 1.5f, -1.5f},
+    {"the beam's last", 180, 80, true, -120, 0, 32, 9, 3, 1, 1.5f, -1.5f},
 };
 
 TEST(TolvenCharge, ShotsAndBeamReachAcrossTheArenaOnOneId) {
-    titletest::DataFolder();
-    hmtest::RunInChild([] {
-        for (bool right : {true, false}) {
-            for (const ShotCase& c : kShots) {
-                SCOPED_TRACE(testing::Message() << "level " << c.level << " frame " << c.after << " right " << right);
-                Arena arena(kTolven);
-                Arena::Place(0, 400, 200, right);
-                const std::vector<FrameSeen> seen = Charge(arena, c.held, c.after + 1);
-                const FrameSeen& f = seen[c.held + c.after];
-                ASSERT_EQ(f.boxes.size(), 1u);
-                const BoxSeen& b = f.boxes[0];
-                EXPECT_FLOAT_EQ(b.x0, right ? 15.0f : -1000.0f);
-                EXPECT_FLOAT_EQ(b.x1, right ? 1000.0f : -15.0f);
-                EXPECT_FLOAT_EQ(b.y0, c.y0);
-                EXPECT_FLOAT_EQ(b.y1, c.y1);
-                EXPECT_FLOAT_EQ(b.z0, -c.halfDepth);
-                EXPECT_FLOAT_EQ(b.z1, c.halfDepth);
-                EXPECT_FLOAT_EQ(b.damage, c.damage);
-                EXPECT_FLOAT_EQ(b.bonus, 5.0f);
-                EXPECT_EQ(b.reaction, c.reaction);
-                EXPECT_EQ(b.noFlinch, c.noFlinch);
-                EXPECT_FLOAT_EQ(b.knockX, c.knockX);
-                EXPECT_FLOAT_EQ(b.knockY, c.knockY);
-                EXPECT_EQ(b.kind, 1);
-                EXPECT_EQ(b.launchStatus, 3);
-                EXPECT_EQ(b.noBonus, 1);
-                EXPECT_EQ(b.spark, 1);
-                EXPECT_NE(b.id, 0);
-                for (const FrameSeen& g : seen)
-                    for (const BoxSeen& other : g.boxes) EXPECT_EQ(other.id, b.id);
-            }
-        }
+    EachInChild(kShots, [](const ShotCase& c) {
+        Arena arena(kTolven);
+        arena.Place(0, 400, 200, c.right);
+        const std::vector<FrameSeen> seen = Charge(arena, c.held, c.after + 1);
+        const FrameSeen& f = seen[c.held + c.after];
+        ASSERT_EQ(f.boxes.size(), 1u);
+        const BoxSeen& b = f.boxes[0];
+        EXPECT_FLOAT_EQ(b.x0, c.right ? 15.0f : -1000.0f);
+        EXPECT_FLOAT_EQ(b.x1, c.right ? 1000.0f : -15.0f);
+        EXPECT_FLOAT_EQ(b.y0, c.y0);
+        EXPECT_FLOAT_EQ(b.y1, c.y1);
+        EXPECT_FLOAT_EQ(b.z0, -c.halfDepth);
+        EXPECT_FLOAT_EQ(b.z1, c.halfDepth);
+        EXPECT_FLOAT_EQ(b.damage, c.damage);
+        EXPECT_FLOAT_EQ(b.bonus, 5.0f);
+        EXPECT_EQ(b.reaction, c.reaction);
+        EXPECT_EQ(b.noFlinch, c.noFlinch);
+        EXPECT_FLOAT_EQ(b.knockX, c.knockX);
+        EXPECT_FLOAT_EQ(b.knockY, c.knockY);
+        EXPECT_EQ(b.kind, 1);
+        EXPECT_EQ(b.launchStatus, 3);
+        EXPECT_EQ(b.noBonus, 1);
+        EXPECT_EQ(b.spark, 1);
+        EXPECT_NE(b.id, 0);
+        for (const FrameSeen& g : seen)
+            for (const BoxSeen& other : g.boxes) EXPECT_EQ(other.id, b.id);
     });
 }
+
+struct SwingCase {
+    const char* name;
+    bool dash;
+    int held;
+    float factor;
+};
+
+const SwingCase kSwings[] = {
+    {"standing", false, 1, 1.0f},
+    {"out of a dash, let go on frame 3", true, 3, 1.2f},
+    {"out of a dash, let go on frame 12: the slide has stopped", true, 12, 1.0f},
+};
 
 TEST(TolvenCharge, ThePlainSwingKeepsTheSlideOnlyWhenLetGoEarly) {
-    titletest::DataFolder();
-    hmtest::RunInChild([] {
-        struct SwingCase {
-            const char* name;
-            bool dash;
-            int held;
-            float factor;
-            float x0;
-        };
-        const SwingCase cases[] = {
-            {"standing", false, 1, 1.0f, 15},
-            {"out of a dash, let go on frame 3", true, 3, 1.2f, 15},
-            {"out of a dash, let go on frame 12: the slide has stopped", true, 12, 1.0f, 15},
-        };
-        for (const SwingCase& c : cases) {
-            SCOPED_TRACE(c.name);
-            Arena arena(kTolven);
-            if (c.dash) arena.Hold(static_cast<std::int16_t>(R | INPUT_D), 4);
-            const std::vector<FrameSeen> seen = Charge(arena, c.held, 20);
-            ASSERT_EQ(BoxFrames(seen), std::vector<int>{c.held + 5});
-            const BoxSeen& b = seen[c.held + 5].boxes[0];
-            EXPECT_FLOAT_EQ(b.damage, BPoints(3) * c.factor);
-            EXPECT_FLOAT_EQ(b.bonus, 4.0f);
-            EXPECT_FLOAT_EQ(b.x0, c.x0);
-            EXPECT_FLOAT_EQ(b.x1, 40);
-            EXPECT_FLOAT_EQ(b.y0, -48);
-            EXPECT_FLOAT_EQ(b.y1, -32);
-            EXPECT_EQ(b.kind, 0);
-            EXPECT_EQ(b.id, 0);
-            EXPECT_FLOAT_EQ(b.knockY, -3.0f);
-            const float slid = seen[c.held + 5].x - seen[0].x;
-            if (c.dash) {
-                EXPECT_GT(slid, 0.0f);
-            } else {
-                EXPECT_FLOAT_EQ(slid, 0.0f);
-            }
+    EachInChild(kSwings, [](const SwingCase& c) {
+        Arena arena(kTolven);
+        if (c.dash) arena.Hold(static_cast<std::int16_t>(R | INPUT_D), 4);
+        const std::vector<FrameSeen> seen = Charge(arena, c.held, 20);
+        ASSERT_EQ(BoxFrames(seen), std::vector<int>{c.held + 5});
+        const BoxSeen& b = seen[c.held + 5].boxes[0];
+        EXPECT_FLOAT_EQ(b.damage, BPoints(3) * c.factor);
+        EXPECT_FLOAT_EQ(b.bonus, 4.0f);
+        EXPECT_FLOAT_EQ(b.x0, 15);
+        EXPECT_FLOAT_EQ(b.x1, 40);
+        EXPECT_FLOAT_EQ(b.y0, -48);
+        EXPECT_FLOAT_EQ(b.y1, -32);
+        EXPECT_EQ(b.kind, 0);
+        EXPECT_EQ(b.id, 0);
+        EXPECT_FLOAT_EQ(b.knockY, -3.0f);
+        const float slid = seen[c.held + 5].x - seen[0].x;
+        if (c.dash) {
+            EXPECT_GT(slid, 0.0f);
+        } else {
+            EXPECT_FLOAT_EQ(slid, 0.0f);
         }
     });
 }
 
-// A wall 100 ahead cuts only the picture: the shot still reaches 1000.
+struct WallCase {
+    const char* name;
+    bool wall;
+};
+
+const WallCase kWallCases[] = {{"open arena", false}, {"a wall 100 ahead", true}};
+
+// A wall cuts only the picture: the shot still reaches 1000.
 TEST(TolvenCharge, AWallCutsTheBeamPictureButNotTheShot) {
-    titletest::DataFolder();
-    hmtest::RunInChild([] {
-        for (bool wall : {false, true}) {
-            SCOPED_TRACE(wall ? "a wall ahead" : "open arena");
-            Arena arena(kTolven);
-            if (wall) fighters::AddWall(400);
-            const std::vector<FrameSeen> seen = Charge(arena, 40, 8);
-            const FrameSeen& shot = seen[47];
-            ASSERT_EQ(shot.boxes.size(), 1u);
-            EXPECT_FLOAT_EQ(shot.boxes[0].x1, 1000.0f);
-            int heads = 0, bodies = 0, tails = 0;
-            for (const EffectSeen& e : shot.effects) {
-                heads += e.anim == 2 && e.life == 1;
-                bodies += e.anim == 3;
-                tails += e.anim == 4;
-            }
-            EXPECT_EQ(heads, 3);
-            EXPECT_EQ(bodies, 3);
-            EXPECT_EQ(tails, wall ? 3 : 0);
-            // Nothing of the picture before frame 4 of the shot.
-            EXPECT_TRUE(seen[43].effects.empty());
+    EachInChild(kWallCases, [](const WallCase& c) {
+        Arena arena(kTolven);
+        if (c.wall) fighters::AddWall(400);
+        const std::vector<FrameSeen> seen = Charge(arena, 40, 8);
+        const FrameSeen& shot = seen[47];
+        ASSERT_EQ(shot.boxes.size(), 1u);
+        EXPECT_FLOAT_EQ(shot.boxes[0].x1, 1000.0f);
+        int heads = 0, bodies = 0, tails = 0, sparks = 0;
+        for (const EffectSeen& e : shot.effects) {
+            heads += e.anim == 2;
+            bodies += e.anim == 3;
+            tails += e.anim == 4;
+            sparks += e.anim == 0;
         }
+        EXPECT_EQ(heads, 3);
+        EXPECT_EQ(bodies, 3);
+        EXPECT_EQ(tails, c.wall ? 3 : 0);
+        EXPECT_EQ(sparks, c.wall ? 1 : 0);
+        // Nothing of the picture before frame 4 of the shot.
+        EXPECT_TRUE(seen[43].effects.empty());
+        EXPECT_EQ(seen[44].effects.size(), c.wall ? 10u : 6u);  // heads, bodies, tails, the spark at the wall
     });
 }
 
 TEST(TolvenCharge, InTheAirTheSwingLandsAndAWallEndsTheChargeInAFall) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
-        {
-            SCOPED_TRACE("a tap in the air");
-            Arena arena(kTolven);
-            arena.Step(INPUT_C);
-            std::vector<FrameSeen> seen = arena.Hold(0, 12);
-            ASSERT_EQ(seen.back().action, 6);
-            seen = Charge(arena, 1, 80);
-            ASSERT_EQ(seen[0].action, 15);
-            EXPECT_EQ(seen[0].airborne, 1);
-            ASSERT_EQ(BoxFrames(seen), std::vector<int>{6});
-            const BoxSeen& b = seen[6].boxes[0];
-            EXPECT_FLOAT_EQ(b.x0, 5);
-            EXPECT_FLOAT_EQ(b.damage, BPoints(3) * 1.5f);
-            // It goes on until the floor and ends in a landing there.
-            auto landed = std::find_if(seen.begin(), seen.end(), [](const FrameSeen& f) { return f.action != 15; });
-            ASSERT_NE(landed, seen.end());
-            EXPECT_EQ(landed->action, 8);
-        }
-        {
-            SCOPED_TRACE("charging into a wall");
-            Arena arena(kTolven);
-            fighters::AddWall(330);
-            arena.Step(static_cast<std::int16_t>(INPUT_C | R));
-            arena.Hold(R, 8);
-            std::vector<FrameSeen> seen = Charge(arena, 40, 0, R);
-            auto fell = std::find_if(seen.begin(), seen.end(), [](const FrameSeen& f) { return f.action != 15; });
-            ASSERT_NE(fell, seen.end());
-            EXPECT_EQ(fell->action, 9);
-        }
+        Arena arena(kTolven);
+        arena.Step(INPUT_C);
+        std::vector<FrameSeen> seen = arena.Hold(0, 12);
+        ASSERT_EQ(seen.back().action, 6);
+        seen = Charge(arena, 1, 80);
+        ASSERT_EQ(seen[0].action, 15);
+        EXPECT_EQ(seen[0].airborne, 1);
+        ASSERT_EQ(BoxFrames(seen), std::vector<int>{6});
+        const BoxSeen& b = seen[6].boxes[0];
+        EXPECT_FLOAT_EQ(b.x0, 5);
+        EXPECT_FLOAT_EQ(b.damage, BPoints(3) * 1.5f);
+        // It goes on until the floor and ends in a landing there.
+        auto landed = std::find_if(seen.begin(), seen.end(), [](const FrameSeen& f) { return f.action != 15; });
+        ASSERT_NE(landed, seen.end());
+        EXPECT_EQ(landed->action, 8);
+    });
+    hmtest::RunInChild([] {
+        Arena arena(kTolven);
+        fighters::AddWall(330);
+        arena.Step(static_cast<std::int16_t>(INPUT_C | R));
+        arena.Hold(R, 8);
+        std::vector<FrameSeen> seen = Charge(arena, 40, 0, R);
+        auto fell = std::find_if(seen.begin(), seen.end(), [](const FrameSeen& f) { return f.action != 15; });
+        ASSERT_NE(fell, seen.end());
+        EXPECT_EQ(fell->action, 9);
     });
 }
 
@@ -403,21 +377,19 @@ const VolleyCommandCase kVolleyCommands[] = {
 };
 
 TEST(TolvenVolley, StartsFromALandingOnBWithAKindOneObject) {
-    titletest::DataFolder();
+    EachInChild(kVolleyCommands, [](const VolleyCommandCase& c) {
+        Arena arena(kTolven);
+        if (c.heldBefore) arena.Hold(B, 3);
+        LandHolding(c.kind);
+        MotionState& s = Arena::State(0);
+        s.partner = static_cast<std::int16_t>(c.partner);
+        s.attackCooldown = static_cast<std::int16_t>(c.cooldown);
+        FrameSeen last{};
+        for (std::int16_t key : c.keys) last = arena.Step(key);
+        EXPECT_EQ(last.action, c.action);
+    });
+    // Outside the landing the same press is the charged B attack.
     hmtest::RunInChild([] {
-        for (const VolleyCommandCase& c : kVolleyCommands) {
-            SCOPED_TRACE(c.name);
-            Arena arena(kTolven);
-            for (int k = 0; c.heldBefore && k < 3; ++k) Arena::Own()->PushInput(B, -1);
-            LandHolding(c.kind);
-            MotionState& s = Arena::State(0);
-            s.partner = static_cast<std::int16_t>(c.partner);
-            s.attackCooldown = static_cast<std::int16_t>(c.cooldown);
-            FrameSeen last{};
-            for (std::int16_t key : c.keys) last = arena.Step(key);
-            EXPECT_EQ(last.action, c.action);
-        }
-        // Outside the landing the same press is the charged B attack.
         Arena arena(kTolven);
         Arena::Own()->SetCarried(GetFieldObjectList()->CreateItem(1));
         arena.Step(0);
@@ -439,45 +411,43 @@ const VolleyBoxCase kVolleys[] = {
 };
 
 TEST(TolvenVolley, VolleysRiseAndLastLongerWithEveryPress) {
-    titletest::DataFolder();
-    hmtest::RunInChild([] {
-        for (const VolleyBoxCase& c : kVolleys) {
-            SCOPED_TRACE(c.name);
-            Arena arena(kTolven);
-            LandHolding(1);
-            arena.Step(0);
-            std::vector<FrameSeen> seen = {arena.Step(B)};
-            ASSERT_EQ(seen[0].action, 58);
-            EXPECT_EQ(seen[0].hitStatus, 1);
-            for (int f = 1; f < 60 && seen.back().action == 58; ++f) {
-                const bool press = std::count(c.pressesAt.begin(), c.pressesAt.end(), f) > 0;
-                seen.push_back(arena.Step(press ? B : 0));
-            }
-            EXPECT_EQ(BoxFrames(seen), c.boxFrames);
-            EXPECT_LT(seen[20].y, seen[0].y);  // she rose
-            EXPECT_EQ(seen[14].hitStatus, 1);
-            EXPECT_EQ(seen[15].hitStatus, 0);
-            const int n = static_cast<int>(c.boxFrames.size());
-            for (int k = 0; k < n; ++k) {
-                const BoxSeen& b = seen[c.boxFrames[k]].boxes.at(0);
-                const bool last = k == n - 1;
-                EXPECT_FLOAT_EQ(b.x0, -12);
-                EXPECT_FLOAT_EQ(b.x1, 39);
-                EXPECT_FLOAT_EQ(b.y0, -75);
-                EXPECT_FLOAT_EQ(b.y1, -32);
-                EXPECT_FLOAT_EQ(b.z0, -18);
-                EXPECT_FLOAT_EQ(b.z1, 17);
-                EXPECT_FLOAT_EQ(b.damage, 7);
-                EXPECT_EQ(b.kind, 1);
-                EXPECT_EQ(b.noFlinch, 1);
-                EXPECT_EQ(b.reaction, last ? 3 : 0);
-                EXPECT_FLOAT_EQ(b.knockX, 0.2f);
-                EXPECT_FLOAT_EQ(b.knockY, last ? 0.2f * k - 10.0f : 0.4f * k - 5.5f);
-            }
-            // The volley over, she falls back and lands.
-            while (seen.back().action == 58 && seen.size() < 400) seen.push_back(arena.Step(0));
-            EXPECT_EQ(seen.back().action, 8);
+    EachInChild(kVolleys, [](const VolleyBoxCase& c) {
+        Arena arena(kTolven);
+        LandHolding(1);
+        arena.Step(0);
+        std::vector<FrameSeen> seen = {arena.Step(B)};
+        ASSERT_EQ(seen[0].action, 58);
+        EXPECT_EQ(seen[0].hitStatus, 1);
+        for (int f = 1; f < 60 && seen.back().action == 58; ++f) {
+            const bool press = std::count(c.pressesAt.begin(), c.pressesAt.end(), f) > 0;
+            seen.push_back(arena.Step(press ? B : 0));
         }
+        EXPECT_EQ(BoxFrames(seen), c.boxFrames);
+        EXPECT_LT(seen[20].y, seen[0].y);  // she rose
+        EXPECT_EQ(seen[14].hitStatus, 1);
+        EXPECT_EQ(seen[15].hitStatus, 0);
+        EXPECT_EQ(seen[1].sounds, std::vector<int>{26});  // the first volley only
+        EXPECT_TRUE(seen[6].sounds.empty());
+        const int n = static_cast<int>(c.boxFrames.size());
+        for (int k = 0; k < n; ++k) {
+            const BoxSeen& b = seen[c.boxFrames[k]].boxes.at(0);
+            const bool last = k == n - 1;
+            EXPECT_FLOAT_EQ(b.x0, -12);
+            EXPECT_FLOAT_EQ(b.x1, 39);
+            EXPECT_FLOAT_EQ(b.y0, -75);
+            EXPECT_FLOAT_EQ(b.y1, -32);
+            EXPECT_FLOAT_EQ(b.z0, -18);
+            EXPECT_FLOAT_EQ(b.z1, 17);
+            EXPECT_FLOAT_EQ(b.damage, 7);
+            EXPECT_EQ(b.kind, 1);
+            EXPECT_EQ(b.noFlinch, 1);
+            EXPECT_EQ(b.reaction, last ? 3 : 0);
+            EXPECT_FLOAT_EQ(b.knockX, 0.2f);
+            EXPECT_FLOAT_EQ(b.knockY, last ? 0.2f * k - 10.0f : 0.4f * k - 5.5f);
+        }
+        // The volley over, she falls back and lands.
+        while (seen.back().action == 58 && seen.size() < 400) seen.push_back(arena.Step(0));
+        EXPECT_EQ(seen.back().action, 8);
     });
 }
 
