@@ -64,7 +64,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  // 21 KakutouCharaBelastu
     MakeBehaviour<KakutouChara>,  // 22 KakutouCharaGavi
     MakeBehaviour<KakutouChara>,  // 23 KakutouCharaHempo
-    MakeBehaviour<KakutouChara>,  // 24 KakutouCharaGorbal
+    MakeBehaviour<KakutouCharaGorbal>,  // 24
     MakeBehaviour<KakutouChara>,  // 25 KakutouCharaPelutu
     MakeBehaviour<KakutouChara>,  // 26 KakutouCharaXimora
     MakeBehaviour<KakutouChara>,  // 27 KakutouCharaLufti
@@ -97,7 +97,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  // 21 BattleCPUBelastu
     MakeCPU<BattleCPU>,  // 22 BattleCPUGavi
     MakeCPU<BattleCPU>,  // 23 BattleCPUHempo
-    MakeCPU<BattleCPU>,  // 24 BattleCPUGorbal
+    MakeCPU<BattleCPUGorbal>,  // 24
     MakeCPU<BattleCPU>,  // 25 BattleCPUPelutu
     MakeCPU<BattleCPU>,  // 26 BattleCPUXimora
     MakeCPU<BattleCPU>,  // 27 BattleCPULufti

@@ -55,6 +55,7 @@ struct FrameSeen {
     std::vector<BoxSeen> boxes;      // player 0's, and its objects'
     std::vector<EffectSeen> effects;  // of a character's own sheet
     std::vector<int> sounds;
+    int objectsAdded;  // player 0's kind-100 objects
 };
 
 // Inside a child: the fight on the arena through the move timeline, player
@@ -80,7 +81,8 @@ public:
         const hmtest::TimelineFrame& t = fight_.Step(static_cast<std::uint16_t>(word), request);
         const hmtest::TimelinePlayer& s = t.player[0];
         FrameSeen seen{s.action, s.actionFrames, s.animId, s.animTick, s.x, s.y, s.z,
-                       s.airborne, s.facingRight, s.hitStatus, {}, {}, t.sounds};
+                       s.airborne, s.facingRight, s.hitStatus, {}, {}, t.sounds, 0};
+        for (const hmtest::TimelineObject& o : t.objects) seen.objectsAdded += o.kind == 100 && o.owner == 0;
         for (const hmtest::TimelineBox& b : t.boxes) {
             if (b.owner != 0) continue;
             seen.boxes.push_back({b.worldX0 - s.x, b.worldX1 - s.x, b.worldY0 - s.y, b.worldY1 - s.y,
@@ -570,6 +572,274 @@ const std::vector<HookCase> kTolvenHooks = {
 TEST(TolvenCPU, HoldsTheChargeAndAttacksInTheLane) {
     titletest::DataFolder();
     hmtest::RunInChild([] { CheckHooks<BattleCPUTolven>(kTolvenHooks); });
+}
+
+}  // namespace
+
+// ---- gorbal ---------------------------------------------------------------------
+
+namespace {
+
+// Her kind-100 objects in the field, oldest first.
+std::vector<GorbalMoveObject*> Projectiles() {
+    std::vector<GorbalMoveObject*> found;
+    for (FieldObject* o = GetFieldObjectList()->head.next; o; o = o->next)
+        if (auto* g = dynamic_cast<GorbalMoveObject*>(o)) found.push_back(g);
+    return found;
+}
+
+bool IsShock(const GorbalMoveObject* o) { return dynamic_cast<const GorbalShockObject*>(o) != nullptr; }
+
+struct GorbalReleaseCase {
+    const char* name;
+    int held;
+    int anim;         // from the release
+    int thrown;       // 0 the plain swing, 1 the shot, 2 the shock
+    int standsAfter;  // frames after the release
+};
+
+const GorbalReleaseCase kGorbalReleases[] = {
+    {"a tap is the plain swing", 1, 6, 0, 14},
+    {"let go on frame 39: the swing", 39, 6, 0, 14},
+    {"frame 40: the shot", 40, 42, 1, 24},
+    {"frame 179: still the shot", 179, 42, 1, 24},
+    {"frame 180: the shock", 180, 43, 2, 40},
+    {"held past frame 360 it throws there", 362, 43, 2, 40},
+};
+
+TEST(GorbalCharge, TheTimeHeldDecidesSwingShotOrShock) {
+    EachInChild(kGorbalReleases, [](const GorbalReleaseCase& c) {
+        Arena arena(kGorbal);
+        const int release = std::min(c.held, 360);
+        const std::vector<FrameSeen> seen = Charge(arena, c.held, c.standsAfter + 1);
+        ASSERT_EQ(seen[0].action, 15);
+        EXPECT_EQ(seen[release].frame, 0);
+        EXPECT_EQ(seen[release].anim, c.anim);
+        EXPECT_EQ(seen[release + c.standsAfter - 1].action, 15);
+        EXPECT_EQ(seen[release + c.standsAfter].action, 0);
+        for (int mark : {40, 180}) {
+            if (mark >= release) continue;
+            ASSERT_EQ(seen[mark].effects.size(), 1u) << mark;
+            EXPECT_EQ(seen[mark].effects[0].anim, 0);
+            EXPECT_FLOAT_EQ(seen[mark].effects[0].x, -1.0f);
+            EXPECT_FLOAT_EQ(seen[mark].effects[0].y, -46.0f);
+            EXPECT_FLOAT_EQ(seen[mark].effects[0].z, 10.0f);
+            EXPECT_TRUE(seen[mark].sounds.empty());
+        }
+        const std::vector<GorbalMoveObject*> out = Projectiles();
+        if (c.thrown == 0) {
+            EXPECT_EQ(BoxFrames(seen), std::vector<int>{release + 5});
+            EXPECT_TRUE(out.empty());
+            return;
+        }
+        for (int f = 0; f < static_cast<int>(seen.size()); ++f)
+            EXPECT_EQ(seen[f].objectsAdded, f == release + 2 ? 1 : 0) << f;
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(IsShock(out[0]), c.thrown == 2);
+        EXPECT_EQ(out[0]->kind, 100);
+        EXPECT_EQ(out[0]->owner, 0);
+        EXPECT_EQ(out[0]->guardClass, 2);
+    });
+}
+
+TEST(GorbalCharge, WhileAProjectileOfHersIsOutHerBIsThePlainSwing) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Arena arena(kGorbal);
+        moveobj::ShootGorbal(0, false);
+        const std::vector<FrameSeen> seen = Charge(arena, 30, 20);  // the shot still flies
+        EXPECT_EQ(seen[0].anim, 6);
+        EXPECT_EQ(BoxFrames(seen), std::vector<int>{5});
+        EXPECT_EQ(seen[14].action, 0);
+        EXPECT_EQ(Projectiles().size(), 1u);
+    });
+}
+
+struct WalkCase {
+    const char* name;
+    std::int16_t keys;
+    float dx, dz;  // a frame, from frame 8 of the charge
+    int facing;
+    bool stillTick;  // the animation tick held at 7
+};
+
+const WalkCase kWalks[] = {
+    {"right", R, 1.5f, 0, 1, false},
+    {"left turns her", L, -1.5f, 0, 0, false},
+    {"up", U, 0, -1.5f, 1, false},
+    {"down and right: three quarters of both", static_cast<std::int16_t>(D | R), 1.125f, 1.125f, 1, false},
+    {"standing still", 0, 0, 0, 1, true},
+};
+
+TEST(GorbalCharge, SheWalksWhileCharging) {
+    EachInChild(kWalks, [](const WalkCase& c) {
+        Arena arena(kGorbal);
+        const std::vector<FrameSeen> seen = arena.Hold(static_cast<std::int16_t>(B | c.keys), 20);
+        EXPECT_FLOAT_EQ(seen[7].x, seen[0].x);  // not before frame 8
+        EXPECT_FLOAT_EQ(seen[7].z, seen[0].z);
+        EXPECT_FLOAT_EQ(seen[19].x - seen[18].x, c.dx);
+        EXPECT_FLOAT_EQ(seen[19].z - seen[18].z, c.dz);
+        EXPECT_EQ(seen[19].facing, c.facing);
+        EXPECT_EQ(seen[19].action, 15);
+        EXPECT_EQ(seen[19].tick, c.stillTick ? 7 : 19);
+    });
+    // Walking into a wall while charging is no crash.
+    hmtest::RunInChild([] {
+        Arena arena(kGorbal);
+        fighters::AddWall(320);
+        const float hp = Arena::State(0).hitPoints;
+        const std::vector<FrameSeen> seen = arena.Hold(static_cast<std::int16_t>(B | R), 60);
+        EXPECT_EQ(seen.back().action, 15);
+        EXPECT_LT(seen.back().x, 320.0f);
+        EXPECT_FLOAT_EQ(Arena::State(0).hitPoints, hp);
+    });
+}
+
+// In the air when a released shot's move would stand, she waits for the
+// floor instead of standing in mid-air.
+TEST(GorbalCharge, AShotFiredHighUpEndsInALanding) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Arena arena(kGorbal);
+        MotionState& s = Arena::State(0);
+        s.y = -1500;
+        s.airborne = 1;
+        s.action = 9;
+        std::vector<FrameSeen> seen = Charge(arena, 40, 0);
+        ASSERT_EQ(seen[0].action, 15);
+        ASSERT_EQ(seen[0].airborne, 1);
+        ASSERT_EQ(seen.back().airborne, 1);
+        seen = arena.Hold(0, 30);
+        EXPECT_EQ(seen[24].action, 15);
+        EXPECT_EQ(seen[24].airborne, 1);
+        while (seen.back().action == 15 && seen.size() < 600) seen.push_back(arena.Step(0));
+        EXPECT_EQ(seen.back().action, 8);
+        EXPECT_EQ(Projectiles().size(), 1u);
+    });
+}
+
+// A trap of hers settled on the floor at (x, 200).
+GorbalMoveObject* SettledTrap(Arena& arena, float x) {
+    GorbalMoveObject* o = moveobj::ShootGorbal(0, false);
+    EXPECT_NE(o, nullptr);
+    Arena::State(0).x = 100;  // out of reach while it falls
+    for (int f = 0; f < 200 && o->inFlight; ++f) arena.Step(0);
+    EXPECT_FALSE(o->inFlight);
+    o->x = x;
+    o->z = 200;
+    return o;
+}
+
+struct KickCase {
+    const char* name;
+    float dx, dz;      // the trap from her
+    std::int16_t keys;  // held from the first frame
+    int action;        // on the first frame
+};
+
+const KickCase kKicks[] = {
+    {"standing 56 ahead", 56, 0, 0, 56},
+    {"standing 56 behind, 20 deeper", -56, 20, 0, 56},
+    {"57 across is out of reach", 57, 0, 0, 0},
+    {"21 in depth is out of reach", 0, 21, 0, 0},
+    {"walking into it", 40, -20, R, 56},
+};
+
+TEST(GorbalKick, HerSettledTrapAtHerFeetIsKickedAtOnce) {
+    EachInChild(kKicks, [](const KickCase& c) {
+        Arena arena(kGorbal);
+        GorbalMoveObject* trap = SettledTrap(arena, 300 + c.dx);
+        trap->z = 200 + c.dz;
+        Arena::State(0).x = 300;
+        std::vector<FrameSeen> seen = {arena.Step(c.keys)};
+        EXPECT_EQ(seen[0].action, c.action);
+        if (c.action != 56) return;
+        EXPECT_EQ(seen[0].anim, 44);
+        for (const FrameSeen& f : arena.Hold(0, 57)) seen.push_back(f);
+        ASSERT_EQ(seen[2].effects.size(), 1u);
+        EXPECT_EQ(seen[2].effects[0].anim, 0);
+        EXPECT_FLOAT_EQ(seen[2].effects[0].x, 15.0f);
+        EXPECT_FLOAT_EQ(seen[2].effects[0].y, -46.0f);
+        EXPECT_EQ(trap->inFlight, 1);
+        EXPECT_EQ(seen[55].action, 56);
+        EXPECT_EQ(seen[56].action, 0);
+    });
+}
+
+TEST(GorbalKick, TheKickSendsTheTrapUpAndForwardOutOfADash) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Arena arena(kGorbal);
+        GorbalMoveObject* trap = SettledTrap(arena, 420);
+        Arena::State(0).x = 300;
+        std::vector<FrameSeen> seen = arena.Hold(static_cast<std::int16_t>(R | INPUT_D), 80);
+        auto kick = std::find_if(seen.begin(), seen.end(), [](const FrameSeen& f) { return f.action == 56; });
+        ASSERT_NE(kick, seen.end());
+        const std::size_t k = static_cast<std::size_t>(kick - seen.begin());
+        ASSERT_GT(k, 0u);
+        EXPECT_EQ(seen[k - 1].action, 3);
+        // The slide out of the dash: 2 a frame for its first 10 frames.
+        EXPECT_FLOAT_EQ(seen[k + 5].x - seen[k + 4].x, 2.0f);
+        EXPECT_FLOAT_EQ(seen[k + 11].x - seen[k + 10].x, 0.0f);
+        // On frame 2 the trap leaps: up 3.4 and forward 1.2, the trap still pulsing.
+        EXPECT_FLOAT_EQ(trap->vx, 1.2f);
+        EXPECT_EQ(trap->inFlight, 1);
+        EXPECT_LT(trap->y, -10.0f);
+        EXPECT_EQ(trap->landed, 1);
+    });
+}
+
+TEST(GorbalKick, TheShockIsNeverKickedAndAVanishedTrapLeavesOnlyThePuff) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Arena arena(kGorbal);
+        GorbalMoveObject* shock = moveobj::ShootGorbal(0, true);
+        ASSERT_NE(shock, nullptr);
+        for (const FrameSeen& f : arena.Hold(0, 30)) EXPECT_NE(f.action, 56);
+        shock->x = Arena::State(0).x;
+        shock->y = 0;
+        shock->z = Arena::State(0).z;
+        EXPECT_NE(arena.Step(0).action, 56);
+    });
+    hmtest::RunInChild([] {
+        Arena arena(kGorbal);
+        SettledTrap(arena, 320);
+        Arena::State(0).x = 300;
+        ASSERT_EQ(arena.Step(0).action, 56);
+        arena.Step(0);
+        GetFieldObjectList()->Clear();
+        const FrameSeen f = arena.Step(0);
+        EXPECT_EQ(f.action, 56);
+        EXPECT_EQ(f.effects.size(), 1u);
+    });
+}
+
+TEST(GorbalKick, TheRosterMakesGorbalAndHerComputerPlayer) {
+    CharaOpen open;
+    std::unique_ptr<CharaBehaviour> slot;
+    open.CreateBehaviour(slot, kGorbal, true);
+    EXPECT_NE(dynamic_cast<KakutouCharaGorbal*>(slot.get()), nullptr);
+    EXPECT_NE(dynamic_cast<BattleCPUGorbal*>(open.CreateCPU(kGorbal, true).get()), nullptr);
+}
+
+const std::vector<HookCase> kGorbalHooks = {
+    {"charging, target far ahead", 1, 15, 30, true, 200, 0, 0, false, false, 240, false, 0x20},
+    {"charging, target close ahead", 1, 15, 30, true, 94, 0, 0, false, false, 0, false, 0},
+    {"charging facing left, target behind", 1, 15, 30, false, 40, 0, 0, false, false, 240, false, 0x28},
+    {"charging, 1 in 240 lets go", 1, 15, 30, true, -200, 0, 0, false, false, 240, true, 0},
+    {"standing, open target", 1, 0, 0, true, 300, 0, 0, false, false, 8, true, 0x20},
+    {"standing 39 frames, target down", 1, 0, 39, true, 300, 0, 2, false, false, 0, false, 0},
+    {"standing 40 frames, target down", 1, 0, 40, true, 300, 0, 2, false, false, 8, true, 0x20},
+    {"standing 40 frames, the draw fails", 1, 0, 40, true, 300, 0, 2, false, false, 8, false, 0},
+    {"out of the lane", 1, 0, 40, true, 300, -19, 0, false, false, 0, false, 0},
+    {"carrying", 1, 0, 40, true, 300, 0, 0, true, false, 0, false, 0},
+    {"air, open target", 2, 7, 0, false, 300, 0, 0, false, false, 8, true, 0x20},
+    {"air, 40 frames on, target down", 2, 9, 40, true, 300, 0, 2, false, false, 0, false, 0},
+};
+
+TEST(GorbalCPU, HoldsTheChargeAndAttacksLateTargetsInTheLane) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] { CheckHooks<BattleCPUGorbal>(kGorbalHooks); });
 }
 
 }  // namespace
