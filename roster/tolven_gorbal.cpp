@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 #include "chara/behaviour_steps.h"
 #include "foundation/input_devices.h"
@@ -204,7 +205,8 @@ namespace {
 void BeamPiece(EffectSheet* sheet, const MotionState& s, int anim, float x, float raise, float depth, float scale,
                std::uint32_t colour, float edge) {
     if (!sheet) return;
-    auto* e = new SpriteEffect();
+    auto* e = new (std::nothrow) SpriteEffect();
+    if (!e) return;
     e->ownSheets = sheet;
     e->animIndex = static_cast<std::int16_t>(anim);
     e->flip = s.facingRight;

@@ -4,12 +4,17 @@
 // players' answers with their draws.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "chara/battle_cpu.h"
@@ -23,6 +28,7 @@
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 #include "platform/core/crt.h"
+#include "platform/d3d/draw_record.h"
 #include "roster/tolven_gorbal.h"
 #include "tests/chara/fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
@@ -840,6 +846,110 @@ const std::vector<HookCase> kGorbalHooks = {
 TEST(GorbalCPU, HoldsTheChargeAndAttacksLateTargetsInTheLane) {
     titletest::DataFolder();
     hmtest::RunInChild([] { CheckHooks<BattleCPUGorbal>(kGorbalHooks); });
+}
+
+}  // namespace
+
+// ---- a scripted fight ----------------------------------------------------------------
+
+namespace {
+
+// Tolven (player 0) and gorbal (player 1) at the keys, a computer tolven and
+// gorbal in seats 2 and 3: tolven fires the beam, then takes a kind-1 object
+// into a jump and leaves its landing with the volley; gorbal throws her shot
+// and walks into the settled trap.  Every frame's draws, the players'
+// states and the next draw, as lines; whether each special happened.
+struct FightDigest {
+    std::string lines;
+    bool beam = false, volley = false, kick = false;
+};
+
+FightDigest ScriptedFight() {
+    hmtest::MoveTimeline fight({.roster = kTolven,
+                                .others = {kGorbal, kTolven, kGorbal},
+                                .seats = {hmtest::Seat::Scripted, hmtest::Seat::Computer, hmtest::Seat::Computer},
+                                .draw = true});
+    hm::srand(2024);
+    fight.Place(0, 200, 200, true);
+    fight.Place(1, 420, 160, true);
+    fight.Place(2, 560, 230, false);
+    fight.Place(3, 600, 180, false);
+    platform::headless::KeepDrawnFrames(true);
+    platform::headless::ClearDrawnFrames();
+    FightDigest digest;
+    std::ostringstream out;
+    for (int f = 0; f < 700; ++f) {
+        const MotionState& tolven = fight.State(0);
+        const MotionState& gorbal = fight.State(1);
+        std::uint16_t w0 = 0, w1 = 0;
+        if (f < 200) w0 = B;
+        if (f == 320) fight.Record(0).SetCarried(GetFieldObjectList()->CreateItem(1));
+        if (f == 322) w0 = INPUT_C;
+        if (f > 330 && tolven.action == 8 && f % 2 == 0) w0 = B;
+        if (f < 50) w1 = B;
+        if (f >= 160 && f < 400 && gorbal.action != 56) w1 = R;
+        const hmtest::TimelineInput inputs[4] = {{w0, -1}, {w1, -1}, {}, {}};
+        const hmtest::TimelineFrame& t = fight.Step(inputs);
+        digest.beam = digest.beam || std::count(t.sounds.begin(), t.sounds.end(), 27) > 0;
+        digest.volley = digest.volley || t.player[0].action == 58;
+        digest.kick = digest.kick || t.player[1].action == 56;
+        for (const hmtest::TimelinePlayer& p : t.player)
+            out << p.action << ' ' << p.actionFrames << ' ' << p.x << ' ' << p.y << ' ' << p.z << ' ' << p.hitPoints
+                << ';';
+        out << t.boxes.size() << '\n';
+    }
+    for (const platform::headless::DrawnFrame& d : platform::headless::DrawnFrames()) {
+        for (const platform::headless::Draw& draw : d.draws) out << draw.textureName << draw.Left() << ',' << draw.Top();
+        out << '\n';
+    }
+    out << GetFieldObjectList()->Count() << ' ' << hm::rand() << '\n';
+    platform::headless::KeepDrawnFrames(false);
+    digest.lines = out.str();
+    return digest;
+}
+
+// The fight in a child of its own, its digest handed back through a file.
+FightDigest FightInChild() {
+    char path[] = "/tmp/hm-tolven-gorbal-XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) close(fd);
+    hmtest::RunInChild([&] {
+        const FightDigest d = ScriptedFight();
+        std::ofstream(path) << d.beam << d.volley << d.kick << '\n' << d.lines;
+    });
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(path);
+    FightDigest d;
+    const std::string all = text.str();
+    if (all.size() < 4) return d;
+    d.beam = all[0] == '1';
+    d.volley = all[1] == '1';
+    d.kick = all[2] == '1';
+    d.lines = all.substr(4);
+    return d;
+}
+
+TEST(TolvenGorbalFight, AScriptedFightWithComputerSeatsReplaysTheSame) {
+    titletest::DataFolder();
+    const FightDigest first = FightInChild();
+    const FightDigest second = FightInChild();
+    ASSERT_FALSE(first.lines.empty());
+    // The first line that parts, not the whole record.
+    std::istringstream a(first.lines), b(second.lines);
+    std::string lineA, lineB;
+    for (int n = 0; std::getline(a, lineA);) {
+        ++n;
+        const bool more = static_cast<bool>(std::getline(b, lineB));
+        ASSERT_TRUE(more) << "the second run ends at line " << n;
+        ASSERT_EQ(lineA, lineB) << "line " << n;
+    }
+    EXPECT_FALSE(std::getline(b, lineB)) << "the second run goes on";
+    EXPECT_TRUE(first.beam);
+    EXPECT_TRUE(first.volley);
+    EXPECT_TRUE(first.kick);
 }
 
 }  // namespace
