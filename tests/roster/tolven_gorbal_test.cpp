@@ -582,6 +582,25 @@ TEST(TolvenCPU, HoldsTheChargeAndAttacksInTheLane) {
 
 }  // namespace
 
+// A computer tolven's B reaches her fight class: she presses it in the lane
+// and keeps it held, so the charge lasts as a person's held B would.
+TEST(TolvenCPU, TheComputerPlayersHeldBCharges) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Arena arena(kTolven);
+        Arena::Own()->cpu = std::make_unique<BattleCPUTolven>();
+        Arena::State(1).z = 200;  // the only target, in her lane
+        Arena::State(2).inPlay = Arena::State(3).inPlay = 0;
+        hm::srand(99);
+        int longest = 0;
+        for (int f = 0; f < 900; ++f) {
+            const FrameSeen seen = arena.Step(0);
+            if (seen.action == 15 && seen.anim == 41) longest = std::max(longest, static_cast<int>(seen.frame));
+        }
+        EXPECT_GE(longest, 20);
+    });
+}
+
 // ---- gorbal ---------------------------------------------------------------------
 
 namespace {
