@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <new>
 
 #include "chara/behaviour_steps.h"
@@ -67,33 +66,26 @@ constexpr ChargeStep kChargeSteps[] = {
 // The frames a held charge reaches the next level on, each with a mark.
 constexpr int kChargeMarks[] = {40, 87, 134, 181};
 
-using roster::BoxId;
-using roster::BoxFacing;
 using roster::Fixed;
-using roster::kNoCounter;
-using roster::kNoFlinch;
+constexpr roster::BoxId kOne = roster::BoxId::One;
+constexpr roster::BoxFacing kOwn = roster::BoxFacing::Owner;
+constexpr std::uint32_t kStays = roster::kNoCounter;                      // no counter bonus
+constexpr std::uint32_t kLaunches = roster::kNoFlinch | roster::kNoCounter;  // and no flinch
 
 // The shots' and the beam's boxes by level (2 to 5), the ordinary one and
 // the one that ends the volley (the beam's frame 80); a launched victim
-// stays open only to the move's id.  Level 2 fires only its last.
+// stays open only to the move's id (hit status 3).  Level 2 fires only its
+// last.
 constexpr roster::BoxRow kShotBoxes[4][2] = {
-    // x          y           z          damage       kind reaction flags                  knock        spark sound id
-    {{15, 1000, -50, -32, -16, 16, Fixed(25, 5), 1, 3, kNoFlinch | kNoCounter, 1.2f, -4.6f, 1, -1, BoxId::One,
-      BoxFacing::Owner, 0, 3},
-     {15, 1000, -50, -32, -16, 16, Fixed(25, 5), 1, 3, kNoFlinch | kNoCounter, 1.2f, -4.6f, 1, -1, BoxId::One,
-      BoxFacing::Owner, 0, 3}},
-    {{15, 1000, -60, -32, -20, 20, Fixed(13, 5), 1, 0, kNoCounter, 1.2f, -2.8f, 1, -1, BoxId::One, BoxFacing::Owner,
-      0, 3},
-     {15, 1000, -60, -32, -20, 20, Fixed(13, 5), 1, 3, kNoFlinch | kNoCounter, 1.2f, -4.6f, 1, -1, BoxId::One,
-      BoxFacing::Owner, 0, 3}},
-    {{15, 1000, -70, -32, -24, 24, Fixed(11, 5), 1, 0, kNoCounter, 1.2f, -2.8f, 1, -1, BoxId::One, BoxFacing::Owner,
-      0, 3},
-     {15, 1000, -70, -32, -24, 24, Fixed(11, 5), 1, 3, kNoFlinch | kNoCounter, 1.2f, -4.6f, 1, -1, BoxId::One,
-      BoxFacing::Owner, 0, 3}},
-    {{15, 1000, -120, 0, -32, 32, Fixed(9, 5), 1, 1, kNoCounter, 1.5f, -1.5f, 1, -1, BoxId::One, BoxFacing::Owner, 0,
-      3},
-     {15, 1000, -120, 0, -32, 32, Fixed(9, 5), 1, 3, kNoFlinch | kNoCounter, 1.5f, -1.5f, 1, -1, BoxId::One,
-      BoxFacing::Owner, 0, 3}},
+    // x       y          z          damage        kind reaction flags   knock         spark sound id
+    {{15, 1000, -50, -32, -16, 16, Fixed(25, 5), 1, 3, kLaunches, 1.2f, -4.6f, 1, -1, kOne, kOwn, 0, 3},
+     {15, 1000, -50, -32, -16, 16, Fixed(25, 5), 1, 3, kLaunches, 1.2f, -4.6f, 1, -1, kOne, kOwn, 0, 3}},
+    {{15, 1000, -60, -32, -20, 20, Fixed(13, 5), 1, 0, kStays, 1.2f, -2.8f, 1, -1, kOne, kOwn, 0, 3},
+     {15, 1000, -60, -32, -20, 20, Fixed(13, 5), 1, 3, kLaunches, 1.2f, -4.6f, 1, -1, kOne, kOwn, 0, 3}},
+    {{15, 1000, -70, -32, -24, 24, Fixed(11, 5), 1, 0, kStays, 1.2f, -2.8f, 1, -1, kOne, kOwn, 0, 3},
+     {15, 1000, -70, -32, -24, 24, Fixed(11, 5), 1, 3, kLaunches, 1.2f, -4.6f, 1, -1, kOne, kOwn, 0, 3}},
+    {{15, 1000, -120, 0, -32, 32, Fixed(9, 5), 1, 1, kStays, 1.5f, -1.5f, 1, -1, kOne, kOwn, 0, 3},
+     {15, 1000, -120, 0, -32, 32, Fixed(9, 5), 1, 3, kLaunches, 1.5f, -1.5f, 1, -1, kOne, kOwn, 0, 3}},
 };
 constexpr float kShotReach = 1000.0f;
 
@@ -108,9 +100,8 @@ constexpr int kPictureFrom = 4;
 // The special's volley box, ordinary and last; its rise (knock y) grows
 // with the volleys made before it, n: 0.4 n - 5.5, the last 0.2 n - 10.
 constexpr roster::BoxRow kVolleyBoxes[2] = {
-    {-12, 39, -75, -32, -18, 17, Fixed(7, 5), 1, 0, kNoFlinch, 0.2f, -5.5f, 1, -1, BoxId::One, BoxFacing::Owner, 0, 3},
-    {-12, 39, -75, -32, -18, 17, Fixed(7, 5), 1, 3, kNoFlinch, 0.2f, -10.0f, 1, -1, BoxId::One, BoxFacing::Owner, 0,
-     3},
+    {-12, 39, -75, -32, -18, 17, Fixed(7, 5), 1, 0, roster::kNoFlinch, 0.2f, -5.5f, 1, -1, kOne, kOwn, 0, 3},
+    {-12, 39, -75, -32, -18, 17, Fixed(7, 5), 1, 3, roster::kNoFlinch, 0.2f, -10.0f, 1, -1, kOne, kOwn, 0, 3},
 };
 constexpr int kVolleyStart = 3, kVolleyMax = 15, kVolleyRaise = 2;
 
