@@ -9,6 +9,7 @@
 
 #include "chara/kakutou_chara.h"
 #include "match/field_object.h"
+#include "match/field_object_list.h"
 #include "match/player_manager.h"
 #include "platform/core/message_box.h"
 #include "platform/d3d/draw_record.h"
@@ -129,7 +130,11 @@ public:
         if (ownSprite) sheetFound = PlayerManager::FacingSheets(*record, record->state.facingRight != 0) != nullptr;
         return Note(5, ownSprite);
     }
-    bool PostDraw(PlayerRecord*, const Camera&) override { return Note(6, false); }
+    bool PostDraw(PlayerRecord*, const Camera&) override { return Note(6, keepHeld); }
+    void FollowCarried(PlayerRecord* record) override {
+        KakutouChara::FollowCarried(record);
+        if (record->carried) record->carried->drawBehind = heldBehind ? 1 : 0;
+    }
     bool DrawOverEffects(PlayerRecord*, const Camera&) override { return Note(7, false); }
     void DrawOverHud(PlayerRecord*, const Camera&, int) override { Note(9, false); }
 
@@ -140,10 +145,19 @@ public:
 
     std::vector<int> hooks;
     bool ownShadow = false, ownSprite = false, sheetFound = false;
+    bool keepHeld = false, heldBehind = false;
 };
 
 int DrawsOf(const char* sheet) {
     return static_cast<int>(platform::headless::LastDrawnFrame().Of(sheet).size());
+}
+
+// Player 0's sprite and the held item in the order the last frame drew them.
+std::vector<std::string> SpriteAndItemOrder() {
+    std::vector<std::string> order;
+    for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws)
+        if (d.textureName == "bofla00r.bmp" || d.textureName == "Item.bmp") order.push_back(d.textureName);
+    return order;
 }
 
 TEST(KakutouProtocol, TheDrawHooksAroundTheDefaultSpriteAndShadow) {
@@ -163,6 +177,23 @@ TEST(KakutouProtocol, TheDrawHooksAroundTheDefaultSpriteAndShadow) {
         fight.Step();
         EXPECT_EQ(DrawsOf("bofla00r.bmp"), 1);
 
+        // A held object behind the player, in front of it, or kept back by slot 6.
+        FieldObject* item = GetFieldObjectList()->CreateItem(0);
+        ASSERT_NE(item, nullptr);
+        item->sheet = &GetFieldObjectList()->sheet[0];
+        fight.Record(0).SetCarried(item);
+        probe->ownShadow = true;
+        probe->heldBehind = true;
+        fight.Step();
+        EXPECT_EQ(SpriteAndItemOrder(), (std::vector<std::string>{"Item.bmp", "bofla00r.bmp"}));
+        probe->heldBehind = false;
+        fight.Step();
+        EXPECT_EQ(SpriteAndItemOrder(), (std::vector<std::string>{"bofla00r.bmp", "Item.bmp"}));
+        probe->keepHeld = true;
+        fight.Step();
+        EXPECT_EQ(DrawsOf("Item.bmp"), 0);
+        fight.Record(0).carried.reset();
+
         // A PreDraw that draws the player itself: no default sprite, no slot 6.
         probe->hooks.clear();
         probe->ownSprite = true;
@@ -181,6 +212,30 @@ TEST(KakutouProtocol, TheDrawHooksAroundTheDefaultSpriteAndShadow) {
         EXPECT_EQ(boxes[0].text, "NULLポインタ");
         EXPECT_EQ(boxes[0].caption, "ERROR!");
         EXPECT_EQ(boxes[0].type & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A handler that hands over writes its frame's copy back first: the last
+// frame of getting up keeps the poison's hit point and the cooldown's tick.
+TEST(KakutouProtocol, GettingUpHandsOverWithItsLastFramesCounters) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        hmtest::MoveTimeline fight({.roster = 0});
+        MotionState& s = fight.State(0);
+        s.action = 38;
+        s.actionFrames = 9;
+        s.hitStatus = 1;
+        s.attackCooldown = 5;
+        fight.Behaviour(0)->poisonFrames = 227;  // 226 left after this frame: a hit point
+        const float before = s.hitPoints;
+        fight.Step();
+        EXPECT_EQ(fight.Last().player[0].action, 0);
+        EXPECT_EQ(fight.Last().player[0].hitPoints, before - 1.0f);
+        EXPECT_EQ(fight.Last().player[0].attackCooldown, 4);
     });
 }
 
