@@ -582,13 +582,20 @@ TEST(TolvenCPU, HoldsTheChargeAndAttacksInTheLane) {
 
 }  // namespace
 
-// A computer tolven's B reaches her fight class: she presses it in the lane
-// and keeps it held, so the charge lasts as a person's held B would.
+// A computer player's B reaches the fight class: she presses it in the
+// lane and keeps it held, so the charge lasts as a person's held B would.
+struct ComputerCase {
+    const char* name;
+    int roster;
+};
+
+const ComputerCase kComputers[] = {{"tolven", kTolven}, {"gorbal", kGorbal}};
+
 TEST(TolvenCPU, TheComputerPlayersHeldBCharges) {
-    titletest::DataFolder();
-    hmtest::RunInChild([] {
-        Arena arena(kTolven);
-        Arena::Own()->cpu = std::make_unique<BattleCPUTolven>();
+    EachInChild(kComputers, [](const ComputerCase& c) {
+        Arena arena(c.roster);
+        if (c.roster == kTolven) Arena::Own()->cpu = std::make_unique<BattleCPUTolven>();
+        if (c.roster == kGorbal) Arena::Own()->cpu = std::make_unique<BattleCPUGorbal>();
         Arena::State(1).z = 200;  // the only target, in her lane
         Arena::State(2).inPlay = Arena::State(3).inPlay = 0;
         hm::srand(99);
