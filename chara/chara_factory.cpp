@@ -22,6 +22,7 @@
 #include "chara/race_variants.h"
 #include "chara/roster.h"
 #include "roster/bofla_ulbrosk.h"
+#include "roster/tolven_gorbal.h"
 #include "roster/vask_pelutu.h"
 
 namespace {
@@ -42,7 +43,7 @@ CPUController* MakeCPU() {
 
 constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaBofla>,  //  0
-    MakeBehaviour<KakutouChara>,  //  1 KakutouCharaTolven
+    MakeBehaviour<KakutouCharaTolven>,  //  1
     MakeBehaviour<KakutouChara>,  //  2 KakutouCharaPemdo
     MakeBehaviour<KakutouChara>,  //  3 KakutouCharaTriml
     MakeBehaviour<KakutouChara>,  //  4 KakutouCharaVarolk
@@ -65,7 +66,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  // 21 KakutouCharaBelastu
     MakeBehaviour<KakutouChara>,  // 22 KakutouCharaGavi
     MakeBehaviour<KakutouChara>,  // 23 KakutouCharaHempo
-    MakeBehaviour<KakutouChara>,  // 24 KakutouCharaGorbal
+    MakeBehaviour<KakutouCharaGorbal>,  // 24
     MakeBehaviour<KakutouCharaPelutu>,  // 25
     MakeBehaviour<KakutouChara>,  // 26 KakutouCharaXimora
     MakeBehaviour<KakutouChara>,  // 27 KakutouCharaLufti
@@ -75,7 +76,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
 
 constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUBofla>,  //  0
-    MakeCPU<BattleCPU>,  //  1 BattleCPUTolven
+    MakeCPU<BattleCPUTolven>,  //  1
     MakeCPU<BattleCPU>,  //  2 BattleCPUPemdo
     MakeCPU<BattleCPU>,  //  3 BattleCPUTriml
     MakeCPU<BattleCPU>,  //  4 BattleCPUVarolk
@@ -98,7 +99,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  // 21 BattleCPUBelastu
     MakeCPU<BattleCPU>,  // 22 BattleCPUGavi
     MakeCPU<BattleCPU>,  // 23 BattleCPUHempo
-    MakeCPU<BattleCPU>,  // 24 BattleCPUGorbal
+    MakeCPU<BattleCPUGorbal>,  // 24
     MakeCPU<BattleCPUPelutu>,  // 25
     MakeCPU<BattleCPU>,  // 26 BattleCPUXimora
     MakeCPU<BattleCPU>,  // 27 BattleCPULufti

@@ -106,6 +106,10 @@ public:
     // 85: action 55.
     virtual void SpecialMove55(PlayerRecord* record, int a);
 
+    // The air B attack of the characters whose B charges: the air start of
+    // their own ground B (slot 31), which reads the air action it breaks.
+    void AirAttackAsGround(PlayerRecord* record, int a);
+
     // Falling after breaking free of a stun or a carry (action 11).
     void BreakFree(PlayerRecord* record, int a);
     // Actions 18 and 19, the A attack's follow-ups on a staggering opponent.
@@ -226,6 +230,9 @@ protected:
     // The stat item's boost: one of the four drawn until one still lowers
     // a rating (or all four came up), raised when it does; flash and icon.
     void UseBoost(PlayerRecord* record, MotionState& state);
+    // A walk's speeds from the input word (1.5 a frame, 0.75 of it both
+    // ways on a diagonal); left and right turn the player.
+    static void WalkStep(MotionState& state, std::int16_t in, float& vx, float& vz);
     // The temporary box that launches the player backwards off a wall.
     void CrashLaunch(PlayerRecord* record, const MotionState& state);
     // The common air move; true when the handler is done (landed).

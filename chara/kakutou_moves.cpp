@@ -149,6 +149,12 @@ void KakutouChara::Walk(PlayerRecord* record, int a) {
         return;
     }
     float vx = 0.0f, vz = 0.0f;
+    WalkStep(state, in, vx, vz);
+    GroundMove(record, state, vx, vz, false);
+}
+
+void KakutouChara::WalkStep(MotionState& state, std::int16_t in, float& vx, float& vz) {
+    vx = vz = 0.0f;
     if (in & INPUT_UP) vz = -1.5f;
     if (in & INPUT_DOWN) vz += 1.5f;
     if (in & INPUT_LEFT) {
@@ -163,7 +169,6 @@ void KakutouChara::Walk(PlayerRecord* record, int a) {
         vx *= 0.75f;
         vz *= 0.75f;
     }
-    GroundMove(record, state, vx, vz, false);
 }
 
 void KakutouChara::Dash(PlayerRecord* record, int a) {
@@ -478,6 +483,8 @@ void KakutouChara::AirAttackA(PlayerRecord* record, int a) {
 }
 
 void KakutouChara::AirAttackAFollowUp(PlayerRecord* record, int a) { AirAttack(record, a, 2); }
+
+void KakutouChara::AirAttackAsGround(PlayerRecord* record, int a) { GroundAttackB(record, a); }
 
 bool KakutouChara::HeldJumpAirStep(PlayerRecord* record, MotionState& state, CollisionBody& query, int framesWord,
                                    int holdWord, bool landingEndsSpecial) {

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "chara/battle_cpu.h"
 #include "chara/chara_open.h"
+#include "chara/kakutou_chara.h"
 #include "foundation/game_info.h"
 #include "match/player_manager.h"
 
@@ -32,5 +35,17 @@ inline void SetUpRosters(const int (&rosters)[kPlayerCount], int humans) {
 }
 
 inline void SetUpTeams() { SetUpRosters({0, 1, 2, 3}, 1); }
+
+// After the scene's load: every player the fighting base and every computer
+// seat its base computer fighter, whatever the roster's rows make, for the
+// tests of the scene's own rules and the base's moves.
+inline void UseBaseFighters() {
+    PlayerManager* manager = GetPlayerManager();
+    for (int i = 0; i < kPlayerCount; ++i) {
+        manager->behaviours[i] = std::make_unique<KakutouChara>();
+        PlayerRecord* record = manager->GetRecord(i);
+        if (record->cpu) record->cpu = std::make_unique<BattleCPU>();
+    }
+}
 
 }  // namespace fighttest

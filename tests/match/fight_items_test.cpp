@@ -30,7 +30,8 @@ void SetUpFight() {
 int Frame(KakutouScene& scene) { return titletest::Frame(scene); }
 
 void ToFight(KakutouScene& scene) {
-    ASSERT_EQ(Frame(scene), 0);
+    ASSERT_EQ(Frame(scene), 0);  // the load
+    fighttest::UseBaseFighters();
     for (int f = 0; f < 181; ++f) ASSERT_EQ(Frame(scene), 0);
     ASSERT_EQ(scene.subState, 3);
 }

@@ -41,6 +41,7 @@ int Frame(KakutouScene& scene) { return titletest::Frame(scene); }
 // Load and intro; the fight is running afterwards.
 void ToFight(KakutouScene& scene) {
     ASSERT_EQ(Frame(scene), 0);  // the load
+    fighttest::UseBaseFighters();
     for (int f = 0; f < kIntroFrames; ++f) ASSERT_EQ(Frame(scene), 0);
     ASSERT_EQ(scene.subState, 3);
 }
