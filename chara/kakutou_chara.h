@@ -141,6 +141,11 @@ public:
     // B) pressed now, or the computer player's request; else -1.
     int MatchDownDown(const MotionState& state, const std::int16_t* history, int requested, int button) const;
     int MatchUpUp(const MotionState& state, const std::int16_t* history, int requested, int button) const;
+    // The down-down command with B of the characters whose special needs
+    // empty hands: -1 while a field object is held, else MatchDownDown with
+    // B.  The body of their slot 66.
+    int DownDownEmptyHanded(PlayerRecord* record, const MotionState& state, const std::int16_t* history,
+                            int requested) const;
     // True when another player staggers within the reach (0, 1 or 2) ahead.
     bool OpponentInReach(PlayerRecord* record, int reach) const;
 
@@ -154,6 +159,11 @@ public:
     static float Sane(float v);
     // The vertical rule that ignores a replaced slot 58.
     float LaunchStep(int airFrame, float verticalSpeed, int holdFrames);
+    // The lighter characters' slots 58 and 59: weaker gravity and a softer
+    // release of the held jump; a wider, quicker steering in the air.
+    float FloatyVerticalStep(int airFrame, float verticalSpeed, int holdFrames);
+    float WideAirControl(const std::int16_t* history, float xSpeed, float verticalSpeed, float depthSpeed,
+                         int keep) const;
 
     std::int16_t riseFrames = 0;
     std::uint8_t riseHoldScaled = 0;
