@@ -1,0 +1,337 @@
+// lorvanthe and sovek: the floatier air rules, the empty-handed down-down
+// check, lorvanthe's stance and spell and sovek's shots and seals on the
+// fight stage, and both computer players' answers with their draws.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+
+#include "chara/kakutou_chara.h"
+#include "foundation/input_devices.h"
+#include "match/field_object.h"
+#include "match/player_manager.h"
+#include "platform/core/crt.h"
+#include "roster/lorvanthe_sovek.h"
+
+namespace {
+
+constexpr std::int16_t N = 0, D = INPUT_DOWN, U = INPUT_UP, B = INPUT_B, A = INPUT_A;
+
+// --- The floatier air rules -------------------------------------------------------------
+
+struct FloatyCase {
+    const char* name;
+    std::int16_t airFrames;  // before the step
+    std::uint8_t fifthScaled, holdScaled;
+    int mode;
+    float vy;
+    int held;
+    float result;
+    std::uint8_t fifthAfter, holdAfter;
+};
+
+const FloatyCase kFloatyCases[] = {
+    {"rising: no gravity before the sixth air frame", 2, 1, 0, -1, -4.2f, 0, -4.2f, 1, 0},
+    {"gravity 0.15 from the sixth", 6, 1, 0, -1, -1.0f, 0, -0.85f, 1, 0},
+    {"the fifth frame softens the rise", 5, 0, 0, -1, -4.0f, 0, -4.0f * 0.26f, 1, 0},
+    {"a hold of 3 ends at frame 3", 3, 0, 0, -1, -4.0f, 3, -4.0f * (0.40f + 0.135f * 3), 0, 1},
+    {"a hold of 2 counts as 1", 2, 0, 0, -1, -4.0f, 2, -4.0f * (0.40f + 0.135f), 0, 1},
+    {"the fifth frame wins over a hold of 5", 5, 0, 0, -1, -4.0f, 5, -4.0f * (0.26f + 0.135f * 5), 1, 0},
+    {"nothing scales once a latch is set", 3, 0, 1, -1, -4.0f, 3, -4.0f, 0, 1},
+    {"a fall is held at 15", 40, 1, 0, -1, 14.9f, 0, 15.0f, 1, 0},
+    {"mode 0 weighs the whole hold, 5 not cut to 4", 2, 1, 0, 0, -4.0f, 5, -4.0f * (0.7f + 0.5f * 5), 1, 0},
+    {"mode 0 on the very first air frame does not", 0, 1, 0, 0, -4.0f, 5, -4.0f, 1, 0},
+};
+
+TEST(LorvantheAir, SlotFiftyEightIsTheLighterStep) {
+    for (const FloatyCase& c : kFloatyCases) {
+        SCOPED_TRACE(c.name);
+        KakutouCharaLorvanthe lorvanthe;
+        lorvanthe.riseFrames = c.airFrames;
+        lorvanthe.riseFifthScaled = c.fifthScaled;
+        lorvanthe.riseHoldScaled = c.holdScaled;
+        CharaBehaviour& slots = lorvanthe;
+        EXPECT_FLOAT_EQ(slots.VerticalStep(c.mode, c.vy, c.held), c.result);
+        EXPECT_EQ(lorvanthe.riseFifthScaled, c.fifthAfter);
+        EXPECT_EQ(lorvanthe.riseHoldScaled, c.holdAfter);
+        EXPECT_EQ(lorvanthe.riseFrames, c.airFrames + 1);
+    }
+}
+
+struct SteerCase {
+    const char* name;
+    int keep;
+    std::int16_t airFrames;
+    float vx, vy, vz;
+    std::int16_t input;
+    float result;
+};
+
+const SteerCase kSteerCases[] = {
+    {"a moving jump steers 0.22 a frame", 1, 8, 1.0f, -2.0f, 0, INPUT_RIGHT, 1.22f},
+    {"and is held at 2.7", 1, 8, 2.6f, -2.0f, 0, INPUT_RIGHT, 2.7f},
+    {"or at 2.1195 while it also drifts in depth", 1, 8, 2.6f, -2.0f, 0.5f, INPUT_RIGHT, 2.1195f},
+    {"under 2.7 a diagonal drift is left alone", 1, 8, 2.0f, -2.0f, 0.5f, INPUT_RIGHT, 2.22f},
+    {"no steering while rising faster than 2.8", 1, 8, 1.0f, -2.8f, 0, INPUT_RIGHT, 1.0f},
+    {"a jump straight up steers within 1.35", 0, 8, -1.3f, -3.6f, 0, INPUT_LEFT, -1.35f},
+    {"both ways held cancel out", 0, 8, 0.5f, 0.0f, 0, INPUT_LEFT | INPUT_RIGHT, 0.5f},
+    {"not while rising faster than 3.7", 0, 8, 0.5f, -3.7f, 0, INPUT_RIGHT, 0.5f},
+    {"the first air frame holds any drift at 2.7", 0, 1, -3.0f, -4.2f, 0, 0, -2.7f},
+    {"later frames do not", 0, 2, -3.0f, -4.2f, 0, 0, -3.0f},
+};
+
+TEST(LorvantheAir, SlotFiftyNineSteersWider) {
+    for (const SteerCase& c : kSteerCases) {
+        SCOPED_TRACE(c.name);
+        KakutouCharaLorvanthe lorvanthe;
+        lorvanthe.riseFrames = c.airFrames;
+        std::int16_t history[kInputHistory] = {c.input};
+        CharaBehaviour& slots = lorvanthe;
+        EXPECT_FLOAT_EQ(slots.AirControl(history, c.vx, c.vy, c.vz, c.keep), c.result);
+    }
+}
+
+// --- The empty-handed down-down check ---------------------------------------------------
+
+// A history from the oldest input to the newest.
+void History(std::int16_t out[kInputHistory], std::initializer_list<std::int16_t> oldestFirst) {
+    for (int i = 0; i < kInputHistory; ++i) out[i] = 0;
+    int i = static_cast<int>(oldestFirst.size()) - 1;
+    for (std::int16_t word : oldestFirst) out[i--] = word;
+}
+
+struct DownDownCase {
+    const char* name;
+    std::initializer_list<std::int16_t> inputs;
+    int requested;
+    bool holding;
+    std::int16_t partner, cooldown;
+    int answer;
+};
+
+constexpr std::int16_t DB = D | B;
+
+const DownDownCase kDownDownCases[] = {
+    {"down, let go, down with B", {N, D, N, DB}, -1, false, -1, 0, 60},
+    {"the taps spread over the last 22 inputs", {N, D, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, DB}, -1,
+     false, -1, 0, 60},
+    {"the first release 23 inputs back is too old", {N, D, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, DB},
+     -1, false, -1, 0, -1},
+    {"B held from before is no press", {N, D, N, DB, DB}, -1, false, -1, 0, -1},
+    {"A is not the button", {N, D, N, static_cast<std::int16_t>(D | A)}, -1, false, -1, 0, -1},
+    {"down with forward is not exactly down", {N, D, N, static_cast<std::int16_t>(DB | INPUT_RIGHT)}, -1, false, -1, 0,
+     -1},
+    {"holding an object", {N, D, N, DB}, -1, true, -1, 0, -1},
+    {"a computer player's request without the taps", {}, 60, false, -1, 0, 60},
+    {"a request of another move", {}, 59, false, -1, 0, -1},
+    {"a request still needs empty hands", {}, 60, true, -1, 0, -1},
+    {"a request while paired", {}, 60, false, 2, 0, -1},
+    {"a request in cooldown", {}, 60, false, -1, 1, -1},
+};
+
+TEST(DownDownEmptyHanded, TwoTapsOfDownAndBWithEmptyHands) {
+    for (const DownDownCase& c : kDownDownCases) {
+        SCOPED_TRACE(c.name);
+        PlayerRecord record;
+        if (c.holding) record.SetCarried(new FieldObject());
+        MotionState state{};
+        state.partner = c.partner;
+        state.attackCooldown = c.cooldown;
+        std::int16_t history[kInputHistory];
+        History(history, c.inputs);
+        KakutouCharaLorvanthe lorvanthe;
+        KakutouCharaSovek sovek;
+        KakutouChara& forLorvanthe = lorvanthe;
+        KakutouChara& forSovek = sovek;
+        EXPECT_EQ(forLorvanthe.CheckDownDownCommand(&record, state, history, c.requested), c.answer);
+        EXPECT_EQ(forSovek.CheckDownDownCommand(&record, state, history, c.requested), c.answer);
+    }
+}
+
+// --- The computer players' draws -------------------------------------------------------
+
+// One wanted outcome of a draw: rand() % n is 0, or is not.
+struct Want {
+    int n;
+    bool zero;
+};
+
+// The first seed whose draws come out as wanted, in order.
+unsigned SeedFor(std::initializer_list<Want> wants) {
+    for (unsigned seed = 1;; ++seed) {
+        hm::srand(seed);
+        bool ok = true;
+        for (const Want& w : wants) ok = ok && (hm::rand() % w.n == 0) == w.zero;
+        if (ok) return seed;
+    }
+}
+
+// The value the generator gives after `draws` draws from the seed.
+int AfterDraws(unsigned seed, int draws) {
+    hm::srand(seed);
+    for (int k = 0; k < draws; ++k) hm::rand();
+    return hm::rand();
+}
+
+// Four fighters on the floor at depth 200, player 0 the computer player
+// aiming at player 1, who stands 200 ahead.
+struct Seats {
+    PlayerRecord players[kPlayerCount];
+    Seats() {
+        for (int i = 0; i < kPlayerCount; ++i) {
+            PlayerRecord& p = players[i];
+            p.profile.playerIndex = static_cast<std::int16_t>(i);
+            MotionState& s = p.state;
+            s.inPlay = 1;
+            s.hitPoints = 100;
+            s.x = 200.0f + 200.0f * static_cast<float>(i);
+            s.z = 200;
+            s.partner = -1;
+            s.lastAttacker = -1;
+            s.facingRight = 1;
+        }
+    }
+    PlayerRecord* me() { return &players[0]; }
+    MotionState& own() { return players[0].state; }
+    MotionState& aim() { return players[1].state; }
+};
+
+struct HookCase {
+    const char* name;
+    std::initializer_list<Want> draws;
+    bool holding;
+    std::int32_t request;
+    std::uint16_t word;
+    int drawsMade;
+};
+
+const HookCase kLorvantheStanceCases[] = {
+    {"empty-handed, one frame in 60", {{60, true}}, false, 60, 0, 1},
+    {"the draw fails", {{60, false}}, false, -1, 0, 1},
+    {"holding an object: no draw", {{60, true}}, true, -1, 0, 0},
+};
+
+const HookCase kLorvantheSteerCases[] = {
+    {"B one frame in 80", {{80, true}}, false, -1, INPUT_B, 1},
+    {"else A one in 40", {{80, false}, {40, true}}, false, -1, INPUT_A, 2},
+    {"else nothing", {{80, false}, {40, false}}, false, -1, 0, 2},
+};
+
+TEST(BattleCPULorvanthe, AsksForTheStanceAndEndsItByChance) {
+    for (const HookCase& c : kLorvantheStanceCases) {
+        SCOPED_TRACE(c.name);
+        Seats seats;
+        if (c.holding) seats.me()->SetCarried(new FieldObject());
+        BattleCPULorvanthe cpu;
+        cpu.target = 1;
+        const unsigned seed = SeedFor(c.draws);
+        hm::srand(seed);
+        std::int32_t request = -1;
+        EXPECT_EQ(cpu.DownDownSpecialHook(&request, seats.me(), seats.players), c.word);
+        EXPECT_EQ(request, c.request);
+        const int next = hm::rand();
+        EXPECT_EQ(next, AfterDraws(seed, c.drawsMade));
+    }
+    for (const HookCase& c : kLorvantheSteerCases) {
+        SCOPED_TRACE(c.name);
+        Seats seats;
+        seats.own().action = 60;
+        BattleCPULorvanthe cpu;
+        cpu.target = 1;
+        const unsigned seed = SeedFor(c.draws);
+        hm::srand(seed);
+        std::int32_t request = -1;
+        EXPECT_EQ(cpu.Steer60Hook(&request, seats.me(), seats.players), c.word);
+        EXPECT_EQ(request, -1);
+        const int next = hm::rand();
+        EXPECT_EQ(next, AfterDraws(seed, c.drawsMade));
+    }
+}
+
+struct ShotHookCase {
+    const char* name;
+    float ahead, depth;  // the target from the player
+    bool facingRight;
+    std::int16_t hitStatus;
+    bool holding;
+    bool odd;
+    std::int32_t request;
+    int drawsMade;
+};
+
+const ShotHookCase kSovekShotCases[] = {
+    {"90 ahead in the lane, odd", 90, 0, true, 0, false, true, 60, 1},
+    {"even", 90, 0, true, 0, false, false, -1, 1},
+    {"facing left, the target on the left", 999, 0, false, 0, false, true, 60, 1},
+    {"89 ahead: the window fails after its draw", 89, 0, true, 0, false, true, -1, 1},
+    {"1000 ahead fails likewise", 1000, 0, true, 0, false, true, -1, 1},
+    {"behind", -200, 0, true, 0, false, true, -1, 1},
+    {"the lane is 14 either way", 200, 14, true, 0, false, true, 60, 1},
+    {"-14 too", 200, -14, true, 0, false, true, 60, 1},
+    {"15 deep is outside: no draw", 200, 15, true, 0, false, true, -1, 0},
+    {"a target not open: no draw", 200, 0, true, 2, false, true, -1, 0},
+    {"holding an object: no draw", 200, 0, true, 0, true, true, -1, 0},
+};
+
+TEST(BattleCPUSovek, AsksForTheShotAtAnOpenTargetFarAheadInTheLane) {
+    for (const ShotHookCase& c : kSovekShotCases) {
+        SCOPED_TRACE(c.name);
+        Seats seats;
+        if (c.holding) seats.me()->SetCarried(new FieldObject());
+        seats.own().facingRight = c.facingRight;
+        seats.aim().x = seats.own().x + (c.facingRight ? c.ahead : -c.ahead);
+        seats.aim().z = seats.own().z + c.depth;
+        seats.aim().hitStatus = c.hitStatus;
+        BattleCPUSovek cpu;
+        cpu.target = 1;
+        const unsigned seed = SeedFor({{2, !c.odd}});
+        hm::srand(seed);
+        std::int32_t request = -1;
+        EXPECT_EQ(cpu.DownDownSpecialHook(&request, seats.me(), seats.players), 0);
+        EXPECT_EQ(request, c.request);
+        const int next = hm::rand();
+        EXPECT_EQ(next, AfterDraws(seed, c.drawsMade));
+    }
+}
+
+struct CancelHookCase {
+    const char* name;
+    int targetAction;
+    std::int16_t lastAttacker;
+    bool struck, holding, paired, airborne;
+    std::uint16_t word;
+};
+
+const CancelHookCase kSovekCancelCases[] = {
+    {"a target this blow launched: up and B", 31, 0, true, false, false, false, INPUT_UP | INPUT_B},
+    {"the target only staggers", 29, 0, true, false, false, false, 0},
+    {"someone else struck it last", 31, 2, true, false, false, false, 0},
+    {"this blow did not strike it", 31, 0, false, false, false, false, 0},
+    {"holding an object", 31, 0, true, true, false, false, 0},
+    {"paired", 31, 0, true, false, true, false, 0},
+    {"in the air", 31, 0, true, false, false, true, 0},
+};
+
+TEST(BattleCPUSovek, PressesTheCancelAfterABlowThatLaunchedTheTarget) {
+    for (const CancelHookCase& c : kSovekCancelCases) {
+        SCOPED_TRACE(c.name);
+        Seats seats;
+        if (c.holding) seats.me()->SetCarried(new FieldObject());
+        seats.own().action = 12;
+        seats.own().partner = c.paired ? 2 : -1;
+        seats.own().airborne = c.airborne;
+        seats.own().struck[1] = c.struck;
+        seats.aim().action = c.targetAction;
+        seats.aim().lastAttacker = c.lastAttacker;
+        BattleCPUSovek cpu;
+        cpu.target = 1;
+        hm::srand(7);
+        std::int32_t request = -1;
+        EXPECT_EQ(cpu.AttackHook4(&request, seats.me(), seats.players), c.word);
+        EXPECT_EQ(request, -1);
+        const int next = hm::rand();
+        EXPECT_EQ(next, AfterDraws(7, 0));  // no draw
+    }
+}
+
+}  // namespace
