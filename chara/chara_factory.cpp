@@ -21,6 +21,7 @@
 #include "chara/race_chara.h"
 #include "chara/race_variants.h"
 #include "chara/roster.h"
+#include "roster/lorvanthe_sovek.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  //  5 KakutouCharaUlbrosk
     MakeBehaviour<KakutouChara>,  //  6 KakutouCharaQuistel
     MakeBehaviour<KakutouChara>,  //  7 KakutouCharaMobrin
-    MakeBehaviour<KakutouChara>,  //  8 KakutouCharaLorvanthe
+    MakeBehaviour<KakutouCharaLorvanthe>,  //  8 KakutouCharaLorvanthe
     MakeBehaviour<KakutouChara>,  //  9 KakutouCharaSotlag
     MakeBehaviour<KakutouChara>,  // 10 KakutouCharaZanibe
     MakeBehaviour<KakutouChara>,  // 11 KakutouCharaDosmel
@@ -80,7 +81,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  //  5 BattleCPUUlbrosk
     MakeCPU<BattleCPU>,  //  6 BattleCPUQuistel
     MakeCPU<BattleCPU>,  //  7 BattleCPUMobrin
-    MakeCPU<BattleCPU>,  //  8 BattleCPULorvanthe
+    MakeCPU<BattleCPULorvanthe>,  //  8 BattleCPULorvanthe
     MakeCPU<BattleCPU>,  //  9 BattleCPUSotlag
     MakeCPU<BattleCPU>,  // 10 BattleCPUZanibe
     MakeCPU<BattleCPU>,  // 11 BattleCPUDosmel

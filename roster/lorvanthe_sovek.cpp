@@ -14,7 +14,8 @@
 #include "match/move_object_parts.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
-#include "platform/core/crt.h"
+#include "roster/cpu_tactics.h"
+#include "roster/move_protocol.h"
 
 namespace {
 
@@ -57,7 +58,6 @@ constexpr int kSpellAnimation = 42;
 // stands the player when it reaches its end.
 constexpr int kStanceReadsFrom = 8;
 constexpr int kStanceCountdownEnd = 6;
-constexpr int kSlideFrames = 10;
 // The spell's own sound, "lorvanthe00.wav" in the sound bank.
 constexpr int kSpellSound = 37;
 
@@ -131,21 +131,12 @@ constexpr float kMarkFlatten = 0.34f;
 constexpr float kMarkPivot = 62.0f;
 constexpr float kMarkDepth = -4.0f;
 
+// The ground shot is asked for only on a target this level in depth.
+constexpr roster::Band kShotLane = {-14, 14};
+
 constexpr int kLaunched = 31;
 constexpr int kDown = 33;
 constexpr int kTakeOff = 5;
-
-// --- the computer players' terms ------------------------------------------------------
-
-// The target's depth from own depth + from to own depth + to, both included.
-bool InBand(const MotionState& own, const MotionState& target, float from, float to) {
-    return target.z >= own.z + from && target.z <= own.z + to;
-}
-
-// How far ahead of the player the target stands (negative: behind).
-float ForwardOffset(const MotionState& own, const MotionState& target) {
-    return own.facingRight ? target.x - own.x : own.x - target.x;
-}
 
 }  // namespace
 
@@ -189,14 +180,11 @@ void KakutouCharaLorvanthe::DownDownSpecial(PlayerRecord* record, int a) {
         }
     }
     if (scratch[1] != -1 && ++scratch[1] >= kStanceCountdownEnd) {
-        record->SetState(state);
-        Stand(record, 0);
+        roster::StandAtEnd(*this, record, state);
         return;
     }
-    const bool sliding = state.actionFrames < kSlideFrames - scratch[0];
-    const float vx = sliding ? ScratchFloat(10) : 0.0f;
-    const float vz = sliding ? ScratchFloat(11) : 0.0f;
-    GroundMove(record, state, vx, vz, true);
+    const roster::GroundSpeed slide = roster::SlideSpeed(*this, state);
+    if (roster::GroundStep(*this, record, state, slide.vx, slide.vz, true)) record->SetState(state);
 }
 
 void KakutouCharaLorvanthe::SpecialMove56(PlayerRecord* record, int a, PlayerRecord*) {
@@ -212,8 +200,7 @@ void KakutouCharaLorvanthe::SpecialMove56(PlayerRecord* record, int a, PlayerRec
     }
     const int f = state.actionFrames;
     if (f >= kSpellTimeline.standAt) {
-        record->SetState(state);
-        Stand(record, 0);
+        roster::StandAtEnd(*this, record, state);
         return;
     }
     record->SetState(state);
@@ -258,14 +245,12 @@ void KakutouCharaSovek::DownDownSpecial(PlayerRecord* record, int a) {
     }
     const int f = state.actionFrames;
     if (f >= kGroundShot.standAt) {
-        record->SetState(state);
-        Stand(record, 0);
+        roster::StandAtEnd(*this, record, state);
         return;
     }
-    const bool sliding = f < kSlideFrames - scratch[0];
-    const float vx = sliding ? ScratchFloat(10) : 0.0f;
-    const float vz = sliding ? ScratchFloat(11) : 0.0f;
-    if (!GroundMove(record, state, vx, vz, true)) return;
+    const roster::GroundSpeed slide = roster::SlideSpeed(*this, state);
+    if (!roster::GroundStep(*this, record, state, slide.vx, slide.vz, true)) return;
+    record->SetState(state);
     if (f == kGroundShot.arrowAt)
         moveobj::ShootSovekShot(record->profile.playerIndex, static_cast<std::int16_t>(scratch[1]));
     PlayCues(kGroundShotSounds, f);
@@ -284,11 +269,11 @@ void KakutouCharaSovek::SpecialMove55(PlayerRecord* record, int a) {
         scratch[1] = GetAttackList()->NextId();
     }
     const int f = state.actionFrames;
-    record->SetState(state);
     if (f >= kRising.standAt) {
-        Stand(record, 0);
+        roster::StandAtEnd(*this, record, state);
         return;
     }
+    record->SetState(state);
     PlayCues(kRisingShotSounds, f);
     if (f == kRising.arrowAt)
         moveobj::RaiseSovekBeam(record->profile.playerIndex, static_cast<std::int16_t>(scratch[1]));
@@ -358,38 +343,33 @@ void KakutouCharaSovek::AfterAction(PlayerRecord* record) {
 // === the computer players ================================================================
 
 std::uint16_t BattleCPULorvanthe::DownDownSpecialHook(std::int32_t* action, PlayerRecord* record, PlayerRecord*) {
-    if (record->carried) return 0;
-    if (hm::rand() % 60 == 0) *action = kStance;
+    if (roster::EmptyHanded(record) && roster::Draw(roster::OneIn(60))) *action = kStance;
     return 0;
 }
 
 std::uint16_t BattleCPULorvanthe::Steer60Hook(std::int32_t*, PlayerRecord*, PlayerRecord*) {
-    if (hm::rand() % 80 == 0) return INPUT_B;
-    if (hm::rand() % 40 == 0) return INPUT_A;
+    if (roster::Draw(roster::OneIn(80))) return roster::kWordB;
+    if (roster::Draw(roster::OneIn(40))) return roster::kWordA;
     return 0;
 }
 
 std::uint16_t BattleCPUSovek::AttackHook4(std::int32_t*, PlayerRecord* record, PlayerRecord* players) {
     const MotionState& own = record->state;
-    if (record->carried || own.partner != -1 || own.airborne) return 0;
+    if (!roster::EmptyHanded(record) || !roster::Unpaired(own) || own.airborne) return 0;
     const PlayerRecord* aim = TargetRecord(players);
     if (!aim) return 0;
     const std::int16_t side = aim->profile.playerIndex;
     if (aim->state.action != kLaunched || aim->state.lastAttacker != record->profile.playerIndex) return 0;
     if (side < 0 || side >= kPlayerCount || !own.struck[side]) return 0;
-    return INPUT_UP | INPUT_B;
+    return roster::kWordUp | roster::kWordB;
 }
 
 std::uint16_t BattleCPUSovek::DownDownSpecialHook(std::int32_t* action, PlayerRecord* record, PlayerRecord* players) {
-    if (record->carried) return 0;
     const PlayerRecord* aim = TargetRecord(players);
-    if (!aim) return 0;
+    if (!roster::EmptyHanded(record) || !aim) return 0;
     const MotionState& own = record->state;
-    const MotionState& target = aim->state;
-    if (!InBand(own, target, -14.0f, 14.0f) || target.hitStatus != 0) return 0;
-    const float d = ForwardOffset(own, target);
-    const bool window = d >= 90.0f && d < 1000.0f;
-    const int coin = hm::rand();
-    if ((coin & 1) && window) *action = kShot;
+    if (!roster::InBand(own, aim->state, kShotLane) || !roster::Open(aim->state)) return 0;
+    const bool window = roster::Within(roster::ForwardOffset(own, aim->state), 90.0f, 1000.0f);
+    if (roster::Draw(roster::Odd()) && window) *action = kShot;
     return 0;
 }

@@ -5,13 +5,22 @@
 
 #include <initializer_list>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "chara/kakutou_chara.h"
 #include "foundation/input_devices.h"
+#include "foundation/sound_effect_bank.h"
+#include "match/beam_objects.h"
+#include "match/effect_manager.h"
 #include "match/field_object.h"
+#include "match/field_object_list.h"
 #include "match/player_manager.h"
 #include "platform/core/crt.h"
 #include "roster/lorvanthe_sovek.h"
+#include "tests/frontend/title_fixture.h"
+#include "tests/support/harness.h"
+#include "tests/support/move_timeline.h"
 
 namespace {
 
@@ -332,6 +341,268 @@ TEST(BattleCPUSovek, PressesTheCancelAfterABlowThatLaunchedTheTarget) {
         const int next = hm::rand();
         EXPECT_EQ(next, AfterDraws(7, 0));  // no draw
     }
+}
+
+}  // namespace
+
+// --- lorvanthe on the fight stage -----------------------------------------------------------
+
+namespace {
+
+using hmtest::MoveTimeline;
+using hmtest::TimelineFrame;
+
+constexpr int kLorvanthe = 8;
+
+// The down-down command from the keys: down, let go, down again with B.
+// The frame of the B press is the special's frame 0: Frames()[3].
+void TapDownDownB(MoveTimeline& fight) {
+    fight.Step(0);
+    fight.Step(INPUT_DOWN);
+    fight.Step(0);
+    fight.Step(INPUT_DOWN | INPUT_B);
+}
+
+std::vector<FieldObject*> ObjectsInPlay() {
+    std::vector<FieldObject*> all;
+    FieldObjectList* list = GetFieldObjectList();
+    for (int n = 1; n <= list->Count(); ++n) all.push_back(list->Nth(n));
+    return all;
+}
+
+void Nothing(MoveTimeline&) {}
+void Holding(MoveTimeline& fight) { fight.Record(0).SetCarried(new FieldObject()); }
+void InCooldown(MoveTimeline& fight) { fight.State(0).attackCooldown = 60; }
+void InTheAir(MoveTimeline& fight) {
+    fight.Step(INPUT_C);
+    for (int f = 0; f < 12 && fight.State(0).action != 6; ++f) fight.Step(0);
+    ASSERT_EQ(fight.State(0).action, 6);
+}
+
+struct SpecialCommandCase {
+    const char* name;
+    void (*prepare)(MoveTimeline&);
+    bool keys;  // the taps and B; else no keys and a computer player's request of 60
+    bool starts;
+};
+
+const SpecialCommandCase kSpecialCommandCases[] = {
+    {"the taps and B", Nothing, true, true},
+    {"a computer player's request", Nothing, false, true},
+    {"holding an object", Holding, true, false},
+    {"a request holding an object", Holding, false, false},
+    {"in cooldown", InCooldown, true, false},
+    {"a request in cooldown", InCooldown, false, false},
+    {"in the air the check is not asked", InTheAir, true, false},
+};
+
+// The special of roster `roster` from the keys or a request: the action on
+// the frame it was asked for.
+// Each case in a child of its own, as every fight of the timeline.
+void ExpectSpecialCommand(int roster) {
+    titletest::DataFolder();
+    for (const SpecialCommandCase& c : kSpecialCommandCases) hmtest::RunInChild([&] {
+        SCOPED_TRACE(c.name);
+        MoveTimeline fight({.roster = roster});
+        fight.Place(0, 300, 233, true);
+        c.prepare(fight);
+        if (c.keys)
+            TapDownDownB(fight);
+        else
+            fight.Step(0, 60);
+        const TimelineFrame& asked = fight.Last();
+        if (c.starts) {
+            EXPECT_EQ(asked.player[0].action, 60);
+            EXPECT_EQ(asked.player[0].actionFrames, 0);
+            EXPECT_EQ(asked.player[0].animId, 41);
+        } else {
+            EXPECT_NE(asked.player[0].action, 60);
+        }
+    });
+}
+
+TEST(Lorvanthe, TheStanceStartsFromTheTapsOrARequestWithEmptyHands) { ExpectSpecialCommand(kLorvanthe); }
+
+struct StanceCase {
+    const char* name;
+    std::initializer_list<std::pair<int, std::uint16_t>> presses;  // stance frame, word held that frame
+    int endsAt;  // the stance frame the next action begins on, -1 none within 60
+    int next;
+};
+
+const StanceCase kStanceCases[] = {
+    {"A from frame 8 stands five frames later", {{8, A}}, 13, 0},
+    {"A held on is one press", {{8, A}, {9, A}, {10, A}}, 13, 0},
+    {"A is not read before frame 8", {{7, A}}, -1, 0},
+    {"B from frame 8 casts the spell", {{8, B}}, 8, 56},
+    {"B is not read before frame 8", {{7, B}}, -1, 0},
+    {"A and B together cast", {{9, static_cast<std::uint16_t>(A | B)}}, 9, 56},
+    {"B during the countdown still casts", {{8, A}, {12, B}}, 12, 56},
+    {"a second A starts the countdown again", {{8, A}, {11, A}}, 16, 0},
+};
+
+TEST(Lorvanthe, TheStanceEndsOnlyByAOrB) {
+    titletest::DataFolder();
+    for (const StanceCase& c : kStanceCases) hmtest::RunInChild([&] {
+        SCOPED_TRACE(c.name);
+        MoveTimeline fight({.roster = kLorvanthe});
+        fight.Place(0, 300, 233, true);
+        TapDownDownB(fight);
+        for (int f = 1; f <= 60; ++f) {
+            std::uint16_t word = 0;
+            for (const auto& [frame, w] : c.presses)
+                if (frame == f) word = w;
+            fight.Step(word);
+        }
+        for (int f = 0; f <= 60; ++f) {
+            SCOPED_TRACE(f);
+            const hmtest::TimelinePlayer& p = fight.Frames()[3 + f].player[0];
+            if (c.endsAt == -1 || f < c.endsAt) {
+                ASSERT_EQ(p.action, 60);
+                EXPECT_EQ(p.actionFrames, f);
+            } else if (f == c.endsAt) {
+                EXPECT_EQ(p.action, c.next);
+                EXPECT_EQ(p.actionFrames, 0);
+            }
+        }
+    });
+}
+
+TEST(Lorvanthe, TheStanceSlidesOnOutOfADash) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = kLorvanthe});
+        fight.Place(0, 200, 233, true);
+        fight.Run(INPUT_RIGHT | INPUT_D, 4);
+        ASSERT_EQ(fight.State(0).action, 3);
+        const float before = fight.State(0).x;
+        fight.Step(0, 60);
+        fight.Run(0, 14);
+        const auto& frames = fight.Frames();
+        ASSERT_EQ(frames[4].player[0].action, 60);
+        // 2 a frame on frames 0 to 9 of the stance, then still.
+        for (int f = 0; f < 14; ++f) {
+            SCOPED_TRACE(f);
+            const float last = f == 0 ? before : frames[3 + f].player[0].x;
+            EXPECT_FLOAT_EQ(frames[4 + f].player[0].x - last, f < 10 ? 2.0f : 0.0f);
+        }
+    });
+}
+
+// The spell's effects of the player's own sheet (offsets from the player).
+struct SpellEffect {
+    int anim;
+    float dy, dz;
+};
+
+// The rocks leave a trail of their own from the same sheet.
+constexpr int kRockTrail = 8;
+
+// The spell begins with a B press on the stance's frame 8: Frames()[11].
+constexpr int kSpellStart = 11;
+
+void CastSpell(MoveTimeline& fight) {
+    TapDownDownB(fight);
+    fight.Run(0, 7);
+    fight.Step(INPUT_B);
+    ASSERT_EQ(fight.State(0).action, 56);
+    fight.Run(0, 32);
+}
+
+TEST(Lorvanthe, TheSpellRaisesAColumnDropsTwoRocksAndStands) {
+    titletest::DataFolder();
+    for (bool facingRight : {true, false}) hmtest::RunInChild([&] {
+        SCOPED_TRACE(facingRight ? "facing right" : "facing left");
+        MoveTimeline fight({.roster = kLorvanthe});
+        fight.Place(0, 300, 233, facingRight);
+        CastSpell(fight);
+        for (int f = 0; f <= 31; ++f) {
+            SCOPED_TRACE(f);
+            const TimelineFrame& frame = fight.Frames()[kSpellStart + f];
+            const hmtest::TimelinePlayer& p = frame.player[0];
+            EXPECT_EQ(p.action, f < 31 ? 56 : 0);
+            if (f < 31) {
+                EXPECT_EQ(p.animId, 42);
+            }
+            EXPECT_FLOAT_EQ(p.x, 300.0f);
+            std::vector<SpellEffect> wanted;
+            if (f <= 23) wanted.push_back({1, -std::min(6.0f * static_cast<float>(f + 1), 108.0f), -1});
+            if (f == 21) wanted.push_back({7, -108, 0});
+            if (f == 24) wanted.insert(wanted.end(), {{1, -108, -1}, {5, -108, -1}});
+            std::vector<SpellEffect> seen;
+            for (const hmtest::TimelineEffect& e : frame.effects) {
+                if (!e.ownSheet || e.anim == kRockTrail) continue;
+                seen.push_back({e.anim, e.y - p.y, e.z - p.z});
+                EXPECT_FLOAT_EQ(e.x, p.x);
+            }
+            ASSERT_EQ(seen.size(), wanted.size());
+            for (std::size_t k = 0; k < seen.size(); ++k) {
+                EXPECT_EQ(seen[k].anim, wanted[k].anim);
+                EXPECT_FLOAT_EQ(seen[k].dy, wanted[k].dy);
+                EXPECT_FLOAT_EQ(seen[k].dz, wanted[k].dz);
+            }
+            EXPECT_EQ(frame.objects.size(), f == 21 ? 2u : 0u);
+            EXPECT_EQ(frame.sounds, f == 21 ? std::vector<int>{37} : std::vector<int>{});
+        }
+        EXPECT_STREQ(kSoundEffectNames[37], "lorvanthe00.wav");
+        // The rocks fly apart, right and left whatever the facing.
+        const TimelineFrame& rocks = fight.Frames()[kSpellStart + 21];
+        for (const hmtest::TimelineObject& o : rocks.objects) {
+            EXPECT_EQ(o.kind, 50);
+            EXPECT_EQ(o.owner, 0);
+            EXPECT_FLOAT_EQ(o.x, rocks.player[0].x);
+            EXPECT_FLOAT_EQ(o.y, rocks.player[0].y - 112.0f);
+            EXPECT_FLOAT_EQ(o.z, rocks.player[0].z);
+        }
+        std::vector<float> speeds;
+        for (FieldObject* o : ObjectsInPlay())
+            if (auto* rock = dynamic_cast<LorvantheMoveObject*>(o)) speeds.push_back(rock->vx);
+        EXPECT_EQ(speeds, (std::vector<float>{8.0f, -8.0f}));
+    });
+}
+
+// An effect of the spell as the effect list holds it after its first frame.
+struct SpellLight {
+    int frame, anim, life, fadeStart;
+    std::uint32_t alpha;
+    float scale, growth;
+};
+
+const SpellLight kSpellLights[] = {
+    {0, 1, 1, 1, 14, 1.0f, 0.0f},    // the column's first glow, 6 up
+    {16, 1, 1, 1, 240, 1.0f, 0.0f},  // 102 up
+    {17, 1, 1, 1, 255, 1.0f, 0.0f},  // full
+    {21, 7, 12, 0, 255, 0.28f, 0.08f},
+    {24, 1, 20, 8, 255, 1.0f, 0.0f},
+    {24, 5, 48, 20, 255, 1.0f, 0.0f},
+};
+
+TEST(Lorvanthe, TheSpellsLightsBrightenGrowAndFade) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = kLorvanthe});
+        fight.Place(0, 300, 233, true);
+        TapDownDownB(fight);
+        fight.Run(0, 7);
+        for (int f = 0; f <= 24; ++f) {
+            fight.Step(f == 0 ? INPUT_B : 0);
+            for (const SpellLight& l : kSpellLights) {
+                if (l.frame != f) continue;
+                SCOPED_TRACE(testing::Message() << "frame " << f << " animation " << l.anim);
+                const SpriteEffect* found = nullptr;
+                for (const auto& e : GetEffectManager()->effects)
+                    if (e->ownSheets && e->age == 1 && e->animIndex == l.anim && e->life == l.life)
+                        found = dynamic_cast<const SpriteEffect*>(e.get());
+                ASSERT_NE(found, nullptr);
+                EXPECT_EQ(found->fadeStart, l.fadeStart);
+                EXPECT_EQ(found->colour, l.alpha << 24 | 0xFFFFFFu);
+                EXPECT_EQ(found->flip, 1);
+                EXPECT_FLOAT_EQ(found->transform->scaleX, l.scale);
+                EXPECT_FLOAT_EQ(found->transform->scaleY, l.scale);
+                EXPECT_FLOAT_EQ(found->scaleVelocity[0], l.growth);
+            }
+        }
+    });
 }
 
 }  // namespace
