@@ -56,7 +56,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  // 13 KakutouCharaPim
     MakeBehaviour<KakutouChara>,  // 14 KakutouCharaVask
     MakeBehaviour<KakutouChara>,  // 15 KakutouCharaBimeso
-    MakeBehaviour<KakutouChara>,  // 16 KakutouCharaSovek
+    MakeBehaviour<KakutouCharaSovek>,  // 16 KakutouCharaSovek
     MakeBehaviour<KakutouChara>,  // 17 KakutouCharaFalmir
     MakeBehaviour<KakutouChara>,  // 18 KakutouCharaOmdu
     MakeBehaviour<KakutouChara>,  // 19 KakutouCharaHovastri
@@ -89,7 +89,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  // 13 BattleCPUPim
     MakeCPU<BattleCPU>,  // 14 BattleCPUVask
     MakeCPU<BattleCPU>,  // 15 BattleCPUBimeso
-    MakeCPU<BattleCPU>,  // 16 BattleCPUSovek
+    MakeCPU<BattleCPUSovek>,  // 16 BattleCPUSovek
     MakeCPU<BattleCPU>,  // 17 BattleCPUFalmir
     MakeCPU<BattleCPU>,  // 18 BattleCPUOmdu
     MakeCPU<BattleCPU>,  // 19 BattleCPUHovastri

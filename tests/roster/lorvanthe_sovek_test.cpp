@@ -352,7 +352,7 @@ namespace {
 using hmtest::MoveTimeline;
 using hmtest::TimelineFrame;
 
-constexpr int kLorvanthe = 8;
+constexpr int kLorvanthe = 8, kSovek = 16;
 
 // The down-down command from the keys: down, let go, down again with B.
 // The frame of the B press is the special's frame 0: Frames()[3].
@@ -602,6 +602,265 @@ TEST(Lorvanthe, TheSpellsLightsBrightenGrowAndFade) {
                 EXPECT_FLOAT_EQ(found->scaleVelocity[0], l.growth);
             }
         }
+    });
+}
+
+}  // namespace
+
+// --- sovek on the fight stage -----------------------------------------------------------------
+
+namespace {
+
+// The frame's sounds of sovek's shots, without the others' (a launched
+// player landing).
+std::vector<int> ShotSounds(const TimelineFrame& frame) {
+    std::vector<int> own;
+    for (int sound : frame.sounds)
+        if (sound == 42 || sound == 43) own.push_back(sound);
+    return own;
+}
+
+KakutouCharaSovek& SovekOf(MoveTimeline& fight) { return *dynamic_cast<KakutouCharaSovek*>(fight.Behaviour(0)); }
+
+template <typename T>
+std::vector<T*> InPlay() {
+    std::vector<T*> found;
+    for (FieldObject* o : ObjectsInPlay())
+        if (auto* t = dynamic_cast<T*>(o)) found.push_back(t);
+    return found;
+}
+
+TEST(Sovek, TheShotStartsFromTheTapsOrARequestWithEmptyHands) { ExpectSpecialCommand(kSovek); }
+
+TEST(Sovek, TheGroundShotLoosesOneArrowAndStands) {
+    titletest::DataFolder();
+    for (bool facingRight : {true, false}) hmtest::RunInChild([&] {
+        SCOPED_TRACE(facingRight ? "facing right" : "facing left");
+        MoveTimeline fight({.roster = kSovek});
+        fight.Place(0, 400, 233, facingRight);
+        // The others out of the arrow's way.
+        fight.Place(1, 200, 120, true);
+        fight.Place(2, 250, 130, true);
+        fight.Place(3, 150, 140, true);
+        TapDownDownB(fight);
+        const float ahead = facingRight ? 1.0f : -1.0f;
+        for (int f = 1; f <= 45; ++f) {
+            SCOPED_TRACE(f);
+            const TimelineFrame& frame = fight.Step(0);
+            const hmtest::TimelinePlayer& p = frame.player[0];
+            EXPECT_EQ(p.action, f < 45 ? 60 : 0);
+            EXPECT_FLOAT_EQ(p.x, 400.0f);
+            const std::vector<int> sounds = f == 1 ? std::vector<int>{42} : f == 14 ? std::vector<int>{43}
+                                                                                    : std::vector<int>{};
+            EXPECT_EQ(frame.sounds, sounds);
+            ASSERT_EQ(frame.objects.size(), f == 13 ? 1u : 0u);
+            if (f != 13) continue;
+            const hmtest::TimelineObject& o = frame.objects[0];
+            EXPECT_EQ(o.kind, 50);
+            EXPECT_EQ(o.owner, 0);
+            EXPECT_FLOAT_EQ(o.x, 400.0f + 4.0f * ahead);
+            EXPECT_FLOAT_EQ(o.y, p.y - 46.0f);
+            EXPECT_FLOAT_EQ(o.z, p.z - 1.0f);
+            const std::vector<SovekMoveObjectA*> arrows = InPlay<SovekMoveObjectA>();
+            ASSERT_EQ(arrows.size(), 1u);
+            EXPECT_EQ(arrows[0]->attackId, p.scratch[1]);
+            EXPECT_NE(arrows[0]->attackId, 0);
+            EXPECT_FLOAT_EQ(arrows[0]->vx, 19.0f * ahead);
+        }
+    });
+}
+
+// sovek in her B blow (frame 1), player 1 launched by it, unless a case
+// changes that.
+void LaunchedByTheBlow(MoveTimeline& fight) {
+    MotionState& target = fight.State(1);
+    target.action = 31;
+    target.lastAttacker = 0;
+    target.airborne = 1;
+    target.y = -40;
+    fight.State(0).struck[1] = 1;
+}
+
+struct CancelCase {
+    const char* name;
+    void (*prepare)(MoveTimeline&);
+    int gap;  // frames without input between the blow's B and the word
+    std::uint16_t word;
+    int sealed;  // the player sealed, -1: no cancel
+};
+
+const CancelCase kCancelCases[] = {
+    {"up and B on an opponent the blow launched", [](MoveTimeline&) {}, 0, U | B, 1},
+    {"up with forward counts too", [](MoveTimeline&) {}, 0, U | B | INPUT_RIGHT, 1},
+    {"up now, B pressed two frames before", [](MoveTimeline&) {}, 1, U, 1},
+    {"up now, B pressed three frames before", [](MoveTimeline&) {}, 2, U, -1},
+    {"B held on from the blow is no press", [](MoveTimeline&) {}, 0, B, -1},
+    {"without up", [](MoveTimeline&) {}, 1, B, -1},
+    {"the opponent only staggers", [](MoveTimeline& f) { f.State(1).action = 29; }, 0, U | B, -1},
+    {"someone else struck it last", [](MoveTimeline& f) { f.State(1).lastAttacker = 2; }, 0, U | B, -1},
+    {"the blow did not strike it", [](MoveTimeline& f) { f.State(0).struck[1] = 0; }, 0, U | B, -1},
+    {"holding an object", Holding, 0, U | B, -1},
+    {"in cooldown", InCooldown, 0, U | B, -1},
+    {"the lowest index of two is sealed",
+     [](MoveTimeline& f) {
+         f.State(0).struck[1] = 0;
+         for (int j : {2, 3}) {
+             f.State(j).action = 31;
+             f.State(j).lastAttacker = 0;
+             f.State(0).struck[j] = 1;
+         }
+     },
+     0, U | B, 2},
+};
+
+TEST(Sovek, TheCancelSealsTheOpponentTheBlowLaunched) {
+    titletest::DataFolder();
+    for (const CancelCase& c : kCancelCases) hmtest::RunInChild([&] {
+        SCOPED_TRACE(c.name);
+        MoveTimeline fight({.roster = kSovek});
+        fight.Place(0, 300, 233, true);
+        fight.Place(1, 340, 233, false);
+        fight.Step(B);
+        fight.Run(0, c.gap);
+        ASSERT_EQ(fight.State(0).action, 12);
+        LaunchedByTheBlow(fight);
+        c.prepare(fight);
+        const TimelineFrame& frame = fight.Step(c.word);
+        EXPECT_EQ(frame.player[0].action == 55, c.sealed != -1);
+        for (int j = 0; j < kPlayerCount; ++j) EXPECT_EQ(SovekOf(fight).sealed[j], j == c.sealed ? 1 : 0) << j;
+    });
+    // Standing, up and B is the plain blow: the cancel is asked only during
+    // the attacks.
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = kSovek});
+        fight.Place(0, 300, 233, true);
+        LaunchedByTheBlow(fight);
+        fight.Step(U | B);
+        EXPECT_EQ(fight.State(0).action, 12);
+        EXPECT_EQ(SovekOf(fight).sealed[1], 0);
+    });
+}
+
+TEST(Sovek, TheRisingShotLoosesItsArrowUpwardAndStands) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = kSovek});
+        fight.Place(0, 300, 233, false);
+        fight.Place(1, 420, 233, false);
+        fight.Step(B);
+        LaunchedByTheBlow(fight);
+        fight.Step(U | B);
+        ASSERT_EQ(fight.State(0).action, 55);
+        ASSERT_EQ(fight.State(0).animId, 42);
+        for (int f = 1; f <= 31; ++f) {
+            SCOPED_TRACE(f);
+            const TimelineFrame& frame = fight.Step(0);
+            EXPECT_EQ(frame.player[0].action, f < 31 ? 55 : 0);
+            const std::vector<int> sounds = f == 1 ? std::vector<int>{42} : f == 11 ? std::vector<int>{43}
+                                                                                    : std::vector<int>{};
+            EXPECT_EQ(ShotSounds(frame), sounds);
+            ASSERT_EQ(frame.objects.size(), f == 12 ? 1u : 0u);
+            if (f != 12) continue;
+            EXPECT_FLOAT_EQ(frame.objects[0].x, frame.player[0].x - 4.0f);
+            EXPECT_FLOAT_EQ(frame.objects[0].y, frame.player[0].y - 46.0f);
+            EXPECT_FLOAT_EQ(frame.objects[0].z, frame.player[0].z - 1.0f);
+            EXPECT_EQ(frame.objects[0].owner, 0);
+            const std::vector<SovekMoveObjectB*> arrows = InPlay<SovekMoveObjectB>();
+            ASSERT_EQ(arrows.size(), 1u);
+            EXPECT_EQ(arrows[0]->attackId, frame.player[0].scratch[1]);
+            EXPECT_FLOAT_EQ(arrows[0]->vy, -19.0f);
+        }
+    });
+}
+
+// The mark's three rings just added under player `i`: one a frame.
+std::vector<const SpriteEffect*> MarkRings() {
+    std::vector<const SpriteEffect*> rings;
+    for (const auto& e : GetEffectManager()->effects)
+        if (e->ownSheets && e->lowerLayer && e->age == 1) rings.push_back(dynamic_cast<const SpriteEffect*>(e.get()));
+    return rings;
+}
+
+TEST(Sovek, ASealedPlayersMarkGrowsBrighterUntilItJumps) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = kSovek, .seats = {hmtest::Seat::Scripted}});
+        fight.Place(0, 300, 233, true);
+        fight.Place(1, 420, 200, true);
+        KakutouCharaSovek& sovek = SovekOf(fight);
+        sovek.sealed[1] = 1;
+        // A sealed player who stays on the ground is never struck; its mark
+        // brightens by 15 a frame and turns a degree a frame.
+        for (int f = 0; f < 120; ++f) {
+            SCOPED_TRACE(f);
+            fight.Step(0);
+            EXPECT_TRUE(InPlay<SovekMoveObjectB>().empty());
+            const std::vector<const SpriteEffect*> rings = MarkRings();
+            ASSERT_EQ(rings.size(), 3u);
+            for (const SpriteEffect* ring : rings) {
+                EXPECT_FLOAT_EQ(ring->x, 420.0f);
+                EXPECT_FLOAT_EQ(ring->y, 0.0f);
+                EXPECT_FLOAT_EQ(ring->z, 196.0f);
+                EXPECT_EQ(ring->life, 1);
+                EXPECT_EQ(ring->colour >> 24, static_cast<std::uint32_t>(std::min(15 * f, 255)));
+                EXPECT_FLOAT_EQ(ring->transform->scaleY, 0.34f);
+            }
+        }
+        EXPECT_EQ(sovek.sealAge[1], 120);
+        EXPECT_EQ(sovek.sealed[1], 1);
+        // It jumps: 31 frames after sovek first sees the take-off the arrow
+        // falls from 180 above it, belonging to nobody, and the seal is gone.
+        int seen = -1;
+        for (int f = 0; f < 60 && sovek.sealed[1]; ++f) {
+            const hmtest::TimelineInput inputs[4] = {{}, {f == 0 ? INPUT_C : std::uint16_t{0}}, {}, {}};
+            const int before = fight.State(1).action;
+            const TimelineFrame& frame = fight.Step(inputs);
+            if (seen == -1 && before == 5) seen = f;
+            if (frame.objects.empty()) continue;
+            ASSERT_NE(seen, -1);
+            EXPECT_EQ(f - seen, 31);
+            ASSERT_EQ(frame.objects.size(), 1u);
+            EXPECT_EQ(frame.objects[0].owner, -1);
+            const hmtest::TimelinePlayer& target = fight.Frames()[fight.Frames().size() - 2].player[1];
+            EXPECT_FLOAT_EQ(frame.objects[0].x, target.x + 4.0f);
+            EXPECT_FLOAT_EQ(frame.objects[0].y, target.y - 180.0f);
+            EXPECT_FLOAT_EQ(frame.objects[0].z, target.z + 1.0f);
+            // The firing frame's mark lingers.
+            for (const SpriteEffect* ring : MarkRings()) EXPECT_EQ(ring->life, 15);
+        }
+        EXPECT_EQ(sovek.sealed[1], 0);
+        EXPECT_EQ(sovek.sealAge[1], 0);
+        EXPECT_EQ(sovek.sealTrigger[1], 0);
+        EXPECT_EQ(InPlay<SovekMoveObjectB>().size(), 1u);
+    });
+}
+
+TEST(Sovek, BeingLaunchedOrDownEndsHerSeals) {
+    titletest::DataFolder();
+    for (int struckOff : {31, 33}) hmtest::RunInChild([&] {
+        SCOPED_TRACE(struckOff);
+        MoveTimeline fight({.roster = kSovek});
+        fight.Place(0, 300, 233, true);
+        KakutouCharaSovek& sovek = SovekOf(fight);
+        sovek.sealed[2] = sovek.sealed[3] = 1;
+        sovek.sealAge[2] = 40;
+        sovek.sealTrigger[3] = 5;
+        fight.State(0).action = struckOff;
+        sovek.AfterAction(&fight.Record(0));
+        for (int j : {2, 3}) {
+            EXPECT_EQ(sovek.sealed[j], 0);
+            EXPECT_EQ(sovek.sealAge[j], 0);
+            EXPECT_EQ(sovek.sealTrigger[j], 0);
+        }
+        const std::vector<const SpriteEffect*> lingering = [] {
+            std::vector<const SpriteEffect*> rings;
+            for (const auto& e : GetEffectManager()->effects)
+                if (e->lowerLayer) rings.push_back(dynamic_cast<const SpriteEffect*>(e.get()));
+            return rings;
+        }();
+        ASSERT_EQ(lingering.size(), 6u);
+        for (const SpriteEffect* ring : lingering) EXPECT_EQ(ring->life, 15);
+        EXPECT_TRUE(InPlay<SovekMoveObjectB>().empty());
     });
 }
 
