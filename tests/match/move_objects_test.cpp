@@ -73,23 +73,6 @@ void ToFight(KakutouScene& scene, float targetX = 620, float targetZ = 195) {
     Place(3, 690, 230, false);
 }
 
-// A wall across the arena's whole depth at x, up to 150 high.
-void AddWall(float x) {
-    StageData* stage = GetStageSet()->Current();
-    ASSERT_NE(stage, nullptr);
-    auto objects = std::make_unique<StageObject[]>(stage->objectCount + 1);
-    for (int i = 0; i < stage->objectCount; ++i) objects[i] = stage->objects[i];
-    StageObject& wall = objects[stage->objectCount];
-    wall = {};
-    wall.type = STAGE_AXIS_WALL;
-    wall.x = x;
-    wall.y = 16;
-    wall.z = 100;
-    wall.hasPayload = true;
-    wall.payload.wall = {300, -150, 0};
-    stage->objects = std::move(objects);
-    ++stage->objectCount;
-}
 
 std::vector<FieldObject*> Objects() {
     std::vector<FieldObject*> all;
@@ -330,7 +313,7 @@ TEST(MoveObjects, EachKindFliesStrikesAndEndsAsItShould) {
             SetUpTeams(c.roster);
             KakutouScene scene;
             ToFight(scene, c.target[0], c.target[1]);
-            if (c.wallX != 0) AddWall(c.wallX);
+            if (c.wallX != 0) fighttest::AddWall(c.wallX);
             c.launch();
             c.check(Watch(scene, c.frames, SheetOf(c.roster), c.picture));
             EXPECT_TRUE(hmtest::BoxTexts().empty());

@@ -497,6 +497,43 @@ TEST(Lorvanthe, TheStanceSlidesOnOutOfADash) {
     });
 }
 
+// How a slide out of a dash ends early: a wall launches the player back
+// (the slide wall rule), the arena's open end lets it fall.
+struct SlideEndCase {
+    const char* name;
+    int roster;
+    bool wall;  // else the arena's end just ahead
+    int next;
+};
+
+const SlideEndCase kSlideEndCases[] = {
+    {"lorvanthe's stance meets a wall", 8, true, 31},
+    {"lorvanthe's stance slides off the arena", 8, false, 9},
+    {"sovek's shot meets a wall", 16, true, 31},
+    {"sovek's shot slides off the arena", 16, false, 9},
+};
+
+TEST(LorvantheAndSovek, ASlideOutOfADashEndsAtAWallOrAnEdge) {
+    titletest::DataFolder();
+    for (const SlideEndCase& c : kSlideEndCases) hmtest::RunInChild([&] {
+        SCOPED_TRACE(c.name);
+        MoveTimeline fight({.roster = c.roster});
+        fight.Place(0, 300, 233, true);
+        fight.Run(INPUT_RIGHT | INPUT_D, 4);
+        ASSERT_EQ(fight.State(0).action, 3);
+        // The arena's floor ends at x 716; the slide of 20 carries her past it.
+        if (c.wall)
+            fighttest::AddWall(fight.State(0).x + 16.0f);
+        else
+            fight.State(0).x = 708.0f;
+        fight.Step(0, 60);
+        ASSERT_EQ(fight.State(0).action, 60);
+        fight.Run(0, 10);
+        const std::vector<int> actions = fight.Actions();
+        EXPECT_EQ(std::vector<int>(actions.begin() + 1, actions.begin() + 3), (std::vector<int>{60, c.next}));
+    });
+}
+
 // The spell's effects of the player's own sheet (offsets from the player).
 struct SpellEffect {
     int anim;
@@ -840,6 +877,30 @@ TEST(Sovek, ASealedPlayersMarkGrowsBrighterUntilItJumps) {
         EXPECT_EQ(sovek.sealAge[1], 0);
         EXPECT_EQ(sovek.sealTrigger[1], 0);
         EXPECT_EQ(InPlay<SovekMoveObjectB>().size(), 1u);
+    });
+}
+
+// A player sealed for a whole long match and never jumping: the seal's age
+// stays a count of frames and its mark stays fully bright.
+TEST(Sovek, ASealAgesWithoutWrappingRound) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = kSovek});
+        KakutouCharaSovek& sovek = SovekOf(fight);
+        sovek.sealed[2] = 1;
+        sovek.sealAge[2] = 29990;
+        for (int f = 0; f < 3000; ++f) {
+            GetEffectManager()->Clear();
+            sovek.AfterAction(&fight.Record(0));
+        }
+        EXPECT_GT(sovek.sealAge[2], 29990);
+        const std::vector<const SpriteEffect*> rings = [] {
+            std::vector<const SpriteEffect*> all;
+            for (const auto& e : GetEffectManager()->effects) all.push_back(dynamic_cast<const SpriteEffect*>(e.get()));
+            return all;
+        }();
+        ASSERT_EQ(rings.size(), 3u);
+        for (const SpriteEffect* ring : rings) EXPECT_EQ(ring->colour >> 24, 255u);
     });
 }
 
