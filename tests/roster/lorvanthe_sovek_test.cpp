@@ -378,6 +378,13 @@ std::vector<FieldObject*> ObjectsInPlay() {
     return all;
 }
 
+std::vector<FieldObject*> InPlayRocks() {
+    std::vector<FieldObject*> rocks;
+    for (FieldObject* o : ObjectsInPlay())
+        if (dynamic_cast<LorvantheMoveObject*>(o)) rocks.push_back(o);
+    return rocks;
+}
+
 void Nothing(MoveTimeline&) {}
 void Holding(MoveTimeline& fight) { fight.Record(0).SetCarried(new FieldObject()); }
 void InCooldown(MoveTimeline& fight) { fight.State(0).attackCooldown = 60; }
@@ -600,9 +607,15 @@ TEST(Lorvanthe, TheSpellRaisesAColumnDropsTwoRocksAndStands) {
             EXPECT_FLOAT_EQ(o.z, rocks.player[0].z);
         }
         std::vector<float> speeds;
-        for (FieldObject* o : ObjectsInPlay())
-            if (auto* rock = dynamic_cast<LorvantheMoveObject*>(o)) speeds.push_back(rock->vx);
+        for (FieldObject* o : InPlayRocks()) speeds.push_back(o->vx);
         EXPECT_EQ(speeds, (std::vector<float>{8.0f, -8.0f}));
+        // Both splash on the floor with her sound too.
+        fight.Run(0, 20);
+        EXPECT_TRUE(InPlayRocks().empty());
+        int splashes = 0;
+        for (int f = kSpellStart + 22; f < static_cast<int>(fight.Frames().size()); ++f)
+            for (int sound : fight.Frames()[f].sounds) splashes += sound == 37;
+        EXPECT_EQ(splashes, 2);
     });
 }
 
