@@ -787,6 +787,21 @@ TEST(Sovek, TheCancelSealsTheOpponentTheBlowLaunched) {
         EXPECT_EQ(frame.player[0].action == 55, c.sealed != -1);
         for (int j = 0; j < kPlayerCount; ++j) EXPECT_EQ(SovekOf(fight).sealed[j], j == c.sealed ? 1 : 0) << j;
     });
+    // Sealing a player sealed already changes nothing of its seal.
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = kSovek});
+        fight.Place(0, 300, 233, true);
+        fight.Step(B);
+        LaunchedByTheBlow(fight);
+        KakutouCharaSovek& sovek = SovekOf(fight);
+        sovek.sealed[1] = 1;
+        sovek.sealAge[1] = 40;
+        sovek.sealTrigger[1] = 3;
+        fight.Step(U | B);
+        EXPECT_EQ(fight.State(0).action, 55);
+        EXPECT_EQ(sovek.sealAge[1], 41);
+        EXPECT_EQ(sovek.sealTrigger[1], 4);
+    });
     // Standing, up and B is the plain blow: the cancel is asked only during
     // the attacks.
     hmtest::RunInChild([] {
