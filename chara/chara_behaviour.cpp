@@ -260,6 +260,7 @@ void CharaBehaviour::GetUp(PlayerRecord* record, int a) {
         record->FreeDrawTransform();
     }
     if (state.actionFrames >= 10) {
+        record->SetState(state);  // this frame's counters (poison, cooldown) stand
         Stand(record, kActionStand);
         return;
     }

@@ -63,11 +63,15 @@ public:
     virtual void ReceiveHit(PlayerRecord* record, PlayerRecord* players, AttackBox* box, const std::int32_t* hurt);
     // 4: after the hit pass.
     virtual void LateUpdate(PlayerRecord* record);
-    // 5: true skips the default sprite (and slot 6).
+    // 5: before the player's sprite; true: the behaviour drew the player
+    // itself, and nothing else of it is drawn in this pass (no held object,
+    // no default sprite, no slot 6).
     virtual bool PreDraw(PlayerRecord* record, const Camera& camera);
-    // 6: after the sprite; true keeps the carried object from being drawn.
+    // 6: after the sprite; true keeps the held object from being drawn in
+    // front of it.
     virtual bool PostDraw(PlayerRecord* record, const Camera& camera);
-    // 7: after the effects layer.
+    // 7: once every player is drawn: in the fight before the field objects'
+    // overlays and the effects, in the fight's intro after the effects.
     virtual bool DrawOverEffects(PlayerRecord* record, const Camera& camera);
     // 8: true when the behaviour drew the shadow itself.
     virtual bool DrawShadow(PlayerRecord* record, const Camera& camera);

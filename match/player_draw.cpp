@@ -26,11 +26,6 @@ D3DCOLOR HurtColour(std::int16_t hitStatus) {
     }
 }
 
-const SpriteSheet* FacingSheets(const PlayerRecord& record) {
-    const SpriteSheet* sheets = record.state.facingRight ? record.rightSheets.get() : record.leftSheets.get();
-    if (!sheets) ShowErrorBox(kMissingSheets);
-    return sheets;
-}
 
 void DrawInfo(const PlayerRecord& record, const AnimFrame& frame, const Camera& camera, int i) {
     DebugOverlay* overlay = GetDebugOverlay();
@@ -57,6 +52,12 @@ void DrawInfo(const PlayerRecord& record, const AnimFrame& frame, const Camera& 
 
 }  // namespace
 
+const SpriteSheet* PlayerManager::FacingSheets(const PlayerRecord& record, bool facingRight) {
+    const SpriteSheet* sheets = facingRight ? record.rightSheets.get() : record.leftSheets.get();
+    if (!sheets) ShowErrorBox(kMissingSheets);
+    return sheets;
+}
+
 void PlayerManager::DrawPlayer(const Camera& camera, int i) {
     if (!Valid(i)) return;
     PlayerRecord& record = players[i];
@@ -65,7 +66,7 @@ void PlayerManager::DrawPlayer(const Camera& camera, int i) {
     FieldObject* carried = record.carried.get();
     if (carried && carried->drawBehind) carried->Draw(camera, 0xFFFFFFFF);
 
-    const SpriteSheet* sheets = FacingSheets(record);
+    const SpriteSheet* sheets = FacingSheets(record, record.state.facingRight != 0);
     if (sheets) {
         const MotionState& s = record.state;
         AnimFrame frame;
@@ -119,7 +120,7 @@ void PlayerManager::DrawShadow(const Camera& camera, int i) {
     if (!ground) return;
     const float d = body.vy;
 
-    const SpriteSheet* sheets = FacingSheets(record);
+    const SpriteSheet* sheets = FacingSheets(record, record.state.facingRight != 0);
     if (!sheets) return;
     AnimFrame frame;
     GetAnimFrame(&frame, s, record.animations.get());

@@ -201,6 +201,12 @@ public:
     // facing left.
     static void HurtRect(std::int32_t out[4], const AnimFrame& frame, const MotionState& state);
 
+    // The sprite sheets of a facing (the right-facing ones when
+    // `facingRight`), which every picture of a player is drawn from; when
+    // they are missing the "NULLポインタ" box is shown and null answered, and
+    // the caller draws nothing of the player this frame.
+    static const SpriteSheet* FacingSheets(const PlayerRecord& record, bool facingRight);
+
     void DrawPlayer(const Camera& camera, int i);
     void DrawShadow(const Camera& camera, int i);
     void DrawAboveEffects(const Camera& camera, int i);

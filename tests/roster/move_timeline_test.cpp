@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/input_devices.h"
+#include "match/player_manager.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/move_timeline.h"
@@ -79,6 +80,23 @@ TEST(MoveTimeline, ABoxFacingLeftIsTheTablesRowMirrored) {
         EXPECT_EQ(box.worldX1, 295.0f);
         EXPECT_EQ(box.facingRight, 0);
         EXPECT_EQ(hmtest::SoundEffectsPlayed().back().index, 3);
+    });
+}
+
+// A request reaches the command checks as a computer player's does, for
+// that frame only: the keys drive the seat again afterwards.
+TEST(MoveTimeline, ARequestForOneFrameThenTheKeysAgain) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        hmtest::MoveTimeline fight({.roster = 0});
+        fight.Place(0, 300, 233, true);
+        fight.Step(0, 3);  // a dash asked for
+        EXPECT_EQ(fight.Last().player[0].action, 3);
+        fight.Step(INPUT_LEFT);  // back, from the keys: the dash skids
+        EXPECT_EQ(fight.Last().player[0].action, 4);
+        EXPECT_EQ(fight.Record(0).inputActions[0], -1);
+        EXPECT_EQ(fight.Record(0).inputActions[1], 3);
+        EXPECT_EQ(fight.Record(0).cpu, nullptr);
     });
 }
 

@@ -268,11 +268,13 @@ const TimelineFrame& MoveTimeline::Step(const TimelineInput (&inputs)[4]) {
     // A request reaches the history only from a controller: such a frame
     // borrows the seat for one frame.
     std::unique_ptr<CPUController> kept[4];
+    bool borrowed[4] = {};
     for (int i = 0; i < kPlayerCount; ++i) {
         const bool scripted = i == 0 || setup_.seats[i - 1] == Seat::Scripted;
         PressKeys(i, scripted ? inputs[i].word : 0);
         if (scripted && inputs[i].request != -1) {
             PlayerRecord* record = manager->GetRecord(i);
+            borrowed[i] = true;
             kept[i] = std::move(record->cpu);
             record->cpu = std::make_unique<OneFrameController>(inputs[i].word, inputs[i].request);
         }
@@ -286,7 +288,7 @@ const TimelineFrame& MoveTimeline::Step(const TimelineInput (&inputs)[4]) {
     RunFightUpdate(&dropDelay_, out);
 
     for (int i = 0; i < kPlayerCount; ++i)
-        if (kept[i]) manager->GetRecord(i)->cpu = std::move(kept[i]);
+        if (borrowed[i]) manager->GetRecord(i)->cpu = std::move(kept[i]);  // a person's seat again: none
 
     TimelineFrame frame = std::move(watcher_->frame);
     for (int i = 0; i < kPlayerCount; ++i)

@@ -12,8 +12,9 @@
 //     its draw transform;
 //   - every attack box in play at the end of the step with all its fields,
 //     its x range given as the move tables give it (offsets for a player
-//     facing right, from the owner's position after its action ran) and its
-//     y and z ranges as offsets from the owner;
+//     facing right, from the owner's position after its action ran: a box
+//     put into play before the frame's motion shows that motion in its
+//     offsets) and its y and z ranges as offsets from the owner;
 //   - the effects spawned (kind) or added (own sheet or not, sheet and
 //     animation), the field objects added and the sound effects played.
 // Input goes the real way: a scripted word presses the keys of that
