@@ -22,6 +22,7 @@
 #include "chara/race_variants.h"
 #include "chara/roster.h"
 #include "roster/bofla_ulbrosk.h"
+#include "roster/lorvanthe_sovek.h"
 #include "roster/tolven_gorbal.h"
 #include "roster/vask_pelutu.h"
 
@@ -50,7 +51,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaUlbrosk>,  //  5
     MakeBehaviour<KakutouChara>,  //  6 KakutouCharaQuistel
     MakeBehaviour<KakutouChara>,  //  7 KakutouCharaMobrin
-    MakeBehaviour<KakutouChara>,  //  8 KakutouCharaLorvanthe
+    MakeBehaviour<KakutouCharaLorvanthe>,  //  8 KakutouCharaLorvanthe
     MakeBehaviour<KakutouChara>,  //  9 KakutouCharaSotlag
     MakeBehaviour<KakutouChara>,  // 10 KakutouCharaZanibe
     MakeBehaviour<KakutouChara>,  // 11 KakutouCharaDosmel
@@ -58,7 +59,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  // 13 KakutouCharaPim
     MakeBehaviour<KakutouCharaVask>,  // 14
     MakeBehaviour<KakutouChara>,  // 15 KakutouCharaBimeso
-    MakeBehaviour<KakutouChara>,  // 16 KakutouCharaSovek
+    MakeBehaviour<KakutouCharaSovek>,  // 16 KakutouCharaSovek
     MakeBehaviour<KakutouChara>,  // 17 KakutouCharaFalmir
     MakeBehaviour<KakutouChara>,  // 18 KakutouCharaOmdu
     MakeBehaviour<KakutouChara>,  // 19 KakutouCharaHovastri
@@ -83,7 +84,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUUlbrosk>,  //  5
     MakeCPU<BattleCPU>,  //  6 BattleCPUQuistel
     MakeCPU<BattleCPU>,  //  7 BattleCPUMobrin
-    MakeCPU<BattleCPU>,  //  8 BattleCPULorvanthe
+    MakeCPU<BattleCPULorvanthe>,  //  8 BattleCPULorvanthe
     MakeCPU<BattleCPU>,  //  9 BattleCPUSotlag
     MakeCPU<BattleCPU>,  // 10 BattleCPUZanibe
     MakeCPU<BattleCPU>,  // 11 BattleCPUDosmel
@@ -91,7 +92,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  // 13 BattleCPUPim
     MakeCPU<BattleCPUVask>,  // 14
     MakeCPU<BattleCPU>,  // 15 BattleCPUBimeso
-    MakeCPU<BattleCPU>,  // 16 BattleCPUSovek
+    MakeCPU<BattleCPUSovek>,  // 16 BattleCPUSovek
     MakeCPU<BattleCPU>,  // 17 BattleCPUFalmir
     MakeCPU<BattleCPU>,  // 18 BattleCPUOmdu
     MakeCPU<BattleCPU>,  // 19 BattleCPUHovastri

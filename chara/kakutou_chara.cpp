@@ -263,6 +263,12 @@ int KakutouChara::SpecialOnButtonA(PlayerRecord* record, const MotionState& stat
     return -1;
 }
 
+int KakutouChara::DownDownEmptyHanded(PlayerRecord* record, const MotionState& state, const std::int16_t* history,
+                                      int requested) const {
+    if (record->carried) return -1;
+    return MatchDownDown(state, history, requested, 1);
+}
+
 bool KakutouChara::OpponentInReach(PlayerRecord* record, int reach) const {
     constexpr float kAhead = 70.0f;
     constexpr float kBehind[3] = {15.0f, 8.0f, 8.0f};

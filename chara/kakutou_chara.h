@@ -149,6 +149,11 @@ public:
     // while landing: 58 when the hands are empty, no partner, no cooldown
     // and A went down within the last three frames; else -1.
     int SpecialOnButtonA(PlayerRecord* record, const MotionState& state, const std::int16_t* history) const;
+    // The down-down command with B of the characters whose special needs
+    // empty hands: -1 while a field object is held, else MatchDownDown with
+    // B.  The body of their slot 66.
+    int DownDownEmptyHanded(PlayerRecord* record, const MotionState& state, const std::int16_t* history,
+                            int requested) const;
     // True when another player staggers within the reach (0, 1 or 2) ahead.
     bool OpponentInReach(PlayerRecord* record, int reach) const;
 
@@ -162,6 +167,11 @@ public:
     static float Sane(float v);
     // The vertical rule that ignores a replaced slot 58.
     float LaunchStep(int airFrame, float verticalSpeed, int holdFrames);
+    // The lighter characters' slots 58 and 59: weaker gravity and a softer
+    // release of the held jump; a wider, quicker steering in the air.
+    float FloatyVerticalStep(int airFrame, float verticalSpeed, int holdFrames);
+    float WideAirControl(const std::int16_t* history, float xSpeed, float verticalSpeed, float depthSpeed,
+                         int keep) const;
 
     std::int16_t riseFrames = 0;
     std::uint8_t riseHoldScaled = 0;

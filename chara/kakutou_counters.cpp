@@ -225,6 +225,55 @@ float KakutouChara::LaunchStep(int airFrame, float vy, int held) {
 
 float KakutouChara::VerticalStep(int airFrame, float vy, int held) { return LaunchStep(airFrame, vy, held); }
 
+float KakutouChara::FloatyVerticalStep(int airFrame, float vy, int held) {
+    // The hold weighs in whole, however long: no cap at 4 as in the base rule.
+    const float e = held == 2 ? 1.0f : static_cast<float>(held);
+    float r = riseFrames > 5 ? vy + 0.15f : vy;
+    if (!riseFifthScaled && !riseHoldScaled) {
+        if (riseFrames == 5) {
+            riseFifthScaled = 1;
+            r *= 0.26f + 0.135f * e;
+        } else if (riseFrames == held) {
+            riseHoldScaled = 1;
+            r *= 0.40f + 0.135f * e;
+        }
+    }
+    r = std::min(r, 15.0f);
+    if (airFrame == 0 && riseFrames != 0) r *= 0.7f + 0.5f * e;
+    CountUp(riseFrames);
+    return r;
+}
+
+namespace {
+
+// Past 2.7 either way the drift is held there, or set to the diagonal
+// jump's 2.1195 while the player also drifts in depth.
+float WideLimit(float vx, float vz) {
+    const float limit = vz == 0.0f ? 2.7f : 2.1195f;
+    if (vx > 2.7f) return limit;
+    if (vx < -2.7f) return -limit;
+    return vx;
+}
+
+}  // namespace
+
+float KakutouChara::WideAirControl(const std::int16_t* history, float vx, float vy, float vz, int keep) const {
+    const bool left = history[0] & INPUT_LEFT, right = history[0] & INPUT_RIGHT;
+    if (keep) {
+        if (vy > -2.8f) {
+            if (left) vx -= 0.22f;
+            if (right) vx += 0.22f;
+            vx = WideLimit(vx, vz);
+        }
+    } else if (vy > -3.7f) {
+        if (left) vx -= 0.22f;
+        if (right) vx += 0.22f;
+        vx = std::clamp(vx, -1.35f, 1.35f);
+    }
+    if (riseFrames == 1) vx = WideLimit(vx, vz);
+    return vx;
+}
+
 float KakutouChara::AirControl(const std::int16_t* history, float vx, float vy, float, int keep) {
     const bool left = history[0] & INPUT_LEFT, right = history[0] & INPUT_RIGHT;
     if (keep) {

@@ -14,6 +14,8 @@ using namespace moveobj;
 namespace {
 
 constexpr float kQuarterTurn = 1.570795f;  // 90 degrees
+// The rocks' splash is lorvanthe's own sound, "lorvanthe00.wav".
+constexpr int kRockSplashSound = 37;
 
 // A spark: grows from nothing, rotated before it is scaled, about (62, 62).
 Recipe SparkRecipe(Recipe r) {
@@ -283,7 +285,7 @@ void LorvantheMoveObject::Splash(float dy, float growX, float growY, int sprayTy
               {.anim = 7, .dy = dy, .life = 10, .fadeStart = 1, .scaleX = 0.2f, .scaleY = 0.2f,
                .scaleVelocityX = growX, .scaleVelocityY = growY});
     Spray(sprayType);
-    GetSoundEffectBank()->PlayEffect(40, 0);
+    GetSoundEffectBank()->PlayEffect(kRockSplashSound, 0);
 }
 
 bool LorvantheMoveObject::Move() {

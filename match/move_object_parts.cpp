@@ -157,6 +157,7 @@ void AddEffect(EffectSheet* sheet, bool facingRight, float x, float y, float z, 
     e->velocity[2] = r.vz;
     e->fadeInFrames = static_cast<std::int16_t>(r.fadeInFrames);
     e->fadeInPeak = r.fadeInPeak;
+    e->lowerLayer = static_cast<std::uint8_t>(r.lowerLayer != 0);
     GetEffectManager()->Add(e);
 }
 

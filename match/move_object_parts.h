@@ -96,6 +96,7 @@ struct Recipe {
     int fadeInFrames = 0;
     std::uint32_t fadeInPeak = 0;
     int flip = -1;  // -1: the given facing
+    int lowerLayer = 0;  // 1: drawn in the pass beneath the field objects
 };
 // Adds the effect at (x, y, z) + the recipe's offset; nothing when the
 // sheet's owner has gone.

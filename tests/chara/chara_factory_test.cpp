@@ -15,6 +15,7 @@
 #include "chara/race_variants.h"
 #include "chara/roster.h"
 #include "roster/bofla_ulbrosk.h"
+#include "roster/lorvanthe_sovek.h"
 #include "roster/tolven_gorbal.h"
 #include "roster/vask_pelutu.h"
 
@@ -32,7 +33,9 @@ const FightRow kFightRows[] = {
     {0, typeid(KakutouCharaBofla), typeid(BattleCPUBofla)},
     {1, typeid(KakutouCharaTolven), typeid(BattleCPUTolven)},
     {5, typeid(KakutouCharaUlbrosk), typeid(BattleCPUUlbrosk)},
+    {8, typeid(KakutouCharaLorvanthe), typeid(BattleCPULorvanthe)},
     {14, typeid(KakutouCharaVask), typeid(BattleCPUVask)},
+    {16, typeid(KakutouCharaSovek), typeid(BattleCPUSovek)},
     {24, typeid(KakutouCharaGorbal), typeid(BattleCPUGorbal)},
     {25, typeid(KakutouCharaPelutu), typeid(BattleCPUPelutu)},
 };

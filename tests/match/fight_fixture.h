@@ -3,6 +3,8 @@
 // fighter of roster i.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -11,6 +13,7 @@
 #include "chara/kakutou_chara.h"
 #include "foundation/game_info.h"
 #include "match/player_manager.h"
+#include "match/stage_set.h"
 
 namespace fighttest {
 
@@ -32,6 +35,25 @@ inline void SetUpRosters(const int (&rosters)[kPlayerCount], int humans) {
         team.members[0].hitPoints = team.members[0].maxHitPoints;
     }
     manager->AllocPlayers();
+}
+
+// A wall across the arena's whole depth at x, up to 150 high, added to the
+// current stage.
+inline void AddWall(float x) {
+    StageData* stage = GetStageSet()->Current();
+    ASSERT_NE(stage, nullptr);
+    auto objects = std::make_unique<StageObject[]>(stage->objectCount + 1);
+    for (int i = 0; i < stage->objectCount; ++i) objects[i] = stage->objects[i];
+    StageObject& wall = objects[stage->objectCount];
+    wall = {};
+    wall.type = STAGE_AXIS_WALL;
+    wall.x = x;
+    wall.y = 16;
+    wall.z = 100;
+    wall.hasPayload = true;
+    wall.payload.wall = {300, -150, 0};
+    stage->objects = std::move(objects);
+    ++stage->objectCount;
 }
 
 inline void SetUpTeams() { SetUpRosters({0, 1, 2, 3}, 1); }

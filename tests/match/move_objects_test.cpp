@@ -313,7 +313,7 @@ TEST(MoveObjects, EachKindFliesStrikesAndEndsAsItShould) {
             SetUpTeams(c.roster);
             KakutouScene scene;
             ToFight(scene, c.target[0], c.target[1]);
-            if (c.wallX != 0) fighters::AddWall(c.wallX);
+            if (c.wallX != 0) fighttest::AddWall(c.wallX);
             c.launch();
             c.check(Watch(scene, c.frames, SheetOf(c.roster), c.picture));
             EXPECT_TRUE(hmtest::BoxTexts().empty());

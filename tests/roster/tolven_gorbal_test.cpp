@@ -294,7 +294,7 @@ const WallCase kWallCases[] = {{"open arena", false}, {"a wall 100 ahead", true}
 TEST(TolvenCharge, AWallCutsTheBeamPictureButNotTheShot) {
     EachInChild(kWallCases, [](const WallCase& c) {
         Arena arena(kTolven);
-        if (c.wall) fighters::AddWall(400);
+        if (c.wall) fighttest::AddWall(400);
         const std::vector<FrameSeen> seen = Charge(arena, 40, 8);
         const FrameSeen& shot = seen[47];
         ASSERT_EQ(shot.boxes.size(), 1u);
@@ -337,7 +337,7 @@ TEST(TolvenCharge, InTheAirTheSwingLandsAndAWallEndsTheChargeInAFall) {
     });
     hmtest::RunInChild([] {
         Arena arena(kTolven);
-        fighters::AddWall(330);
+        fighttest::AddWall(330);
         arena.Step(static_cast<std::int16_t>(INPUT_C | R));
         arena.Hold(R, 8);
         std::vector<FrameSeen> seen = Charge(arena, 40, 0, R);
@@ -718,7 +718,7 @@ TEST(GorbalCharge, SheWalksWhileCharging) {
     // Walking into a wall while charging is no crash.
     hmtest::RunInChild([] {
         Arena arena(kGorbal);
-        fighters::AddWall(320);
+        fighttest::AddWall(320);
         const float hp = Arena::State(0).hitPoints;
         const std::vector<FrameSeen> seen = arena.Hold(static_cast<std::int16_t>(B | R), 60);
         EXPECT_EQ(seen.back().action, 15);
