@@ -14,10 +14,33 @@
 #include "chara/race_cpu.h"
 #include "chara/race_variants.h"
 #include "chara/roster.h"
+#include "roster/wonpaler_uvo.h"
 
 namespace {
 
 static_assert(std::has_virtual_destructor_v<CPUController>);
+
+// The roster's own fight classes and computer players so far; every other
+// index fights with the bases.
+struct FightRow {
+    int roster;
+    std::type_index fighter, cpu;
+};
+const FightRow kFightRows[] = {
+    {20, typeid(KakutouCharaWonpaler), typeid(BattleCPUWonpaler)},
+};
+
+std::type_index FightClass(int roster) {
+    for (const FightRow& row : kFightRows)
+        if (row.roster == roster) return row.fighter;
+    return typeid(KakutouChara);
+}
+
+std::type_index FightCPUClass(int roster) {
+    for (const FightRow& row : kFightRows)
+        if (row.roster == roster) return row.cpu;
+    return typeid(BattleCPU);
+}
 
 std::type_index RaceClass(int roster) {
     switch (roster) {
@@ -37,12 +60,13 @@ TEST(CharaFactory, EveryRosterIndexGetsAFighterAndAComputerPlayerForBothEvents) 
             std::unique_ptr<CharaBehaviour> slot;
             open.CreateBehaviour(slot, roster, fight);
             ASSERT_NE(slot, nullptr);
-            // The fighting base until the roster's own classes come; in a
+            // A fight class of the roster's own or the fighting base; in a
             // race the four variants and the plain runner for the others.
             CharaBehaviour* fighter = slot.get();
-            if (fight)
+            if (fight) {
                 ASSERT_NE(dynamic_cast<KakutouChara*>(fighter), nullptr);
-            else
+                EXPECT_EQ(std::type_index(typeid(*fighter)), FightClass(roster));
+            } else
                 EXPECT_EQ(std::type_index(typeid(*fighter)), RaceClass(roster));
             EXPECT_EQ(fighter->mayAttack, 1);
             EXPECT_EQ(fighter->jumpBlocked, 0);
@@ -57,6 +81,7 @@ TEST(CharaFactory, EveryRosterIndexGetsAFighterAndAComputerPlayerForBothEvents) 
             }
             auto* fighterCPU = dynamic_cast<BattleCPU*>(cpu.get());
             ASSERT_NE(fighterCPU, nullptr);
+            EXPECT_EQ(std::type_index(typeid(*cpu)), FightCPUClass(roster));
             EXPECT_EQ(fighterCPU->target, -1);
             EXPECT_EQ(fighterCPU->secondIndex, -1);
             EXPECT_EQ(fighterCPU->idle, 0);

@@ -60,6 +60,8 @@ std::uint64_t Bits(float f) {
     return u;
 }
 
+}  // namespace
+
 void MixFrame(std::uint64_t& hash, const platform::headless::DrawnFrame& frame) {
     Mix(hash, static_cast<std::uint64_t>(frame.number));
     for (D3DCOLOR c : frame.clears) Mix(hash, c);
@@ -78,6 +80,8 @@ void MixFrame(std::uint64_t& hash, const platform::headless::DrawnFrame& frame) 
                       static_cast<std::uint64_t>(d.zFunc) << 16 | static_cast<std::uint64_t>(d.linearFilter) << 24);
     }
 }
+
+namespace {
 
 // Taps played one a frame: a key held for one presented frame, released for
 // the next.  'A' 'D' 'P' the buttons, 'U' 'N' the stick up and down.

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d/draw_record.h"
+
 namespace hmtest {
 
 struct ProgrammeScript {
@@ -62,6 +64,11 @@ ProgrammeRun PlayProgramme(const ProgrammeScript& script, int maxTurns = 4000000
 
 // Everything of the run as text, one item a line (equal runs, equal texts).
 std::string Describe(const ProgrammeRun& run);
+
+// Mixes one presented frame's draw record (its clears, and every draw's
+// texture, vertices, blending and depth states) into a running hash; start
+// from 14695981039346656037.  Equal records, equal hashes.
+void MixFrame(std::uint64_t& hash, const platform::headless::DrawnFrame& frame);
 
 // Whether the staff roll's conditions for the ending hold for these results:
 // team 0 alone on top, roster index 0 among its members, the default rules
