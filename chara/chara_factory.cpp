@@ -68,7 +68,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  // 25 KakutouCharaPelutu
     MakeBehaviour<KakutouChara>,  // 26 KakutouCharaXimora
     MakeBehaviour<KakutouChara>,  // 27 KakutouCharaLufti
-    MakeBehaviour<KakutouChara>,  // 28 KakutouCharaUvo
+    MakeBehaviour<KakutouCharaUvo>,  // 28
     MakeBehaviour<KakutouChara>,  // 29 KakutouCharaKesabo
 };
 
@@ -101,7 +101,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  // 25 BattleCPUPelutu
     MakeCPU<BattleCPU>,  // 26 BattleCPUXimora
     MakeCPU<BattleCPU>,  // 27 BattleCPULufti
-    MakeCPU<BattleCPU>,  // 28 BattleCPUUvo
+    MakeCPU<BattleCPUUvo>,  // 28
     MakeCPU<BattleCPU>,  // 29 BattleCPUKesabo
 };
 

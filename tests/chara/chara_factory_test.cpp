@@ -28,6 +28,7 @@ struct FightRow {
 };
 const FightRow kFightRows[] = {
     {20, typeid(KakutouCharaWonpaler), typeid(BattleCPUWonpaler)},
+    {28, typeid(KakutouCharaUvo), typeid(BattleCPUUvo)},
 };
 
 std::type_index FightClass(int roster) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/input_devices.h"
+#include "match/effect_manager.h"
 #include "match/field_object.h"
 #include "match/player_manager.h"
 #include "platform/core/crt.h"
@@ -31,7 +32,7 @@ namespace {
 
 constexpr std::uint16_t kUp = 0x01, kDown = 0x02, kLeft = 0x04, kRight = 0x08, kA = 0x10, kB = 0x20, kC = 0x40;
 constexpr std::uint16_t kDashKeys = kRight | INPUT_D;
-constexpr int kWonpaler = 20;
+constexpr int kWonpaler = 20, kUvo = 28;
 
 using hmtest::BoxGeometry;
 using hmtest::TimelineBox;
@@ -103,6 +104,9 @@ const EntryCase kEntryCases[] = {
     {"wonpaler, back held: the base's follow-up", kWonpaler, true, true, kLeft, 14},
     {"wonpaler, no direction: the base's follow-up", kWonpaler, true, true, 0, 14},
     {"wonpaler, nobody staggering: the plain B", kWonpaler, true, false, kRight, 12},
+    {"uvo, forward held: the special", kUvo, true, true, kRight, 56},
+    {"uvo facing left, right is back", kUvo, false, true, kRight, 14},
+    {"uvo, forward with up: still forward", kUvo, true, true, kRight | kUp, 56},
 };
 
 TEST(FollowUpForwardSpecial, ABNextToAStaggeringOpponentWithForwardHeldBeginsTheSpecialThatFrame) {
@@ -159,14 +163,16 @@ TEST(FollowUpForwardSpecial, NoSpecialWithAnObjectInACooldownInTheAirOrDuringAno
 
 // --- Wonpaler's special ---------------------------------------------------------------
 
-// Begins wonpaler's special from a stand (or, with `dash`, out of a dash)
-// on player 1 staggering ahead, who is then moved out of the way.
-void BeginShockWaves(Bout& b, bool dash = false) {
+// Begins the special from a stand (or, with `dash`, out of a dash) on
+// player 1 staggering ahead, who is then moved out of the way unless
+// `keepVictim`.
+void BeginSpecial(Bout& b, bool dash = false, bool keepVictim = false) {
     if (dash) b.Dash();
     b.StaggerAhead();
     const std::uint16_t forward = b.own->state.facingRight ? kRight : kLeft;
     b.Step((dash ? kDashKeys : forward) | kB);
     ASSERT_EQ(b.own->state.action, 56);
+    if (keepVictim) return;
     b.other(1).x = 600;
     b.other(1).z = 160;
     b.other(1).action = 0;
@@ -178,7 +184,7 @@ TEST(KakutouCharaWonpaler, TheShockWavesStandOnTheirFramesAndTheMoveEndsOnFrame1
     titletest::DataFolder();
     hmtest::RunInChild([] {
         Bout b(kWonpaler);
-        BeginShockWaves(b);
+        BeginSpecial(b);
         b.Run(165);
         const std::vector<TimelineFrame>& frames = b.fight.Frames();
         for (int f = 0; f < 162; ++f) {
@@ -216,7 +222,7 @@ TEST(KakutouCharaWonpaler, OutOfADashSheSlidesForTenFramesThenStandsStill) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
         Bout b(kWonpaler);
-        BeginShockWaves(b, true);
+        BeginSpecial(b, true);
         const float start = b.own->state.x;
         b.Run(14);
         const std::vector<TimelineFrame>& frames = b.fight.Frames();
@@ -235,7 +241,7 @@ TEST(KakutouCharaWonpaler, AShockWaveMakesAGroundedPlayerStagger) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
         Bout b(kWonpaler);
-        BeginShockWaves(b);
+        BeginSpecial(b);
         b.other(2).x = b.own->state.x + 60;
         b.other(2).z = b.own->state.z + 20;
         b.other(3).x = b.own->state.x - 60;
@@ -274,7 +280,7 @@ TEST(KakutouCharaWonpaler, QuickBPressesOnlySpeedUpThePicture) {
         SCOPED_TRACE(c.name);
         hmtest::RunInChild([&] {
             Bout b(kWonpaler);
-            BeginShockWaves(b);
+            BeginSpecial(b);
             for (int f = 1; f <= 70; ++f) {
                 const TimelineFrame& t = b.Step(c.keys(f));
                 if (f == 40) EXPECT_EQ(t.player[0].animTick, 40 + c.extra);
@@ -306,7 +312,7 @@ TEST(KakutouCharaWonpaler, OnFrame120LightningStrikesEveryStaggeringPlayerNearHe
     titletest::DataFolder();
     hmtest::RunInChild([] {
         Bout b(kWonpaler);
-        BeginShockWaves(b);
+        BeginSpecial(b);
         b.Run(119);
         ASSERT_EQ(b.own->state.actionFrames, 119);
         const float x = b.own->state.x;
@@ -367,7 +373,7 @@ TEST(KakutouCharaWonpaler, TheLightningKnocksAVictimAtHerVeryXAwayFromHer) {
         hmtest::RunInChild([&] {
             Bout b(kWonpaler);
             b.own->state.facingRight = facingRight ? 1 : 0;
-            BeginShockWaves(b);
+            BeginSpecial(b);
             b.Run(119);
             const float x = b.own->state.x;
             b.other(2).x = x;
@@ -595,6 +601,298 @@ TEST(BattleCPUWonpaler, HerBForwardOnAStaggeringTargetBeginsTheShockWaves) {
         }
         EXPECT_TRUE(special);
     });
+}
+
+// --- Uvo's whirlwind ------------------------------------------------------------------
+
+constexpr int kHitFrames[] = {10, 14, 18, 22, 26, 30};
+
+TEST(KakutouCharaUvo, TheWhirlwindStrikesSixTimesWithOneIdAndEndsOnFrame48) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b(kUvo);
+        BeginSpecial(b);
+        const std::int16_t id = static_cast<std::int16_t>(b.self->scratch[1]);
+        EXPECT_NE(id, 0);
+        const float bonus = static_cast<float>(7 - b.own->profile.ratings[0]);
+        b.Run(50);
+        const std::vector<TimelineFrame>& frames = b.fight.Frames();
+        const std::size_t first = frames.size() - 51;
+        int hit = 0;
+        for (int f = 0; f < 48; ++f) {
+            SCOPED_TRACE(f);
+            const TimelineFrame& t = frames[first + static_cast<std::size_t>(f)];
+            EXPECT_EQ(t.player[0].action, 56);
+            EXPECT_EQ(t.player[0].animId, 41);
+            const bool on = std::find(std::begin(kHitFrames), std::end(kHitFrames), f) != std::end(kHitFrames);
+            const std::vector<TimelineBox> boxes = Own(t);
+            ASSERT_EQ(boxes.size(), on ? 1u : 0u);
+            EXPECT_EQ(t.sounds, on ? std::vector<int>{4} : std::vector<int>{});
+            if (!on) continue;
+            ++hit;
+            const TimelineBox& box = boxes[0];
+            const bool last = hit == 6;
+            EXPECT_EQ(box.Geometry(), (BoxGeometry{0, 70, -200, 0, -18, 17}));
+            EXPECT_EQ(box.attackId, id);
+            EXPECT_EQ(box.damage, 5.0f);  // begun standing
+            EXPECT_EQ(box.vulnerableBonus, bonus);
+            EXPECT_EQ(box.kind, 1);
+            EXPECT_EQ(box.reaction, last ? 3 : 0);
+            EXPECT_EQ(box.knockDown, 1);
+            EXPECT_EQ(box.launchStatus, 3);
+            EXPECT_EQ(box.knockX, 0.3f);
+            EXPECT_EQ(box.knockY, -5.0f);
+            EXPECT_EQ(box.sparkKind, 1);
+            EXPECT_EQ(box.noBonus, 1);
+            EXPECT_EQ(box.dropsPickup, last ? 1 : 0);
+        }
+        EXPECT_EQ(frames[first + 48].player[0].action, 0);
+    });
+}
+
+struct FirstHitCase {
+    const char* name;
+    bool dash;
+    float damage;
+};
+
+const FirstHitCase kFirstHitCases[] = {
+    {"begun standing: 5", false, 5.0f},
+    {"begun out of a dash: 6", true, 6.0f},
+};
+
+TEST(KakutouCharaUvo, HerFirstHitDealsSixOnlyOutOfADash) {
+    titletest::DataFolder();
+    for (const FirstHitCase& c : kFirstHitCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&] {
+            Bout b(kUvo);
+            BeginSpecial(b, c.dash);
+            b.Run(14);
+            const std::vector<TimelineFrame>& frames = b.fight.Frames();
+            const std::vector<TimelineBox> first = Own(frames[frames.size() - 5]);
+            const std::vector<TimelineBox> second = Own(frames.back());
+            ASSERT_EQ(first.size(), 1u);
+            ASSERT_EQ(second.size(), 1u);
+            EXPECT_EQ(first[0].damage, c.damage);
+            EXPECT_EQ(second[0].damage, 5.0f);
+        });
+    }
+}
+
+// Kind 1 lets every hit of the one id reach the lifted victim again.
+TEST(KakutouCharaUvo, AVictimLiftedByTheFirstHitIsCarriedUpByTheOthers) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b(kUvo);
+        BeginSpecial(b, false, true);
+        b.other(1).action = 0;  // standing in front of her
+        b.Run(31);
+        int struck = 0;
+        for (const TimelineFrame& t : b.fight.Frames())
+            for (const TimelineBox& box : Own(t)) struck += box.victims[0] == 1 ? 1 : 0;
+        EXPECT_EQ(struck, 6);
+        EXPECT_LT(b.other(1).y, -20.0f);
+    });
+}
+
+// The whirlwind's pieces of one frame: 48 effects of her own sheet, each
+// with its two jitter draws in piece order.
+struct Piece {
+    float y, scaleX, scaleY, angle;
+    std::uint32_t colour;
+};
+
+std::vector<Piece> ExpectedPieces(unsigned seed, int frame, float y) {
+    float s = 1.0f;
+    std::uint32_t g = 128;
+    if (frame <= 11) {
+        s = static_cast<float>(frame - 6) / 6.0f;
+        g = static_cast<std::uint32_t>(16 * frame - 96);
+    } else if (frame > 30) {
+        s = 1.0f + 0.1f * static_cast<float>(frame - 30);
+        g = static_cast<std::uint32_t>(6 - 13 * frame) & 0xFF;
+    }
+    hm::srand(seed);
+    std::vector<Piece> pieces;
+    for (int k = 0; k < 48; ++k) {
+        const int across = hm::rand() % 16 - 8;
+        const int up = hm::rand() % 16 - 8;
+        pieces.push_back({y - static_cast<float>(4 * k + 32),
+                          (static_cast<float>(across) * 0.005f + 0.0075f * static_cast<float>(k) + 0.1f) * s,
+                          static_cast<float>(up) * 0.005f + 0.15f,
+                          static_cast<float>(70 * frame - 3 * k) * 0.01745327777777778f,
+                          0xFF000000u | g << 16 | g << 8 | g});
+    }
+    return pieces;
+}
+
+TEST(KakutouCharaUvo, TheWhirlwindsPiecesStandOnFrames7To39WithTheirJitterGreyAndTurn) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b(kUvo);
+        BeginSpecial(b);
+        for (int f = 1; f <= 41; ++f) {
+            SCOPED_TRACE(f);
+            const unsigned seed = 1000u + static_cast<unsigned>(f);
+            hm::srand(seed);
+            const TimelineFrame& t = b.Step();
+            int own = 0;
+            for (const hmtest::TimelineEffect& e : t.effects) own += e.ownSheet ? 1 : 0;
+            const bool on = f >= 7 && f <= 39;
+            EXPECT_EQ(own, on ? 48 : 0);
+            if (!on || (f != 8 && f != 20 && f != 35)) continue;
+            const MotionState& st = b.own->state;
+            const std::vector<Piece> want = ExpectedPieces(seed, f, st.y);
+            int seen = 0;
+            for (const std::unique_ptr<Effect>& e : GetEffectManager()->effects) {
+                if (!e->ownSheets) continue;
+                const int k = static_cast<int>(std::lround((st.y - e->y - 32.0f) / 4.0f));
+                ASSERT_GE(k, 0);
+                ASSERT_LT(k, 48);
+                const Piece& p = want[static_cast<std::size_t>(k)];
+                EXPECT_FLOAT_EQ(e->x, st.x + 30.0f);
+                EXPECT_FLOAT_EQ(e->z, st.z + 17.0f);
+                EXPECT_EQ(e->flip, 1);
+                EXPECT_EQ(e->life, 1);
+                EXPECT_FLOAT_EQ(e->transform->scaleX, p.scaleX) << k;
+                EXPECT_FLOAT_EQ(e->transform->scaleY, p.scaleY) << k;
+                EXPECT_FLOAT_EQ(e->transform->angle, p.angle) << k;
+                EXPECT_EQ(e->transform->order, 1);
+                EXPECT_EQ(e->transform->pivotX, 80.0f);
+                EXPECT_EQ(e->transform->pivotY, 80.0f);
+                EXPECT_EQ(e->colour, p.colour) << k;
+                ++seen;
+            }
+            EXPECT_EQ(seen, 48);
+        }
+    });
+}
+
+// --- Uvo's computer player ----------------------------------------------------------
+
+const HookCase kUvoOnStagger[] = {
+    {"a staggering target in the lane, an even draw", [](Seats& s) { s.aim().action = 29; }, true, 1, 0x28},
+    {"an odd draw", [](Seats& s) { s.aim().action = 29; }, false, 1, 0},
+    {"whatever its hit status", [](Seats& s) {
+         s.aim().action = 29;
+         s.aim().hitStatus = 3;
+     }, true, 1, 0x28},
+    {"facing left: B+left", [](Seats& s) {
+         s.aim().action = 29;
+         s.own().facingRight = 0;
+     }, true, 1, 0x24},
+    {"not staggering: no draw", [](Seats& s) { s.aim().action = 28; }, true, 0, 0},
+    {"the lane's far edge is out", [](Seats& s) {
+         s.aim().action = 29;
+         s.aim().z = 217.5f;
+     }, true, 0, 0},
+    {"carrying an object: no draw", [](Seats& s) {
+         s.aim().action = 29;
+         s.players[0].carried = std::make_unique<FieldObject>();
+     }, true, 0, 0},
+    {"paired: no draw", [](Seats& s) {
+         s.aim().action = 29;
+         s.own().partner = 3;
+     }, true, 0, 0},
+};
+
+TEST(BattleCPUUvo, BForwardOnAStaggeringTargetInTheLaneOnAnEvenDraw) {
+    for (const HookCase& c : kUvoOnStagger) {
+        BattleCPUUvo cpu;
+        CheckHook(cpu, [](BattleCPU& p, std::int32_t* r, PlayerRecord* o, PlayerRecord* ps) { return p.AttackHook1(r, o, ps); },
+                  [](int r) { return r % 2 == 0; }, c);
+    }
+}
+
+// --- A scripted fight -------------------------------------------------------------------
+
+// Player 0 (wonpaler, by keys) jabs at whoever stands ahead until it
+// staggers, then takes the follow-up with forward held; player 3 (uvo, by
+// keys) does the same; players 1 (uvo) and 2 (wonpaler) are computer seats.
+std::uint16_t FighterKeys(const hmtest::MoveTimeline& fight, int i, int frame) {
+    const MotionState& own = const_cast<hmtest::MoveTimeline&>(fight).State(i);
+    const std::uint16_t forward = own.facingRight ? kRight : kLeft;
+    for (int j = 0; j < kPlayerCount; ++j) {
+        if (j == i) continue;
+        const MotionState& o = const_cast<hmtest::MoveTimeline&>(fight).State(j);
+        const float d = own.facingRight ? o.x - own.x : own.x - o.x;
+        if (o.action == 29 && d > -8 && d < 70 && std::fabs(o.z - own.z) <= 17) return frame % 2 ? forward | kB : 0;
+    }
+    // Otherwise toward the nearest other player in x and depth, jabbing when close.
+    int near = -1;
+    float best = 1e9f;
+    for (int j = 0; j < kPlayerCount; ++j) {
+        if (j == i) continue;
+        const MotionState& o = const_cast<hmtest::MoveTimeline&>(fight).State(j);
+        const float dist = std::fabs(o.x - own.x) + std::fabs(o.z - own.z);
+        if (dist < best) {
+            best = dist;
+            near = j;
+        }
+    }
+    const MotionState& o = const_cast<hmtest::MoveTimeline&>(fight).State(near);
+    std::uint16_t word = 0;
+    if (o.z < own.z - 4) word |= kUp;
+    if (o.z > own.z + 4) word |= kDown;
+    if (std::fabs(o.x - own.x) > 40) word |= o.x > own.x ? kRight : kLeft;
+    else if (frame % 4 == 0) word |= kA;
+    return word;
+}
+
+struct FightDigest {
+    std::string text;      // every frame's players, boxes and sounds, the draw hash, the next draw
+    bool special[4] = {};  // action 56 seen
+};
+
+// Inside a child: wonpaler and uvo by keys (players 0 and 3) and by their
+// computer players (1 uvo, 2 wonpaler), 2400 frames from one seed.
+FightDigest PlayFight() {
+    hmtest::MoveTimeline fight({.roster = kWonpaler,
+                                .others = {kUvo, kWonpaler, kUvo},
+                                .seats = {hmtest::Seat::Computer, hmtest::Seat::Computer, hmtest::Seat::Scripted},
+                                .draw = true});
+    for (int i = 0; i < kPlayerCount; ++i) fight.Place(i, 240.0f + 60.0f * static_cast<float>(i), 200, i < 2);
+    hm::srand(20261218);
+    FightDigest digest;
+    std::ostringstream out;
+    std::uint64_t drawHash = 14695981039346656037ull;
+    for (int frame = 0; frame < 2400; ++frame) {
+        const hmtest::TimelineInput inputs[4] = {{FighterKeys(fight, 0, frame)}, {}, {}, {FighterKeys(fight, 3, frame)}};
+        const hmtest::TimelineFrame& f = fight.Step(inputs);
+        hmtest::MixFrame(drawHash, platform::headless::LastDrawnFrame());
+        out << frame;
+        for (int i = 0; i < kPlayerCount; ++i) {
+            const hmtest::TimelinePlayer& p = f.player[i];
+            digest.special[i] = digest.special[i] || p.action == 56;
+            out << " | " << p.action << ' ' << p.actionFrames << ' ' << p.x << ' ' << p.y << ' ' << p.z << ' '
+                << p.hitPoints;
+        }
+        for (const hmtest::TimelineBox& b : f.boxes) out << " box " << b.owner << ':' << b.attackId;
+        for (int s : f.sounds) out << " sound " << s;
+        out << '\n';
+    }
+    out << "draws " << drawHash << "\nnext " << hm::rand() << '\n';
+    digest.text = out.str();
+    return digest;
+}
+
+TEST(WonpalerAndUvo, AScriptedFightOfKeysAndComputerSeatsPlaysAlikeTwice) {
+    titletest::DataFolder();
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("wonpaler_uvo_fight_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"first", "second"}) {
+        hmtest::RunInChild([&] {
+            const FightDigest digest = PlayFight();
+            for (int i = 0; i < kPlayerCount; ++i) EXPECT_TRUE(digest.special[i]) << "player " << i;
+            hmtest::WriteBytes((dir / name).c_str(), digest.text);
+        }, 300);
+    }
+    const std::string first = hmtest::ReadBytes((dir / "first").c_str());
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first, hmtest::ReadBytes((dir / "second").c_str()));
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
