@@ -56,7 +56,8 @@ constexpr int kAirBFrom = 11, kAirBTo = 17;
 constexpr BoxRow kShockWave = {-70, 70, -10, 0,   -26, 25, Fixed(2, 5),  5, 0, kForcedFlinch,
                                0.0f, 0.0f, -1, -1, BoxId::None};
 // Its x, y and z ranges are set at each victim where it is made.
-constexpr BoxRow kLightning = {0, 0, 0, 0, 0, 0, Fixed(32, 5), 0, 0, kNoFlinch | kKnockFromCentre | kNoCounter | kDropsPickup,
+constexpr std::uint32_t kLightningFlags = kNoFlinch | kKnockFromCentre | kNoCounter | kDropsPickup;
+constexpr BoxRow kLightning = {0, 0, 0, 0, 0, 0, Fixed(32, 5), 0, 0, kLightningFlags,
                                2.1f, -6.0f, 0, -1, BoxId::None, roster::BoxFacing::Left, 0, 0, 2};
 // The counter bonus is the rating's 7 - r0 times 1.5, set where it is made.
 constexpr BoxRow kAirB = {15, 58, -68, -17, -18, 17, BPoints(0, 1.5f * 2), 0, 0, kNoFlinch,
@@ -108,7 +109,8 @@ void KakutouCharaWonpaler::SpecialMove56(PlayerRecord* record, int a, PlayerReco
 
     // Quick B presses only speed up the picture; the boxes keep their frames.
     const bool pressed = (record->inputMasks[0] & INPUT_B) && !(record->inputMasks[1] & INPUT_B);
-    if (pressed && f >= kPressFrom && f <= kPressTo) scratch[kPressWord] = std::min(scratch[kPressWord] + 1, kMaxPresses);
+    if (pressed && f >= kPressFrom && f <= kPressTo)
+        scratch[kPressWord] = std::min(scratch[kPressWord] + 1, kMaxPresses);
     state.animTick = static_cast<std::int16_t>(state.animTick + scratch[kPressWord]);
     if (f == kSecondPicture) {
         state.animId = kLightningAnimation;
@@ -215,7 +217,9 @@ void KakutouCharaUvo::SpecialMove56(PlayerRecord* record, int a, PlayerRecord*) 
     const int hits = scratch[kHitsWord];
     if (hits < kHits && f == kFirstHit + kHitEvery * hits) {
         // The first hit is stronger when she slid into it out of a dash or skid.
-        const BoxRow& row = hits == 0 ? (ScratchFloat(10) != 0.0f ? kWindSlid : kWind) : hits == kHits - 1 ? kWindLast : kWind;
+        const BoxRow& row = hits == 0           ? (ScratchFloat(10) != 0.0f ? kWindSlid : kWind)
+                            : hits == kHits - 1 ? kWindLast
+                                                : kWind;
         if (AttackBox* box = roster::PutBox(*this, record, state, row, scratch[kWindIdWord]))
             box->vulnerableBonus = static_cast<float>(7 - record->profile.ratings[0]);
         Sound(kSoundSwing01);
@@ -251,7 +255,8 @@ void KakutouCharaUvo::DrawWhirlwind(const PlayerRecord* record, const MotionStat
         e->y = state.y - static_cast<float>(4 * k + 32);
         e->z = state.z + 17.0f;
         e->transform->order = 1;
-        e->transform->scaleX = (static_cast<float>(across) * 0.005f + 0.0075f * static_cast<float>(k) + 0.1f) * strength;
+        e->transform->scaleX =
+            (static_cast<float>(across) * 0.005f + 0.0075f * static_cast<float>(k) + 0.1f) * strength;
         e->transform->scaleY = static_cast<float>(up) * 0.005f + 0.15f;
         e->transform->pivotX = 80.0f;
         e->transform->pivotY = 80.0f;

@@ -19,6 +19,7 @@
 #include "match/effect_manager.h"
 #include "match/field_object.h"
 #include "match/player_manager.h"
+#include "match/stage_set.h"
 #include "platform/core/crt.h"
 #include "platform/d3d/draw_record.h"
 #include "roster/wonpaler_uvo.h"
@@ -27,6 +28,7 @@
 #include "tests/support/harness.h"
 #include "tests/support/move_timeline.h"
 #include "tests/support/programme.h"
+#include "tools/lib/assets.h"
 
 namespace {
 
@@ -179,6 +181,9 @@ void BeginSpecial(Bout& b, bool dash = false, bool keepVictim = false) {
 }
 
 constexpr int kShockFrames[] = {6, 12, 18, 24, 30, 36, 42, 48, 54, 100};
+bool ShockFrame(int f) {
+    return std::find(std::begin(kShockFrames), std::end(kShockFrames), f) != std::end(kShockFrames);
+}
 
 TEST(KakutouCharaWonpaler, TheShockWavesStandOnTheirFramesAndTheMoveEndsOnFrame162) {
     titletest::DataFolder();
@@ -193,7 +198,7 @@ TEST(KakutouCharaWonpaler, TheShockWavesStandOnTheirFramesAndTheMoveEndsOnFrame1
             EXPECT_EQ(t.player[0].action, 56);
             EXPECT_EQ(t.player[0].actionFrames, f);
             EXPECT_EQ(t.player[0].animId, f < 60 ? 42 : 43);
-            const bool shock = std::find(std::begin(kShockFrames), std::end(kShockFrames), f) != std::end(kShockFrames);
+            const bool shock = ShockFrame(f);
             const std::vector<TimelineBox> boxes = Own(t);
             ASSERT_EQ(boxes.size(), shock ? 1u : 0u);
             if (shock) {
@@ -283,12 +288,11 @@ TEST(KakutouCharaWonpaler, QuickBPressesOnlySpeedUpThePicture) {
             BeginSpecial(b);
             for (int f = 1; f <= 70; ++f) {
                 const TimelineFrame& t = b.Step(c.keys(f));
-                if (f == 40) EXPECT_EQ(t.player[0].animTick, 40 + c.extra);
+                if (f == 40) { EXPECT_EQ(t.player[0].animTick, 40 + c.extra); }
                 // The boxes keep their frames; the second picture starts afresh.
-                const bool shock = std::find(std::begin(kShockFrames), std::end(kShockFrames), f) != std::end(kShockFrames);
-                EXPECT_EQ(Own(t).size(), shock ? 1u : 0u) << f;
-                if (f == 60) EXPECT_EQ(t.player[0].animTick, 0);
-                if (f == 70) EXPECT_EQ(t.player[0].animTick, 10);
+                EXPECT_EQ(Own(t).size(), ShockFrame(f) ? 1u : 0u) << f;
+                if (f == 60) { EXPECT_EQ(t.player[0].animTick, 0); }
+                if (f == 70) { EXPECT_EQ(t.player[0].animTick, 10); }
             }
         });
     }
@@ -358,7 +362,8 @@ TEST(KakutouCharaWonpaler, OnFrame120LightningStrikesEveryStaggeringPlayerNearHe
         b.Run(5);
         const std::vector<TimelineFrame>& frames = b.fight.Frames();
         for (std::size_t k = frames.size() - 5; k < frames.size(); ++k) {
-            const bool thunder = std::find(frames[k].sounds.begin(), frames[k].sounds.end(), 24) != frames[k].sounds.end();
+            const std::vector<int>& sounds = frames[k].sounds;
+            const bool thunder = std::find(sounds.begin(), sounds.end(), 24) != sounds.end();
             EXPECT_EQ(thunder, k == frames.size() - 2) << k;
         }
     });
@@ -468,6 +473,46 @@ TEST(KakutouCharaWonpaler, HerAirBStrikesOnFrames11To17WithOneIdAndItsOwnSound) 
     }
 }
 
+// Inside a child, after the timeline has loaded the arena: the arena's
+// floor and depth walls with a wall across it at x 600.
+void WallAt600() {
+    using hm::tools::StageAxisWall;
+    using hm::tools::StageBox;
+    const hm::tools::Bytes file = hm::tools::MakeRecordFile({StageBox(2, {40, 0, 150}, 716, 240),
+                                                             StageAxisWall({40, 16, 150}, 716, -150, 1),
+                                                             StageAxisWall({40, 16, 240}, 716, -150, 1),
+                                                             StageAxisWall({600, 0, 150}, 240, -300, 0)});
+    ASSERT_TRUE(StageOpen().ParseStage(GetStageSet()->Current(), file.data(), file.size()));
+}
+
+// A wall met in her air B: a light crash, her x speed turned back, and the fall.
+TEST(KakutouCharaWonpaler, AWallMetInHerAirBTurnsHerBackIntoTheFall) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b(kWonpaler);
+        WallAt600();
+        b.own->state.x = 520;
+        b.Dash();
+        b.Step(kDashKeys | kC);
+        for (int k = 0; k < 10 && b.own->state.action != 7; ++k) b.Step(kRight);
+        ASSERT_EQ(b.own->state.action, 7);
+        const float hitPoints = b.own->state.hitPoints;
+        b.Step(kB);
+        ASSERT_EQ(b.own->state.action, 21);
+        float vx = b.self->ScratchFloat(10);
+        ASSERT_GT(vx, 0.0f);
+        for (int k = 0; k < 20 && b.own->state.action == 21; ++k) {
+            vx = b.self->ScratchFloat(10);
+            b.Step();
+        }
+        const TimelineFrame& crash = b.fight.Last();
+        EXPECT_EQ(crash.player[0].action, 9);
+        EXPECT_FLOAT_EQ(b.self->ScratchFloat(10), vx * -0.75f);
+        EXPECT_FLOAT_EQ(b.own->state.hitPoints, hitPoints - 2.0f);
+        EXPECT_NE(std::find(crash.sounds.begin(), crash.sounds.end(), 16), crash.sounds.end());
+    });
+}
+
 // --- Wonpaler's computer player ----------------------------------------------------
 
 // The computer player's records with player 0 at x 300, depth 200, and
@@ -503,6 +548,12 @@ unsigned SeedWhere(const std::function<bool(int)>& wanted) {
 }
 
 using Hook = std::uint16_t (*)(BattleCPU&, std::int32_t*, PlayerRecord*, PlayerRecord*);
+std::uint16_t Hook1(BattleCPU& cpu, std::int32_t* r, PlayerRecord* own, PlayerRecord* players) {
+    return cpu.AttackHook1(r, own, players);
+}
+std::uint16_t Hook2(BattleCPU& cpu, std::int32_t* r, PlayerRecord* own, PlayerRecord* players) {
+    return cpu.AttackHook2(r, own, players);
+}
 
 struct HookCase {
     const char* name;
@@ -566,13 +617,11 @@ TEST(BattleCPUWonpaler, BForwardOnAStaggeringTargetAndBInTheAirAsTheRulesDraw) {
     const auto quarter = [](int r) { return r % 4 == 0; };
     for (const HookCase& c : kWonpalerOnStagger) {
         BattleCPUWonpaler cpu;
-        CheckHook(cpu, [](BattleCPU& p, std::int32_t* r, PlayerRecord* o, PlayerRecord* ps) { return p.AttackHook1(r, o, ps); },
-                  quarter, c);
+        CheckHook(cpu, Hook1, quarter, c);
     }
     for (const HookCase& c : kWonpalerAirB) {
         BattleCPUWonpaler cpu;
-        CheckHook(cpu, [](BattleCPU& p, std::int32_t* r, PlayerRecord* o, PlayerRecord* ps) { return p.AttackHook2(r, o, ps); },
-                  quarter, c);
+        CheckHook(cpu, Hook2, quarter, c);
     }
 }
 
@@ -800,8 +849,7 @@ const HookCase kUvoOnStagger[] = {
 TEST(BattleCPUUvo, BForwardOnAStaggeringTargetInTheLaneOnAnEvenDraw) {
     for (const HookCase& c : kUvoOnStagger) {
         BattleCPUUvo cpu;
-        CheckHook(cpu, [](BattleCPU& p, std::int32_t* r, PlayerRecord* o, PlayerRecord* ps) { return p.AttackHook1(r, o, ps); },
-                  [](int r) { return r % 2 == 0; }, c);
+        CheckHook(cpu, Hook1, [](int r) { return r % 2 == 0; }, c);
     }
 }
 
@@ -810,12 +858,12 @@ TEST(BattleCPUUvo, BForwardOnAStaggeringTargetInTheLaneOnAnEvenDraw) {
 // Player 0 (wonpaler, by keys) jabs at whoever stands ahead until it
 // staggers, then takes the follow-up with forward held; player 3 (uvo, by
 // keys) does the same; players 1 (uvo) and 2 (wonpaler) are computer seats.
-std::uint16_t FighterKeys(const hmtest::MoveTimeline& fight, int i, int frame) {
-    const MotionState& own = const_cast<hmtest::MoveTimeline&>(fight).State(i);
+std::uint16_t FighterKeys(hmtest::MoveTimeline& fight, int i, int frame) {
+    const MotionState& own = fight.State(i);
     const std::uint16_t forward = own.facingRight ? kRight : kLeft;
     for (int j = 0; j < kPlayerCount; ++j) {
         if (j == i) continue;
-        const MotionState& o = const_cast<hmtest::MoveTimeline&>(fight).State(j);
+        const MotionState& o = fight.State(j);
         const float d = own.facingRight ? o.x - own.x : own.x - o.x;
         if (o.action == 29 && d > -8 && d < 70 && std::fabs(o.z - own.z) <= 17) return frame % 2 ? forward | kB : 0;
     }
@@ -824,14 +872,14 @@ std::uint16_t FighterKeys(const hmtest::MoveTimeline& fight, int i, int frame) {
     float best = 1e9f;
     for (int j = 0; j < kPlayerCount; ++j) {
         if (j == i) continue;
-        const MotionState& o = const_cast<hmtest::MoveTimeline&>(fight).State(j);
+        const MotionState& o = fight.State(j);
         const float dist = std::fabs(o.x - own.x) + std::fabs(o.z - own.z);
         if (dist < best) {
             best = dist;
             near = j;
         }
     }
-    const MotionState& o = const_cast<hmtest::MoveTimeline&>(fight).State(near);
+    const MotionState& o = fight.State(near);
     std::uint16_t word = 0;
     if (o.z < own.z - 4) word |= kUp;
     if (o.z > own.z + 4) word |= kDown;
@@ -858,7 +906,8 @@ FightDigest PlayFight() {
     std::ostringstream out;
     std::uint64_t drawHash = 14695981039346656037ull;
     for (int frame = 0; frame < 2400; ++frame) {
-        const hmtest::TimelineInput inputs[4] = {{FighterKeys(fight, 0, frame)}, {}, {}, {FighterKeys(fight, 3, frame)}};
+        const hmtest::TimelineInput inputs[4] = {
+            {FighterKeys(fight, 0, frame)}, {}, {}, {FighterKeys(fight, 3, frame)}};
         const hmtest::TimelineFrame& f = fight.Step(inputs);
         hmtest::MixFrame(drawHash, platform::headless::LastDrawnFrame());
         out << frame;
