@@ -10,6 +10,7 @@
 #include "chara/race_cpu.h"
 #include "chara/race_cpu_data.h"
 #include "match/field_object.h"
+#include "match/field_object_list.h"
 #include "match/supply_items.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
@@ -195,6 +196,83 @@ TEST(RaceCPUPlan, TargetsBySectionRatingAndChance) {
         EXPECT_EQ(cpu.lastSection, -1);
         planAt(250);
         EXPECT_EQ(cpu.targetX, 3000.0f);
+    });
+}
+
+// An area of chance 1 is rolled for round and round until it is taken, however
+// long that takes.
+TEST(RaceCPUPlan, ARareAreaIsTakenHoweverManyRoundsItNeeds) {
+    hmtest::RunInChild([] {
+        LoadCourse({
+            hm::tools::CourseSection({0, 0, 0}, 100, 100, 7, 0),
+            hm::tools::CourseTarget({7000, 0, 70}, 7000.5f, 70.5f, 10, 1, 7, 0),
+        });
+        // A seed whose first winning roll comes after a hundred losing ones.
+        unsigned seed = 1;
+        for (;; ++seed) {
+            hm::srand(seed);
+            int losses = 0;
+            while (hm::rand() % 100 >= 1) ++losses;
+            if (losses > 100) break;
+        }
+        Racers r;
+        r.me().x = 50;
+        r.me().z = 50;
+        RaceCPU cpu;
+        hm::srand(seed);
+        EXPECT_TRUE(cpu.Plan(&r.players[0], r.players));
+        EXPECT_EQ(cpu.targetX, 7000.0f);
+        EXPECT_EQ(cpu.targetZ, 70.0f);
+    });
+}
+
+// The free object a computer player reaches for lies in the box x +- 32,
+// depth +- 16 (edges included) and height +- 10 (edges excluded); it presses A
+// one frame in six.
+TEST(RaceCPUHooks, PickUpReachesForAFreeObjectInItsBox) {
+    struct Case {
+        float dx, dy, dz;
+        std::uint8_t pickable;
+        bool reached;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1, true},      {32, 9.5f, 16, 1, true}, {-32, -9.5f, -16, 1, true}, {0, 10, 0, 1, false},
+        {0, -10, 0, 1, false},   {32.5f, 0, 0, 1, false}, {0, 0, 16.5f, 1, false},    {0, 0, 0, 0, false},
+    };
+    hmtest::RunInChild([&] {
+        LoadCourse({});
+        FieldObjectList* list = GetFieldObjectList();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.dx << " " << c.dy << " " << c.dz << " " << int(c.pickable));
+            list->Clear();
+            auto* item = new FieldObject6();
+            item->x = 100 + c.dx;
+            item->y = -40 + c.dy;
+            item->z = 200 + c.dz;
+            item->pickable = c.pickable;
+            list->Add(item);
+            Racers r;
+            r.me().x = 100;
+            r.me().y = -40;
+            r.me().z = 200;
+            RaceCPU cpu;
+            hm::srand(5);
+            int presses = 0;
+            for (int f = 0; f < 60; ++f) {
+                const std::uint16_t word = cpu.PickUpItem(nullptr, &r.players[0], r.players);
+                if (word) {
+                    EXPECT_EQ(word, 0x010);
+                    ++presses;
+                }
+            }
+            if (c.reached) {
+                EXPECT_GT(presses, 3);
+                EXPECT_LT(presses, 20);
+            } else {
+                EXPECT_EQ(presses, 0);
+            }
+        }
+        list->Clear();
     });
 }
 

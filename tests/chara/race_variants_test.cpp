@@ -11,6 +11,7 @@
 #include "chara/race_variants.h"
 #include "match/effect_manager.h"
 #include "match/player_manager.h"
+#include "platform/core/crt.h"
 #include "platform/core/message_box.h"
 #include "tests/chara/race_runner_fixture.h"
 #include "tests/support/harness.h"
@@ -69,8 +70,9 @@ TEST(RaceVariants, CompanionsStartAndSnapBehindTheirRunner) {
 }
 
 // The glow takes an eighth of the runner's tint; a runner who has left the
-// field leaves its spirit where it was, with nothing more added.
-TEST(RaceVariants, TheSpiritGlowsInItsRunnersTintUntilItLeaves) {
+// field keeps its spirit easing after it, glowing and puffing (with the puff's
+// draws), since its record and sheets last the whole match.
+TEST(RaceVariants, TheSpiritGlowsInItsRunnersTintAndGoesOnAfterItLeaves) {
     LoadCourse(Course({}));
     EffectManager* effects = GetEffectManager();
     effects->Clear();
@@ -91,26 +93,38 @@ TEST(RaceVariants, TheSpiritGlowsInItsRunnersTintUntilItLeaves) {
     EXPECT_TRUE(glow);
     effects->Clear();
     record.state.leftField = 1;
+    record.state.actionFrames = 0;
     const float x = spirit.companion[0];
     record.state.x = -1000;
-    spirit.AfterAction(&record);
-    EXPECT_EQ(effects->Count(), 0);
-    EXPECT_EQ(spirit.companion[0], x);
+    hm::srand(7);
+    spirit.AfterAction(&record);  // an even frame: the puff draws its drift twice and its angle
+    const int after = hm::rand();
+    EXPECT_EQ(effects->Count(), 2);
+    EXPECT_LT(spirit.companion[0], x);
+    hm::srand(7);
+    for (int k = 0; k < 3; ++k) hm::rand();
+    EXPECT_EQ(after, hm::rand());
+    effects->Clear();
 }
 
 TEST(RaceVariants, ASpriteWithoutItsSheetIsReportedAndNotDrawn) {
     hmtest::RunInChild([] {
         LoadCourse(Course({}));
-        PlayerRecord record;
-    StandAt(record, 500, true);
-        record.leftSheets.reset();
-        record.rightSheets.reset();
-        RaceCharaHovastri sprite;
-        sprite.AfterAction(&record);
-        platform::headless::ClearMessageBoxes();
-        EXPECT_FALSE(sprite.PreDraw(&record, Camera{0, 0}));
-        EXPECT_FALSE(sprite.DrawShadow(&record, Camera{0, 0}));
-        EXPECT_EQ(hmtest::BoxTexts(), (std::vector<std::string>{"NULLポインタ", "NULLポインタ"}));
+        // Also after its runner has left the field: the sprite is still drawn then.
+        for (std::uint8_t left : {0, 1}) {
+            SCOPED_TRACE(left);
+            PlayerRecord record;
+            StandAt(record, 500, true);
+            record.state.leftField = left;
+            record.leftSheets.reset();
+            record.rightSheets.reset();
+            RaceCharaHovastri sprite;
+            sprite.AfterAction(&record);
+            platform::headless::ClearMessageBoxes();
+            EXPECT_FALSE(sprite.PreDraw(&record, Camera{0, 0}));
+            EXPECT_FALSE(sprite.DrawShadow(&record, Camera{0, 0}));
+            EXPECT_EQ(hmtest::BoxTexts(), (std::vector<std::string>{"NULLポインタ", "NULLポインタ"}));
+        }
     });
 }
 

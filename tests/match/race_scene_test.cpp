@@ -16,14 +16,17 @@
 #include "chara/race_cpu_data.h"
 #include "chara/race_variants.h"
 #include "foundation/game_info.h"
+#include "foundation/sound_effect_bank.h"
 #include "match/attack_list.h"
 #include "match/effect_manager.h"
 #include "match/field_object_list.h"
 #include "match/player_manager.h"
 #include "match/race_scene.h"
 #include "match/stage_set.h"
+#include "match/supply_items.h"
 #include "platform/core/crt.h"
 #include "platform/core/dinput.h"
+#include "platform/sound/dsound.h"
 #include "platform/d3d/draw_record.h"
 #include "platform/sound/headless_audio.h"
 #include "tests/frontend/title_fixture.h"
@@ -206,6 +209,210 @@ TEST(RaceScene, TheClockRunsOutIntoLightningAndPlacesByPosition) {
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(State(i).place, places[i]) << i;
             EXPECT_EQ(State(i).matchPoints, -10) << i;
+        }
+    });
+}
+
+// The section's stage and course data, as a new section loads them.
+void LoadSection(RaceScene& scene, int section) {
+    scene.section = static_cast<std::int16_t>(section);
+    StageSet* stages = GetStageSet();
+    stages->Destroy();
+    ASSERT_TRUE(stages->Create(1));
+    stages->LoadRace(section);
+}
+
+bool EffectPlaying(int index) {
+    DWORD status = 0;
+    GetSoundEffectBank()->effects[index].buffer->GetStatus(&status);
+    return (status & DSBSTATUS_PLAYING) != 0;
+}
+
+// When the clock runs out, a runner still on the course is struck where it
+// stands: a bolt from the thunder sheet stands on the floor below it (the
+// ledge over section 2's ramp, not the ramp under the ledge), lives 28
+// frames, turns grey from frame 20 and thunders at its frame 4; its blow of
+// 30 knocks the runner down.
+TEST(RaceScene, TheLightningStrikesWithABoltThunderAndABlow) {
+    struct Case {
+        int section;
+        float x, y, z;
+        float floor;
+    };
+    const Case cases[] = {
+        {0, 300, 0, 250, 0},
+        {2, 870, -16, 192, -16},  // a box floor above the ramp
+        {2, 880, 16, 300, 16},    // on the ramp itself
+    };
+    WithRace([&](RaceScene& scene) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "section " << c.section << " x " << c.x);
+            LoadSection(scene, c.section);
+            GetEffectManager()->Clear();
+            GetSoundEffectBank()->effects[24].StopRewind();
+            scene.subState = RaceScene::kRace;
+            scene.sectionTimer = 0;
+            scene.camera = {0, 0};
+            Edit(0, [&](MotionState& s) {
+                s.action = 0;
+                s.actionFrames = 0;
+                s.hitStatus = 0;
+                s.airborne = 0;
+                s.place = 0;
+                s.struckByLightning = 0;
+                s.hitPoints = 100;
+                s.x = c.x;
+                s.y = c.y;
+                s.z = c.z;
+            });
+            for (int i = 1; i < 4; ++i) Edit(i, [](MotionState& s) {
+                s.inPlay = 0;
+                s.place = 4;
+            });
+            titletest::Frame(scene);
+            EXPECT_EQ(State(0).action, 31);  // knocked down at once
+            EXPECT_LT(State(0).hitPoints, 100.0f - 10.0f);
+            for (int f = 1; f <= 30; ++f) {
+                SCOPED_TRACE(f);
+                const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+                const auto bolts = drawn.Of("thunder.bmp");
+                if (f > 28) {
+                    EXPECT_TRUE(bolts.empty());
+                } else {
+                    ASSERT_EQ(bolts.size(), 1u);
+                    const platform::headless::Draw& bolt = *bolts[0];
+                    const float cell = static_cast<float>((const int[]){0, 1, 2, 3, 1, 2, 3, 0, 3}[(f - 1) / 3 % 9]);
+                    EXPECT_EQ(bolt.Source(), (platform::headless::TexelRect{124 * cell, 0, 124, 480}));
+                    EXPECT_EQ(bolt.Left(), c.x - scene.camera.x + 8 - 62 - 0.5f);
+                    EXPECT_EQ(bolt.Bottom(), c.floor + 24 + c.z + 8 - scene.camera.y + 24 - 0.5f);
+                    EXPECT_EQ(bolt.destBlend, static_cast<DWORD>(D3DBLEND_ONE));  // additive
+                    // Grey from frame 20 on: 255 less 255 / 8 for every frame past it.
+                    const int grey = f <= 21 ? 255 : 255 - 31 * (f - 21);
+                    EXPECT_EQ(bolt.Colour(), 0xFF000000u | grey * 0x010101u);
+                }
+                if (f <= 5) EXPECT_EQ(EffectPlaying(24), f == 5);  // the thunder starts in the bolt's frame 4
+                titletest::Frame(scene);
+            }
+        }
+    });
+}
+
+// The decorations of each section, drawn bottom-aligned at their world x and
+// ground line: the course's own parts, the map objects, and the two signs of
+// section 2 leaning back into the course (upright on the screen, deeper at
+// the top than at the bottom).
+TEST(RaceScene, EachSectionsDecorationsStandOnTheirGroundLines) {
+    struct Piece {
+        const char* sheet;
+        platform::headless::TexelRect cell;
+        float x, ground;
+    };
+    struct Case {
+        int section;
+        std::vector<Piece> pieces;
+    };
+    const platform::headless::TexelRect marker{0, 80, 64, 48};
+    const Case cases[] = {
+        {0, {{"raceparts.bmp", marker, 416, 208}, {"raceparts.bmp", marker, 640, 256},
+             {"raceparts.bmp", marker, 864, 208}, {"raceparts.bmp", marker, 864, 304}}},
+        {1, {{"2mapobj.bmp", {0, 0, 1123, 208}, 0, 384}}},
+        {2, {{"raceparts.bmp", {102, 160, 90, 55}, 434, 266 + 55}, {"raceparts.bmp", {102, 160, 90, 55}, 819, 139 + 55}}},
+        {5, {{"6mapobj.bmp", {0, 0, 831, 36}, 256, 372}}},
+        {6, {{"7mapobj.bmp", {192, 176, 192, 128}, 192, 304}, {"7mapobj.bmp", {584, 0, 376, 384}, 584, 384}}},
+        {7, {{"8mapobj.bmp", {0, 0, 1600, 384}, 0, 416}}},
+        {8, {{"raceparts.bmp", {1, 199, 71, 16}, 192, 287}}},
+        {11, {{"12mapobj.bmp", {0, 0, 296, 416}, 664, 416}}},
+        {12, {{"raceparts.bmp", marker, 416, 208}, {"raceparts.bmp", marker, 416, 304},
+              {"raceparts.bmp", marker, 640, 256}, {"raceparts.bmp", marker, 864, 208},
+              {"13mapobj.bmp", {0, 0, 199, 384}, 0, 384}}},
+    };
+    WithRace([&](RaceScene& scene) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.section);
+            LoadSection(scene, c.section);
+            if (scene.mapObjectSheet) scene.mapObjectSheet->Release();
+            scene.mapObjectSheet.reset();
+            scene.LoadMapObjects();
+            scene.subState = RaceScene::kRace;
+            scene.sectionTimer = 3000;
+            titletest::Frame(scene);
+            const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+            for (const Piece& p : c.pieces) {
+                SCOPED_TRACE(testing::Message() << p.sheet << " " << p.x);
+                bool found = false;
+                for (const platform::headless::Draw* d : f.Of(p.sheet, p.cell.x, p.cell.y, p.cell.w, p.cell.h)) {
+                    if (d->Left() != p.x - scene.camera.x + 8 - 0.5f ||
+                        d->Bottom() != p.ground - scene.camera.y + 24 - 0.5f)
+                        continue;
+                    found = true;
+                    EXPECT_EQ(d->Width(), p.cell.w);
+                    const auto& v = d->vertices;
+                    if (c.section == 2) {
+                        EXPECT_GT(v[0].z, v[3].z);  // the top lies deeper
+                        EXPECT_EQ(v[0].y, v[1].y);  // upright on the screen
+                    } else {
+                        EXPECT_EQ(v[0].z, v[3].z);
+                    }
+                }
+                EXPECT_TRUE(found);
+            }
+        }
+    });
+}
+
+// The intro's last step to the race is a frame of its own: it waits for the
+// frame timer, and Escape held then still leaves for the title.
+TEST(RaceScene, TheIntroEndsOnAFrameOfItsOwnWhereEscapeCounts) {
+    WithRace([](RaceScene& scene) {
+        scene.subState = RaceScene::kSectionIntro;
+        scene.phaseFrames = 25;
+        titletest::Frame(scene);
+        EXPECT_EQ(scene.subState, RaceScene::kRace);
+        scene.subState = RaceScene::kSectionIntro;
+        scene.phaseFrames = 25;
+        EXPECT_EQ(scene.Run(), 0);  // no frame due yet
+        EXPECT_EQ(scene.subState, RaceScene::kSectionIntro);
+        titletest::Keys({DIK_ESCAPE});
+        EXPECT_EQ(titletest::Frame(scene), 2);
+    });
+}
+
+// A charged stat wand raises the one stat with room: its icon (the effect
+// sheet's cell of that stat) rises over the runner's head, and the runner
+// flashes in the stat's colour.
+TEST(RaceScene, TheStatWandShowsItsStatsIconAndColour) {
+    const std::uint32_t colours[4] = {0xC80000, 0x7D7D00, 0x0000C8, 0x00C800};
+    WithRace([&](RaceScene& scene) {
+        scene.subState = RaceScene::kRace;
+        scene.sectionTimer = 3000;
+        PlayerManager* manager = GetPlayerManager();
+        for (int stat = 0; stat < 4; ++stat) {
+            SCOPED_TRACE(stat);
+            PlayerRecord& runner = manager->players[0];
+            for (int k = 0; k < 8; ++k) runner.profile.ratings[k] = k / 2 == stat ? 3 : 0;
+            Edit(0, [](MotionState& s) {
+                s.boostAttack = s.boostThrow = s.boostSpeed = s.boostDefence = 0;
+                s.action = 0;
+                s.x = 300;
+            });
+            auto* wand = static_cast<FieldObject6*>(GetFieldObjectList()->CreateItem(6));
+            wand->charged = 1;
+            runner.SetCarried(wand);
+            manager->RunActionOf(49, 0);
+            const SpriteCell icon = GetEffectManager()->sheets[0].sheet->cells[20 + stat];
+            bool shown = false;
+            for (int f = 0; f < 12 && !shown; ++f) {
+                titletest::Frame(scene);
+                shown = !platform::headless::LastDrawnFrame().Of("effect.bmp", icon.x, icon.y, icon.w, icon.h).empty();
+            }
+            EXPECT_TRUE(shown);
+            EXPECT_EQ(State(0).flashColour, colours[stat]);
+            const std::int16_t boosts[4] = {State(0).boostAttack, State(0).boostThrow, State(0).boostSpeed,
+                                            State(0).boostDefence};
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(boosts[k], k == stat ? 1 : 0) << k;
+            for (int f = 0; f < 20; ++f) titletest::Frame(scene);
+            std::unique_ptr<FieldObject> spent(runner.TakeCarried());
+            GetEffectManager()->Clear();
         }
     });
 }
