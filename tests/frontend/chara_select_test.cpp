@@ -197,6 +197,65 @@ TEST(CharaSelect, ComputerPassesMembersWhoPlayedMoreAndDamageMakesAMemberStronge
     });
 }
 
+// The weights of the two scores, each against a member of score 1 (lower is
+// stronger; in an event of one match the strongest plays, and of two equal
+// scores the first member): in a fight ratings 0, 1, 3 and 6 count twice,
+// ratings 2, 4, 5 and 7 once, rating 8 not at all, damage a third and the
+// maximum's shortfall from 255 a fifth; in a race rating 4 twice, rating 5
+// once and damage a fifth.
+TEST(CharaSelect, TheComputersScoresWeighTheirRatingsAndDamage) {
+    struct Member {
+        int rating, value, maxHitPoints, damage;
+    };
+    struct Case {
+        const char* name;
+        bool race;
+        Member first, second;  // members 0 and 1
+        int chosen;
+    };
+    const Member one{2, 1, 255, 0};  // a fight score of 1
+    const Member raceOne{5, 1, 255, 0};
+    const Case cases[] = {
+        {"fight rating 0 counts twice", false, {0, 1, 255, 0}, one, 1},
+        {"fight rating 1 counts twice", false, {1, 1, 255, 0}, one, 1},
+        {"fight rating 3 counts twice", false, {3, 1, 255, 0}, one, 1},
+        {"fight rating 6 counts twice", false, {6, 1, 255, 0}, one, 1},
+        {"fight rating 4 counts once", false, {4, 1, 255, 0}, one, 0},
+        {"fight rating 7 counts once", false, {7, 1, 255, 0}, one, 0},
+        {"fight rating 8 does not count", false, {8, 5, 255, 0}, {2, 0, 255, 0}, 0},
+        {"fight maximum short of 255 by a fifth", false, {2, 0, 250, 0}, {2, 0, 251, 0}, 1},
+        {"fight damage by a third", false, {2, 0, 255, 4}, {2, 0, 255, 6}, 1},
+        {"race rating 4 counts twice", true, {4, 1, 255, 0}, raceOne, 1},
+        {"race rating 0 does not count", true, {0, 5, 255, 0}, {5, 0, 255, 0}, 0},
+        {"race damage by a fifth", true, {5, 0, 255, 5}, {5, 0, 255, 10}, 1},
+    };
+    DataFolder();
+    hmtest::RunInChild([&] {
+        StartTitle(4);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            FillTeams();
+            SetEvent(1, {static_cast<std::int16_t>(c.race ? 6 : 9), 1}, 0, false, false);
+            TeamRecord& team = GetPlayerManager()->teams[1];
+            for (int m = 0; m < 5; ++m) {
+                CharaProfile& member = team.members[m];
+                std::fill(std::begin(member.ratings), std::end(member.ratings), 0);
+                const Member given = m == 0 ? c.first : m == 1 ? c.second : Member{c.race ? 5 : 2, 5, 255, 0};
+                member.ratings[given.rating] = given.value;
+                member.maxHitPoints = static_cast<std::int16_t>(given.maxHitPoints);
+                member.hitPoints = static_cast<std::int16_t>(given.maxHitPoints - given.damage);
+            }
+            std::int16_t cursor[4] = {};
+            std::uint8_t decided[4] = {};
+            if (c.race)
+                CharaSelectScene::ChooseForRace(cursor, decided, 1);
+            else
+                CharaSelectScene::ChooseForFight(cursor, decided, 1);
+            EXPECT_EQ(cursor[1], c.chosen);
+        }
+    });
+}
+
 // ---- Timing --------------------------------------------------------------------------
 
 struct TimingCase {
@@ -246,6 +305,39 @@ TEST(CharaSelect, ComputerChoosesWhenInputIsTakenAndTheSceneEndsThirtyFramesAfte
             EXPECT_EQ(frames, 31);
         });
     }
+}
+
+// A and B pressed in one frame decide and take it back at once; the B that
+// closes the pause menu leaves a decided choice alone.
+TEST(CharaSelect, ADecisionAndItsUndoInOneFrameAndTheBThatClosesTheMenu) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartTitle(4);
+        FillTeams();
+        SetEvent(2, {9, 3}, 0, false, false);
+        CharaSelectScene scene;
+        Frame(scene);
+        for (int f = 0; f < 31; ++f) Frame(scene);
+        Pad(0, 0, 0, {0, 1});  // A and B together
+        Frame(scene);
+        EXPECT_FALSE(scene.Decided(0));
+        EXPECT_EQ(scene.DecidedFrames(0), 0);
+        PadCentred(0);
+        Frame(scene);
+        ASSERT_EQ(PadTaps(scene, "1A 1P"), 0);  // player 1 decides, then pauses
+        ASSERT_TRUE(scene.Decided(1));
+        ASSERT_TRUE(scene.Pause()->paused);
+        HoldPad(1, 'B');  // closes the menu
+        Frame(scene);
+        ASSERT_FALSE(scene.Pause()->paused);
+        Frame(scene);
+        EXPECT_TRUE(scene.Decided(1));
+        PadCentred(1);
+        Frame(scene);
+        HoldPad(1, 'B');  // a B of its own takes the choice back
+        Frame(scene);
+        EXPECT_FALSE(scene.Decided(1));
+    });
 }
 
 // ---- The time limit ----------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "foundation/stream_sound.h"
 #include "frontend/staff_roll_scene.h"
+#include "platform/core/faults.h"
 #include "platform/d3d/draw_record.h"
 #include "tests/frontend/select_fixture.h"
 
@@ -91,6 +92,27 @@ TEST(StaffRoll, LeadsToTheEndingOnlyForTeam0sDefaultWin) {
             EXPECT_TRUE(hmtest::BoxTexts().empty());
         });
     }
+}
+
+// At frame 60 the music is asked for until it starts, again every 10 ms.
+TEST(StaffRoll, TheMusicIsAskedForAgainEveryTenMilliseconds) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        platform::headless::SetRasterising(false);
+        StartGame(0);
+        StaffRollScene scene;
+        Frame(scene);
+        while (scene.FrameCount() < 60) ASSERT_EQ(Frame(scene), 0);
+        ToDueFrame();
+        platform::faults::Arm("IDirectSoundBuffer::Play", DSERR_GENERIC, 3);
+        const DWORD before = timeGetTime();
+        ASSERT_EQ(scene.Run(), 0);
+        const DWORD waited = timeGetTime() - before;
+        platform::faults::ClearAll();
+        EXPECT_TRUE(SoundPlaying(scene.Music()));
+        EXPECT_GE(waited, 30u);
+        EXPECT_LT(waited, 60u);
+    });
 }
 
 TEST(StaffRoll, EscapeReturnsToTheTitle) {
