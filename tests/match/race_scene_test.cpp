@@ -16,7 +16,9 @@
 #include "chara/race_cpu_data.h"
 #include "chara/race_variants.h"
 #include "foundation/game_info.h"
+#include "foundation/numeric.h"
 #include "foundation/sound_effect_bank.h"
+#include "foundation/stream_sound.h"
 #include "match/attack_list.h"
 #include "match/effect_manager.h"
 #include "match/field_object_list.h"
@@ -185,6 +187,55 @@ TEST(RaceScene, GoalLinesAndTheirLimits) {
     EXPECT_EQ(p.z, 0.75f);
     EXPECT_FALSE(scene.GetDropPoint(&p, 12));
     EXPECT_FALSE(scene.GetDropPoint(&p, -1));
+}
+
+// The camera follows the leader to the right only, up to the section's
+// limit; section 1 ramps up from -96 to 0 and section 9 climbs 4 a frame to
+// the band of the highest runner; neither ever moves back.
+TEST(RaceScene, TheCameraFollowsTheLeaderAndNeverMovesBack) {
+    struct Step {
+        float leaderX, topY;  // runner 1 leads; runner 2 is the highest
+        float x, y;           // the camera afterwards
+    };
+    struct Case {
+        int section;
+        Camera start;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {0, {0, 0}, {{300, 0, 0, 0}, {700, 0, 300, 0}, {500, 0, 300, 0}, {2000, 0, 960, 0}}},
+        {1,
+         {0, -96},
+         {{192, 0, 0, -96}, {576, 0, 176, -48}, {300, 0, 176, -48}, {960, 0, 560, 0}}},
+        {3, {0, 0}, {{1500, 0, 640, 32}}},
+        {9,
+         {0, 512},
+         {{100, -500, 0, 508}, {100, -500, 0, 504}, {100, -100, 0, 504}, {100, -300, 0, 500}}},
+        {9, {0, 66}, {{100, -500, 0, 64}, {100, -500, 0, 64}, {100, -200, 0, 64}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        RaceScene scene;
+        scene.section = static_cast<std::int16_t>(c.section);
+        scene.camera = c.start;
+        MotionState states[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            states[i].inPlay = 1;
+            states[i].x = 10;
+            states[i].y = 0;
+        }
+        states[3].inPlay = 0;
+        states[3].x = 5000;  // out of play: neither leads nor counts as highest
+        states[3].y = -5000;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.leaderX);
+            states[1].x = step.leaderX;
+            states[2].y = step.topY;
+            scene.UpdateCamera(states);
+            EXPECT_NEAR(scene.camera.x, step.x, 1e-3f);
+            EXPECT_NEAR(scene.camera.y, step.y, 1e-3f);
+        }
+    }
 }
 
 TEST(RaceScene, TheClockRunsOutIntoLightningAndPlacesByPosition) {
@@ -414,6 +465,170 @@ TEST(RaceScene, TheStatWandShowsItsStatsIconAndColour) {
             std::unique_ptr<FieldObject> spent(runner.TakeCarried());
             GetEffectManager()->Clear();
         }
+    });
+}
+
+// The results: the fanfare from frame 60, the score rate applied at frame
+// 120, a button read only from frame 260 (one held from before ends them
+// there), the wait held at frame 500 without one; then the points, hit points
+// and kept objects go to the team records and the scene leads on by the
+// programme.
+TEST(RaceScene, TheResultsWaitThenScoreAndLeadOnByTheProgramme) {
+    struct Case {
+        const char* name;
+        int eventIndex, matchesPlayed, eventMatches;
+        float rate;
+        bool held;  // a button held from the start
+        int result;
+        int frames;  // frames until the result
+    };
+    const Case cases[] = {
+        {"more matches in the event", 0, 0, 3, 1.0f, true, 5, 261},
+        {"the event is over", 0, 1, 2, 1.5f, true, 10, 261},
+        {"the last event is over", 1, 0, 1, 2.0f, true, 11, 261},
+        {"nobody presses: held at 500", 0, 0, 3, 1.0f, false, 5, 651},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WithRace([&](RaceScene& scene) {
+            GameInfo* info = GetGameInfo();
+            info->progress.eventIndex = static_cast<std::int16_t>(c.eventIndex);
+            info->progress.matchesPlayed = static_cast<std::int16_t>(c.matchesPlayed);
+            info->progress.scoreRate = c.rate;
+            info->eventMatches[c.eventIndex] = static_cast<std::int16_t>(c.eventMatches);
+            for (int i = 0; i < 4; ++i) {
+                info->progress.teamPoints[i] = 100;
+                Edit(i, [&](MotionState& s) {
+                    s.matchPoints = static_cast<std::int16_t>(11 * (i + 1));
+                    s.hitPoints = i == 3 ? -5.0f : 40.5f;
+                });
+            }
+            auto* kept = GetFieldObjectList()->CreateItem(2);
+            GetPlayerManager()->players[1].SetCarried(kept);
+            scene.subState = RaceScene::kResults;
+            scene.phaseFrames = 0;
+            if (c.held) titletest::Keys({DIK_Z});  // player 0's A, held from before the results
+            int result = 0, frames = 0;
+            while (result == 0 && frames < 800) {
+                if (!c.held && frames == 650) titletest::Keys({DIK_Z});
+                if (!c.held && frames == 651) titletest::Keys({});
+                result = titletest::Frame(scene);
+                ++frames;
+                if (frames == 60) {
+                    EXPECT_FALSE(scene.stream->playing.load());
+                }
+                if (frames == 61) {
+                    EXPECT_TRUE(scene.stream->playing.load());
+                }
+                if (frames == 120) {
+                    EXPECT_EQ(State(1).matchPoints, 22);
+                }
+                if (frames == 121) {
+                    EXPECT_EQ(State(1).matchPoints, hm::TruncTo<std::int16_t>(22 * c.rate));
+                }
+                if (frames == 600) {
+                    EXPECT_EQ(scene.phaseFrames, 501);
+                }
+            }
+            EXPECT_EQ(result, c.result);
+            EXPECT_EQ(frames, c.frames);
+            EXPECT_EQ(scene.handOnStream, c.result == 10);
+            const TeamRecord& team = GetPlayerManager()->teams[1];
+            const int points = hm::TruncTo<std::int16_t>(22 * c.rate);
+            EXPECT_EQ(info->progress.teamPoints[1], 100 + points);
+            EXPECT_EQ(team.memberPoints[0], points);
+            EXPECT_EQ(team.members[0].hitPoints, 40 + 16);  // the player's own, then the rest a match gives
+            EXPECT_EQ(GetPlayerManager()->teams[3].members[0].hitPoints, 0 + 16);
+            EXPECT_EQ(team.members[0].keptObject, kept);
+            EXPECT_EQ(GetPlayerManager()->players[1].carried, nullptr);
+            const int played = c.result == 10 ? 0 : c.matchesPlayed + 1;
+            EXPECT_EQ(info->progress.matchesPlayed, played);
+            EXPECT_EQ(info->progress.eventIndex, c.result == 10 ? c.eventIndex + 1 : c.eventIndex);
+        });
+    }
+}
+
+// Entering a section: every runner at the start point (one out of play 1000
+// further back), its depth mapped from the range it came from to the new
+// one, facing right and dashing in; the runner placed p-th is held back,
+// unseen, for 25p + 1 frames, the winner first.  The black wipe closes over
+// the closing frames and opens over the intro.
+TEST(RaceScene, ANewSectionTakesTheRunnersInByTheirPlaces) {
+    WithRace([](RaceScene& scene) {
+        scene.subState = RaceScene::kNextSection;
+        scene.phaseFrames = 0;
+        const int places[4] = {2, 1, 4, 3};
+        const float depths[4] = {184, 280, 376, 500};  // section 0 hands over 184..376
+        for (int i = 0; i < 4; ++i)
+            Edit(i, [&](MotionState& s) {
+                s.place = static_cast<std::int16_t>(places[i]);
+                s.finished = 1;
+                s.struckByLightning = i == 2;
+                s.z = depths[i];
+                s.facingRight = 0;
+                s.inPlay = i != 3;
+            });
+        for (int f = 1; f <= 25; ++f) {
+            titletest::Frame(scene);
+            // The wipe's soft edge from x = 640 - 40 f, opaque from 320 on.
+            const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+            const auto plain = drawn.Untextured();
+            bool edge = false;
+            for (const platform::headless::Draw* d : plain)
+                if (d->Left() == 640.0f - 40.0f * f && d->Width() == 320.0f && d->vertices[0].colour == 0 &&
+                    d->vertices[1].colour == 0xFF000000u)
+                    edge = true;
+            EXPECT_TRUE(edge) << "closing frame " << f;
+        }
+        ASSERT_EQ(scene.subState, RaceScene::kNextSection);
+        titletest::Frame(scene);  // the reload
+        ASSERT_EQ(scene.subState, RaceScene::kSectionIntro);
+        EXPECT_EQ(scene.section, 1);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const MotionState s = State(i);
+            if (i == 3) {
+                EXPECT_EQ(s.x, -1024.0f);
+                EXPECT_EQ(s.y, -160.0f);
+            } else {
+                // The dash's first step from the start point.
+                EXPECT_GT(s.x, -24.0f);
+                EXPECT_LT(s.x, -18.0f);
+                EXPECT_NEAR(s.y, -160.0f, 1.0f);
+                EXPECT_EQ(s.action, 3);
+            }
+            // [184, 376] onto [232, 344]; beyond the range it is clamped.
+            const float z = std::min(depths[i], 376.0f);
+            EXPECT_NEAR(s.z, 232.0f + (z - 184.0f) / 192.0f * 112.0f, 1e-4f);
+            EXPECT_EQ(s.facingRight, 1);
+            EXPECT_EQ(s.place, 0);
+            EXPECT_EQ(s.finished + s.struckByLightning + s.leftField, 0);
+            EXPECT_EQ(s.actionFrames, -1 - 25 * places[i]);
+        }
+        EXPECT_EQ(scene.sectionTimer, 3600);
+        EXPECT_EQ(scene.camera.y, -96.0f);
+        // The intro: the wipe opens toward the left.
+        for (int f = 1; f <= 25; ++f) {
+            titletest::Frame(scene);
+            const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+            bool edge = false;
+            for (const platform::headless::Draw* d : drawn.Untextured())
+                if (d->Left() == 640.0f - 40.0f * f && d->Width() == 320.0f &&
+                    d->vertices[0].colour == 0xFF000000u && d->vertices[1].colour == 0)
+                    edge = true;
+            EXPECT_TRUE(edge) << "intro frame " << f;
+        }
+        titletest::Frame(scene);
+        ASSERT_EQ(scene.subState, RaceScene::kRace);
+        // Entering runners show themselves one after another, winner first.
+        int shownAt[4] = {-1, -1, -1, -1};
+        for (int f = 0; f < 120; ++f) {
+            titletest::Frame(scene);
+            for (int i = 0; i < 4; ++i)
+                if (shownAt[i] == -1 && State(i).actionFrames >= 0) shownAt[i] = f;
+        }
+        EXPECT_EQ(shownAt[0] - shownAt[1], 25);
+        EXPECT_EQ(shownAt[2] - shownAt[1], 75);
     });
 }
 
