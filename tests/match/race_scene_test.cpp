@@ -632,6 +632,111 @@ TEST(RaceScene, ANewSectionTakesTheRunnersInByTheirPlaces) {
     });
 }
 
+// Over the runners and along the bottom of a race frame: a turning halo over
+// a finished runner; the dimming of sections 2 and 3; each player's place
+// label (a place, struck by lightning, left the field, out of play; the last
+// section's own labels) and a hit-point gauge only for those still running;
+// and the goal line's strip scrolling in two pieces.
+TEST(RaceScene, HalosDimmingPlacesGaugesAndTheGoalLine) {
+    struct Label {
+        platform::headless::TexelRect cell;
+        float x, y;  // -1: no label
+    };
+    struct Case {
+        int section;
+        std::uint32_t dim;  // 0: none
+        Label labels[4];    // players: finished 2nd, struck, left 3rd, running
+    };
+    const Case cases[] = {
+        {0, 0,
+         {{{515, 168 + 41, 114, 42}, 45, 415},
+          {{515, 373, 114, 42}, 157 + 45, 415},
+          {{515, 332, 114, 42}, 314 + 45, 415},
+          {{}, -1, -1}}},
+        {2, 0x50000000u, {{{515, 168 + 41, 114, 42}, 45, 415}, {{515, 373, 114, 42}, 157 + 45, 415}, {{515, 332, 114, 42}, 314 + 45, 415}, {{}, -1, -1}}},
+        {3, 0x8F000000u, {{{515, 168 + 41, 114, 42}, 45, 415}, {{515, 373, 114, 42}, 157 + 45, 415}, {{515, 332, 114, 42}, 314 + 45, 415}, {{}, -1, -1}}},
+        {12, 0, {{{431, 314 + 41, 84, 42}, 60, 417}, {{}, -1, -1}, {{431, 314 + 82, 84, 42}, 314 + 60, 417}, {{}, -1, -1}}},
+    };
+    WithRace([&](RaceScene& scene) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.section);
+            LoadSection(scene, c.section);
+            scene.subState = RaceScene::kRace;
+            scene.sectionTimer = 3000;
+            scene.camera = {0, 0};
+            scene.scrollCountdown = 24800 - 29;  // one less in the frame: the strip scrolled to 100
+            for (int i = 0; i < 4; ++i)
+                Edit(i, [&](MotionState& s) {
+                    s.inPlay = 1;
+                    s.x = 200 + 40.0f * i;
+                    s.y = 0;
+                    s.z = 300;
+                    s.finished = i == 0;
+                    s.place = static_cast<std::int16_t>(i == 0 ? 2 : i == 2 ? 3 : 0);
+                    s.struckByLightning = i == 1;
+                    s.leftField = i == 2;
+                    s.actionFrames = 10;
+                    s.hitPoints = 100;
+                });
+            titletest::Frame(scene);
+            const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+            const MotionState winner = State(0);
+            const auto halos = f.Of("raceparts.bmp", 66, 34, 124, 124);
+            ASSERT_EQ(halos.size(), 1u);
+            EXPECT_EQ(halos[0]->Colour(), 0x50FFFFFFu);
+            EXPECT_EQ(halos[0]->destBlend, static_cast<DWORD>(D3DBLEND_ONE));
+            EXPECT_TRUE(halos[0]->linearFilter);
+            const float cx = (halos[0]->Left() + halos[0]->Right()) / 2, cy = (halos[0]->Top() + halos[0]->Bottom()) / 2;
+            EXPECT_NEAR(cx, winner.x - scene.camera.x + 8 - 0.5f, 0.01f);
+            EXPECT_NEAR(cy, winner.y + winner.z - scene.camera.y + 24 - 38 - 0.5f, 0.01f);
+            bool dimmed = false;
+            for (const platform::headless::Draw* d : f.Untextured())
+                if (d->Left() == 0 && d->Top() == 24 && d->Width() == 640 && d->Height() == 384 && d->Colour() == c.dim)
+                    dimmed = true;
+            EXPECT_EQ(dimmed, c.dim != 0);
+            for (int i = 0; i < 4; ++i) {
+                SCOPED_TRACE(i);
+                const Label& label = c.labels[i];
+                const float x0 = 157.0f * i;
+                int shown = 0;
+                for (const platform::headless::Draw* d : f.Of("gauge.bmp"))
+                    if (d->Left() >= x0 + 39 && d->Left() < x0 + 61 && d->Top() > 410 &&
+                        (d->Source().w == 114 || d->Source().w == 84 || d->Source().w == 128)) {
+                        ++shown;
+                        EXPECT_EQ(d->Source(), label.cell);
+                        EXPECT_EQ(d->Left(), label.x - 0.5f);
+                        EXPECT_EQ(d->Top(), label.y - 0.5f);
+                    }
+                EXPECT_EQ(shown, label.x < 0 ? 0 : 1);
+                bool gauge = false;
+                for (const platform::headless::Draw* d : f.Of("gauge.bmp"))
+                    if (d->Source().y == 357 && d->Left() >= x0 && d->Left() < x0 + 157) gauge = true;
+                EXPECT_EQ(gauge, i == 3) << "only the runner still running shows its hit points";
+            }
+            // The goal line: s = 2 x 24770 mod 480 = 100; the strip's top 100
+            // rows show from source row 380, the rest from row 0 below them.
+            std::vector<const platform::headless::Draw*> strip;
+            for (const platform::headless::Draw* d : f.Of("raceparts.bmp"))
+                if (d->Source().x == 192 && d->Source().w == 64) strip.push_back(d);
+            if (c.section != 0) {
+                ASSERT_EQ(strip.size(), 2u);
+                EXPECT_EQ(strip[0]->Source().y, 380.0f);
+                EXPECT_EQ(strip[0]->Source().h, 100.0f);
+                EXPECT_EQ(strip[1]->Source().y, 0.0f);
+                EXPECT_EQ(strip[1]->Top(), strip[0]->Top() + 100);
+                EXPECT_EQ(strip[0]->destBlend, static_cast<DWORD>(D3DBLEND_ONE));
+            }
+            // The halo turns a degree a frame.
+            titletest::Frame(scene);
+            const platform::headless::DrawnFrame next = platform::headless::LastDrawnFrame();
+            const auto turned = next.Of("raceparts.bmp", 66, 34, 124, 124);
+            ASSERT_EQ(turned.size(), 1u);
+            const float angle = static_cast<float>(State(0).actionFrames) * 0.01745328f;
+            EXPECT_NEAR(turned[0]->Width(), 124 * (std::cos(angle) + std::sin(angle)), 0.05f);
+        }
+    });
+}
+
 TEST(RaceScene, RunnersLeftBehindTheViewLeaveTheField) {
     WithRace([](RaceScene& scene) {
         scene.subState = RaceScene::kRace;
