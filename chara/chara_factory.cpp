@@ -3,6 +3,13 @@
 // roster's own classes exist, a fight is played by the fighting base and
 // the fighting computer player's base, and a race by the plain runner and
 // the computer racer.
+//
+// A character's classes live in roster/, one file per group named by its
+// characters (roster/bofla_ulbrosk.h: KakutouCharaBofla, BattleCPUBofla,
+// ...).  Registering one: include the group's header here and replace the
+// row's maker, MakeBehaviour<KakutouChara> by MakeBehaviour<KakutouCharaBofla>
+// in kFightBehaviours and MakeCPU<BattleCPU> by MakeCPU<BattleCPUBofla> in
+// kFightCPUs.
 #include <new>
 
 #include "chara/battle_cpu.h"

@@ -28,6 +28,8 @@ void LoadFromPack(SoundData& sound, const char* pack, const char* entry) {
     const DWORD size = packFile.Find(pack, entry, offset);
     // An entry that cannot be located has shown its message; the sound stays silent.
     if (size != 0) sound.Open(pack, 0, size, offset);
+    // Tests read which effects played by these names.
+    platform::NameSoundBuffer(sound.buffer.get(), entry);
 }
 
 // Rewinds and plays one sound of a bank; nothing outside it.

@@ -7,6 +7,7 @@
 #include "foundation/pack_file.h"
 #include "foundation/sound_effect_bank.h"
 #include "foundation/texture_loader.h"
+#include "match/match_observer.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 #include "platform/core/crt.h"
@@ -271,11 +272,13 @@ void EffectManager::Add(Effect* effect) {
     auto at = effects.begin();
     while (at != effects.end() && (*at)->z < effect->z) ++at;
     effects.insert(at, std::unique_ptr<Effect>(effect));
+    if (MatchObserver* observer = CurrentMatchObserver()) observer->EffectAdded(*effect);
 }
 
 void EffectManager::Spawn(int kind, float x, float y, float z, std::uint8_t flip, int player, int paramA,
                           int paramB) {
     if (kind < 0 || kind > 20) return;
+    if (MatchObserver* observer = CurrentMatchObserver()) observer->EffectSpawned(kind);
     std::unique_ptr<Effect> e;
     if (kind <= 5 || kind == 16 || kind == 17)
         e = std::make_unique<SparkEffect>();

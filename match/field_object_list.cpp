@@ -3,6 +3,7 @@
 #include "foundation/graphics_device.h"
 #include "foundation/pack_file.h"
 #include "foundation/texture_loader.h"
+#include "match/match_observer.h"
 #include "match/supply_items.h"
 #include "match/wrapped_bundle.h"
 #include "platform/core/crt.h"
@@ -95,6 +96,7 @@ void FieldObjectList::Add(FieldObject* object) {
     object->hidden = 0;
     object->spent = 0;
     object->carried = 0;
+    if (MatchObserver* observer = CurrentMatchObserver()) observer->FieldObjectAdded(*object);
 }
 
 void FieldObjectList::Clear() {

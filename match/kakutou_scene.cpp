@@ -310,7 +310,7 @@ int KakutouScene::RunFight() {
     return presented == -1 ? -1 : 0;
 }
 
-void KakutouScene::UpdateStep(int out) {
+void RunFightUpdate(std::int16_t* pickupDelay, int out) {
     PlayerManager* manager = GetPlayerManager();
     FieldObjectList* objects = GetFieldObjectList();
     manager->UpdateInput(true, 0);
@@ -320,8 +320,12 @@ void KakutouScene::UpdateStep(int out) {
     manager->HitTest();
     manager->LateUpdateAll();
     objects->CheckOwnAttacks();
-    GetPickupList()->UpdateAll(&dropDelayA, kPlayerCount - out);
+    GetPickupList()->UpdateAll(pickupDelay, kPlayerCount - out);
     GetEffectManager()->UpdateAll();
+}
+
+void KakutouScene::UpdateStep(int out) {
+    RunFightUpdate(&dropDelayA, out);
     RunSupplyTimers(out);
 }
 

@@ -47,3 +47,10 @@ private:
     // Player indices by decreasing depth.
     void DrawOrder(int order[4]) const;
 };
+
+// One update step of a fight without the supply drops, in the scene's
+// order: every player's input and action, the field objects, the
+// end-of-frame checks, the hit test, the late updates, the objects' own
+// hits, the pickups (`pickupDelay` their drop delay, `out` the players out
+// of play) and the effects.  The step's boxes stay in the attack list.
+void RunFightUpdate(std::int16_t* pickupDelay, int out);

@@ -8,6 +8,7 @@
 #include "foundation/game_info.h"
 #include "foundation/input_devices.h"
 #include "foundation/numeric.h"
+#include "match/match_observer.h"
 
 namespace {
 
@@ -159,6 +160,7 @@ void PlayerManager::UpdateInput(bool poll, int context) {
         if (!behaviour) continue;
         const int chosen = record.state.inPlay ? behaviour->ChooseAction(&record) : -1;
         behaviour->RunAction(&record, players.get(), chosen, context);
+        if (MatchObserver* observer = CurrentMatchObserver()) observer->PlayerRan(i);
     }
 }
 

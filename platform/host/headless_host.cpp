@@ -17,6 +17,7 @@
 #include "platform/core/internal.h"
 #include "platform/core/message_box.h"
 #include "platform/d3d/d3d_objects.h"
+#include "platform/sound/headless_audio.h"
 
 // ---- The virtual clock -----------------------------------------------------
 namespace platform::headless {
@@ -111,6 +112,7 @@ void ResetAll() {
     headless_host::ResetInput();
     platform::core_internal::ResetWindows();
     SetTurnHook(nullptr);
+    ClearPlayedSounds();
     std::lock_guard lock(g_pictureMutex);
     g_pictures.clear();
 }
@@ -166,6 +168,7 @@ public:
 
     void Present(const std::uint32_t* pixels, int width, int height) override {
         d3d::RecordPresentedFrame(pixels, width, height);
+        sound::CountPresentedFrame();
     }
     void SetWindowed(bool windowed) override { d3d::RecordWindowed(windowed); }
     bool RecordsDraws() override { return true; }

@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "platform/core/faults.h"
+#include "platform/host/host.h"
+#include "platform/sound/headless_audio.h"
 #include "platform/sound/mixer.h"
 
 const GUID IID_IDirectSoundBuffer = {0x4d7c1a01, 0x3b2e, 0x4f6a, {0x9a, 0x10, 0x48, 0x61, 0x72, 0x75, 0x01, 0x01}};
@@ -17,6 +22,19 @@ const GUID IID_IDirectSoundNotify8 = {0x4d7c1a03, 0x3b2e, 0x4f6a, {0x9a, 0x10, 0
 
 namespace platform::sound {
 namespace {
+
+// The headless record of played sounds (headless_audio.h).
+constexpr std::size_t kPlayedKept = 100000;
+std::mutex g_playedMutex;
+std::deque<headless::PlayedSound> g_played;
+int g_presentedFrames = 0;
+
+void RecordPlay(const std::string& name) {
+    if (!host::Current().windows.RecordsDraws()) return;
+    std::lock_guard lock(g_playedMutex);
+    g_played.push_back(headless::PlayedSound{name, g_presentedFrames + 1});
+    if (g_played.size() > kPlayedKept) g_played.pop_front();
+}
 
 std::optional<HRESULT> Fault(const char* call) {
     if (auto r = faults::Take(call)) return static_cast<HRESULT>(*r);
@@ -213,10 +231,15 @@ public:
     HRESULT Play(DWORD reserved, DWORD priority, DWORD flags) override {
         if (auto f = Fault("IDirectSoundBuffer::Play")) return *f;
         if (reserved != 0) return DSERR_INVALIDPARAM;
-        std::lock_guard lock(Mixer::Instance().mutex);
-        voice_->Start((flags & DSBPLAY_LOOPING) != 0);
+        {
+            std::lock_guard lock(Mixer::Instance().mutex);
+            voice_->Start((flags & DSBPLAY_LOOPING) != 0);
+        }
+        RecordPlay(name_);
         return DS_OK;
     }
+
+    void SetName(const char* name) { name_ = name; }
 
     HRESULT SetCurrentPosition(DWORD position) override {
         std::lock_guard lock(Mixer::Instance().mutex);
@@ -260,6 +283,7 @@ public:
     }
 
 private:
+    std::string name_;  // for the headless record only
     DWORD flags_;
     std::shared_ptr<Voice> voice_;
 };
@@ -336,3 +360,35 @@ HRESULT DirectSoundCreate8(const GUID*, IDirectSound8** out, IUnknown* outer) {
     *out = device;
     return DS_OK;
 }
+
+namespace platform {
+
+void NameSoundBuffer(IDirectSoundBuffer* buffer, const char* name) {
+    if (!buffer || !name || !host::Current().windows.RecordsDraws()) return;
+    if (auto* secondary = dynamic_cast<sound::SecondaryBuffer*>(buffer)) secondary->SetName(name);
+}
+
+}  // namespace platform
+
+namespace platform::headless {
+
+std::vector<PlayedSound> PlayedSounds() {
+    std::lock_guard lock(sound::g_playedMutex);
+    return {sound::g_played.begin(), sound::g_played.end()};
+}
+
+void ClearPlayedSounds() {
+    std::lock_guard lock(sound::g_playedMutex);
+    sound::g_played.clear();
+}
+
+}  // namespace platform::headless
+
+namespace platform::sound {
+
+void CountPresentedFrame() {
+    std::lock_guard lock(g_playedMutex);
+    ++g_presentedFrames;
+}
+
+}  // namespace platform::sound

@@ -156,6 +156,15 @@ using LPDIRECTSOUNDNOTIFY8 = IDirectSoundNotify8*;
 // with the virtual clock (platform/sound/headless_audio.h).
 HRESULT DirectSoundCreate8(const GUID* device, IDirectSound8** out, IUnknown* outer);
 
+namespace platform {
+
+// Names a secondary buffer for the headless record of played sounds
+// (platform/sound/headless_audio.h); the name stays with the buffer.  Does
+// nothing for a null buffer, a primary buffer or on the SDL backend.
+void NameSoundBuffer(IDirectSoundBuffer* buffer, const char* name);
+
+}  // namespace platform
+
 // Holds one reference of an interface and releases it.
 struct ReleaseInterface {
     void operator()(IUnknown* object) const {

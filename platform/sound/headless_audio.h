@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform::headless {
@@ -25,5 +26,28 @@ void ClearMixedAudio();
 std::uint64_t MixedFrameCount();
 
 void SetAudioLockstep(bool on);
+
+// One start of a sound buffer: the name the game gave the buffer
+// (platform::NameSoundBuffer: a sound effect's pack entry, "wall00.wav"),
+// empty for an unnamed one, and the frame it belongs to: the number the
+// next presented frame has in the draw record (1 before the first Present).
+struct PlayedSound {
+    std::string name;
+    int frame = 0;
+    bool operator==(const PlayedSound&) const = default;
+};
+// Every Play of a secondary buffer since the start or the last clear, in
+// order (a sound restarted plays again and is listed again).  At most about
+// 100000 are kept; older ones are dropped.
+std::vector<PlayedSound> PlayedSounds();
+void ClearPlayedSounds();
+
+}  // namespace platform::headless
+
+namespace platform::sound {
+
+// Called by the headless host on every successful Present: the frame the
+// played sounds belong to moves on.
+void CountPresentedFrame();
 
 }  // namespace platform::headless

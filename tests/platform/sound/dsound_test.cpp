@@ -186,6 +186,30 @@ TEST_F(HeadlessSound, OnceStopsAtTheEndAndLoopingGoesOn) {
     EXPECT_FALSE(Signalled(stopped));
 }
 
+// Every start of a named buffer is listed with the frame it belongs to, a
+// restart again; an unnamed buffer is listed without a name.
+TEST_F(HeadlessSound, PlayedSoundsListEveryStartWithItsNameAndFrame) {
+    platform::headless::ClearPlayedSounds();
+    auto* hit = MakeBuffer(Pcm(1, 44100, 16), std::vector<BYTE>(882));
+    auto* plain = MakeBuffer(Pcm(1, 44100, 16), std::vector<BYTE>(882));
+    platform::NameSoundBuffer(hit, "hit00.wav");
+    hit->Play(0, 0, 0);
+    platform::sound::CountPresentedFrame();
+    hit->Play(0, 0, 0);
+    plain->Play(0, 0, 0);
+    const std::vector<platform::headless::PlayedSound> played = platform::headless::PlayedSounds();
+    ASSERT_EQ(played.size(), 3u);
+    EXPECT_EQ(played[0].name, "hit00.wav");
+    EXPECT_EQ(played[1].frame, played[0].frame + 1);
+    EXPECT_EQ(played[1].name, "hit00.wav");
+    EXPECT_EQ(played[2].name, "");
+    platform::faults::Arm("IDirectSoundBuffer::Play", DSERR_GENERIC);
+    hit->Play(0, 0, 0);  // a start that failed played nothing
+    EXPECT_EQ(platform::headless::PlayedSounds().size(), 3u);
+    platform::headless::ClearPlayedSounds();
+    EXPECT_TRUE(platform::headless::PlayedSounds().empty());
+}
+
 TEST_F(HeadlessSound, StopKeepsTheCursorAndPlayOnAPlayingBufferContinues) {
     auto* buffer = MakeBuffer(Pcm(2, 44100, 16), std::vector<BYTE>(176400));
     DWORD play = 0, write = 0;

@@ -1,0 +1,164 @@
+#include "roster/move_protocol.h"
+
+#include <new>
+
+#include "chara/kakutou_chara.h"
+#include "match/attack_list.h"
+#include "match/player_manager.h"
+#include "match/stage_set.h"
+
+namespace roster {
+
+namespace {
+
+std::uint8_t FacingOf(BoxFacing facing, const MotionState& state) {
+    switch (facing) {
+    case BoxFacing::Opposite: return state.facingRight ? 0 : 1;
+    case BoxFacing::Right: return 1;
+    case BoxFacing::Left: return 0;
+    case BoxFacing::Owner: break;
+    }
+    return state.facingRight ? 1 : 0;
+}
+
+std::uint8_t Flag(const BoxRow& row, std::uint32_t bit) { return (row.flags & bit) ? 1 : 0; }
+
+}  // namespace
+
+AttackBox* MakeBox(const KakutouChara& self, const PlayerRecord* record, const MotionState& state, const BoxRow& row,
+                   std::int32_t oneId) {
+    auto* box = new (std::nothrow) AttackBox;
+    if (!box) return nullptr;
+    box->x0 = state.facingRight ? state.x + row.x0 : state.x - row.x1;
+    box->x1 = state.facingRight ? state.x + row.x1 : state.x - row.x0;
+    box->y0 = state.y + row.y0;
+    box->y1 = state.y + row.y1;
+    box->z0 = state.z + row.z0;
+    box->z1 = state.z + row.z1;
+    box->owner = record->profile.playerIndex;
+    box->facingRight = FacingOf(row.facing, state);
+
+    const Damage& d = row.damage;
+    if (d.points == Points::Fixed) {
+        box->damage = d.amount;
+        box->vulnerableBonus = d.bonus;
+    } else {
+        const int rating = record->profile.ratings[d.rating];
+        const std::int16_t points = d.points == Points::B ? self.AttackPointsB(rating, state, 0, 0)
+                                                          : self.AttackPointsA(rating, state, 0, 0);
+        box->damage = static_cast<float>(points) * d.amount;
+        box->vulnerableBonus = static_cast<float>(7 - rating);
+    }
+
+    switch (row.id) {
+    case BoxId::None: box->attackId = 0; break;
+    case BoxId::One: box->attackId = static_cast<std::int16_t>(oneId); break;
+    case BoxId::New: box->attackId = GetAttackList()->NextId(); break;
+    }
+    box->kind = row.kind;
+    box->reaction = row.reaction;
+    box->knockX = row.knockX;
+    box->knockY = row.knockY;
+    box->sparkKind = row.spark;
+    box->hitSound = row.sound;
+    box->knockDown = Flag(row, kNoFlinch);
+    box->wrapper = Flag(row, kKnockFromCentre);
+    box->noBonus = Flag(row, kNoCounter);
+    box->noDamage = Flag(row, kNoDamage);
+    box->reflects = Flag(row, kNotBounceable);
+    box->staggerOnly = Flag(row, kForcedFlinch);
+    box->fullDamage = Flag(row, kUnscaledDamage);
+    box->dropsPickup = Flag(row, kDropsPickup);
+    box->launchRise = row.bounce;
+    box->launchStatus = row.victimStatus;
+    box->guardClass = row.strikePower;
+    box->poison = row.poison;
+    box->burst = row.burst;
+    box->weakTime = row.mark;
+    box->followDamage = row.landingDamage;
+    box->reviveAdjust = row.downTime;
+    return box;
+}
+
+AttackBox* PutBox(const KakutouChara& self, const PlayerRecord* record, const MotionState& state, const BoxRow& row,
+                  std::int32_t oneId, std::initializer_list<std::int32_t> idSlots) {
+    AttackBox* box = MakeBox(self, record, state, row, oneId);
+    if (!box) return nullptr;
+    int slot = 0;
+    for (std::int32_t id : idSlots) {
+        if (slot == 10) break;
+        box->followIds[slot++] = static_cast<std::int16_t>(id);
+    }
+    GetAttackList()->Add(box);
+    return box;
+}
+
+GroundSpeed SlideSpeed(const KakutouChara& self, const MotionState& state) {
+    if (state.actionFrames >= 10 - self.scratch[0]) return {};
+    return {self.ScratchFloat(10), self.ScratchFloat(11)};
+}
+
+bool GroundStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vz,
+                bool slideWallRule) {
+    CollisionBody query;
+    CharaBehaviour::MakeMoveQuery(query, {state.x, state.y, state.z},
+                                  {KakutouChara::Sane(vx), 0.0f, KakutouChara::Sane(vz)});
+    query.footOffset = 0;
+    const float wanted = query.vx;
+    GetStageSet()->HitWalls(query);
+    if (self.StepCheck(record, query, state)) return false;
+    if (slideWallRule && query.vx != wanted) {
+        self.WallCrash(record, state, true, true, false);
+        state.pendingPoints = static_cast<std::int16_t>(state.pendingPoints - 5);
+        CharaBehaviour::ApplyMove(state, query);
+        record->SetState(state);
+        // Launched back off the wall by a box of no side, facing away.
+        AttackBox box;
+        box.facingRight = state.facingRight ? 0 : 1;
+        box.knockX = 1.0f;
+        box.knockY = -4.1f;
+        self.Launched(record, nullptr, 31, &box);
+        return false;
+    }
+    CharaBehaviour::ApplyMove(state, query);
+    return true;
+}
+
+bool AirStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vy, float vz,
+             int landingExtra, bool fallAtWall) {
+    CollisionBody query;
+    CharaBehaviour::MakeMoveQuery(query, {state.x, state.y, state.z},
+                                  {KakutouChara::Sane(vx), KakutouChara::Sane(vy), KakutouChara::Sane(vz)});
+    query.tall = 1;
+    query.footOffset = 0;
+    const float wanted = query.vx;
+    GetStageSet()->HitWalls(query);
+    if (query.vx != wanted) {
+        self.SetScratchFloat(10, self.ScratchFloat(10) * -0.75f);
+        self.WallCrash(record, state, true, true, true);
+        if (fallAtWall) {
+            record->SetState(state);
+            self.Fall(record, 9);
+            return false;
+        }
+    }
+    if (self.GroundProbe(query, state)) {
+        CharaBehaviour::ApplyMove(state, query);
+        LandAtEnd(self, record, state, landingExtra);
+        return false;
+    }
+    CharaBehaviour::ApplyMove(state, query);
+    return true;
+}
+
+void StandAtEnd(KakutouChara& self, PlayerRecord* record, const MotionState& state) {
+    record->SetState(state);
+    self.Stand(record, 0);
+}
+
+void LandAtEnd(KakutouChara& self, PlayerRecord* record, const MotionState& state, int extra) {
+    record->SetState(state);
+    self.Land(record, 8, extra);
+}
+
+}  // namespace roster

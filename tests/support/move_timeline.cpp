@@ -1,0 +1,351 @@
+#include "tests/support/move_timeline.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "chara/chara_open.h"
+#include "chara/cpu_controller.h"
+#include "chara/kakutou_chara.h"
+#include "foundation/game_info.h"
+#include "foundation/graphics_device.h"
+#include "foundation/input_devices.h"
+#include "foundation/sound_effect_bank.h"
+#include "match/attack_list.h"
+#include "match/effect_manager.h"
+#include "match/field_object.h"
+#include "match/field_object_list.h"
+#include "match/kakutou_scene.h"
+#include "match/match_observer.h"
+#include "match/pickup_list.h"
+#include "match/player_manager.h"
+#include "match/stage_set.h"
+#include "platform/core/headless.h"
+#include "platform/sound/headless_audio.h"
+#include "tests/frontend/title_fixture.h"
+#include "tests/match/fight_fixture.h"
+
+namespace hmtest {
+
+namespace {
+
+// Keys of player i's bindings: nine codes of its own, up .. pause.
+constexpr int kFirstKey = 0x02;
+constexpr int kKeysPerPlayer = 9;
+
+KeyRecord KeysOf(int player) {
+    KeyRecord keys{};
+    keys.device = 0;
+    std::uint8_t* codes = &keys.keyUp;
+    for (int k = 0; k < kKeysPerPlayer; ++k)
+        codes[k] = static_cast<std::uint8_t>(kFirstKey + kKeysPerPlayer * player + k);
+    return keys;
+}
+
+// Answers one frame with the scripted word and request, as a computer
+// player would.
+class OneFrameController : public CPUController {
+public:
+    OneFrameController(std::uint16_t word, std::int32_t request) : word_(word), request_(request) {}
+    std::uint16_t Think(std::int32_t* action, PlayerRecord*, PlayerRecord*) override {
+        *action = request_;
+        return word_;
+    }
+
+private:
+    std::uint16_t word_;
+    std::int32_t request_;
+};
+
+TimelinePlayer Snapshot(PlayerRecord& record, const CharaBehaviour* behaviour) {
+    const MotionState& s = record.state;
+    TimelinePlayer p;
+    p.action = s.action;
+    p.actionFrames = s.actionFrames;
+    p.animId = s.animId;
+    p.animTick = s.animTick;
+    p.x = s.x;
+    p.y = s.y;
+    p.z = s.z;
+    p.hitPoints = s.hitPoints;
+    p.hitStatus = s.hitStatus;
+    p.partner = s.partner;
+    p.facingRight = s.facingRight;
+    p.airborne = s.airborne;
+    p.tint = s.tint;
+    p.colourOp = s.colourOp;
+    p.attackCooldown = s.attackCooldown;
+    if (behaviour) std::memcpy(p.scratch, behaviour->scratch, sizeof p.scratch);
+    p.hasTransform = record.drawTransform != nullptr;
+    if (record.drawTransform) p.transform = *record.drawTransform;
+    return p;
+}
+
+TimelineBox Copy(const AttackBox& b) {
+    TimelineBox r;
+    r.worldX0 = b.x0;
+    r.worldX1 = b.x1;
+    r.worldY0 = b.y0;
+    r.worldY1 = b.y1;
+    r.worldZ0 = b.z0;
+    r.worldZ1 = b.z1;
+    r.owner = b.owner;
+    r.attackId = b.attackId;
+    for (int k = 0; k < 10; ++k) r.followIds[k] = b.followIds[k];
+    r.damage = b.damage;
+    r.vulnerableBonus = b.vulnerableBonus;
+    r.guardClass = b.guardClass;
+    r.followDamage = b.followDamage;
+    r.knockDown = b.knockDown;
+    r.reaction = b.reaction;
+    r.kind = b.kind;
+    r.launchStatus = b.launchStatus;
+    r.knockX = b.knockX;
+    r.knockY = b.knockY;
+    r.facingRight = b.facingRight;
+    r.noDamage = b.noDamage;
+    r.sparkKind = b.sparkKind;
+    r.hitSound = b.hitSound;
+    r.fromObject = b.fromObject;
+    r.noBonus = b.noBonus;
+    r.reflects = b.reflects;
+    r.stopsPiercing = b.stopsPiercing;
+    r.wrapper = b.wrapper;
+    r.dropsPickup = b.dropsPickup;
+    r.fullDamage = b.fullDamage;
+    r.staggerOnly = b.staggerOnly;
+    r.launchRise = b.launchRise;
+    r.reviveAdjust = b.reviveAdjust;
+    r.poison = b.poison;
+    r.burst = b.burst;
+    r.weakTime = b.weakTime;
+    for (int k = 0; k < 3; ++k) r.victims[k] = b.victims[k];
+    r.struckObject = b.struckObject;
+    return r;
+}
+
+// The box's ranges from the owner, x as for a player facing right.
+BoxGeometry Relative(const TimelineBox& b, const TimelinePlayer* owner) {
+    if (!owner) return {b.worldX0, b.worldX1, b.worldY0, b.worldY1, b.worldZ0, b.worldZ1};
+    BoxGeometry g;
+    if (owner->facingRight) {
+        g.x0 = b.worldX0 - owner->x;
+        g.x1 = b.worldX1 - owner->x;
+    } else {
+        g.x0 = owner->x - b.worldX1;
+        g.x1 = owner->x - b.worldX0;
+    }
+    g.y0 = b.worldY0 - owner->y;
+    g.y1 = b.worldY1 - owner->y;
+    g.z0 = b.worldZ0 - owner->z;
+    g.z1 = b.worldZ1 - owner->z;
+    return g;
+}
+
+int CountBoxes() {
+    int n = 0;
+    for (const AttackBox* b = GetAttackList()->first; b; b = b->next) ++n;
+    return n;
+}
+
+int EffectIndex(const std::string& name) {
+    for (int i = 0; i < kSoundEffectCount; ++i)
+        if (name == kSoundEffectNames[i]) return i;
+    return -1;
+}
+
+}  // namespace
+
+float TimelinePlayer::ScratchFloat(int word) const {
+    float v;
+    std::memcpy(&v, &scratch[word], sizeof v);
+    return v;
+}
+
+float TimelinePlayer::Speed(int axis) const { return ScratchFloat(10 + axis); }
+
+// What the game reports during a step: the players after their actions,
+// the boxes each action added, the effects and objects made.
+class MoveTimeline::Watcher : public MatchObserver {
+public:
+    void Start() {
+        afterRun = {};
+        ran = {};
+        makers.clear();
+        frame = TimelineFrame{};
+        pendingKind = -1;
+    }
+
+    void PlayerRan(int player) override {
+        PlayerManager* manager = GetPlayerManager();
+        afterRun[player] = Snapshot(*manager->GetRecord(player), manager->GetBehaviour(player));
+        ran[player] = true;
+        makers.resize(static_cast<std::size_t>(CountBoxes()), player);
+    }
+
+    void EffectSpawned(int kind) override { pendingKind = kind; }
+
+    void EffectAdded(const Effect& e) override {
+        TimelineEffect t;
+        t.kind = pendingKind;
+        t.ownSheet = e.ownSheets != nullptr;
+        t.sheet = e.sheetIndex;
+        t.anim = e.animIndex;
+        t.x = e.x;
+        t.y = e.y;
+        t.z = e.z;
+        frame.effects.push_back(t);
+        pendingKind = -1;
+    }
+
+    void FieldObjectAdded(const FieldObject& o) override {
+        frame.objects.push_back(TimelineObject{o.kind, o.owner, o.x, o.y, o.z});
+    }
+
+    std::array<TimelinePlayer, 4> afterRun{};
+    std::array<bool, 4> ran{};
+    std::vector<int> makers;  // the maker of each box of the list so far
+    int pendingKind = -1;
+    TimelineFrame frame;
+};
+
+MoveTimeline::MoveTimeline(const TimelineSetup& setup) : setup_(setup), watcher_(std::make_unique<Watcher>()) {
+    titletest::StartTitle();
+    GameInfo* info = GetGameInfo();
+    fighttest::SetUpRosters({setup.roster, setup.others[0], setup.others[1], setup.others[2]}, kPlayerCount);
+    for (int i = 0; i < kPlayerCount; ++i) info->keys[i] = KeysOf(i);
+    PlayerManager* manager = GetPlayerManager();
+    manager->SetupMatch();
+    for (int i = 1; i < kPlayerCount; ++i)
+        if (setup.seats[i - 1] == Seat::Computer)
+            manager->GetRecord(i)->cpu = CharaOpen().CreateCPU(manager->GetRecord(i)->profile.rosterIndex, true);
+
+    StageSet* stage = GetStageSet();
+    if (stage->Create(1)) stage->LoadKakutou();
+    EffectManager* effects = GetEffectManager();
+    effects->Clear();
+    if (effects->AllocSheets(1)) effects->LoadEffectSheet();
+    GetSoundEffectBank()->LoadEffects();
+    GetPickupList()->Load();
+    GetPickupList()->Clear();
+    GetFieldObjectList()->Load();
+    GetFieldObjectList()->Clear();
+    GetAttackList()->Clear();
+    platform::headless::ClearKeyboard();
+    SetMatchObserver(watcher_.get());
+}
+
+MoveTimeline::~MoveTimeline() { SetMatchObserver(nullptr); }
+
+void MoveTimeline::Place(int i, float x, float z, bool facingRight) {
+    MotionState& s = State(i);
+    s.x = x;
+    s.y = 0;
+    s.z = z;
+    s.facingRight = facingRight ? 1 : 0;
+    s.airborne = 0;
+}
+
+PlayerRecord& MoveTimeline::Record(int i) { return *GetPlayerManager()->GetRecord(i); }
+MotionState& MoveTimeline::State(int i) { return Record(i).state; }
+
+KakutouChara* MoveTimeline::Behaviour(int i) {
+    return dynamic_cast<KakutouChara*>(GetPlayerManager()->GetBehaviour(i));
+}
+
+void MoveTimeline::PressKeys(int player, std::uint16_t word) {
+    for (int k = 0; k < kKeysPerPlayer; ++k)
+        platform::headless::SetKey(kFirstKey + kKeysPerPlayer * player + k, (word >> k) & 1);
+}
+
+const TimelineFrame& MoveTimeline::Step(std::uint16_t word, std::int32_t request) {
+    const TimelineInput inputs[4] = {{word, request}, {}, {}, {}};
+    return Step(inputs);
+}
+
+const TimelineFrame& MoveTimeline::Step(const TimelineInput (&inputs)[4]) {
+    PlayerManager* manager = GetPlayerManager();
+    // A request reaches the history only from a controller: such a frame
+    // borrows the seat for one frame.
+    std::unique_ptr<CPUController> kept[4];
+    bool borrowed[4] = {};
+    for (int i = 0; i < kPlayerCount; ++i) {
+        const bool scripted = i == 0 || setup_.seats[i - 1] == Seat::Scripted;
+        PressKeys(i, scripted ? inputs[i].word : 0);
+        if (scripted && inputs[i].request != -1) {
+            PlayerRecord* record = manager->GetRecord(i);
+            borrowed[i] = true;
+            kept[i] = std::move(record->cpu);
+            record->cpu = std::make_unique<OneFrameController>(inputs[i].word, inputs[i].request);
+        }
+    }
+    GetInputDevices()->Poll();
+    const std::size_t soundsBefore = platform::headless::PlayedSounds().size();
+    watcher_->Start();
+
+    int out = 0;
+    for (int i = 0; i < kPlayerCount; ++i) out += manager->GetRecord(i)->state.inPlay == 0;
+    RunFightUpdate(&dropDelay_, out);
+
+    for (int i = 0; i < kPlayerCount; ++i)
+        if (borrowed[i]) manager->GetRecord(i)->cpu = std::move(kept[i]);  // a person's seat again: none
+
+    TimelineFrame frame = std::move(watcher_->frame);
+    for (int i = 0; i < kPlayerCount; ++i)
+        frame.player[i] = Snapshot(*manager->GetRecord(i), manager->GetBehaviour(i));
+    int k = 0;
+    for (const AttackBox* b = GetAttackList()->first; b; b = b->next, ++k) {
+        TimelineBox box = Copy(*b);
+        box.maker = k < static_cast<int>(watcher_->makers.size()) ? watcher_->makers[k] : -1;
+        const bool owned = b->owner >= 0 && b->owner < kPlayerCount && watcher_->ran[b->owner];
+        box.relative = Relative(box, owned ? &watcher_->afterRun[b->owner] : nullptr);
+        frame.boxes.push_back(box);
+    }
+    const std::vector<platform::headless::PlayedSound> sounds = platform::headless::PlayedSounds();
+    for (std::size_t s = soundsBefore; s < sounds.size(); ++s) frame.sounds.push_back(EffectIndex(sounds[s].name));
+
+    if (setup_.draw) Draw();
+    GetAttackList()->DeleteAll();
+    frames_.push_back(std::move(frame));
+    return frames_.back();
+}
+
+void MoveTimeline::Run(std::uint16_t word, int frames) {
+    for (int f = 0; f < frames; ++f) Step(word);
+}
+
+std::vector<int> MoveTimeline::Actions(int i) const {
+    std::vector<int> actions;
+    for (const TimelineFrame& f : frames_)
+        if (actions.empty() || actions.back() != f.player[i].action) actions.push_back(f.player[i].action);
+    return actions;
+}
+
+// The players as the fight draws them: shadows, sprites far to near, the
+// hooks over the effects and over the head-up display.
+void MoveTimeline::Draw() {
+    PlayerManager* manager = GetPlayerManager();
+    IDirect3DDevice9* device = GetGraphicsDevice()->device;
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    if (FAILED(device->BeginScene())) return;
+    for (int i = 0; i < kPlayerCount; ++i) manager->DrawShadow(camera, i);
+    int order[kPlayerCount] = {0, 1, 2, 3};
+    for (int p = 0; p < kPlayerCount - 1; ++p)
+        for (int q = p + 1; q < kPlayerCount; ++q)
+            if (manager->GetRecord(order[p])->state.z < manager->GetRecord(order[q])->state.z)
+                std::swap(order[p], order[q]);
+    for (int i : order) manager->DrawPlayer(camera, i);
+    for (int i : order) manager->DrawAboveEffects(camera, i);
+    for (int i = 0; i < kPlayerCount; ++i) manager->DrawAboveHud(camera, i);
+    device->EndScene();
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+std::vector<PlayedEffect> SoundEffectsPlayed() {
+    std::vector<PlayedEffect> out;
+    for (const platform::headless::PlayedSound& s : platform::headless::PlayedSounds())
+        out.push_back(PlayedEffect{EffectIndex(s.name), s.frame});
+    return out;
+}
+
+}  // namespace hmtest

@@ -1,0 +1,206 @@
+// The move timeline: one fighter's move frame by frame, as the fight plays
+// it, for the roster's tests.  Inside a child (hmtest::RunInChild, after
+// titletest::DataFolder() in the parent) it sets up a fight on the arena of
+// the generated data (rasterising off): player 0 of the chosen roster index
+// and three others (standing, scripted or computer), each of the fight
+// class and computer player its roster row makes.  Every frame runs the
+// fight's update step in the scene's order (input and actions, field
+// objects, end of frame, hit test, late update, pickups, effects; no supply
+// drops) and records:
+//   - each player's motion state (action, frame counter, animation id and
+//     tick, position, hit status, facing, tint, ...), its scratch block and
+//     its draw transform;
+//   - every attack box in play at the end of the step with all its fields,
+//     its x range given as the move tables give it (offsets for a player
+//     facing right, from the owner's position after its action ran) and its
+//     y and z ranges as offsets from the owner;
+//   - the effects spawned (kind) or added (own sheet or not, sheet and
+//     animation), the field objects added and the sound effects played.
+// Input goes the real way: a scripted word presses the keys of that
+// player's bindings, the keyboard is polled and the player manager pushes
+// the word into the input history, where the command checks read it.  A
+// frame that also gives a request value hands the word and the request to
+// the manager as a computer player does.
+//
+//   TEST(Bofla, TheUppercutBoxes) {
+//       titletest::DataFolder();
+//       hmtest::RunInChild([] {
+//           hmtest::MoveTimeline fight({.roster = 0});
+//           fight.Place(1, 260, 233, false);
+//           fight.Step(INPUT_B);                 // frame 0 of the attack
+//           fight.Run(0, 5);                     // five frames without input
+//           const hmtest::TimelineFrame& f = fight.Frames()[5];
+//           EXPECT_EQ(f.player[0].action, 12);
+//           ASSERT_EQ(f.boxes.size(), 1u);
+//           EXPECT_EQ(f.boxes[0].Geometry(), (hmtest::BoxGeometry{5, 40, -48, -32, -18, 17}));
+//           EXPECT_EQ(f.sounds, (std::vector<int>{3}));
+//       });
+//   }
+//
+// Frame numbers: Frames()[k] is the k-th frame stepped, 0 first.  Sounds
+// played outside the fixture's frames (the headless record of all played
+// sounds, platform/sound/headless_audio.h) are read with
+// hmtest::SoundEffectsPlayed().  Main thread of the child only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/sprite_renderer.h"
+#include "match/camera.h"
+
+class AttackBox;
+class PlayerRecord;
+class KakutouChara;
+class MatchObserver;
+struct MotionState;
+
+namespace hmtest {
+
+// How a player other than the subject takes part.  Player 0 is always
+// scripted (a word of 0 leaves it standing).
+enum class Seat { Standing, Scripted, Computer };
+
+struct TimelineSetup {
+    int roster = 0;                  // player 0's roster index
+    int others[3] = {1, 2, 3};       // players 1 to 3
+    Seat seats[3] = {Seat::Standing, Seat::Standing, Seat::Standing};
+    bool draw = false;               // draw and present every frame (the draw record of the fight's players)
+};
+
+// The x, y and z ranges of a box relative to its owner (x for a player
+// facing right).
+struct BoxGeometry {
+    float x0 = 0, x1 = 0, y0 = 0, y1 = 0, z0 = 0, z1 = 0;
+    bool operator==(const BoxGeometry&) const = default;
+};
+
+// One attack box as it stood at the end of the step.
+struct TimelineBox {
+    int maker = -1;      // the player whose action put it into play, -1 anything after the actions
+    BoxGeometry relative;  // from the owner (owner -1: the world ranges)
+    float worldX0 = 0, worldX1 = 0, worldY0 = 0, worldY1 = 0, worldZ0 = 0, worldZ1 = 0;
+    std::int16_t owner = -1;
+    std::int16_t attackId = 0;
+    std::array<std::int16_t, 10> followIds{};
+    float damage = 0, vulnerableBonus = 0;
+    std::int16_t guardClass = 0;
+    float followDamage = 0;
+    std::uint8_t knockDown = 0;
+    std::int32_t reaction = 0, kind = 0;
+    std::int16_t launchStatus = 0;
+    float knockX = 0, knockY = 0;
+    std::uint8_t facingRight = 0, noDamage = 0;
+    std::int16_t sparkKind = -1, hitSound = -1;
+    std::uint8_t fromObject = 0, noBonus = 0, reflects = 0, stopsPiercing = 0, wrapper = 0, dropsPickup = 0,
+                 fullDamage = 0, staggerOnly = 0;
+    float launchRise = 0;
+    std::int16_t reviveAdjust = 0, poison = 0;
+    std::uint8_t burst = 0;
+    std::int16_t weakTime = 0;
+    std::array<std::int16_t, 3> victims{};
+    std::uint8_t struckObject = 0;
+
+    const BoxGeometry& Geometry() const { return relative; }
+};
+
+struct TimelinePlayer {
+    std::int32_t action = 0;
+    std::int16_t actionFrames = 0, animId = 0, animTick = 0;
+    float x = 0, y = 0, z = 0;
+    float hitPoints = 0;
+    std::int16_t hitStatus = 0, partner = -1;
+    std::uint8_t facingRight = 0, airborne = 0;
+    std::uint32_t tint = 0, colourOp = 0;
+    std::int16_t attackCooldown = 0;
+    std::int32_t scratch[20] = {};
+    bool hasTransform = false;
+    SpriteTransform transform{};
+
+    // Scratch words 10, 11 and 12 as the floats the moves keep there.
+    float Speed(int axis) const;
+    float ScratchFloat(int word) const;
+};
+
+struct TimelineEffect {
+    int kind = -1;        // spawned by kind, or -1: built by the move and added
+    bool ownSheet = false;  // drawn from an effect sheet of its own (a character's)
+    int sheet = 0, anim = 0;
+    float x = 0, y = 0, z = 0;
+    bool operator==(const TimelineEffect&) const = default;
+};
+
+struct TimelineObject {
+    int kind = 0;
+    int owner = -1;
+    float x = 0, y = 0, z = 0;
+};
+
+struct TimelineFrame {
+    std::array<TimelinePlayer, 4> player;
+    std::vector<TimelineBox> boxes;
+    std::vector<TimelineEffect> effects;
+    std::vector<TimelineObject> objects;
+    std::vector<int> sounds;  // sound-effect indices in the order played
+};
+
+// A scripted frame of one player: the word its keys give, and a request
+// value (-1 none) that makes the word reach the history as a computer
+// player's does.
+struct TimelineInput {
+    std::uint16_t word = 0;
+    std::int32_t request = -1;
+};
+
+class MoveTimeline {
+public:
+    explicit MoveTimeline(const TimelineSetup& setup);
+    ~MoveTimeline();
+    MoveTimeline(const MoveTimeline&) = delete;
+    MoveTimeline& operator=(const MoveTimeline&) = delete;
+
+    // Puts player i on the floor at (x, 0, z) facing the given way.
+    void Place(int i, float x, float z, bool facingRight);
+    PlayerRecord& Record(int i);
+    MotionState& State(int i);
+    // Player i's fight class (null for a roster index outside the roster).
+    KakutouChara* Behaviour(int i);
+
+    // One frame: player 0's word (and request), the scripted others' from
+    // `others` (ignored for standing and computer seats).
+    const TimelineFrame& Step(std::uint16_t word = 0, std::int32_t request = -1);
+    const TimelineFrame& Step(const TimelineInput (&inputs)[4]);
+    // `frames` frames of the same word for player 0.
+    void Run(std::uint16_t word, int frames);
+
+    const std::vector<TimelineFrame>& Frames() const { return frames_; }
+    const TimelineFrame& Last() const { return frames_.back(); }
+    // Player i's action id frame by frame, consecutive repeats folded.
+    std::vector<int> Actions(int i = 0) const;
+
+    Camera camera{66, 0};
+
+private:
+    class Watcher;
+    void PressKeys(int player, std::uint16_t word);
+    void Draw();
+
+    TimelineSetup setup_;
+    std::unique_ptr<Watcher> watcher_;
+    std::vector<TimelineFrame> frames_;
+    std::int16_t dropDelay_ = 0;
+};
+
+// The sound effects the headless record holds (platform/sound/headless_audio.h)
+// as bank indices with their frames; a played sound that is no effect of
+// the bank has index -1.
+struct PlayedEffect {
+    int index = -1;
+    int frame = 0;
+    bool operator==(const PlayedEffect&) const = default;
+};
+std::vector<PlayedEffect> SoundEffectsPlayed();
+
+}  // namespace hmtest
