@@ -340,6 +340,40 @@ TEST(CharaSelect, ADecisionAndItsUndoInOneFrameAndTheBThatClosesTheMenu) {
     });
 }
 
+// Every sound of the choosing: both computer seats' choices in the frame
+// input is first taken, a cursor move either way, a decision, an undo, the
+// direct mode entered and left, and nothing for D once decided.
+TEST(CharaSelect, EachChoiceSoundsAsItShould) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartTitle(4);
+        FillTeams();
+        SetEvent(2, {9, 3}, 0, false, false);
+        CharaSelectScene scene;
+        Frame(scene);
+        platform::headless::ClearPlayedSounds();
+        while (!scene.Decided(2)) {
+            ASSERT_TRUE(EffectsPlayed().empty());
+            Frame(scene);
+        }
+        EXPECT_EQ(EffectsPlayed(platform::headless::LastDrawnFrame().number),
+                  (std::vector<std::string>{"sys01.wav", "sys01.wav"}));
+        Frame(scene);
+        const std::string move = "sys00.wav", decide = "sys01.wav", undo = "sys02.wav";
+        ExpectTapSounds(scene, {
+                                   {0, 'R', {move}},
+                                   {0, 'L', {move}},
+                                   {0, 'A', {decide}},
+                                   {0, 'B', {undo}},
+                                   {1, 'X', {move}},
+                                   {1, 'X', {move}},
+                                   {1, 'A', {decide}},
+                                   {1, 'X', {}},
+                                   {1, 'B', {undo}},
+                               });
+    });
+}
+
 // ---- The time limit ----------------------------------------------------------------
 
 // The digits of the seconds left drawn on the top bar: (x, glyph index).

@@ -72,6 +72,29 @@ TEST(GameSelect, MenuKeys) {
     }
 }
 
+// Every row's sound: a move, a count changed, the reset and going on;
+// nothing for left or right off the count row.
+TEST(GameSelect, EachRowSoundsAsItShould) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartGame(4);
+        GameSelectScene scene;
+        ASSERT_EQ(Frame(scene), 0);
+        const std::string move = "sys00.wav", decide = "sys01.wav";
+        ExpectTapSounds(scene, {
+                                   {0, 'N', {move}},
+                                   {0, 'R', {}},
+                                   {0, 'U', {move}},
+                                   {0, 'R', {move}},
+                                   {2, 'L', {move}},
+                                   {0, 'N', {move}},
+                                   {0, 'A', {decide}},
+                                   {0, 'N', {move}},
+                                   {1, 'A', {decide}},
+                               });
+    });
+}
+
 // The four teams along the bottom: each member's face from its card, in the
 // team's own colours when characters are shared, else in the pictures' own.
 TEST(GameSelect, TeamsShowTheirFacesInTheTeamsColoursWhenShared) {

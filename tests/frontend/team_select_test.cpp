@@ -444,6 +444,31 @@ TEST(TeamSelect, TheGridAndTheCursorCharactersPanelAsDrawn) {
     });
 }
 
+// Every sound of the picking: the cursor's move, an accepted pick (a random
+// one too), nothing for a refused one, the undo, and the bell of cell 29
+// picked by hand.
+TEST(TeamSelect, EachPickSoundsAsItShould) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        TeamSelectScene scene;
+        LoadTeamSelect(scene, 2, false, false);
+        const std::string move = "sys00.wav", pick = "sys01.wav", undo = "sys02.wav", bell = "end00.wav";
+        ExpectTapSounds(scene, {
+                                   {0, 'R', {move}},
+                                   {0, 'A', {pick}},
+                                   {1, 'L', {move}},
+                                   {1, 'A', {}},  // player 0's group
+                                   {0, 'B', {undo}},
+                                   {0, 'U', {move}},
+                                   {0, 'L', {move}},
+                                   {0, 'A', {pick, bell}},  // cell 29
+                                   {1, 'X', {pick}},        // at random
+                               });
+        EXPECT_EQ(Rosters(0), std::vector<int>({25, 26, 27, 28, 29}));
+        EXPECT_EQ(Rosters(1).size(), 5u);
+    });
+}
+
 // One by one, the last picker's button still held is not the next picker's:
 // player 1 picks while player 0 holds on to the A of its own pick.
 TEST(TeamSelect, ThePreviousPickersHeldButtonDoesNotSwallowTheNextPick) {

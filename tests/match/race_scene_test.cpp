@@ -737,6 +737,60 @@ TEST(RaceScene, HalosDimmingPlacesGaugesAndTheGoalLine) {
     });
 }
 
+// The plays of one sound effect since the last clear, and whether all of
+// them belong to the frame `frame` of the draw record.
+int Plays(const char* name, int frame, bool* inFrame = nullptr) {
+    int n = 0;
+    if (inFrame) *inFrame = true;
+    for (const platform::headless::PlayedSound& s : platform::headless::PlayedSounds())
+        if (s.name == name) {
+            ++n;
+            if (inFrame && s.frame != frame) *inFrame = false;
+        }
+    return n;
+}
+
+// The race's own sounds in their frames: the wall of a false start, the gun
+// as the start ends (a frame not drawn), the goal and the runner leaving.
+TEST(RaceScene, TheStartGoalAndLeavingSoundInTheirFrames) {
+    WithRace([](RaceScene& scene) {
+        while (scene.phaseFrames < 141) titletest::Frame(scene);
+        Edit(0, [](MotionState& s) {
+            s.x = 200;
+            s.action = 3;
+        });
+        platform::headless::ClearPlayedSounds();
+        titletest::Frame(scene);
+        bool inFrame = false;
+        EXPECT_EQ(Plays("wall00.wav", platform::headless::LastDrawnFrame().number, &inFrame), 1);
+        EXPECT_TRUE(inFrame);
+        platform::headless::ClearPlayedSounds();
+        while (scene.subState == RaceScene::kStart) {
+            EXPECT_EQ(Plays("gun00.wav", 0), 0) << scene.phaseFrames;
+            titletest::Frame(scene);
+        }
+        EXPECT_EQ(scene.phaseFrames, 181);
+        EXPECT_EQ(Plays("gun00.wav", platform::headless::LastDrawnFrame().number + 1, &inFrame), 1);
+        EXPECT_TRUE(inFrame);
+
+        D3DXVECTOR3 goal;
+        bool heightFlag, depthFlag;
+        scene.GetGoal(&goal, &heightFlag, &depthFlag);
+        Edit(1, [&](MotionState& s) { s.x = goal.x + 1; });
+        Edit(2, [](MotionState& s) { s.leftField = 1; });
+        platform::headless::ClearPlayedSounds();
+        titletest::Frame(scene);
+        const int frame = platform::headless::LastDrawnFrame().number;
+        EXPECT_EQ(Plays("coursegoal.wav", frame, &inFrame), 1);
+        EXPECT_TRUE(inFrame);
+        EXPECT_EQ(Plays("courseout.wav", frame, &inFrame), 1);
+        EXPECT_TRUE(inFrame);
+        platform::headless::ClearPlayedSounds();
+        titletest::Frame(scene);
+        EXPECT_EQ(Plays("coursegoal.wav", 0) + Plays("courseout.wav", 0), 0);  // once each
+    });
+}
+
 TEST(RaceScene, RunnersLeftBehindTheViewLeaveTheField) {
     WithRace([](RaceScene& scene) {
         scene.subState = RaceScene::kRace;
