@@ -777,17 +777,17 @@ TEST(RaceScene, TheStartGoalAndLeavingSoundInTheirFrames) {
         bool heightFlag, depthFlag;
         scene.GetGoal(&goal, &heightFlag, &depthFlag);
         Edit(1, [&](MotionState& s) { s.x = goal.x + 1; });
+        platform::headless::ClearPlayedSounds();
+        titletest::Frame(scene);
+        EXPECT_EQ(Plays("coursegoal.wav", platform::headless::LastDrawnFrame().number, &inFrame), 1);
+        EXPECT_TRUE(inFrame);
+        EXPECT_EQ(Plays("courseout.wav", 0), 0);
         Edit(2, [](MotionState& s) { s.leftField = 1; });
         platform::headless::ClearPlayedSounds();
         titletest::Frame(scene);
-        const int frame = platform::headless::LastDrawnFrame().number;
-        EXPECT_EQ(Plays("coursegoal.wav", frame, &inFrame), 1);
+        EXPECT_EQ(Plays("courseout.wav", platform::headless::LastDrawnFrame().number, &inFrame), 1);
         EXPECT_TRUE(inFrame);
-        EXPECT_EQ(Plays("courseout.wav", frame, &inFrame), 1);
-        EXPECT_TRUE(inFrame);
-        platform::headless::ClearPlayedSounds();
-        titletest::Frame(scene);
-        EXPECT_EQ(Plays("coursegoal.wav", 0) + Plays("courseout.wav", 0), 0);  // once each
+        EXPECT_EQ(Plays("coursegoal.wav", 0), 0);  // once only
     });
 }
 
