@@ -374,6 +374,45 @@ TEST(CharaSelect, EachChoiceSoundsAsItShould) {
     });
 }
 
+// The raised rate's notice: the screen darkens by 16 a frame to 160 and
+// lightens again from frame 110, while the banner drops in to the middle and
+// out below.
+TEST(CharaSelect, TheRateNoticeDarkensTheScreenAndTheBannerPassesThrough) {
+    struct Step {
+        int frame;  // notice frame at drawing
+        int alpha;
+        float bannerY;
+    };
+    const Step steps[] = {{1, 16, 24}, {5, 80, 120}, {10, 160, 240}, {109, 160, 240}, {115, 80, 360}};
+    DataFolder();
+    hmtest::RunInChild([&] {
+        StartTitle(4);
+        FillTeams();
+        SetEvent(1, {9, 3}, 1, true, false);
+        CharaSelectScene scene;
+        Frame(scene);
+        int shown = 0;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.frame);
+            while (shown < step.frame) {
+                Frame(scene);
+                ++shown;
+            }
+            const DrawnFrame frame = Drawn();
+            int dark = 0;
+            for (const Draw* d : frame.Untextured())
+                if (d->Width() == 640 && d->Height() == 480 && (d->Colour() & 0xFFFFFF) == 0) {
+                    ++dark;
+                    EXPECT_EQ(d->Alpha(), step.alpha);
+                }
+            EXPECT_EQ(dark, 1);
+            const auto banner = frame.Of("teammenu.bmp", 0, 456, 410, 24);
+            ASSERT_EQ(banner.size(), 1u);
+            EXPECT_EQ((banner[0]->Top() + banner[0]->Bottom()) / 2, step.bannerY - 0.5f);
+        }
+    });
+}
+
 // ---- The time limit ----------------------------------------------------------------
 
 // The digits of the seconds left drawn on the top bar: (x, glyph index).
@@ -566,6 +605,7 @@ TEST(CharaSelect, DrawsEachPlayersCardsPanelAndMasks) {
         kept->facingRight = 1;
         kept->spin = 0.5f;
         GetPlayerManager()->teams[0].members[2].keptObject = kept;
+        GetPlayerManager()->teams[0].members[2].hitPoints = 57;
         CharaSelectScene scene;
         Frame(scene);
         for (int f = 0; f <= 30; ++f) Frame(scene);
@@ -623,6 +663,21 @@ TEST(CharaSelect, DrawsEachPlayersCardsPanelAndMasks) {
                 EXPECT_EQ(bars[1]->destBlend, static_cast<DWORD>(D3DBLEND_ONE));
             }
         }
+        // Its hit points: the maximum on the right, the current 57 on the
+        // left without its leading zero.
+        auto digitAt = [&](int digit, int x) {
+            for (const Draw* d : frame.Of("csparts.bmp", 140.0f + 16 * digit, 33, 15, 19))
+                if (SpriteX(*d) == x && SpriteY(*d) == 220) return true;
+            return false;
+        };
+        const int most = fixed.maxHitPoints;
+        for (int i = 0; i < 3; ++i) {
+            const int d = i == 0 ? most / 100 : i == 1 ? most / 10 % 10 : most % 10;
+            if (i > 0 || d > 0) EXPECT_TRUE(digitAt(d, 103 + 15 * i)) << "maximum digit " << i;
+        }
+        EXPECT_TRUE(digitAt(5, 47 + 15));
+        EXPECT_TRUE(digitAt(7, 47 + 30));
+        EXPECT_FALSE(digitAt(0, 47));
         // Player 4 has not moved: its row low but for member 0.
         int low = 0;
         for (int m = 0; m < 5; ++m)
