@@ -16,6 +16,7 @@
 #include "frontend/next_event_scene.h"
 #include "frontend/team_select_scene.h"
 #include "match/pause_menu.h"
+#include "platform/core/crt.h"
 #include "platform/d3d/headless_frame.h"
 #include "tests/frontend/select_fixture.h"
 
@@ -466,6 +467,31 @@ TEST(TeamSelect, EachPickSoundsAsItShould) {
                                });
         EXPECT_EQ(Rosters(0), std::vector<int>({25, 26, 27, 28, 29}));
         EXPECT_EQ(Rosters(1).size(), 5u);
+    });
+}
+
+// A random pick draws the slot and then the group, again until the cell is
+// free; with whole groups the group of the drawn cell is taken.
+TEST(TeamSelect, ARandomPickDrawsTheSlotThenTheGroup) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        TeamSelectScene scene;
+        LoadTeamSelect(scene, 1, false, false);
+        ASSERT_EQ(PadTaps(scene, "0A"), 0);  // group 0 for player 0
+        for (unsigned seed : {3u, 8u, 21u}) {
+            SCOPED_TRACE(seed);
+            const int picker = scene.CurrentPlayer();
+            hm::srand(seed);
+            int slot = 0, group = 0;
+            do {
+                slot = hm::rand() % 5;
+                group = hm::rand() % 6;
+            } while (scene.Owner(group * 5 + slot) != -1);
+            hm::srand(seed);
+            ASSERT_EQ(PadTaps(scene, "0X"), 0);
+            EXPECT_EQ(scene.CursorCell(), group * 5 + slot);
+            EXPECT_EQ(Rosters(picker), std::vector<int>({5 * group, 5 * group + 1, 5 * group + 2, 5 * group + 3, 5 * group + 4}));
+        }
     });
 }
 
