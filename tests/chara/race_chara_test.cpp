@@ -9,6 +9,7 @@
 
 #include "chara/kakutou_chara.h"
 #include "chara/race_chara.h"
+#include "match/field_object.h"
 #include "foundation/input_devices.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
@@ -246,6 +247,67 @@ TEST(RaceRunner, TheBoostFlashTintsAndEnds) {
     record.state.flashTimer = 53;
     chara.UpdateTint(&record);
     EXPECT_EQ(record.state.tint, 0xFFFFFFFF);  // bytes stop at 255
+}
+
+// The view's edges: a runner more than 52 left of the view's x, or whose
+// height plus depth is more than 472 below its y, is outside; 300 frames in a
+// row outside take it off the field, and the object it carries goes with it.
+TEST(RaceRunner, TheViewsEdgesAndLeavingTheFieldWithWhatItCarries) {
+    struct Case {
+        float x, y;  // the runner, at depth 250
+        bool outside;
+    };
+    const Case cases[] = {
+        {400 - 52, 0, false}, {400 - 52.5f, 0, true}, {500, 472 - 250, false}, {500, 472.5f - 250, true},
+    };
+    LoadCourse(Course({hm::tools::StageBox(2, {-200, 300, kFront}, 3000, kBack)}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y);
+        Runner runner(c.x);
+        runner.record.SetCarried(new FieldObject());
+        const Camera view{400, 0};
+        for (int f = 0; f < 300; ++f) {
+            runner.record.state.x = c.x;
+            runner.record.state.y = c.y;
+            runner.record.state.airborne = 0;
+            runner.record.state.action = 0;
+            runner.record.state.actionFrames = 0;
+            runner.Frame(0, -1, &view);
+        }
+        EXPECT_EQ(runner.S().leftField, c.outside ? 1 : 0);
+        EXPECT_EQ(runner.record.carried == nullptr, c.outside);
+    }
+}
+
+// The upkeep after the action: not in a hit-stop (frames in the action
+// negative: only that count moves), but after every action id, also one of
+// 66 or more that runs no handler.
+TEST(RaceRunner, TheUpkeepRunsAfterEveryActionButNotInAHitStop) {
+    LoadCourse(Course({}));
+    struct Case {
+        int action;
+        int frames;
+        bool upkeep;
+    };
+    for (const Case& c : {Case{0, -3, false}, Case{70, 4, true}, Case{66, 4, true}, Case{0, 4, true}}) {
+        SCOPED_TRACE(testing::Message() << c.action << " " << c.frames);
+        Runner runner(500);
+        runner.record.state.action = static_cast<std::int16_t>(c.action);
+        runner.record.state.actionFrames = static_cast<std::int16_t>(c.frames);
+        runner.record.state.flashColour = 0x102030;
+        runner.record.state.flashTimer = 30;
+        runner.record.state.waterDistance = 9;  // no water here: the upkeep clears it
+        runner.chara.RunAction(&runner.record, nullptr, -1, 0);
+        EXPECT_EQ(runner.S().flashTimer, c.upkeep ? 29 : 30);
+        EXPECT_EQ(runner.S().waterDistance, c.upkeep ? 0 : 9);
+        if (c.frames < 0) {
+            EXPECT_EQ(runner.S().actionFrames, c.frames + 1);
+        }
+        if (c.action >= 66) {
+            EXPECT_EQ(runner.S().actionFrames, c.frames);  // no handler counted it
+            EXPECT_EQ(runner.S().action, c.action);
+        }
+    }
 }
 
 // One steering in the air for fighters and runners: a jump across keeps its
