@@ -310,6 +310,34 @@ TEST(RaceRunner, TheUpkeepRunsAfterEveryActionButNotInAHitStop) {
     }
 }
 
+// A jump stands two frames, then leaves at -4.83 a frame and, while C is
+// held, keeps that rise for the jumping rating's frames (14 at rating 2)
+// before gravity takes over, and never again once it has.
+TEST(RaceRunner, AHeldJumpKeepsItsRiseForTheRatingsFrames) {
+    LoadCourse(Course({}));
+    for (int held : {40, 5}) {
+        SCOPED_TRACE(held);
+        Runner runner(500);
+        runner.Frame(C);
+        EXPECT_EQ(runner.S().action, 5);
+        runner.Frame(C);
+        EXPECT_EQ(runner.S().action, 5);
+        const float ground = runner.S().y;
+        runner.Frame(C);
+        ASSERT_EQ(runner.S().action, 6);
+        float y = runner.S().y, vy = -4.83f;
+        EXPECT_NEAR(y - ground, -4.83f, 1e-4f);
+        for (int f = 1; f < 20; ++f) {
+            SCOPED_TRACE(f);
+            const bool pressing = f < held;
+            runner.Frame(pressing ? C : 0);
+            if (f > 14 || !pressing || vy != -4.83f) vy = std::min(vy + 0.4f, 7.56f);
+            EXPECT_NEAR(runner.S().y - y, vy, 1e-3f);
+            y = runner.S().y;
+        }
+    }
+}
+
 // One steering in the air for fighters and runners: a jump across keeps its
 // speed while rising and brakes against the held direction while falling;
 // any other steers by 0.13 once the rise has slowed past -2.0, and both limits
