@@ -428,6 +428,19 @@ TEST(RaceScene, TheIntroEndsOnAFrameOfItsOwnWhereEscapeCounts) {
     });
 }
 
+// The plays of one sound effect since the last clear, and whether all of
+// them belong to the frame `frame` of the draw record.
+int Plays(const char* name, int frame, bool* inFrame = nullptr) {
+    int n = 0;
+    if (inFrame) *inFrame = true;
+    for (const platform::headless::PlayedSound& s : platform::headless::PlayedSounds())
+        if (s.name == name) {
+            ++n;
+            if (inFrame && s.frame != frame) *inFrame = false;
+        }
+    return n;
+}
+
 // A charged stat wand raises the one stat with room: its icon (the effect
 // sheet's cell of that stat) rises over the runner's head, and the runner
 // flashes in the stat's colour.
@@ -443,6 +456,7 @@ TEST(RaceScene, TheStatWandShowsItsStatsIconAndColour) {
             for (int k = 0; k < 8; ++k) runner.profile.ratings[k] = k / 2 == stat ? 3 : 0;
             Edit(0, [](MotionState& s) {
                 s.boostAttack = s.boostThrow = s.boostSpeed = s.boostDefence = 0;
+                s.flashTimer = 0;
                 s.action = 0;
                 s.x = 300;
             });
@@ -450,13 +464,19 @@ TEST(RaceScene, TheStatWandShowsItsStatsIconAndColour) {
             wand->charged = 1;
             runner.SetCarried(wand);
             manager->RunActionOf(49, 0);
+            platform::headless::ClearPlayedSounds();
             const SpriteCell icon = GetEffectManager()->sheets[0].sheet->cells[20 + stat];
             bool shown = false;
+            int flashFrame = 0;
             for (int f = 0; f < 12 && !shown; ++f) {
                 titletest::Frame(scene);
+                if (!flashFrame && State(0).flashTimer) flashFrame = platform::headless::LastDrawnFrame().number;
                 shown = !platform::headless::LastDrawnFrame().Of("effect.bmp", icon.x, icon.y, icon.w, icon.h).empty();
             }
             EXPECT_TRUE(shown);
+            bool inFrame = false;
+            EXPECT_EQ(Plays("stateup.wav", flashFrame, &inFrame), 1);  // as the flash begins
+            EXPECT_TRUE(inFrame);
             EXPECT_EQ(State(0).flashColour, colours[stat]);
             const std::int16_t boosts[4] = {State(0).boostAttack, State(0).boostThrow, State(0).boostSpeed,
                                             State(0).boostDefence};
@@ -737,19 +757,6 @@ TEST(RaceScene, HalosDimmingPlacesGaugesAndTheGoalLine) {
     });
 }
 
-// The plays of one sound effect since the last clear, and whether all of
-// them belong to the frame `frame` of the draw record.
-int Plays(const char* name, int frame, bool* inFrame = nullptr) {
-    int n = 0;
-    if (inFrame) *inFrame = true;
-    for (const platform::headless::PlayedSound& s : platform::headless::PlayedSounds())
-        if (s.name == name) {
-            ++n;
-            if (inFrame && s.frame != frame) *inFrame = false;
-        }
-    return n;
-}
-
 // The race's own sounds in their frames: the wall of a false start, the gun
 // as the start ends (a frame not drawn), the goal and the runner leaving.
 TEST(RaceScene, TheStartGoalAndLeavingSoundInTheirFrames) {
@@ -788,6 +795,42 @@ TEST(RaceScene, TheStartGoalAndLeavingSoundInTheirFrames) {
         EXPECT_EQ(Plays("courseout.wav", platform::headless::LastDrawnFrame().number, &inFrame), 1);
         EXPECT_TRUE(inFrame);
         EXPECT_EQ(Plays("coursegoal.wav", 0), 0);  // once only
+    });
+}
+
+// A person's runner: the jump sounds as it leaves the ground, two frames
+// after the press; a dash sounds its step in its first frame.
+TEST(RaceScene, ARunnersJumpAndDashSoundInTheirFrames) {
+    WithRace([](RaceScene& scene) {
+        scene.subState = RaceScene::kRace;
+        scene.sectionTimer = 3000;
+        for (int f = 0; f < 5; ++f) titletest::Frame(scene);
+        platform::headless::ClearPlayedSounds();
+        titletest::Keys({DIK_C});
+        int leftAt = 0;
+        for (int f = 0; f < 4 && !leftAt; ++f) {
+            titletest::Frame(scene);
+            if (State(0).action == 6) leftAt = platform::headless::LastDrawnFrame().number;
+        }
+        ASSERT_NE(leftAt, 0);
+        bool inFrame = false;
+        EXPECT_EQ(Plays("jamp00.wav", leftAt, &inFrame), 1);
+        EXPECT_TRUE(inFrame);
+        titletest::Keys({});
+        for (int f = 0; f < 80 && State(0).action != 0; ++f) titletest::Frame(scene);
+        ASSERT_EQ(State(0).action, 0);
+        platform::headless::ClearPlayedSounds();
+        titletest::Keys({DIK_V, DIK_RIGHT});
+        int dashAt = 0;
+        for (int f = 0; f < 6 && !dashAt; ++f) {
+            titletest::Frame(scene);
+            if (State(0).action == 3) dashAt = platform::headless::LastDrawnFrame().number;
+        }
+        ASSERT_NE(dashAt, 0);
+        for (int f = 0; f < 5; ++f) titletest::Frame(scene);
+        titletest::Keys({});
+        EXPECT_EQ(Plays("step00.wav", dashAt, &inFrame), 1);
+        EXPECT_TRUE(inFrame);
     });
 }
 
