@@ -351,6 +351,51 @@ TEST(RaceCPUHooks, ChoicesAsATable) {
          },
          0, -1},
         {"an unknown action gives nothing", [](Racers& r, RaceCPU&) { r.me().action = 20; }, 0, -1},
+        {"walking it dashes to the target", [](Racers& r, RaceCPU& c) {
+             c.targetX = 100;
+             r.me().action = 1;
+         },
+         0x008, 3},
+        {"skidding it walks to the target, without a dash", [](Racers& r, RaceCPU& c) {
+             c.targetX = 100;
+             r.me().action = 4;
+         },
+         0x008, -1},
+        {"skidding within 1.8 of the target's depth: no depth step", [](Racers& r, RaceCPU& c) {
+             c.targetZ = 1.7f;
+             r.me().action = 4;
+         },
+         0, -1},
+        {"skidding past 1.8 of it: a step down", [](Racers& r, RaceCPU& c) {
+             c.targetZ = 1.9f;
+             r.me().action = 4;
+         },
+         0x002, -1},
+        {"in the air facing left, a racer level with it 119 ahead: A",
+         [](Racers& r, RaceCPU&) {
+             r.me().action = 9;
+             r.me().facingRight = 0;
+             r.players[1].state = r.me();
+             r.players[1].state.x = -119;
+         },
+         0x010, -1},
+        {"in the air facing left, 120 ahead is out of reach",
+         [](Racers& r, RaceCPU&) {
+             r.me().action = 9;
+             r.me().facingRight = 0;
+             r.players[1].state = r.me();
+             r.players[1].state.x = -120;
+         },
+         0, -1},
+        {"in the air, a racer above 71 ahead is out of B's reach",
+         [](Racers& r, RaceCPU&) {
+             r.me().action = 9;
+             r.players[1].state = r.me();
+             r.players[1].state.x = 71;
+             r.players[1].state.y = -20;
+         },
+         0, -1},
+
         {"a charged stat wand is swung at once",
          [](Racers& r, RaceCPU&) {
              auto* wand = new FieldObject6();
@@ -373,6 +418,40 @@ TEST(RaceCPUHooks, ChoicesAsATable) {
             std::int32_t action = -1;
             EXPECT_EQ(cpu.Think(&action, &r.players[0], r.players), c.word);
             EXPECT_EQ(action, c.action);
+        }
+    });
+}
+
+// The melee's reach facing left, in the frames its one-in-eight roll acts:
+// B from x - 68 (not included) to x + 2 at a depth 9 to 27 shallower, A from
+// x - 80 (not included) to x - 40; more than 14 shallower it steps up.
+TEST(RaceCPUHooks, TheMeleeReachFacingLeft) {
+    struct Case {
+        float dx, dz;
+        std::uint16_t word;
+    };
+    // (A racer at or behind its x is no target at all.)
+    const Case cases[] = {{-67, -20, 0x021}, {-68, -20, 0x011}, {-1, -20, 0x021},
+                          {-79, 0, 0x010},   {-80, 0, 0},       {-40, 0, 0x010}, {-39, 0, 0}};
+    hmtest::RunInChild([&] {
+        LoadCourse({});
+        unsigned seed = 1;
+        for (;; ++seed) {
+            hm::srand(seed);
+            if (hm::rand() % 8 == 0) break;
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.dx << " " << c.dz);
+            Racers r;
+            RaceCPU cpu;
+            r.me().action = 3;
+            r.me().facingRight = 0;
+            r.players[1].state = r.me();
+            r.players[1].state.x = c.dx;
+            r.players[1].state.z = c.dz;
+            hm::srand(seed);
+            std::int32_t action = -1;
+            EXPECT_EQ(cpu.Melee(&action, &r.players[0], r.players), c.word);
         }
     });
 }
