@@ -834,6 +834,42 @@ TEST(RaceScene, ARunnersJumpAndDashSoundInTheirFrames) {
     });
 }
 
+// A supply item dropped on the course: its kind drawn from seven, a wand
+// (kind 6) kept only one draw in three; lying where it was put (kind 4 16
+// higher), to be picked up.
+TEST(RaceScene, ASupplyDropDrawsItsKindAndLiesWhereItFalls) {
+    WithRace([](RaceScene& scene) {
+        FieldObjectList* list = GetFieldObjectList();
+        int wands = 0, rerolled = 0;
+        for (unsigned seed = 1; seed <= 60; ++seed) {
+            SCOPED_TRACE(seed);
+            hm::srand(seed);
+            int kind = hm::rand() % 7;
+            while (kind == 6) {
+                if (hm::rand() % 3 == 0) break;
+                kind = hm::rand() % 7;
+                ++rerolled;
+            }
+            wands += kind == 6;
+            list->Clear();
+            hm::srand(seed);
+            scene.DropItem(D3DXVECTOR3{300, -20, 250});
+            ASSERT_EQ(list->Count(), 1);
+            const FieldObject* item = list->Nth(1);
+            EXPECT_EQ(item->kind, kind);
+            EXPECT_EQ(item->x, 300.0f);
+            EXPECT_EQ(item->y, kind == 4 ? -36.0f : -20.0f);
+            EXPECT_EQ(item->z, 250.0f);
+            EXPECT_EQ(item->inFlight + item->airborne, 0);
+            EXPECT_EQ(item->pickable, 1);
+            EXPECT_EQ(item->launchPending, 1);
+        }
+        EXPECT_GT(wands, 0);
+        EXPECT_GT(rerolled, 0);
+        list->Clear();
+    });
+}
+
 TEST(RaceScene, RunnersLeftBehindTheViewLeaveTheField) {
     WithRace([](RaceScene& scene) {
         scene.subState = RaceScene::kRace;
