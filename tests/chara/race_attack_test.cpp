@@ -286,6 +286,36 @@ TEST(RaceItems, TheStatWandRaisesABoostWithRoom) {
     }
 }
 
+// A wand swung out of a dash slides on; a wall in the way throws the runner
+// back from it at once, whichever way it faces.
+TEST(RaceItems, AStatSwingIntoAWallThrowsTheRunnerBack) {
+    for (bool right : {true, false}) {
+        SCOPED_TRACE(right);
+        LoadCourse(Course({hm::tools::StageAxisWall({right ? 522.0f : 478.0f, 16, kFront}, kBack, -150, 0)}));
+        Runner runner(500);
+        runner.record.state.facingRight = right ? 1 : 0;
+        auto* wand = static_cast<FieldObject6*>(Stick(6));
+        wand->charged = 1;
+        runner.record.SetCarried(wand);
+        const InputMask forward = right ? R : L;
+        runner.Frame(forward | DASH);
+        ASSERT_EQ(runner.S().action, 3);
+        runner.Frame(forward | B);
+        ASSERT_EQ(runner.S().action, 49);
+        for (int f = 0; f < 20 && runner.S().action == 49; ++f) runner.Frame(0);
+        ASSERT_EQ(runner.S().action, 31);  // launched off the wall
+        EXPECT_EQ(runner.S().animId, 17);  // pushed against its facing
+        float x = runner.S().x;
+        for (int f = 0; f < 5; ++f) {
+            runner.Frame(0);
+            // Back at the knock-back's full 1.0 a frame, not the 0.75 of a
+            // bounce off the wall.
+            EXPECT_NEAR(runner.S().x - x, right ? -1.0f : 1.0f, 0.01f) << f;
+            x = runner.S().x;
+        }
+    }
+}
+
 // --- Being hit -------------------------------------------------------------------
 
 struct HitCase {
