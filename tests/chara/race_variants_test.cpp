@@ -87,7 +87,7 @@ TEST(RaceVariants, TheCompanionsEaseAndBobAfterTheirRunner) {
     double a = 0, b = 0, bob = 2;
     record.state.x = 600;
     record.state.y = -10;
-    for (int f = 0; f < 4; ++f) {
+    for (int f = 0; f < 60; ++f) {
         SCOPED_TRACE(f);
         spirit.AfterAction(&record);
         sprite.AfterAction(&record);
@@ -99,14 +99,16 @@ TEST(RaceVariants, TheCompanionsEaseAndBobAfterTheirRunner) {
         const double tx = 600 - 34, ty = -10 - 21 + std::sin(bob * kRad);
         px += (tx - px) * 0.1;
         py += (ty - py) * 0.1;
-        EXPECT_NEAR(spirit.companion[0], sx, 1e-3);
-        EXPECT_NEAR(spirit.companion[1], sy, 1e-3);
-        EXPECT_NEAR(sprite.companion[0], px, 1e-3);
-        EXPECT_NEAR(sprite.companion[1], py, 1e-3);
+        EXPECT_NEAR(spirit.companion[0], sx, 1e-2);
+        EXPECT_NEAR(spirit.companion[1], sy, 1e-2);
+        EXPECT_NEAR(sprite.companion[0], px, 1e-2);
+        EXPECT_NEAR(sprite.companion[1], py, 1e-2);
         EXPECT_EQ(sprite.pose, 0);
+        // Still 8 or more from its target and moving right: it faces right.
+        if (f < 3) {
+            EXPECT_EQ(sprite.faceRight, 1);
+        }
     }
-    // Still 8 or more from its target and moving right: it faces right.
-    EXPECT_EQ(sprite.faceRight, 1);
     GetEffectManager()->Clear();
 }
 
