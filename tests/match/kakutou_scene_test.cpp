@@ -469,7 +469,8 @@ ComputerFight RunComputerFight() {
             if (scene.phaseFrames >= 300) titletest::Keys({DIK_Z});
             for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws) {
                 for (char ch : d.textureName) Mix(run.drawn, static_cast<unsigned char>(ch));
-                Mix(run.drawn, static_cast<std::uint64_t>(d.Left() * 4) ^ (static_cast<std::uint64_t>(d.Top() * 4) << 20));
+                Mix(run.drawn, static_cast<std::uint64_t>(static_cast<std::int64_t>(d.Left() * 4)) ^
+                                   (static_cast<std::uint64_t>(static_cast<std::int64_t>(d.Top() * 4)) << 20));
             }
         }
         scene.handOnStream = false;
