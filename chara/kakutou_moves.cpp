@@ -69,21 +69,27 @@ float KakutouChara::Sane(float v) {
 }
 
 void KakutouChara::CrashLaunch(PlayerRecord* record, const MotionState& state) {
+    CrashLaunch(record, state, !state.facingRight);
+}
+
+void KakutouChara::CrashLaunch(PlayerRecord* record, const MotionState&, bool towardRight) {
     AttackBox box;
-    box.facingRight = state.facingRight ? 0 : 1;
+    box.facingRight = towardRight ? 1 : 0;
     box.knockX = 1.0f;
     box.knockY = -4.1f;
     Launched(record, nullptr, 31, &box);
 }
 
-bool KakutouChara::GroundMove(PlayerRecord* record, MotionState& state, float vx, float vz, bool crashLaunch) {
+bool KakutouChara::GroundMove(PlayerRecord* record, MotionState& state, float vx, float vz, bool crashLaunch,
+                              bool keepsToLedge) {
     CollisionBody query;
     MakeMoveQuery(query, {state.x, state.y, state.z}, {Sane(vx), 0.0f, Sane(vz)});
     query.footOffset = 0;
     const float wanted = query.vx;
     GetStageSet()->HitWalls(query);
-    if (StepCheck(record, query, state)) return false;
-    if (crashLaunch && query.vx != wanted) {
+    const bool walled = query.vx != wanted;
+    if (keepsToLedge ? StepCheckInPlace(record, query, state) : StepCheck(record, query, state)) return false;
+    if (crashLaunch && walled) {
         WallCrash(record, state, true, true, false);
         state.pendingPoints = static_cast<std::int16_t>(state.pendingPoints - 5);
         ApplyMove(state, query);
@@ -209,7 +215,7 @@ void KakutouChara::Skid(PlayerRecord* record, int a) {
     float vx = state.facingRight ? 1.0f : -1.0f;
     if (scratch[0] != 0) vx = -vx;
     const float vz = Held(record, INPUT_UP) ? -0.25f : Held(record, INPUT_DOWN) ? 0.25f : 0.0f;
-    GroundMove(record, state, vx, vz, true);
+    GroundMove(record, state, vx, vz, true, true);
 }
 
 // --- Jumping, flying, falling -----------------------------------------------------

@@ -46,4 +46,22 @@ inline void SetUpPlayers(KakutouChara* behaviours[4]) {
     }
 }
 
+// A wall across the arena's whole depth at x, up to 150 high.
+inline void AddWall(float x) {
+    StageData* stage = GetStageSet()->Current();
+    ASSERT_NE(stage, nullptr);
+    auto objects = std::make_unique<StageObject[]>(stage->objectCount + 1);
+    for (int i = 0; i < stage->objectCount; ++i) objects[i] = stage->objects[i];
+    StageObject& wall = objects[stage->objectCount];
+    wall = {};
+    wall.type = STAGE_AXIS_WALL;
+    wall.x = x;
+    wall.y = 16;
+    wall.z = 100;
+    wall.hasPayload = true;
+    wall.payload.wall = {300, -150, 0};
+    stage->objects = std::move(objects);
+    ++stage->objectCount;
+}
+
 }  // namespace fighters

@@ -10,10 +10,14 @@
 
 #include "chara/chara_open.h"
 #include "chara/kakutou_chara.h"
+#include "foundation/input_devices.h"
 #include "match/attack_list.h"
+#include "match/burst_objects.h"
 #include "match/effect_manager.h"
+#include "match/field_object_list.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
+#include "platform/core/crt.h"
 #include "tests/chara/fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/harness.h"
@@ -208,13 +212,13 @@ TEST(KakutouHit, ARunawayKnockBackNeverLeavesThePositionNotFinite) {
 
 namespace {
 
-// Player 1 struck by a knock-down box of the reaction, then left to run
-// alone: the actions it passes through.
-std::vector<int> ActionsAfter(int reaction, int frames) {
+// Player 1 of fresh players struck by player 0's knock-down box of the
+// reaction, flying toward +x.
+PlayerRecord* KnockedDown(KakutouChara* behaviours[4], int reaction) {
     PlayerManager* manager = GetPlayerManager();
-    KakutouChara* behaviours[4];
     SetUpPlayers(behaviours);
     PlayerRecord* victim = manager->GetRecord(1);
+    victim->state.wallCrashArmed = 1;
     AttackBox box;
     box.owner = 0;
     box.damage = 1;
@@ -224,6 +228,15 @@ std::vector<int> ActionsAfter(int reaction, int frames) {
     box.knockX = 1.0f;
     box.knockY = -3.0f;
     behaviours[1]->ReceiveHit(victim, manager->players.get(), &box, nullptr);
+    return victim;
+}
+
+// Player 1 knocked down, then left to run alone: the actions it passes
+// through.
+std::vector<int> ActionsAfter(int reaction, int frames) {
+    PlayerManager* manager = GetPlayerManager();
+    KakutouChara* behaviours[4];
+    PlayerRecord* victim = KnockedDown(behaviours, reaction);
     std::vector<int> actions{victim->state.action};
     for (int f = 0; f < frames; ++f) {
         behaviours[1]->RunAction(victim, manager->players.get(), -1, 0);
@@ -231,6 +244,138 @@ std::vector<int> ActionsAfter(int reaction, int frames) {
         if (actions.back() != victim->state.action) actions.push_back(victim->state.action);
     }
     return actions;
+}
+
+// The crash landing throws four shards of ice, drawing after the twelve
+// debris effects: kind, body, damage, start and spin from those draws.
+TEST(KakutouHit, ACrashLandingThrowsFourShards) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        GetEffectManager()->Clear();
+        GetFieldObjectList()->Clear();
+        PlayerManager* manager = GetPlayerManager();
+        KakutouChara* behaviours[4];
+        PlayerRecord* victim = KnockedDown(behaviours, 5);
+        constexpr unsigned kSeed = 4321;
+        for (int f = 0; f < 200 && victim->state.action == 35; ++f) {
+            hm::srand(kSeed);
+            behaviours[1]->RunAction(victim, manager->players.get(), -1, 0);
+            GetAttackList()->DeleteAll();
+        }
+        ASSERT_EQ(victim->state.action, 33) << "landed";
+        FieldObjectList* field = GetFieldObjectList();
+        ASSERT_EQ(field->Count(), 4);
+        // The same debris first (each effect draws its own motion too).
+        hm::srand(kSeed);
+        for (int k = 0; k < 12; ++k) {
+            const int kind = 18 + hm::rand() % 3;
+            GetEffectManager()->Spawn(kind, 0, 0, 0, 1, -1, 1, 0);
+        }
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            const auto* o = dynamic_cast<const ShatterObject*>(field->Nth(k + 1));
+            ASSERT_NE(o, nullptr);
+            EXPECT_EQ(o->kind, 50);
+            EXPECT_EQ(o->damage, 20.0f);
+            EXPECT_EQ(o->owner, 1);
+            EXPECT_EQ(o->attackOn, 1);
+            EXPECT_EQ(o->special, 1);
+            EXPECT_EQ(o->animIndex, 18 + hm::rand() % 3);
+            EXPECT_EQ(o->x, victim->state.x);
+            EXPECT_EQ(o->y, victim->state.y - 4.0f);
+            EXPECT_FLOAT_EQ(o->vx, 4.0f - 0.1f * static_cast<float>(hm::rand() % 80));
+            EXPECT_FLOAT_EQ(o->vy, -4.5f - 0.1f * static_cast<float>(hm::rand() % 40));
+            EXPECT_FLOAT_EQ(o->vz, 2.0f - 0.1f * static_cast<float>(hm::rand() % 40));
+            hm::rand();
+            EXPECT_NEAR(o->transform.angle, static_cast<float>(hm::rand() % 360) * 3.14159f / 180.0f, 1e-4);
+            EXPECT_EQ(o->transform.scaleX, 0.5f);
+        }
+    });
+}
+
+// Player 1 frozen in a lump by a stun box flying toward +x.
+KakutouChara* Stun(PlayerRecord* victim, KakutouChara* behaviours[4]) {
+    EXPECT_EQ(KnockedDown(behaviours, 6), victim);
+    EXPECT_EQ(victim->state.action, 36);
+    return behaviours[1];
+}
+
+void RunFrame(KakutouChara* behaviour, PlayerRecord* record) {
+    behaviour->RunAction(record, GetPlayerManager()->players.get(), -1, 0);
+}
+
+// The lump against walls and ledges: a wall in the air costs the light 2
+// points; on the ground it shatters (5 points) and flies away from the wall
+// whichever way the lump faces, and the knock-down after it counts its own
+// time; off a ledge the lump falls on as a lump.
+TEST(KakutouHit, AStunnedLumpMeetsWallsAndLedges) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        GetEffectManager()->Clear();
+        PlayerManager* manager = GetPlayerManager();
+        PlayerRecord* victim = manager->GetRecord(1);
+        KakutouChara* behaviours[4];
+
+        {
+            SCOPED_TRACE("a wall in the air");
+            KakutouChara* lump = Stun(victim, behaviours);
+            const float struck = victim->state.hitPoints;
+            fighters::AddWall(victim->state.x + 12.0f);
+            for (int f = 0; f < 20 && victim->state.hitPoints == struck; ++f) RunFrame(lump, victim);
+            EXPECT_EQ(victim->state.action, 36);
+            EXPECT_EQ(victim->state.airborne, 1);
+            EXPECT_EQ(victim->state.hitPoints, struck - 2.0f);
+            EXPECT_LT(lump->ScratchFloat(10), 0.0f) << "bounced back";
+            --GetStageSet()->Current()->objectCount;
+        }
+        for (const bool facingRight : {true, false}) {
+            SCOPED_TRACE(facingRight ? "shatter facing the wall" : "shatter facing away from the wall");
+            KakutouChara* lump = Stun(victim, behaviours);
+            victim->state.airborne = 0;
+            victim->state.y = 0;
+            victim->state.facingRight = facingRight;
+            victim->state.downFrames = 60;
+            lump->SetScratchFloat(10, 2.0f);
+            lump->SetScratchFloat(11, 0.0f);
+            const float struck = victim->state.hitPoints;
+            fighters::AddWall(victim->state.x + 4.0f);
+            RunFrame(lump, victim);
+            EXPECT_EQ(victim->state.action, 31);
+            EXPECT_EQ(victim->state.hitPoints, struck - 5.0f);
+            EXPECT_LT(lump->ScratchFloat(10), 0.0f) << "launched away from the wall";
+            for (int f = 0; f < 200 && victim->state.action == 31; ++f) {
+                RunFrame(lump, victim);
+                GetAttackList()->DeleteAll();
+            }
+            ASSERT_EQ(victim->state.action, 33);
+            EXPECT_EQ(victim->state.downFrames, 0) << "the knock-down counts from its start";
+            --GetStageSet()->Current()->objectCount;
+        }
+        {
+            SCOPED_TRACE("off a ledge");
+            KakutouChara* lump = Stun(victim, behaviours);
+            victim->state.airborne = 0;
+            victim->state.y = 0;
+            victim->state.x = 720;
+            victim->state.actionFrames = 30;
+            lump->SetScratchFloat(10, 4.0f);
+            lump->SetScratchFloat(11, 0.0f);
+            victim->PushInput(INPUT_LEFT, -1);
+            const int effects = GetEffectManager()->Count();
+            RunFrame(lump, victim);
+            EXPECT_EQ(victim->state.action, 36);
+            EXPECT_EQ(victim->state.animId, 17);
+            EXPECT_EQ(victim->state.airborne, 1);
+            EXPECT_EQ(victim->state.actionFrames, 31);
+            EXPECT_EQ(victim->state.facingRight, 1) << "the lump does not turn";
+            EXPECT_FLOAT_EQ(victim->state.x, 724.0f);
+            EXPECT_EQ(GetEffectManager()->Count(), effects + 1) << "the picture around the lump";
+            EXPECT_FLOAT_EQ(lump->ScratchFloat(10), 4.0f);
+            EXPECT_FLOAT_EQ(lump->ScratchFloat(11), -2.0f);
+        }
+    });
 }
 
 TEST(KakutouHit, LaunchesCrashesAndStunsEndOnTheirFeet) {
@@ -279,6 +424,89 @@ TEST(KakutouCounters, PoisonCostsAPointEvery225FramesAndSlowsTheRun) {
 }  // namespace
 
 namespace {
+
+// The knock-out fades the player out over the flash and the poison tints,
+// and a poison kept up for long goes on pulsing in its 60-frame period.
+TEST(KakutouCounters, TheKnockOutFadesAndALongPoisonKeepsPulsing) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        PlayerManager* manager = GetPlayerManager();
+        KakutouChara* behaviours[4];
+        for (const int tinted : {0, 1, 2}) {
+            SCOPED_TRACE(tinted == 0 ? "plain" : tinted == 1 ? "flashing" : "poisoned");
+            SetUpPlayers(behaviours);
+            PlayerRecord* record = manager->GetRecord(1);
+            if (tinted == 1) record->state.flashTimer = 40;
+            if (tinted == 2) behaviours[1]->poisonFrames = 300;
+            behaviours[1]->RunAction(record, manager->players.get(), 61, 0);
+            for (int f = 0; f < 19; ++f) {
+                ASSERT_EQ(record->state.action, 61);
+                EXPECT_EQ(record->state.tint >> 24, static_cast<std::uint32_t>(255 - 10 * f)) << "frame " << f;
+                behaviours[1]->RunAction(record, manager->players.get(), -1, 0);
+            }
+            EXPECT_EQ(record->state.inPlay, 0);
+        }
+
+        SetUpPlayers(behaviours);
+        PlayerRecord* record = manager->GetRecord(1);
+        std::vector<std::uint32_t> tints;
+        for (int f = 0; f < 40000; ++f) {
+            behaviours[1]->poisonFrames = 720;  // a smoking object held on and on
+            behaviours[1]->TickCounters(record->state);
+            behaviours[1]->UpdateTint(record);
+            if (f < 60 || f >= 39940) tints.push_back(record->state.tint);
+            ASSERT_EQ(record->state.colourOp, 7) << "frame " << f;
+        }
+        for (int i = 0; i < 60; ++i) EXPECT_EQ(tints[i], tints[60 + (i + 20) % 60]) << i;
+    });
+}
+
+// Mashing A and B while down: 12 frames a fresh press, none while the
+// revive is set, and after a hit while down none that would eat into the
+// last 25 frames.
+TEST(KakutouHit, MashingShortensTheDownUntilItsLast25Frames) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        PlayerManager* manager = GetPlayerManager();
+        KakutouChara* behaviours[4];
+        struct Case {
+            const char* name;
+            std::uint16_t pressed;
+            int toGo;  // frames left to the revive time before the frame
+            std::int16_t downHits;
+            std::uint8_t reviveSet;
+            int added;  // frames the presses took off
+        };
+        constexpr std::uint16_t kBoth = INPUT_A | INPUT_B;
+        const Case cases[] = {
+            {"A alone", INPUT_A, 100, 0, 0, 12},
+            {"A and B", kBoth, 100, 0, 0, 24},
+            {"no press", 0, 100, 0, 0, 0},
+            {"the revive set", kBoth, 100, 0, 1, 0},
+            {"hit while down, far from the end", kBoth, 60, 1, 0, 24},
+            {"hit while down, the presses would reach the last 25", kBoth, 45, 1, 0, 0},
+            {"not hit while down, close to the end", kBoth, 45, 0, 0, 24},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SetUpPlayers(behaviours);
+            PlayerRecord* record = manager->GetRecord(1);
+            behaviours[1]->RunAction(record, manager->players.get(), 33, 0);
+            ASSERT_EQ(record->state.action, 33);
+            const int r = behaviours[1]->ReviveTime(record->profile.ratings[7], record->state, 0);
+            record->state.downFrames = static_cast<std::int16_t>(r - c.toGo);
+            record->state.downHits = c.downHits;
+            record->state.reviveSet = c.reviveSet;
+            record->PushInput(0, -1);
+            record->PushInput(c.pressed, -1);
+            behaviours[1]->RunAction(record, manager->players.get(), -1, 0);
+            EXPECT_EQ(record->state.action, 33);
+            EXPECT_EQ(record->state.downFrames, r - c.toGo + 1 + c.added);
+        }
+    });
+}
 
 TEST(KakutouHit, ABurstStrikesThePlayerItselfAndThoseOpenNearIt) {
     titletest::DataFolder();

@@ -26,6 +26,7 @@
 #include "platform/core/crt.h"
 #include "platform/d3d/draw_record.h"
 #include "platform/sound/headless_audio.h"
+#include "tests/chara/fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/match/fight_fixture.h"
 #include "tests/support/harness.h"
@@ -73,23 +74,7 @@ void ToFight(KakutouScene& scene, float targetX = 620, float targetZ = 195) {
     Place(3, 690, 230, false);
 }
 
-// A wall across the arena's whole depth at x, up to 150 high.
-void AddWall(float x) {
-    StageData* stage = GetStageSet()->Current();
-    ASSERT_NE(stage, nullptr);
-    auto objects = std::make_unique<StageObject[]>(stage->objectCount + 1);
-    for (int i = 0; i < stage->objectCount; ++i) objects[i] = stage->objects[i];
-    StageObject& wall = objects[stage->objectCount];
-    wall = {};
-    wall.type = STAGE_AXIS_WALL;
-    wall.x = x;
-    wall.y = 16;
-    wall.z = 100;
-    wall.hasPayload = true;
-    wall.payload.wall = {300, -150, 0};
-    stage->objects = std::move(objects);
-    ++stage->objectCount;
-}
+using fighters::AddWall;
 
 std::vector<FieldObject*> Objects() {
     std::vector<FieldObject*> all;
@@ -621,6 +606,27 @@ TEST(MoveObjects, ObjectsWhoseThrowerWasMadeAnewDrawAndSpawnNothingOfTheOldSheet
                     const EffectManager* m = GetEffectManager();
                     EXPECT_TRUE(e->ownSheets >= &m->sheets[0] && e->ownSheets < &m->sheets[0] + m->sheetCount);
                 }
+        }
+    });
+}
+
+// lorvanthe's rocks draw from the thrower's effect sheet only while its
+// record holds it: once the records are made anew they draw nothing.
+TEST(MoveObjects, RocksWhoseThrowerWasMadeAnewDrawNothing) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        SetUpTeams(kLorvanthe);
+        KakutouScene scene;
+        ToFight(scene);
+        moveobj::DropLorvantheRocks(0);
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_FALSE(platform::headless::LastDrawnFrame().Of("lorvanthe_ef.bmp").empty());
+        GetPlayerManager()->AllocPlayers();
+        GetEffectManager()->Clear();
+        for (int f = 0; f < 10; ++f) {
+            ASSERT_EQ(Frame(scene), 0);
+            EXPECT_TRUE(platform::headless::LastDrawnFrame().Of("lorvanthe_ef.bmp").empty());
         }
     });
 }
