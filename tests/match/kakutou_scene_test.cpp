@@ -80,6 +80,8 @@ TEST(KakutouScene, TheIntroShowsTheMarkersAndTheBannerThenTheFightBegins) {
         EXPECT_EQ(f.Of("stateparts.bmp").size(), 4u);
         for (int k = 70; k < kIntroFrames; ++k) ASSERT_EQ(Frame(scene), 0);
         EXPECT_EQ(scene.subState, 3);
+        EXPECT_TRUE(platform::headless::LastDrawnFrame().Of("stateparts.bmp").empty())
+            << "the last intro frame shows no strips";
         // The opening banner grows from the first fight frame.
         ASSERT_EQ(Frame(scene), 0);
         const auto banner = platform::headless::LastDrawnFrame().Of("stateparts.bmp", 80, 16, 144, 112);
@@ -91,6 +93,32 @@ TEST(KakutouScene, TheIntroShowsTheMarkersAndTheBannerThenTheFightBegins) {
         EXPECT_EQ(scene.dropTickB, 0);
         EXPECT_GE(platform::headless::LastDrawnFrame().Of("Item.bmp").size(), 4u);
         EXPECT_TRUE(hmtest::BoxTexts().empty());
+    });
+}
+
+// A picture that could not be loaded leaves its sheet without a texture:
+// the display, the markers and the banners then draw nothing in its place,
+// no white quads over the fight.
+TEST(KakutouScene, PicturesLeftWithoutATextureDrawNothing) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        KakutouScene scene;
+        ASSERT_EQ(Frame(scene), 0);
+        for (int f = 0; f < 70; ++f) ASSERT_EQ(Frame(scene), 0);
+        const std::size_t plain = platform::headless::LastDrawnFrame().Untextured().size();
+        const auto drop = [](SpriteSheet& sheet) {
+            if (sheet.texture) sheet.texture->Release();
+            sheet.texture = nullptr;
+        };
+        for (int i = 0; i < 2; ++i) drop(scene.hudSheets[i]);
+        drop(*scene.stateSheet);
+        for (int i = 0; i < 4; ++i) drop(scene.cardSheets[i]);
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(platform::headless::LastDrawnFrame().Untextured().size(), plain) << "in the intro";
+        for (int f = 71; f < kIntroFrames + 1; ++f) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(scene.subState, 3);
+        EXPECT_EQ(platform::headless::LastDrawnFrame().Untextured().size(), plain) << "in the fight";
     });
 }
 
