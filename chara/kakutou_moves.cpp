@@ -425,7 +425,7 @@ void KakutouChara::GroundAttack(PlayerRecord* record, int a, int rowIndex) {
     if (a == -1) {
         TickCounters(state);
     } else {
-        scratch[1] = StartSlidingAction(record, state, a, row.animation) ? 1 : 0;
+        StartSlidingAction(record, state, a, row.animation);
     }
     if (state.actionFrames >= row.endsAt) {
         record->SetState(state);
@@ -436,7 +436,8 @@ void KakutouChara::GroundAttack(PlayerRecord* record, int a, int rowIndex) {
         const int rating = record->profile.ratings[row.rating];
         auto* box = new AttackBox;
         const float points = row.rating == 0 ? AttackPointsB(rating, s, 0, 0) : AttackPointsA(rating, s, 0, 0);
-        box->damage = points * (scratch[1] ? row.sliding : row.still);
+        // A sliding attack keeps its slide's speed in word 10 (never 0).
+        box->damage = points * (ScratchFloat(10) != 0.0f ? row.sliding : row.still);
         box->vulnerableBonus = static_cast<float>(7 - rating);
         box->owner = record->profile.playerIndex;
         box->facingRight = s.facingRight;

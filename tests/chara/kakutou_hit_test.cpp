@@ -46,6 +46,8 @@ const HitCase kHitCases[] = {
      [](PlayerRecord& r) { r.state.hitStatus = 3; r.PushHitId(77); }, 0, 0},
     {"kind 2 follows the attack that hit last", [](AttackBox& b) { b.kind = 2; b.followIds[3] = 5; },
      [](PlayerRecord& r) { r.state.hitStatus = 3; r.state.lastAttackId = 5; }, 10, 28},
+    {"kind 2 with empty follow ids follows an empty last id", [](AttackBox& b) { b.kind = 2; },
+     [](PlayerRecord& r) { r.state.hitStatus = 3; r.state.lastAttackId = -1; }, 10, 28},
     {"kind 2 that does not follow it does nothing", [](AttackBox& b) { b.kind = 2; b.followIds[3] = 6; },
      [](PlayerRecord& r) { r.state.hitStatus = 3; r.state.lastAttackId = 5; }, 0, 0},
     {"kind 3 reaches a player getting up", [](AttackBox& b) { b.kind = 3; },
@@ -530,6 +532,7 @@ TEST(KakutouHit, ABurstStrikesThePlayerItselfAndThoseOpenNearIt) {
         // Player 2 open to hits, player 3 juggled by another attack.
         manager->GetRecord(2)->state.x = bursting->state.x + 30;
         manager->GetRecord(3)->state.hitStatus = 3;
+        manager->GetRecord(3)->state.lastAttackId = 99;
         for (int i = 1; i < 4; ++i)
             behaviours[i]->ReceiveHit(manager->GetRecord(i), manager->players.get(), box, nullptr);
         EXPECT_LT(bursting->state.hitPoints, 100.0f);

@@ -106,6 +106,48 @@ TEST(KakutouMoves, GroundAttacksGoOnToFollowUpsOnAStaggeringOpponent) {
     });
 }
 
+// A B blow out of a dash or a skid slides on (for 10 frames less those
+// already skidded) and strikes 1.2 times as hard; from a stand it does not.
+TEST(KakutouMoves, GroundAttacksOutOfADashSlideAndStrikeHarder) {
+    struct Case {
+        const char* name;
+        int before, skidded;
+        float moved, factor;
+    };
+    const Case cases[] = {
+        {"standing", 0, 0, 0, 1.0f},
+        {"out of a dash", 3, 0, 20, 1.2f},
+        {"out of a skid of 4 frames", 4, 4, 12, 1.2f},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        fighters::LoadArena();
+        PlayerManager* manager = GetPlayerManager();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            KakutouChara* behaviours[4];
+            fighters::SetUpPlayers(behaviours);
+            PlayerRecord* own = manager->GetRecord(0);
+            own->state.x = 300;
+            own->state.action = c.before;
+            own->state.actionFrames = c.skidded;
+            own->PushInput(0, -1);
+            behaviours[0]->RunAction(own, manager->players.get(), 12, 0);
+            float damage = 0;
+            for (int f = 1; f < 14; ++f) {
+                own->PushInput(0, -1);
+                behaviours[0]->RunAction(own, manager->players.get(), -1, 0);
+                if (const AttackBox* box = GetAttackList()->first) damage = box->damage;
+                GetAttackList()->DeleteAll();
+            }
+            EXPECT_EQ(own->state.action, 12);
+            EXPECT_FLOAT_EQ(own->state.x, 300.0f + c.moved);
+            const float points = behaviours[0]->AttackPointsB(own->profile.ratings[0], own->state, 0, 0);
+            EXPECT_FLOAT_EQ(damage, points * c.factor);
+        }
+    });
+}
+
 TEST(KakutouMoves, AJumpRisesFallsAndLandsWhereItLeft) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
