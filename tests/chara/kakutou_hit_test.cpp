@@ -15,6 +15,7 @@
 #include "match/burst_objects.h"
 #include "match/effect_manager.h"
 #include "match/field_object_list.h"
+#include "match/pickup_list.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 #include "platform/core/crt.h"
@@ -46,6 +47,9 @@ const HitCase kHitCases[] = {
      [](PlayerRecord& r) { r.state.hitStatus = 3; r.PushHitId(77); }, 0, 0},
     {"kind 2 follows the attack that hit last", [](AttackBox& b) { b.kind = 2; b.followIds[3] = 5; },
      [](PlayerRecord& r) { r.state.hitStatus = 3; r.state.lastAttackId = 5; }, 10, 28},
+    {"kind 12 strikes a juggled player without a reaction", [](AttackBox& b) { b.kind = 12; },
+     [](PlayerRecord& r) { r.state.hitStatus = 3; }, 10, 0},
+    {"kind 12 makes an open player react", [](AttackBox& b) { b.kind = 12; }, [](PlayerRecord&) {}, 10, 28},
     {"kind 2 with empty follow ids follows an empty last id", [](AttackBox& b) { b.kind = 2; },
      [](PlayerRecord& r) { r.state.hitStatus = 3; r.state.lastAttackId = -1; }, 10, 28},
     {"kind 2 that does not follow it does nothing", [](AttackBox& b) { b.kind = 2; b.followIds[3] = 6; },
@@ -380,6 +384,97 @@ TEST(KakutouHit, AStunnedLumpMeetsWallsAndLedges) {
     });
 }
 
+// A launched player bounces off a wall: the picture turns to the other
+// flying animation and the spin turns with it; the crash costs the light 2
+// points.
+TEST(KakutouHit, ALaunchedPlayerBouncesOffWallsFlippingItsPicture) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        KakutouChara* behaviours[4];
+        PlayerRecord* victim = KnockedDown(behaviours, 0);
+        ASSERT_EQ(victim->state.action, 31);
+        EXPECT_EQ(victim->state.animId, 18) << "flying the way it faces";
+        EXPECT_EQ(behaviours[1]->scratch[1], 1);
+        const float struck = victim->state.hitPoints;
+        fighters::AddWall(victim->state.x + 12.0f);
+        int bounces = 0;
+        std::int16_t anim = victim->state.animId;
+        for (int f = 0; f < 60 && victim->state.action == 31; ++f) {
+            RunFrame(behaviours[1], victim);
+            GetAttackList()->DeleteAll();
+            if (victim->state.action == 31 && victim->state.animId != anim) {
+                ++bounces;
+                anim = victim->state.animId;
+                EXPECT_EQ(anim, bounces % 2 ? 17 : 18);
+                EXPECT_EQ(behaviours[1]->scratch[1], bounces % 2 ? 0 : 1) << "the direction flag turns";
+                const float angle = victim->GetDrawTransform()->angle;
+                RunFrame(behaviours[1], victim);
+                GetAttackList()->DeleteAll();
+                if (victim->state.action == 31) {
+                    EXPECT_LT(victim->GetDrawTransform()->angle, angle) << "the spin turns back";
+                }
+            }
+        }
+        EXPECT_EQ(bounces, 1);
+        EXPECT_EQ(victim->state.hitPoints, struck - 2.0f);
+        --GetStageSet()->Current()->objectCount;
+    });
+}
+
+// The lump holds for the down time plus 90 frames, then hops out away
+// from its facing; the knock-out fades after a puff and five tokens for
+// the one who knocked it out.
+TEST(KakutouHit, TheStunHoldsNinetyFramesLongerThanADown) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        KakutouChara* behaviours[4];
+        PlayerRecord* victim = KnockedDown(behaviours, 6);
+        victim->state.airborne = 0;
+        victim->state.y = 0;
+        behaviours[1]->SetScratchFloat(10, 0.0f);
+        behaviours[1]->SetScratchFloat(11, 0.0f);
+        const int r = behaviours[1]->ReviveTime(victim->profile.ratings[7], victim->state, 0);
+        int frames = 0;
+        while (victim->state.action == 36 && frames < 1000) {
+            victim->PushInput(0, -1);
+            RunFrame(behaviours[1], victim);
+            GetAttackList()->DeleteAll();
+            ++frames;
+        }
+        EXPECT_EQ(frames, r + 90);
+        EXPECT_EQ(victim->state.action, 11);
+        EXPECT_LT(behaviours[1]->ScratchFloat(10), 0.0f) << "away from its facing (right)";
+    });
+}
+
+TEST(KakutouHit, AKnockOutLeavesAPuffAndFiveTokensForItsAttacker) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        GetEffectManager()->Clear();
+        GetPickupList()->Clear();
+        PlayerManager* manager = GetPlayerManager();
+        KakutouChara* behaviours[4];
+        for (const int attacker : {0, -1}) {
+            SCOPED_TRACE(attacker);
+            SetUpPlayers(behaviours);
+            PlayerRecord* record = manager->GetRecord(1);
+            record->state.lastAttacker = static_cast<std::int16_t>(attacker);
+            behaviours[1]->RunAction(record, manager->players.get(), 61, 0);
+            int effects = GetEffectManager()->Count();
+            for (int f = 1; f <= 9; ++f) RunFrame(behaviours[1], record);
+            EXPECT_EQ(GetEffectManager()->Count(), effects + 1) << "the puff in frame 9";
+            int tokens = 0;
+            for (const Pickup* p = GetPickupList()->sentinel.next; p; p = p->next) ++tokens;
+            EXPECT_EQ(tokens, attacker >= 0 ? 5 : 0);
+            GetPickupList()->Clear();
+            GetEffectManager()->Clear();
+        }
+    });
+}
+
 TEST(KakutouHit, LaunchesCrashesAndStunsEndOnTheirFeet) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -507,6 +602,40 @@ TEST(KakutouHit, MashingShortensTheDownUntilItsLast25Frames) {
             EXPECT_EQ(record->state.action, 33);
             EXPECT_EQ(record->state.downFrames, r - c.toGo + 1 + c.added);
         }
+    });
+}
+
+// A flash's tint over its 60 frames: it brightens by 26g + 1 over five
+// frames, fades the added white over the next five, then dims.  A wall
+// crash costs its points once an action.
+TEST(KakutouCounters, AFlashTintsByItsFrameAndAWallCrashCostsOnce) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        KakutouChara* behaviours[4];
+        SetUpPlayers(behaviours);
+        PlayerRecord* record = GetPlayerManager()->GetRecord(1);
+        const struct {
+            int g;
+            std::uint32_t tint;
+        } frames[] = {
+            {0, 0xFF330000}, {3, 0xFFFF3F3F}, {4, 0xFFFF6969}, {7, 0xFFFF4E4E}, {20, 0xFFC60000},
+        };
+        for (const auto& f : frames) {
+            SCOPED_TRACE(f.g);
+            record->state.flashColour = 0xFF0000;
+            record->state.flashTimer = static_cast<std::int16_t>(60 - f.g);
+            behaviours[1]->UpdateTint(record);
+            EXPECT_EQ(record->state.tint, f.tint);
+            EXPECT_EQ(record->state.colourOp, 7);
+        }
+        MotionState& s = record->state;
+        s.hitPoints = 100;
+        s.wallCrashArmed = 1;
+        behaviours[1]->WallCrash(record, s, true, true, false);
+        EXPECT_EQ(s.hitPoints, 95.0f);
+        behaviours[1]->WallCrash(record, s, true, true, true);
+        EXPECT_EQ(s.hitPoints, 95.0f) << "the second crash of the action";
     });
 }
 
