@@ -204,6 +204,51 @@ TEST(KakutouItems, AChargedWandRaisesABoostThatStillLowersARatingOrNoneWhenAllCa
     });
 }
 
+// An air swing strikes 1.25 times its object's scaled power, 1.35 times
+// after a dash jump: light ones in ten frames, heavy ones until landing.
+TEST(KakutouItems, AirSwingsStrikeHarderAfterADashJump) {
+    struct Case {
+        const char* name;
+        int action, jump;
+        bool heavy;
+        float factor;
+    };
+    const Case cases[] = {
+        {"light, standing jump", 46, 6, false, 1.25f},
+        {"light, dash jump", 46, 7, false, 1.35f},
+        {"heavy, dash jump", 48, 7, true, 1.35f},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        fighters::LoadArena();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            KakutouChara* behaviours[4];
+            PlayerRecord* own = HoldingItem(behaviours, 0);
+            own->carried->heavy = c.heavy ? 1 : 0;
+            own->state.action = c.jump;
+            own->state.airborne = 1;
+            own->state.y = -300;
+            const int s = own->carried->swingStart;
+            const float scaled = behaviours[0]->ScaleByLevel(0, own->state, 10.0f);
+            behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), c.action, 0);
+            std::vector<int> frames;
+            for (int f = 1; f < s + 14 && own->state.action == c.action; ++f) {
+                own->PushInput(0, -1);
+                behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), -1, 0);
+                if (const AttackBox* box = GetAttackList()->first) {
+                    frames.push_back(own->state.actionFrames);
+                    EXPECT_FLOAT_EQ(box->damage, scaled * c.factor);
+                }
+                GetAttackList()->DeleteAll();
+            }
+            ASSERT_FALSE(frames.empty());
+            EXPECT_EQ(frames.front(), s);
+            EXPECT_EQ(frames.back(), c.heavy ? s + 13 : s + 9);
+        }
+    });
+}
+
 // Landing out of an air action with a special object in the hands: only
 // the air throws end its special mark; a swing keeps it.
 TEST(KakutouItems, OnlyAnAirThrowsLandingEndsTheHeldObjectsSpecialMark) {

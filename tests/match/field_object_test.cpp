@@ -718,6 +718,11 @@ TEST(FieldObjectList, PickUpTakesTheNewestWithinReachAndIdsRunOn) {
         EXPECT_EQ(taken, newer);
         EXPECT_EQ(list->Count(), 1);
         delete taken;
+        FieldObject* newest = Item(2, 95, 0);
+        newest->pickable = 1;
+        taken = list->PickUp(100, 0, 200);
+        EXPECT_EQ(taken, newest) << "the newer of two in reach";
+        delete taken;
         list->Clear();
         EXPECT_EQ(list->Count(), 0);
         list->Load();

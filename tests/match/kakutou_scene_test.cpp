@@ -84,8 +84,10 @@ TEST(KakutouScene, TheIntroShowsTheMarkersAndTheBannerThenTheFightBegins) {
             << "the last intro frame shows no strips";
         // The opening banner grows from the first fight frame.
         ASSERT_EQ(Frame(scene), 0);
-        const auto banner = platform::headless::LastDrawnFrame().Of("stateparts.bmp", 80, 16, 144, 112);
+        const platform::headless::DrawnFrame opening = platform::headless::LastDrawnFrame();
+        const auto banner = opening.Of("stateparts.bmp", 80, 16, 144, 112);
         ASSERT_EQ(banner.size(), 1u);
+        EXPECT_FLOAT_EQ(banner[0]->Width(), 144.0f);
         // The intro dropped four items, one for each empty hand, so neither
         // supply timer arms; the items are drawn.
         EXPECT_EQ(GetFieldObjectList()->Count(), 4);
@@ -93,6 +95,13 @@ TEST(KakutouScene, TheIntroShowsTheMarkersAndTheBannerThenTheFightBegins) {
         EXPECT_EQ(scene.dropTickB, 0);
         EXPECT_GE(platform::headless::LastDrawnFrame().Of("Item.bmp").size(), 4u);
         EXPECT_TRUE(hmtest::BoxTexts().empty());
+        // It grows by a tenth of its size a frame, centred on (320, 194).
+        for (int f = 1; f <= 10; ++f) ASSERT_EQ(Frame(scene), 0);
+        const platform::headless::DrawnFrame grown = platform::headless::LastDrawnFrame();
+        const auto big = grown.Of("stateparts.bmp", 80, 16, 144, 112);
+        ASSERT_EQ(big.size(), 1u);
+        EXPECT_NEAR(big[0]->Width(), 288.0f, 0.01f);
+        EXPECT_NEAR(big[0]->Left() + big[0]->Width() / 2, 320.0f - 0.5f, 0.01f);
     });
 }
 
