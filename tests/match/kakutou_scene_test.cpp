@@ -5,6 +5,7 @@
 // the same way twice, and the pause menu inside the fight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -13,6 +14,7 @@
 
 #include "chara/chara_open.h"
 #include "foundation/game_info.h"
+#include "foundation/stream_sound.h"
 #include "match/effect_manager.h"
 #include "match/field_object_list.h"
 #include "match/kakutou_scene.h"
@@ -237,6 +239,48 @@ TEST(KakutouScene, TheFightEndsWhenThreeAreOutAndPointsFollowThePlaces) {
             }
         });
     }
+}
+
+// The end sequence of a fight at score rate 1.5: the fanfare starts at
+// its 65th frame, the points are rated (truncated) at the 120th, the count
+// waits at 500 for a key, and the winner keeps the object in its hands.
+TEST(KakutouScene, TheEndSequencePlaysTheFanfareRatesThePointsAndWaits) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        GetGameInfo()->progress.scoreRate = 1.5f;
+        KakutouScene scene;
+        ToFight(scene);
+        FieldObject* item = GetFieldObjectList()->CreateItem(0);
+        GetPlayerManager()->GetRecord(0)->SetCarried(item);
+        for (int i = 1; i < 4; ++i)
+            Change(i, [](MotionState& s) {
+                s.y = 300;
+                s.hitPoints = 20;
+            });
+        const auto fanfare = [&scene] {
+            DWORD status = 0;
+            if (scene.stream && scene.stream->buffer) scene.stream->buffer->GetStatus(&status);
+            return (status & DSBSTATUS_PLAYING) != 0;
+        };
+        platform::headless::SetRasterising(false);
+        int frames = 0;
+        while (scene.phaseFrames < 64 && frames++ < 2000) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(scene.phaseFrames, 64);
+        EXPECT_FALSE(fanfare());
+        Change(0, [](MotionState& s) { s.matchPoints = 201; });  // 200 for the win and 1
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_TRUE(fanfare()) << "from frame 65";
+        while (scene.phaseFrames < 120) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(StateOf(0).matchPoints, 301) << "201 x 1.5, truncated";
+        for (int f = 0; f < 500; ++f) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(scene.phaseFrames, 500);
+        titletest::Keys({DIK_Z});
+        ASSERT_EQ(Frame(scene), 10);
+        scene.handOnStream = false;
+        const TeamRecord& team = GetPlayerManager()->teams[0];
+        EXPECT_EQ(team.members[std::clamp<int>(team.activeMember, 0, 4)].keptObject, item);
+    });
 }
 
 // A digest of a whole run: every drawn frame's draws (texture and place)
