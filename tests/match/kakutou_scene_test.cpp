@@ -241,6 +241,35 @@ TEST(KakutouScene, TheFightEndsWhenThreeAreOutAndPointsFollowThePlaces) {
     }
 }
 
+// An empty field arms supply timer A for 600, 1200 or 3000 frames by the
+// players out, and timer B (1200 frames) only while nobody is out.
+TEST(KakutouScene, AnEmptyFieldArmsTheSupplyTimersByThePlayersOut) {
+    titletest::DataFolder();
+    for (const int out : {0, 1, 2}) {
+        SCOPED_TRACE(out);
+        hmtest::RunInChild([out] {
+            SetUpFight();
+            KakutouScene scene;
+            ToFight(scene);
+            GetFieldObjectList()->Clear();
+            for (int i = 0; i < kPlayerCount; ++i) delete GetPlayerManager()->GetRecord(i)->TakeCarried();
+            for (int i = 1; i <= out; ++i)
+                Change(i, [](MotionState& s) {
+                    s.inPlay = 0;
+                    s.y = -10000;
+                });
+            scene.dropTickA = scene.dropTickB = 0;
+            scene.dropDelayA = scene.dropDelayB = 0;
+            platform::headless::SetRasterising(false);
+            ASSERT_EQ(Frame(scene), 0);
+            EXPECT_EQ(scene.dropTickA, 1);
+            EXPECT_EQ(scene.dropDelayA, (out == 0 ? 600 : out == 1 ? 1200 : 3000) - 1) << "counted once";
+            EXPECT_EQ(scene.dropTickB, out == 0 ? 1 : 0);
+            EXPECT_EQ(scene.dropDelayB, out == 0 ? 1199 : 0);
+        });
+    }
+}
+
 // The end sequence of a fight at score rate 1.5: the fanfare starts at
 // its 65th frame, the points are rated (truncated) at the 120th, the count
 // waits at 500 for a key, and the winner keeps the object in its hands.
