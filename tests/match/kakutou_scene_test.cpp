@@ -241,6 +241,29 @@ TEST(KakutouScene, TheFightEndsWhenThreeAreOutAndPointsFollowThePlaces) {
     }
 }
 
+// Players are drawn nearest last: by decreasing depth z, whatever their
+// numbers.
+TEST(KakutouScene, PlayersAreDrawnByDecreasingDepth) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        KakutouScene scene;
+        ToFight(scene);
+        const float depths[4] = {180, 230, 200, 210};
+        for (int i = 0; i < 4; ++i) Change(i, [&](MotionState& s) { s.z = depths[i]; });
+        platform::headless::SetRasterising(false);
+        ASSERT_EQ(Frame(scene), 0);
+        // The bodies: the players' sheets drawn untinted (their shadows are
+        // dark).
+        std::vector<std::string> bodies;
+        for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws)
+            if (d.textureName.find("00") != std::string::npos && d.textureName.rfind("Kakutou", 0) != 0 &&
+                d.Colour() == 0xFFFFFFFFu)
+                bodies.push_back(d.textureName.substr(0, 5));
+        EXPECT_EQ(bodies, (std::vector<std::string>{"tolve", "triml", "pemdo", "bofla"}));
+    });
+}
+
 // An empty field arms supply timer A for 600, 1200 or 3000 frames by the
 // players out, and timer B (1200 frames) only while nobody is out.
 TEST(KakutouScene, AnEmptyFieldArmsTheSupplyTimersByThePlayersOut) {
