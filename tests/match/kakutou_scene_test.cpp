@@ -320,6 +320,17 @@ TEST(KakutouScene, TheEndSequencePlaysTheFanfareRatesThePointsAndWaits) {
         while (scene.phaseFrames < 64 && frames++ < 2000) ASSERT_EQ(Frame(scene), 0);
         ASSERT_EQ(scene.phaseFrames, 64);
         EXPECT_FALSE(fanfare());
+        // Each player's out plate by its place: the three out together
+        // share place 3, the winner has 4.
+        const platform::headless::DrawnFrame placed = platform::headless::LastDrawnFrame();
+        for (int i = 0; i < kPlayerCount; ++i) {
+            SCOPED_TRACE(i);
+            const int place = i == 0 ? 4 : 3;
+            const auto plate = placed.Of("gauge.bmp", 431, 314 + 41 * (4 - place), 84, 42);
+            bool here = false;
+            for (const platform::headless::Draw* d : plate) here = here || d->Left() == 157.0f * i + 60 - 0.5f;
+            EXPECT_TRUE(here);
+        }
         Change(0, [](MotionState& s) { s.matchPoints = 201; });  // 200 for the win and 1
         ASSERT_EQ(Frame(scene), 0);
         EXPECT_TRUE(fanfare()) << "from frame 65";
