@@ -252,6 +252,53 @@ std::vector<int> ActionsAfter(int reaction, int frames) {
     return actions;
 }
 
+// The spark of a hit lies on the hurt rectangle: the box's centre held
+// inside it, its middle when the box spans it, lifted by the box's depth
+// past the player unless the box spans it in height too.
+TEST(KakutouHit, TheSparkLiesWhereTheBoxMeetsTheHurtRectangle) {
+    struct Case {
+        const char* name;
+        float x0, x1, y0, y1;
+        float sparkX, sparkY, sparkZ;
+    };
+    // The player at (300, 0, 200); the box's depth reaches 217.
+    const Case cases[] = {
+        {"a box right of the middle, its centre held at the right edge", 305, 345, -48, -32, 312, -40 - 17 - 17, 234},
+        {"a box spanning it across", 200, 400, -48, -32, 300, -40 - 17 - 17, 234},
+        {"a box spanning it every way", 200, 400, -100, 100, 300, -30 - 17, 217},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        LoadArena();
+        PlayerManager* manager = GetPlayerManager();
+        const std::int32_t hurt[4] = {288, -60, 312, 0};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            KakutouChara* behaviours[4];
+            SetUpPlayers(behaviours);
+            GetEffectManager()->Clear();
+            PlayerRecord* victim = manager->GetRecord(1);
+            AttackBox box;
+            box.owner = 0;
+            box.facingRight = 1;
+            box.damage = 1;
+            box.sparkKind = 0;
+            box.x0 = c.x0;
+            box.x1 = c.x1;
+            box.y0 = c.y0;
+            box.y1 = c.y1;
+            box.z0 = 182;
+            box.z1 = 217;
+            behaviours[1]->ReceiveHit(victim, manager->players.get(), &box, hurt);
+            ASSERT_EQ(GetEffectManager()->Count(), 1);
+            const Effect& spark = *GetEffectManager()->effects.front();
+            EXPECT_EQ(spark.x, c.sparkX);
+            EXPECT_EQ(spark.y, c.sparkY);
+            EXPECT_EQ(spark.z, c.sparkZ);
+        }
+    });
+}
+
 // The crash landing throws four shards of ice, drawing after the twelve
 // debris effects: kind, body, damage, start and spin from those draws.
 TEST(KakutouHit, ACrashLandingThrowsFourShards) {
