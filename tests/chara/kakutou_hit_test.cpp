@@ -220,11 +220,13 @@ namespace {
 
 // Player 1 of fresh players struck by player 0's knock-down box of the
 // reaction, flying toward +x.
-PlayerRecord* KnockedDown(KakutouChara* behaviours[4], int reaction) {
+PlayerRecord* KnockedDown(KakutouChara* behaviours[4], int reaction,
+                          const std::function<void(MotionState&)>& before = {}) {
     PlayerManager* manager = GetPlayerManager();
     SetUpPlayers(behaviours);
     PlayerRecord* victim = manager->GetRecord(1);
     victim->state.wallCrashArmed = 1;
+    if (before) before(victim->state);
     AttackBox box;
     box.owner = 0;
     box.damage = 1;
@@ -519,6 +521,34 @@ TEST(KakutouHit, AKnockOutLeavesAPuffAndFiveTokensForItsAttacker) {
             GetPickupList()->Clear();
             GetEffectManager()->Clear();
         }
+    });
+}
+
+// A player relaunched after falling out drops back with two boxes of its
+// own body: a heavy knock-down one over it and a low one for the downed.
+TEST(KakutouHit, APlayerDroppingBackAfterAFallOutStrikesWithItsBody) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        KakutouChara* behaviours[4];
+        PlayerRecord* victim = KnockedDown(behaviours, 0, [](MotionState& s) { s.fellOut = 1; });
+        ASSERT_EQ(victim->state.action, 31);
+        EXPECT_EQ(victim->state.fellOut, 0);
+        GetAttackList()->DeleteAll();
+        RunFrame(behaviours[1], victim);
+        std::vector<const AttackBox*> boxes;
+        for (const AttackBox* b = GetAttackList()->first; b; b = b->next) boxes.push_back(b);
+        ASSERT_EQ(boxes.size(), 2u);
+        const float w = static_cast<float>(victim->profile.weight);
+        const AttackBox* upper = boxes[0]->kind == 6 ? boxes[1] : boxes[0];
+        const AttackBox* lower = boxes[0]->kind == 6 ? boxes[0] : boxes[1];
+        EXPECT_EQ(upper->damage, (w + 14) * 3);
+        EXPECT_EQ(upper->knockDown, 1);
+        EXPECT_EQ(lower->kind, 6);
+        EXPECT_EQ(lower->damage, 2 * w + 8);
+        EXPECT_EQ(upper->owner, 1);
+        EXPECT_EQ(upper->attackId, lower->attackId);
+        GetAttackList()->DeleteAll();
     });
 }
 
