@@ -689,6 +689,23 @@ TEST(FieldObject, AttacksPushABundleOnTheGroundButNotInTheAir) {
         EXPECT_EQ(bundle->durability, 7);
         EXPECT_EQ(behind->facingRight, 0) << "the object behind was knocked";
         GetAttackList()->DeleteAll();
+
+        // Back on the ground, a plain box pushes it toward the box's facing.
+        bundle->offGround = 0;
+        bundle->lastHitId = 0;
+        for (const bool right : {false, true}) {
+            SCOPED_TRACE(right);
+            bundle->vx = 0;
+            AttackBox* blow = Everywhere(3);
+            blow->facingRight = right ? 1 : 0;
+            blow->x0 = 250;  // its centre left of the bundle: only the wrapper flag would count that
+            blow->x1 = 290;
+            blow->attackId = right ? 8 : 9;
+            GetAttackList()->Add(blow);
+            list->BounceOffAttacks();
+            EXPECT_EQ(bundle->vx, right ? 2.5f : -2.5f);
+            GetAttackList()->DeleteAll();
+        }
     });
 }
 
