@@ -264,6 +264,44 @@ TEST(KakutouScene, PlayersAreDrawnByDecreasingDepth) {
     });
 }
 
+// A fading player's shadow fades with it (at most 200, less its height);
+// a turned body is drawn with linear filtering, an upright one without.
+TEST(KakutouScene, ShadowsFadeWithThePlayerAndTurnedBodiesAreFiltered) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        KakutouScene scene;
+        ToFight(scene);
+        Change(1, [](MotionState& s) {
+            s.action = 61;
+            s.actionFrames = 14;  // the knock-out's fade at 255 - 150
+        });
+        GetPlayerManager()->GetRecord(2)->GetDrawTransform()->angle = 0.5f;
+        platform::headless::SetRasterising(false);
+        ASSERT_EQ(Frame(scene), 0);
+        const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+        const auto draws = [&f](const char* prefix) {
+            std::vector<const platform::headless::Draw*> found;
+            for (const platform::headless::Draw& d : f.draws)
+                if (d.textureName.rfind(prefix, 0) == 0) found.push_back(&d);
+            return found;
+        };
+        const auto faded = draws("tolven00");
+        ASSERT_GE(faded.size(), 2u);
+        EXPECT_EQ(faded.back()->Alpha(), 105) << "the body";
+        EXPECT_LE(faded.front()->Alpha(), 105) << "its shadow, no darker than the body is faint";
+        EXPECT_GE(faded.front()->Alpha(), 100);
+        const auto whole = draws("bofla00");
+        ASSERT_GE(whole.size(), 2u);
+        EXPECT_GE(whole.front()->Alpha(), 190) << "a standing player's shadow";
+        EXPECT_LE(whole.front()->Alpha(), 200);
+        EXPECT_FALSE(whole.back()->linearFilter);
+        const auto turned = draws("pemdo00");
+        ASSERT_GE(turned.size(), 2u);
+        EXPECT_TRUE(turned.back()->linearFilter);
+    });
+}
+
 // An empty field arms supply timer A for 600, 1200 or 3000 frames by the
 // players out, and timer B (1200 frames) only while nobody is out.
 TEST(KakutouScene, AnEmptyFieldArmsTheSupplyTimersByThePlayersOut) {
