@@ -66,9 +66,9 @@ int KakutouChara::StartAirItemAction(MotionState& state, int a, int animation) {
     return held;
 }
 
-bool KakutouChara::AirItemMove(PlayerRecord* record, MotionState& state, int holdWord) {
+bool KakutouChara::AirItemMove(PlayerRecord* record, MotionState& state, int holdWord, bool landingEndsSpecial) {
     CollisionBody query;
-    if (HeldJumpAirStep(record, state, query, 0, holdWord, true)) return false;
+    if (HeldJumpAirStep(record, state, query, 0, holdWord, landingEndsSpecial)) return false;
     ApplyMove(state, query);
     return true;
 }
@@ -235,7 +235,7 @@ void KakutouChara::AirSwing(PlayerRecord* record, int a, bool heavySwing) {
         record->GetState(&state);
     }
     const int s = scratch[4];
-    if (!AirItemMove(record, state, holdWord)) return;
+    if (!AirItemMove(record, state, holdWord, false)) return;
     if (state.actionFrames <= s - 8) state.animTick = -1;
     const bool due = heavySwing ? state.actionFrames >= s : state.actionFrames >= s && state.actionFrames <= s + 9;
     if (due) PutSwingBox(record, state, static_cast<std::int16_t>(scratch[idWord]), scratch[2] ? 1.35f : 1.25f);
@@ -260,13 +260,15 @@ void KakutouChara::ItemAttackBFollowUp(PlayerRecord* record, int a) {
         Stand(record, 0);
         return;
     }
+    if (!GroundItemMove(record, state)) return;
     if (state.actionFrames == 5) {
         if (FieldObject6* wand = ChargedWand(record)) {
+            record->GetState(&state);
             UseBoost(record, state);
             wand->charged = 0;
+            record->SetState(state);
         }
     }
-    GroundItemMove(record, state);
 }
 
 void KakutouChara::UseBoost(PlayerRecord* record, MotionState& state) {
@@ -341,7 +343,7 @@ void KakutouChara::AirThrow(PlayerRecord* record, int a, bool heavyThrow) {
         scratch[4] = record->carried->throwStart;
     }
     const int t = scratch[4];
-    if (!AirItemMove(record, state, 1)) return;
+    if (!AirItemMove(record, state, 1, true)) return;
     if (state.actionFrames <= t) state.animTick = -1;
     if (state.actionFrames == t + 7) ThrowHeld(record, state, true, heavyThrow);
     record->SetState(state);
