@@ -15,6 +15,7 @@
 #include "chara/race_variants.h"
 #include "chara/roster.h"
 #include "roster/bofla_ulbrosk.h"
+#include "roster/dosmel.h"
 #include "roster/tolven_gorbal.h"
 #include "roster/vask_pelutu.h"
 
@@ -32,6 +33,7 @@ const FightRow kFightRows[] = {
     {0, typeid(KakutouCharaBofla), typeid(BattleCPUBofla)},
     {1, typeid(KakutouCharaTolven), typeid(BattleCPUTolven)},
     {5, typeid(KakutouCharaUlbrosk), typeid(BattleCPUUlbrosk)},
+    {11, typeid(KakutouCharaDosmel), typeid(BattleCPUDosmel)},
     {14, typeid(KakutouCharaVask), typeid(BattleCPUVask)},
     {24, typeid(KakutouCharaGorbal), typeid(BattleCPUGorbal)},
     {25, typeid(KakutouCharaPelutu), typeid(BattleCPUPelutu)},
