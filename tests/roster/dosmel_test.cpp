@@ -368,6 +368,59 @@ TEST(KakutouCharaDosmel, TheGapPicturesComeFromHerOwnSheetAtTheEntryAndTheExit) 
 
 // --- The gap throw ---------------------------------------------------------------------
 
+struct ThrowCommandCase {
+    const char* name;
+    std::function<void(Bout&)> before;
+    std::uint16_t keys;
+    int action;
+};
+
+void GiveObject(Bout& b) { b.fight.Record(0).carried.reset(GetFieldObjectList()->CreateItem(0)); }
+
+const ThrowCommandCase kThrowCommands[] = {
+    {"A with an object: the gap throw", GiveObject, kA, 56},
+    {"A with an object in the throw's cooldown: the base's throw", [](Bout& b) {
+         GiveObject(b);
+         b.self->throwCooldown = 2;
+     }, kA, 50},
+    {"A with an object in the air: the base's air throw", [](Bout& b) {
+         GiveObject(b);
+         b.fight.Step(0x40);
+         for (int k = 0; k < 30 && b.fight.State(0).action != 6; ++k) b.fight.Step();
+     }, kA, 53},
+    {"A empty-handed: the base's A", [](Bout&) {}, kA, 16},
+};
+
+TEST(KakutouCharaDosmel, AWithAnObjectIsTheGapThrowOnlyOnTheGroundAndOutOfItsCooldown) {
+    titletest::DataFolder();
+    for (const ThrowCommandCase& c : kThrowCommands) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&] {
+            Bout b;
+            c.before(b);
+            b.fight.Step(c.keys);
+            EXPECT_EQ(b.fight.State(0).action, c.action);
+        });
+    }
+}
+
+TEST(KakutouCharaDosmel, TheSwallowOutOfADashSlidesOnForItsFirstFrames) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b;
+        b.fight.Place(1, 250, 200, false);
+        for (int k = 0; k < 4; ++k) b.fight.Step(0x08 | INPUT_D);
+        ASSERT_EQ(b.fight.State(0).action, 3);
+        b.fight.Place(1, b.fight.State(0).x + 20, 200, false);
+        ASSERT_TRUE(b.Swallow());
+        std::vector<float> xs;
+        for (int f = 1; f <= 12; ++f) xs.push_back(b.fight.Step().player[0].x);
+        // Frames 1 to 9 move by the dash's 2; from frame 10 she stands still.
+        for (int f = 1; f <= 8; ++f) EXPECT_FLOAT_EQ(xs[f] - xs[f - 1], 2.0f) << "frame " << f + 1;
+        EXPECT_FLOAT_EQ(xs[11], xs[8]);
+    });
+}
+
 TEST(KakutouCharaDosmel, TheGapThrowSendsTheObjectIntoTheGapAndBlocksItselfWhileTheObjectFlies) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -441,7 +494,7 @@ struct UseItemCase {
 
 const UseItemCase kUseItemCases[] = {
     {"carrying, 1 in 24 came up: A", true, 0, kA, 1},
-    {"carrying, it did not: nothing", true, 5, 0, 1},
+    {"carrying, it did not (a roll that 1 in 8 would take): nothing", true, 8, 0, 1},
     {"empty-handed: nothing, no draw", false, -1, 0, 0},
 };
 
