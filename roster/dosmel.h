@@ -4,8 +4,9 @@
 // it; the gap holds it for up to 315 frames (less when it mashes A and B,
 // or with no third player in play) and drops it with a slam out of a second
 // gap above another player, or above the middle of the arena.  Her A throw
-// (action 56, every 172 frames at most) sends the held object into a gap
-// in front of her, from which it falls onto another player.  The gap
+// (action 56) sends the held object into a gap in front of her, from which
+// it falls onto another player; it is the plain throw again until 172
+// frames after her last frame of it with the object still on its way.  The gap
 // sequence runs once a frame from the end-of-frame hook while she is in
 // play and from the out-of-play hook once she is out, so a swallowed player
 // always comes out.  Main thread only, like the fighting base.
