@@ -238,6 +238,11 @@ protected:
     bool AirItemMove(PlayerRecord* record, MotionState& state, int holdWord, bool landingEndsSpecial);
     // One frame's box of a swing with the held object (none when the hands are empty).
     void PutSwingBox(PlayerRecord* record, const MotionState& state, std::int16_t attackId, float factor);
+    // The throws' release of the held object at the thrower's x, half its
+    // grip lower, turning a throw's spin each frame the thrower's way,
+    // unturned, thrown, striking and on its first launch step, with the
+    // given speeds (no depth speed).
+    static void ReleaseThrownObject(FieldObject& o, const MotionState& state, float vx, float vy);
     // Lets go of the held object in a throw and hands it to the field.
     void ThrowHeld(PlayerRecord* record, const MotionState& state, bool air, bool heavyThrow);
     void AirSwing(PlayerRecord* record, int a, bool heavySwing);

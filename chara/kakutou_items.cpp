@@ -98,6 +98,22 @@ void KakutouChara::PutSwingBox(PlayerRecord* record, const MotionState& state, s
     GetAttackList()->Add(box);
 }
 
+void KakutouChara::ReleaseThrownObject(FieldObject& o, const MotionState& state, float vx, float vy) {
+    o.facingRight = state.facingRight;
+    o.spin = state.facingRight ? -kThrowSpin : kThrowSpin;
+    o.vx = vx;
+    o.vy = vy;
+    o.vz = 0.0f;
+    o.x = state.x;
+    o.y += static_cast<float>(o.holdX) * 0.5f;
+    o.transform.angle = 0.0f;
+    o.transform.pivotX = 0.0f;
+    o.transform.pivotY = 0.0f;
+    o.inFlight = 1;
+    o.attackOn = 1;
+    o.launchPending = 1;
+}
+
 void KakutouChara::ThrowHeld(PlayerRecord* record, const MotionState& state, bool air, bool heavyThrow) {
     if (!record->carried) return;
     if (!heavyThrow) OnThrowItem(record);
@@ -116,19 +132,7 @@ void KakutouChara::ThrowHeld(PlayerRecord* record, const MotionState& state, boo
     const float side = state.facingRight ? 1.0f : -1.0f;
     float speed = heavyThrow ? m * 0.25f : m;
     if (air) speed *= 0.8f;
-    o->facingRight = state.facingRight;
-    o->spin = state.facingRight ? -kThrowSpin : kThrowSpin;
-    o->vx = side * speed;
-    o->vy = air ? (heavyThrow ? m * 0.25f : m) * 0.2f : 0.0f;
-    o->vz = 0.0f;
-    o->x = state.x;
-    o->y += static_cast<float>(o->holdX) * 0.5f;
-    o->transform.angle = 0.0f;
-    o->transform.pivotX = 0.0f;
-    o->transform.pivotY = 0.0f;
-    o->inFlight = 1;
-    o->attackOn = 1;
-    o->launchPending = 1;
+    ReleaseThrownObject(*o, state, side * speed, air ? (heavyThrow ? m * 0.25f : m) * 0.2f : 0.0f);
     o->dashThrow = sliding || dashJump ? 1 : 0;
     if (air) o->airThrow = 1;
     o->owner = record->profile.playerIndex;
