@@ -22,6 +22,7 @@
 #include "chara/race_variants.h"
 #include "chara/roster.h"
 #include "roster/bofla_ulbrosk.h"
+#include "roster/quistel_sotlag_pim_gavi.h"
 
 namespace {
 
@@ -49,11 +50,11 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  //  6 KakutouCharaQuistel
     MakeBehaviour<KakutouChara>,  //  7 KakutouCharaMobrin
     MakeBehaviour<KakutouChara>,  //  8 KakutouCharaLorvanthe
-    MakeBehaviour<KakutouChara>,  //  9 KakutouCharaSotlag
+    MakeBehaviour<KakutouCharaSotlag>,  //  9
     MakeBehaviour<KakutouChara>,  // 10 KakutouCharaZanibe
     MakeBehaviour<KakutouChara>,  // 11 KakutouCharaDosmel
     MakeBehaviour<KakutouChara>,  // 12 KakutouCharaKrafi
-    MakeBehaviour<KakutouChara>,  // 13 KakutouCharaPim
+    MakeBehaviour<KakutouCharaPim>,  // 13
     MakeBehaviour<KakutouChara>,  // 14 KakutouCharaVask
     MakeBehaviour<KakutouChara>,  // 15 KakutouCharaBimeso
     MakeBehaviour<KakutouChara>,  // 16 KakutouCharaSovek
@@ -82,11 +83,11 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  //  6 BattleCPUQuistel
     MakeCPU<BattleCPU>,  //  7 BattleCPUMobrin
     MakeCPU<BattleCPU>,  //  8 BattleCPULorvanthe
-    MakeCPU<BattleCPU>,  //  9 BattleCPUSotlag
+    MakeCPU<BattleCPUSotlag>,  //  9
     MakeCPU<BattleCPU>,  // 10 BattleCPUZanibe
     MakeCPU<BattleCPU>,  // 11 BattleCPUDosmel
     MakeCPU<BattleCPU>,  // 12 BattleCPUKrafi
-    MakeCPU<BattleCPU>,  // 13 BattleCPUPim
+    MakeCPU<BattleCPUPim>,  // 13
     MakeCPU<BattleCPU>,  // 14 BattleCPUVask
     MakeCPU<BattleCPU>,  // 15 BattleCPUBimeso
     MakeCPU<BattleCPU>,  // 16 BattleCPUSovek

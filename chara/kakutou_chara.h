@@ -145,8 +145,14 @@ public:
     // while landing: 58 when the hands are empty, no partner, no cooldown
     // and A went down within the last three frames; else -1.
     int SpecialOnButtonA(PlayerRecord* record, const MotionState& state, const std::int16_t* history) const;
+    // The same with B, for the fighters whose action 58 starts with B while landing.
+    int SpecialOnButtonB(PlayerRecord* record, const MotionState& state, const std::int16_t* history) const;
     // True when another player staggers within the reach (0, 1 or 2) ahead.
     bool OpponentInReach(PlayerRecord* record, int reach) const;
+
+    // The landing special's check with the given button (INPUT_A or INPUT_B).
+    static int SpecialOnButton(PlayerRecord* record, const MotionState& state, const std::int16_t* history,
+                               std::int16_t button);
 
     // The sprite colour from the flash and the poison.
     void UpdateTint(PlayerRecord* record);

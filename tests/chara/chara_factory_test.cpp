@@ -15,6 +15,7 @@
 #include "chara/race_variants.h"
 #include "chara/roster.h"
 #include "roster/bofla_ulbrosk.h"
+#include "roster/quistel_sotlag_pim_gavi.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ std::type_index FightClass(int roster) {
     switch (roster) {
     case 0: return typeid(KakutouCharaBofla);
     case 5: return typeid(KakutouCharaUlbrosk);
+    case 9: return typeid(KakutouCharaSotlag);
+    case 13: return typeid(KakutouCharaPim);
     default: return typeid(KakutouChara);
     }
 }
@@ -44,6 +47,8 @@ std::type_index FightCPUClass(int roster) {
     switch (roster) {
     case 0: return typeid(BattleCPUBofla);
     case 5: return typeid(BattleCPUUlbrosk);
+    case 9: return typeid(BattleCPUSotlag);
+    case 13: return typeid(BattleCPUPim);
     default: return typeid(BattleCPU);
     }
 }

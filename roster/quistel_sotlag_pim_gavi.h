@@ -1,0 +1,46 @@
+// Quistel (roster 6), sotlag (9), pim (13) and gavi (22): four fighters
+// whose special (action 58) starts with B while landing, through the shared
+// check KakutouChara::SpecialOnButtonB.
+//
+// Sotlag crouches and flies forward in a kick.  Pim leaps forward spinning,
+// striking one victim again and again, with a starburst on every hit.
+// Everything of a move lives in the move scratch, so nothing outlives an
+// action.
+//
+// Their computer players press B while landing at chosen distances
+// (sotlag's plays exactly as the base).  Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "chara/battle_cpu.h"
+#include "chara/kakutou_chara.h"
+
+// Neither adds a field; the base's constructor leaves the scratch block
+// cleared.
+class KakutouCharaSotlag : public KakutouChara {
+public:
+    // While landing: KakutouChara::SpecialOnButtonB.
+    int CheckSpecialCommand(PlayerRecord* record, const MotionState& state, const std::int16_t* history) override;
+    // The flying kick.
+    void SpecialMove58(PlayerRecord* record, int a) override;
+};
+
+class KakutouCharaPim : public KakutouChara {
+public:
+    // While landing: KakutouChara::SpecialOnButtonB.
+    int CheckSpecialCommand(PlayerRecord* record, const MotionState& state, const std::int16_t* history) override;
+    // The spinning leap: scratch word 0 its attack id, word 1 the hits so far.
+    void SpecialMove58(PlayerRecord* record, int a) override;
+    // A starburst on every hit of the leap, then the base's late update.
+    void LateUpdate(PlayerRecord* record) override;
+};
+
+// Plays exactly as the base.
+class BattleCPUSotlag : public BattleCPU {};
+
+class BattleCPUPim : public BattleCPU {
+public:
+    // While landing: B at a target ahead in the lane.
+    std::uint16_t AttackHook3(std::int32_t* action, PlayerRecord* record, PlayerRecord* players) override;
+};
