@@ -47,7 +47,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  //  3 KakutouCharaTriml
     MakeBehaviour<KakutouChara>,  //  4 KakutouCharaVarolk
     MakeBehaviour<KakutouCharaUlbrosk>,  //  5
-    MakeBehaviour<KakutouChara>,  //  6 KakutouCharaQuistel
+    MakeBehaviour<KakutouCharaQuistel>,  //  6
     MakeBehaviour<KakutouChara>,  //  7 KakutouCharaMobrin
     MakeBehaviour<KakutouChara>,  //  8 KakutouCharaLorvanthe
     MakeBehaviour<KakutouCharaSotlag>,  //  9
@@ -80,7 +80,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  //  3 BattleCPUTriml
     MakeCPU<BattleCPU>,  //  4 BattleCPUVarolk
     MakeCPU<BattleCPUUlbrosk>,  //  5
-    MakeCPU<BattleCPU>,  //  6 BattleCPUQuistel
+    MakeCPU<BattleCPUQuistel>,  //  6
     MakeCPU<BattleCPU>,  //  7 BattleCPUMobrin
     MakeCPU<BattleCPU>,  //  8 BattleCPULorvanthe
     MakeCPU<BattleCPUSotlag>,  //  9

@@ -96,6 +96,8 @@ struct Recipe {
     int fadeInFrames = 0;
     std::uint32_t fadeInPeak = 0;
     int flip = -1;  // -1: the given facing
+    float offsetX = 0, offsetY = 0;  // the transform's
+    float ax = 0, ay = 0, az = 0;    // acceleration
 };
 // Adds the effect at (x, y, z) + the recipe's offset; nothing when the
 // sheet's owner has gone.

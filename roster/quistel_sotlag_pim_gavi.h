@@ -2,7 +2,9 @@
 // whose special (action 58) starts with B while landing, through the shared
 // check KakutouChara::SpecialOnButtonB.
 //
-// Sotlag crouches and flies forward in a kick.  Pim leaps forward spinning,
+// Quistel rises in a crescent slash, hovers with two blades in the air, and
+// blows a held object up in a swing or after a plunge.  Sotlag crouches and
+// flies forward in a kick.  Pim leaps forward spinning,
 // striking one victim again and again, with a starburst on every hit.
 // Everything of a move lives in the move scratch, so nothing outlives an
 // action.
@@ -15,6 +17,28 @@
 
 #include "chara/battle_cpu.h"
 #include "chara/kakutou_chara.h"
+
+// Adds no field; the base's constructor leaves the scratch block cleared.
+class KakutouCharaQuistel : public KakutouChara {
+public:
+    // While landing: KakutouChara::SpecialOnButtonB.
+    int CheckSpecialCommand(PlayerRecord* record, const MotionState& state, const std::int16_t* history) override;
+    // The rising crescent slash.
+    void SpecialMove58(PlayerRecord* record, int a) override;
+    // The hovering blade attack: 63 frames hovering (phase 0), then down.
+    void AirAttackB(PlayerRecord* record, int a) override;
+    // The swing that blows the held object up.
+    void ItemAttackB(PlayerRecord* record, int a) override;
+    // The plunge, then the same blast on the floor.
+    void AirItemAttackB(PlayerRecord* record, int a) override;
+
+private:
+    // Frames 10 to 15 of the item attacks: the swing's boxes, the blast's
+    // effects, then the recoil and blast boxes, the held object spent.
+    void ItemBlast(PlayerRecord* record, MotionState& state);
+    void Crescent(const PlayerRecord* record, const MotionState& state) const;
+    void Blades(const PlayerRecord* record, const MotionState& state) const;
+};
 
 // Neither adds a field; the base's constructor leaves the scratch block
 // cleared.
@@ -34,6 +58,14 @@ public:
     void SpecialMove58(PlayerRecord* record, int a) override;
     // A starburst on every hit of the leap, then the base's late update.
     void LateUpdate(PlayerRecord* record) override;
+};
+
+class BattleCPUQuistel : public BattleCPU {
+public:
+    // In the air: A while paired; else B at an open target near in the lane.
+    std::uint16_t AttackHook2(std::int32_t* action, PlayerRecord* record, PlayerRecord* players) override;
+    // While landing: B at a target near in the lane.
+    std::uint16_t AttackHook3(std::int32_t* action, PlayerRecord* record, PlayerRecord* players) override;
 };
 
 // Plays exactly as the base.

@@ -37,6 +37,7 @@ std::type_index FightClass(int roster) {
     switch (roster) {
     case 0: return typeid(KakutouCharaBofla);
     case 5: return typeid(KakutouCharaUlbrosk);
+    case 6: return typeid(KakutouCharaQuistel);
     case 9: return typeid(KakutouCharaSotlag);
     case 13: return typeid(KakutouCharaPim);
     default: return typeid(KakutouChara);
@@ -47,6 +48,7 @@ std::type_index FightCPUClass(int roster) {
     switch (roster) {
     case 0: return typeid(BattleCPUBofla);
     case 5: return typeid(BattleCPUUlbrosk);
+    case 6: return typeid(BattleCPUQuistel);
     case 9: return typeid(BattleCPUSotlag);
     case 13: return typeid(BattleCPUPim);
     default: return typeid(BattleCPU);

@@ -3,6 +3,7 @@
 // on the arena.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -27,9 +28,10 @@ using namespace rostertest;
 // --- The landing command --------------------------------------------------------
 
 TEST(QuistelSotlagPimGaviCommand, ABLandingPressStartsTheSpecialOnlyEmptyHandedUnpairedAndCool) {
+    KakutouCharaQuistel quistel;
     KakutouCharaSotlag sotlag;
     KakutouCharaPim pim;
-    ExpectLandingCommand({&sotlag, &pim}, INPUT_B);
+    ExpectLandingCommand({&quistel, &sotlag, &pim}, INPUT_B);
 }
 
 // --- Computer players ------------------------------------------------------------
@@ -50,6 +52,57 @@ TEST(QuistelSotlagPimGaviCPU, WhileLandingPimPressesBAtAnOpenTargetAheadInTheLan
                        {"depth 19 nearer is out, no draw", true, 50, -19, 0, true, 0, 0},
                        {"the target not open, no draw", true, 50, 0, 3, true, 0, 0},
                    });
+}
+
+TEST(QuistelSotlagPimGaviCPU, WhileLandingQuistelPressesBAtAnOpenTargetNearInTheLane) {
+    BattleCPUQuistel quistel;
+    ExpectLaneHook(quistel, &CPUController::AttackHook3,
+                   {
+                       {"ahead in the lane, odd draw", true, 50, 0, 0, true, INPUT_B, 1},
+                       {"ahead, even draw", true, 50, 0, 0, false, 0, 1},
+                       {"facing left, 40 behind", false, -40, 0, 0, true, INPUT_B, 1},
+                       {"41 behind: the window fails, still one draw", true, -41, 0, 0, true, 0, 1},
+                       {"109 ahead", true, 109, 0, 0, true, INPUT_B, 1},
+                       {"110 ahead is past the window", true, 110, 0, 0, true, 0, 1},
+                       {"out of the lane, no draw", true, 50, 18, 0, true, 0, 0},
+                       {"the target not open, no draw", true, 50, 0, 1, true, 0, 0},
+                   });
+}
+
+// In the air no draw is made: B whenever the target is open, in the lane
+// and in the window.
+TEST(QuistelSotlagPimGaviCPU, InTheAirQuistelPressesBAtAnOpenTargetNearInTheLaneWithoutADraw) {
+    BattleCPUQuistel quistel;
+    ExpectLaneHook(quistel, &CPUController::AttackHook2,
+                   {
+                       {"ahead in the lane", true, 50, 0, 0, true, INPUT_B, 0},
+                       {"ahead, whatever the draw would be", true, 50, 0, 0, false, INPUT_B, 0},
+                       {"110 behind", true, -110, 0, 0, true, INPUT_B, 0},
+                       {"111 behind", true, -111, 0, 0, true, 0, 0},
+                       {"129 ahead, facing left", false, 129, 0, 0, true, INPUT_B, 0},
+                       {"130 ahead", true, 130, 0, 0, true, 0, 0},
+                       {"out of the lane", true, 50, -19, 0, true, 0, 0},
+                       {"the target not open", true, 50, 0, 2, true, 0, 0},
+                   });
+}
+
+// Paired, it presses A at once, even with an object in hand and the target
+// nowhere near.
+TEST(QuistelSotlagPimGaviCPU, InTheAirQuistelPressesAWhilePairedEvenHoldingAnObject) {
+    for (bool holding : {false, true}) {
+        SCOPED_TRACE(holding ? "holding an object" : "empty-handed");
+        Duel duel;
+        duel.own().partner = 2;
+        duel.aim().z = 500;
+        if (holding) duel.players[0].SetCarried(GetFieldObjectList()->CreateItem(0));
+        BattleCPUQuistel quistel;
+        quistel.target = 1;
+        std::int32_t request = -1;
+        hm::srand(5);
+        EXPECT_EQ(quistel.AttackHook2(&request, &duel.players[0], duel.players.get()), INPUT_A);
+        EXPECT_EQ(DrawsSince(5), 0);
+        EXPECT_EQ(request, -1);
+    }
 }
 
 }  // namespace
@@ -75,8 +128,9 @@ Leap LeapFromLanding(MoveTimeline& fight, bool right, std::uint16_t key) {
 
 // The leap's path until it lands: still until frame `off`, then `forward`
 // a frame along the facing, rising `rise` a frame until frame `riseUntil`,
-// then 0.22 a frame less; in the air from `off`, action 58 in animation 41.
-void ExpectLeapPath(const Leap& leap, bool right, int off, float forward, float rise, int riseUntil) {
+// then 0.22 a frame less; in the air from `off`, action 58 in `animation`.
+void ExpectLeapPath(const Leap& leap, bool right, int off, float forward, float rise, int riseUntil,
+                    int animation = 41) {
     ASSERT_GT(leap.frames.size(), 12u);
     float x = leap.x0, y = 0, vy = -rise;
     for (std::size_t f = 0; f + 1 < leap.frames.size(); ++f) {
@@ -84,7 +138,7 @@ void ExpectLeapPath(const Leap& leap, bool right, int off, float forward, float 
         const hmtest::TimelinePlayer& p = leap.frames[f].player[0];
         EXPECT_EQ(p.action, 58);
         EXPECT_EQ(p.actionFrames, static_cast<int>(f));
-        EXPECT_EQ(p.animId, 41);
+        EXPECT_EQ(p.animId, animation);
         if (static_cast<int>(f) >= off) {
             if (static_cast<int>(f) > riseUntil) vy += 0.22f;
             x += right ? forward : -forward;
@@ -97,6 +151,230 @@ void ExpectLeapPath(const Leap& leap, bool right, int off, float forward, float 
     // Down on the floor it lands.
     EXPECT_EQ(leap.frames.back().player[0].action, 8);
     EXPECT_FLOAT_EQ(leap.frames.back().player[0].y, 0.0f);
+}
+
+// --- Quistel ---------------------------------------------------------------------
+
+// The own-sheet effects added in a frame, their animations in order.
+std::vector<int> OwnSheetAnimations(const TimelineFrame& frame) {
+    std::vector<int> anims;
+    for (const hmtest::TimelineEffect& e : frame.effects)
+        if (e.ownSheet) anims.push_back(e.anim);
+    return anims;
+}
+
+TEST(QuistelMoves, TheCrescentSlashRisesStrikingFromFrameTwoToNineWithItsTrailAndSwing) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = 6});
+        for (bool right : {true, false}) {
+            SCOPED_TRACE(right ? "facing right" : "facing left");
+            const Leap leap = LeapFromLanding(fight, right, INPUT_B);
+            // 1 forward a frame, rising 3 until frame 5.
+            ExpectLeapPath(leap, right, 0, 1.0f, 3.0f, 5, 42);
+            const std::vector<TimelineFrame>& frames = leap.frames;
+            const int rating = fight.Record(0).profile.ratings[0];
+            std::int16_t id = 0;
+            for (std::size_t f = 0; f + 1 < frames.size(); ++f) {
+                SCOPED_TRACE(f);
+                EXPECT_EQ(frames[f].sounds, f == 1 ? std::vector<int>{35} : std::vector<int>{});
+                // Three trail sprites a frame (one on frame 7), the swing from frame 6 to 13.
+                std::vector<int> anims(f < 7 ? 3 : f == 7 ? 1 : 0, 3);
+                if (f >= 6 && f <= 13) anims.push_back(2);
+                EXPECT_EQ(OwnSheetAnimations(frames[f]), anims);
+                const std::vector<TimelineBox> boxes = OwnBoxes(frames[f]);
+                ASSERT_EQ(boxes.size(), f >= 2 && f <= 9 ? 1u : 0u);
+                if (boxes.empty()) continue;
+                ExpectBox(boxes[0], {{-42, 39, -98, -10, -18, 17}, kPoints[rating] * 3.3f,
+                                     7.0f - static_cast<float>(rating), 0, 4, true, 0.9f, -19.0f, 1});
+                if (id == 0) id = boxes[0].attackId;
+                EXPECT_NE(boxes[0].attackId, 0);
+                EXPECT_EQ(boxes[0].attackId, id);
+            }
+            // The trail's first sprite round the arc at 205 degrees (mirrored facing left).
+            const hmtest::TimelinePlayer& p = frames[0].player[0];
+            const hmtest::TimelineEffect& first = frames[0].effects[0];
+            const float a = 205.0f * 3.14159265f / 180.0f;
+            EXPECT_NEAR(first.x, p.x + (right ? 1.0f : -1.0f) * (14.0f + 28.0f * std::sin(a)), 1e-3);
+            EXPECT_NEAR(first.y, p.y - 17.0f - (54.0f + 38.0f * std::cos(a)), 1e-3);
+            EXPECT_FLOAT_EQ(first.z, p.z + 17.0f);
+        }
+    });
+}
+
+struct HoverCase {
+    const char* name;
+    bool dashJump;
+    float factor;  // of the B-points
+};
+
+const HoverCase kHoverCases[] = {
+    {"after a plain jump", false, 1.25f * 1.2f},
+    {"after a dash jump", true, 1.35f * 1.2f},
+};
+
+// B in the air: 63 frames hovering, rising 0.4 a frame until frame 60 and
+// then still, however near the floor (no floor is tested), the blade's box
+// widening from frame 4 to 50; then straight down to a landing.
+TEST(QuistelMoves, TheHoveringBladeHangsSixtyThreeFramesWideningItsBoxThenDrops) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = 6});
+        for (const HoverCase& c : kHoverCases) {
+            SCOPED_TRACE(c.name);
+            Fresh(fight);
+            fight.Place(0, 400, 200, true);
+            for (int i = 1; i < kPlayerCount; ++i) fight.Place(i, 800, 160 + 20.0f * static_cast<float>(i), false);
+            if (c.dashJump) {
+                fight.Step(INPUT_RIGHT | INPUT_D);
+                fight.Run(INPUT_RIGHT | INPUT_D, 4);
+            }
+            fight.Step(INPUT_C);
+            for (int f = 0; f < 30 && fight.Last().player[0].action != (c.dashJump ? 7 : 6); ++f) fight.Step(0);
+            ASSERT_EQ(fight.Last().player[0].action, c.dashJump ? 7 : 6);
+            fight.Run(0, 2);
+            const float y0 = fight.Last().player[0].y;
+            const float x0 = fight.Last().player[0].x;
+            const int rating = fight.Record(0).profile.ratings[0];
+            const std::vector<TimelineFrame> frames = PlayAction(fight, INPUT_B, 21, 200);
+            ASSERT_GT(frames.size(), 64u);
+            for (std::size_t f = 0; f < 63; ++f) {
+                SCOPED_TRACE(f);
+                const hmtest::TimelinePlayer& p = frames[f].player[0];
+                EXPECT_EQ(p.action, 21);
+                EXPECT_EQ(p.animId, 43);
+                EXPECT_NEAR(p.y, y0 - 0.4f * static_cast<float>(std::min<std::size_t>(f + 1, 60)), 1e-3);
+                EXPECT_FLOAT_EQ(p.x, x0);
+                EXPECT_EQ(frames[f].sounds, f == 2 ? std::vector<int>{34} : std::vector<int>{});
+                // Two blades a frame to frame 60, with a second sprite each from 5 to 54.
+                const std::vector<int> anims = OwnSheetAnimations(frames[f]);
+                const int inner = f >= 10 && f <= 49 ? 6 : 5;
+                if (f < 5 || (f > 54 && f <= 60))
+                    EXPECT_EQ(anims, (std::vector<int>{4, 4}));
+                else if (f <= 54)
+                    EXPECT_EQ(anims, (std::vector<int>{4, inner, 4, inner}));
+                else
+                    EXPECT_TRUE(anims.empty());
+                const std::vector<TimelineBox> boxes = OwnBoxes(frames[f]);
+                ASSERT_EQ(boxes.size(), f >= 4 && f <= 50 ? 1u : 0u);
+                if (boxes.empty()) continue;
+                const float w = std::min(40.0f + 0.31f * static_cast<float>(f), 55.0f);
+                ExpectBox(boxes[0], {{-w, w, -80, -20, -18, 17}, kPoints[rating] * c.factor,
+                                     7.0f - static_cast<float>(rating), 0, 0, true, 2.8f, -5.6f, 1});
+                EXPECT_EQ(boxes[0].wrapper, 1);  // knocked away from the middle
+                EXPECT_EQ(boxes[0].noBonus, 1);
+            }
+            EXPECT_EQ(frames[63].player[0].animId, 4);
+            EXPECT_EQ(frames[63].player[0].animTick, 0);
+            EXPECT_GT(frames[70].player[0].y, frames[63].player[0].y);  // falling
+            EXPECT_FLOAT_EQ(frames[70].player[0].x, x0);                 // straight down
+            EXPECT_EQ(frames.back().player[0].action, 8);
+        }
+    });
+}
+
+// The swing and blast of both item attacks, by frame from the first of
+// the swing's boxes (frame 10), for a kind-0 object (its box 20 to 60
+// ahead, 45 to 30 above).
+void ExpectItemBlast(const std::vector<TimelineFrame>& frames, std::size_t at10, float power, int rating) {
+    ASSERT_GT(frames.size(), at10 + 5);
+    std::int16_t first = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(10 + k);
+        const std::vector<TimelineBox> boxes = OwnBoxes(frames[at10 + k]);
+        ASSERT_EQ(boxes.size(), 1u);
+        ExpectBox(boxes[0], {{37, 89, -45, -15, -18, 17}, power * 2.2f, 7.0f - static_cast<float>(rating), 0, 0,
+                             false, 0.6f, -5.1f, 0, 3});
+        if (first == 0) first = boxes[0].attackId;
+        EXPECT_EQ(boxes[0].attackId, first);
+    }
+    EXPECT_NE(first, 0);
+    EXPECT_TRUE(OwnBoxes(frames[at10 + 4]).empty());
+    // Frame 14: the blast's flame and three puffs of smoke, and its sound.
+    EXPECT_EQ(OwnSheetAnimations(frames[at10 + 4]), (std::vector<int>{1, 0, 0, 0}));
+    EXPECT_EQ(frames[at10 + 4].sounds, std::vector<int>{33});
+    // Frame 15: the recoil on quistel herself and the blast, 37 to each side of 63 ahead.
+    const std::vector<TimelineBox> last = OwnBoxes(frames[at10 + 5]);
+    ASSERT_EQ(last.size(), 2u);
+    ExpectBox(last[0], {{-1, 1, -1, 0, -1, 1}, 25, 5, 9, 3, true, 1.7f, -11.3f, 0});
+    EXPECT_EQ(last[0].facingRight, 0);
+    EXPECT_NE(last[0].attackId, first);
+    EXPECT_EQ(last[0].victims[0], 0);
+    ExpectBox(last[1], {{26, 100, -80, 0, -22, 22}, 60, 5, 1, 4, true, 1.7f, -11.4f, 0, 3});
+    EXPECT_EQ(last[1].attackId, first);
+    EXPECT_EQ(frames[at10 + 5].player[0].action, 31);  // launched back by its own recoil
+}
+
+TEST(QuistelMoves, TheItemSwingBlowsTheHeldObjectUpAndRecoilsOnHerself) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = 6});
+        fight.Place(0, 400, 200, true);
+        fight.Place(1, 470, 200, false);  // in the swing's reach
+        for (int i = 2; i < kPlayerCount; ++i) fight.Place(i, 800, 160 + 20.0f * static_cast<float>(i), false);
+        fight.Run(0, 2);
+        fight.Record(0).SetCarried(GetFieldObjectList()->CreateItem(0));
+        const float power = fight.Record(0).carried->power;
+        const int rating = fight.Record(0).profile.ratings[2];
+        const std::vector<TimelineFrame> frames = PlayAction(fight, INPUT_B, 45);
+        EXPECT_EQ(frames[0].player[0].action, 45);
+        EXPECT_EQ(frames[0].player[0].animId, 41);
+        for (std::size_t f = 0; f < 10; ++f) EXPECT_TRUE(OwnBoxes(frames[f]).empty()) << f;
+        ExpectItemBlast(frames, 10, fight.Behaviour(0)->ScaleByLevel(rating, fight.State(0), power), rating);
+        // The object is spent; the swing and the blast struck the victim, the blast again in hit status 3.
+        EXPECT_EQ(fight.Record(0).carried, nullptr);
+        EXPECT_EQ(OwnBoxes(frames[10])[0].victims[0], 1);
+        EXPECT_EQ(OwnBoxes(frames[15])[1].victims[0], 1);
+    });
+}
+
+TEST(QuistelMoves, TheItemSwingNeedsAHeldObject) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = 6});
+        fight.Place(0, 400, 200, true);
+        fight.Run(0, 2);
+        fight.Behaviour(0)->ItemAttackB(&fight.Record(0), 45);
+        EXPECT_EQ(fight.State(0).action, 0);
+        fight.Behaviour(0)->AirItemAttackB(&fight.Record(0), 46);
+        EXPECT_EQ(fight.State(0).action, 0);
+    });
+}
+
+// B in the air with an object: the jump goes on; 16 above the floor or
+// lower, falling, the smash starts at frame 9 and blasts as on the ground.
+TEST(QuistelMoves, ThePlungeSmashesNearTheFloorAndBlastsAsOnTheGround) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = 6});
+        fight.Place(0, 400, 200, true);
+        for (int i = 1; i < kPlayerCount; ++i) fight.Place(i, 800, 160 + 20.0f * static_cast<float>(i), false);
+        fight.Run(0, 2);
+        fight.Record(0).SetCarried(GetFieldObjectList()->CreateItem(0));
+        const float power = fight.Record(0).carried->power;
+        const int rating = fight.Record(0).profile.ratings[2];
+        fight.Step(INPUT_C);
+        for (int f = 0; f < 30 && fight.Last().player[0].action != 6; ++f) fight.Step(0);
+        fight.Run(0, 2);
+        ASSERT_EQ(fight.Last().player[0].action, 6);
+        const std::vector<TimelineFrame> frames = PlayAction(fight, INPUT_B, 46);
+        std::size_t smash = 0;
+        for (std::size_t f = 1; f < frames.size() && !smash; ++f)
+            if (frames[f].player[0].actionFrames != static_cast<int>(f)) smash = f;
+        ASSERT_NE(smash, 0u);
+        for (std::size_t f = 0; f < smash; ++f) {
+            SCOPED_TRACE(f);
+            EXPECT_EQ(frames[f].player[0].actionFrames, static_cast<int>(f));
+            EXPECT_LE(frames[f].player[0].animTick, 9);
+            EXPECT_TRUE(OwnBoxes(frames[f]).empty());
+        }
+        const hmtest::TimelinePlayer& at = frames[smash].player[0];
+        EXPECT_EQ(at.actionFrames, 9);
+        EXPECT_GE(at.y, -16.0f);
+        EXPECT_LT(frames[smash - 1].player[0].y, -16.0f);
+        ExpectItemBlast(frames, smash + 1, fight.Behaviour(0)->ScaleByLevel(rating, fight.State(0), power), rating);
+        EXPECT_EQ(fight.Record(0).carried, nullptr);
+    });
 }
 
 // --- Sotlag ---------------------------------------------------------------------
@@ -140,7 +418,7 @@ TEST(SotlagMoves, TheFlyingKickCrouchesFiveFramesThenFliesAndStrikesFromFrameSev
 
 TEST(QuistelSotlagPimGaviMoves, TheSpecialStartsFromTheLandingOnly) {
     titletest::DataFolder();
-    for (int roster : {9, 13}) {
+    for (int roster : {6, 9, 13}) {
         SCOPED_TRACE(roster);
         hmtest::RunInChild([roster] {
             MoveTimeline fight({.roster = roster});
@@ -238,6 +516,7 @@ TEST(PimMoves, TheLeapStrikesItsVictimsOnEveryOddFrameWithAStarburstEachHit) {
 // --- A wall ---
 
 const WallCase kWallCases[] = {
+    {"quistel's crescent slash", 6, 12.5f, 1.0f},
     {"sotlag's kick", 9, 60, 6.0f},
     {"pim's leap", 13, 40, 6.3f},
 };
