@@ -63,7 +63,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  // 19 KakutouCharaHovastri
     MakeBehaviour<KakutouChara>,  // 20 KakutouCharaWonpaler
     MakeBehaviour<KakutouChara>,  // 21 KakutouCharaBelastu
-    MakeBehaviour<KakutouChara>,  // 22 KakutouCharaGavi
+    MakeBehaviour<KakutouCharaGavi>,  // 22
     MakeBehaviour<KakutouChara>,  // 23 KakutouCharaHempo
     MakeBehaviour<KakutouChara>,  // 24 KakutouCharaGorbal
     MakeBehaviour<KakutouChara>,  // 25 KakutouCharaPelutu
@@ -96,7 +96,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  // 19 BattleCPUHovastri
     MakeCPU<BattleCPU>,  // 20 BattleCPUWonpaler
     MakeCPU<BattleCPU>,  // 21 BattleCPUBelastu
-    MakeCPU<BattleCPU>,  // 22 BattleCPUGavi
+    MakeCPU<BattleCPUGavi>,  // 22
     MakeCPU<BattleCPU>,  // 23 BattleCPUHempo
     MakeCPU<BattleCPU>,  // 24 BattleCPUGorbal
     MakeCPU<BattleCPU>,  // 25 BattleCPUPelutu

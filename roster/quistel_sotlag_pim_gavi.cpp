@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/input_devices.h"
 #include "foundation/numeric.h"
 
 #include "match/attack_list.h"
 #include "match/field_object.h"
+#include "match/move_objects.h"
 #include "match/stage_set.h"
 #include "match/supply_items.h"
 #include "match/move_object_parts.h"
@@ -449,6 +451,121 @@ void KakutouCharaPim::LateUpdate(PlayerRecord* record) {
     KakutouChara::LateUpdate(record);
 }
 
+// --- Gavi ------------------------------------------------------------------------
+
+namespace {
+
+// The forward strike's scratch words besides the slide (0, 10, 11).
+constexpr int kStrikeId = 1;
+constexpr int kObjectId = 2;
+
+// Gavi's forward strike (frames 13 to 17; harder out of a slide) and its
+// box against field objects (frames 9 to 19), which strikes no player.
+constexpr roster::BoxRow kStrike = {
+    // x       y          z          damage            kind reaction flags     knock        spark sound id
+    -16, 72, -38, -10,  -18, 17,  BPoints(0, 1.8f), 0, 3,    kNoFlinch, 1.4f, -6.1f,  0, -1,  BoxId::One,
+    roster::BoxFacing::Owner, 0.0f, 3};
+constexpr roster::BoxRow kSlidingStrike = {
+    -16, 72, -38, -10,  -18, 17,  BPoints(0, 1.8f * 1.2f), 0, 3, kNoFlinch, 1.4f, -6.1f, 0, -1, BoxId::One,
+    roster::BoxFacing::Owner, 0.0f, 3};
+constexpr roster::BoxRow kStrikeObjects = {
+    -20, 80, -56, 0,    -18, 17,  Fixed(0),         10, 0,   0,         0.0f, 0.0f,   0, -1,  BoxId::One,
+    roster::BoxFacing::Owner, 0.0f, 0, 2};
+
+}  // namespace
+
+int KakutouCharaGavi::CheckSpecialCommand(PlayerRecord* record, const MotionState& state,
+                                          const std::int16_t* history) {
+    return SpecialOnButtonB(record, state, history);
+}
+
+void KakutouCharaGavi::GroundAttackB(PlayerRecord* record, int a) {
+    if (a != -1) {
+        const std::int16_t forward = record->state.facingRight ? INPUT_RIGHT : INPUT_LEFT;
+        forwardStrike = (record->inputMasks[0] & forward) ? 1 : 0;
+        if (!forwardStrike) seedPending = 0;
+    }
+    if (forwardStrike) {
+        ForwardStrike(record, a);
+        return;
+    }
+    KakutouChara::GroundAttackB(record, a);
+}
+
+void KakutouCharaGavi::ForwardStrike(PlayerRecord* record, int a) {
+    MotionState state;
+    record->GetState(&state);
+    if (a == -1) {
+        TickCounters(state);
+    } else {
+        jumpFromDash = StartSlidingAction(record, state, a, 41) ? 1 : 0;
+        state.action = ScratchFloat(10) != 0.0f ? 13 : 12;
+        scratch[kStrikeId] = GetAttackList()->NextId();
+        scratch[kObjectId] = GetAttackList()->NextId();
+        const std::int16_t forward = state.facingRight ? INPUT_RIGHT : INPUT_LEFT;
+        if (OpponentInReach(record, 0) && (record->inputMasks[0] & forward)) pickUpBlocked = 1;
+        seedPending = 1;
+    }
+    const int f = state.actionFrames;
+    if (f >= 33) {
+        roster::StandAtEnd(*this, record, state);
+        return;
+    }
+    if (f == 3) {
+        jumpFromDash = 0;
+        state.action = 12;
+    }
+    const roster::GroundSpeed slide = roster::SlideSpeed(*this, state);
+    if (!roster::GroundStep(*this, record, state, slide.vx, slide.vz, true)) return;
+    if (f >= 13 && f <= 17)
+        roster::PutBox(*this, record, state, ScratchFloat(10) != 0.0f ? kSlidingStrike : kStrike, scratch[kStrikeId]);
+    if (f >= 9 && f <= 19) roster::PutBox(*this, record, state, kStrikeObjects, scratch[kObjectId]);
+    if (f == 13) roster::PlaySound(4);
+    record->SetState(state);
+}
+
+void KakutouCharaGavi::LateUpdate(PlayerRecord* record) {
+    if (record->state.action == 12 && seedPending) {
+        AttackList* attacks = GetAttackList();
+        const AttackBox* strike = attacks->Find(static_cast<std::int16_t>(scratch[kStrikeId]));
+        const AttackBox* objects = attacks->Find(static_cast<std::int16_t>(scratch[kObjectId]));
+        if ((strike && strike->victims[0] != -1) || (objects && objects->struckObject)) {
+            // One seed a strike, flying on from the blow.
+            moveobj::ThrowGaviSeed(record->profile.playerIndex, static_cast<std::int16_t>(scratch[kStrikeId]));
+            seedPending = 0;
+        }
+    }
+    KakutouChara::LateUpdate(record);
+}
+
+void KakutouCharaGavi::SpecialMove58(PlayerRecord* record, int a) {
+    MotionState state;
+    record->GetState(&state);
+    if (a == -1) {
+        TickCounters(state);
+    } else {
+        BeginAction(state);
+        state.action = a;
+        state.animId = 42;
+        state.vulnerable = 1;
+        for (int k = 0; k < 3; ++k) scratch[k] = GetAttackList()->NextId();
+    }
+    const int f = state.actionFrames;
+    if (f >= 51) {
+        roster::StandAtEnd(*this, record, state);
+        return;
+    }
+    // The plants take their place from the state in the player list.
+    record->SetState(state);
+    const int me = record->profile.playerIndex;
+    if (f == 5) moveobj::StandGaviPillar(me, static_cast<std::int16_t>(scratch[0]));
+    if (f == 8) {
+        const std::int16_t ids[3] = {static_cast<std::int16_t>(scratch[0]), static_cast<std::int16_t>(scratch[1]),
+                                     static_cast<std::int16_t>(scratch[2])};
+        moveobj::StandGaviSidePillars(me, ids);
+    }
+}
+
 // --- Computer players ------------------------------------------------------------
 
 namespace {
@@ -463,7 +580,22 @@ constexpr float kQuistelAirNear = -110, kQuistelAirFar = 130;
 constexpr roster::LaneAttack kQuistelLandingB = {roster::Guard::None, roster::kLane, roster::Target::Open,
                                                  roster::Window::Forward, -40, 110, roster::Odd(), roster::kWordB};
 
+// Gavi's: on the ground B+forward near, one in four; while landing B on
+// an odd draw.
+constexpr roster::LaneAttack kGaviStrike = {roster::Guard::EU, roster::kLane, roster::Target::Open,
+                                            roster::Window::Forward, -15, 90, roster::OneIn(4), roster::kWordB | roster::kWordForward};
+constexpr roster::LaneAttack kGaviLandingB = {roster::Guard::None, roster::kLane, roster::Target::Open,
+                                              roster::Window::Forward, -100, 100, roster::Odd(), roster::kWordB};
+
 }  // namespace
+
+std::uint16_t BattleCPUGavi::AttackHook1(std::int32_t*, PlayerRecord* record, PlayerRecord* players) {
+    return roster::LaneAttackWord(kGaviStrike, record, TargetRecord(players));
+}
+
+std::uint16_t BattleCPUGavi::AttackHook3(std::int32_t*, PlayerRecord* record, PlayerRecord* players) {
+    return roster::LaneAttackWord(kGaviLandingB, record, TargetRecord(players));
+}
 
 std::uint16_t BattleCPUQuistel::AttackHook2(std::int32_t*, PlayerRecord* record, PlayerRecord* players) {
     if (!roster::Unpaired(record->state)) return roster::kWordA;

@@ -6,8 +6,10 @@
 // blows a held object up in a swing or after a plunge.  Sotlag crouches and
 // flies forward in a kick.  Pim leaps forward spinning,
 // striking one victim again and again, with a starburst on every hit.
-// Everything of a move lives in the move scratch, so nothing outlives an
-// action.
+// Gavi's long forward strike throws a seed when it strikes, and her
+// special plants three striking plants that live on as field objects.
+// Everything of a move lives in the move scratch (gavi's two flags aside),
+// so nothing else outlives an action.
 //
 // Their computer players press B while landing at chosen distances
 // (sotlag's plays exactly as the base).  Main thread only.
@@ -64,6 +66,39 @@ class BattleCPUQuistel : public BattleCPU {
 public:
     // In the air: A while paired; else B at an open target near in the lane.
     std::uint16_t AttackHook2(std::int32_t* action, PlayerRecord* record, PlayerRecord* players) override;
+    // While landing: B at a target near in the lane.
+    std::uint16_t AttackHook3(std::int32_t* action, PlayerRecord* record, PlayerRecord* players) override;
+};
+
+class KakutouCharaGavi : public KakutouChara {
+public:
+    // While landing: KakutouChara::SpecialOnButtonB.
+    int CheckSpecialCommand(PlayerRecord* record, const MotionState& state, const std::int16_t* history) override;
+    // Planting three striking plants.
+    void SpecialMove58(PlayerRecord* record, int a) override;
+    // The forward strike when the B attack begins with forward held, else
+    // the base's B attack.
+    void GroundAttackB(PlayerRecord* record, int a) override;
+    // Throws the seed once the strike hit someone or something, then the
+    // base's late update.
+    void LateUpdate(PlayerRecord* record) override;
+
+    // Set when the forward strike begins: a seed may be thrown; cleared when
+    // it is thrown or a plain B attack begins.
+    std::uint8_t seedPending = 0;
+    // Set while the B attack running is the forward strike.
+    std::uint8_t forwardStrike = 0;
+
+private:
+    // The long strike: scratch word 1 the strike's id, word 2 the id of
+    // its box against field objects.
+    void ForwardStrike(PlayerRecord* record, int a);
+};
+
+class BattleCPUGavi : public BattleCPU {
+public:
+    // On the ground: B+forward at an open target near in the lane.
+    std::uint16_t AttackHook1(std::int32_t* action, PlayerRecord* record, PlayerRecord* players) override;
     // While landing: B at a target near in the lane.
     std::uint16_t AttackHook3(std::int32_t* action, PlayerRecord* record, PlayerRecord* players) override;
 };

@@ -40,6 +40,7 @@ std::type_index FightClass(int roster) {
     case 6: return typeid(KakutouCharaQuistel);
     case 9: return typeid(KakutouCharaSotlag);
     case 13: return typeid(KakutouCharaPim);
+    case 22: return typeid(KakutouCharaGavi);
     default: return typeid(KakutouChara);
     }
 }
@@ -51,6 +52,7 @@ std::type_index FightCPUClass(int roster) {
     case 6: return typeid(BattleCPUQuistel);
     case 9: return typeid(BattleCPUSotlag);
     case 13: return typeid(BattleCPUPim);
+    case 22: return typeid(BattleCPUGavi);
     default: return typeid(BattleCPU);
     }
 }

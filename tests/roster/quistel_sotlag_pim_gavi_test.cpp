@@ -13,6 +13,7 @@
 #include "chara/battle_cpu.h"
 #include "chara/kakutou_chara.h"
 #include "foundation/input_devices.h"
+#include "match/field_object.h"
 #include "match/field_object_list.h"
 #include "match/player_manager.h"
 #include "platform/core/crt.h"
@@ -31,7 +32,8 @@ TEST(QuistelSotlagPimGaviCommand, ABLandingPressStartsTheSpecialOnlyEmptyHandedU
     KakutouCharaQuistel quistel;
     KakutouCharaSotlag sotlag;
     KakutouCharaPim pim;
-    ExpectLandingCommand({&quistel, &sotlag, &pim}, INPUT_B);
+    KakutouCharaGavi gavi;
+    ExpectLandingCommand({&quistel, &sotlag, &pim, &gavi}, INPUT_B);
 }
 
 // --- Computer players ------------------------------------------------------------
@@ -102,6 +104,58 @@ TEST(QuistelSotlagPimGaviCPU, InTheAirQuistelPressesAWhilePairedEvenHoldingAnObj
         EXPECT_EQ(quistel.AttackHook2(&request, &duel.players[0], duel.players.get()), INPUT_A);
         EXPECT_EQ(DrawsSince(5), 0);
         EXPECT_EQ(request, -1);
+    }
+}
+
+TEST(QuistelSotlagPimGaviCPU, WhileLandingGaviPressesBAtAnOpenTargetNearInTheLane) {
+    BattleCPUGavi gavi;
+    ExpectLaneHook(gavi, &CPUController::AttackHook3,
+                   {
+                       {"ahead in the lane, odd draw", true, 50, 0, 0, true, INPUT_B, 1},
+                       {"ahead, even draw", true, 50, 0, 0, false, 0, 1},
+                       {"100 behind, facing left", false, -100, 0, 0, true, INPUT_B, 1},
+                       {"101 behind: still one draw", true, -101, 0, 0, true, 0, 1},
+                       {"99 ahead", true, 99, 0, 0, true, INPUT_B, 1},
+                       {"100 ahead", true, 100, 0, 0, true, 0, 1},
+                       {"the target not open, no draw", true, 50, 0, 3, true, 0, 0},
+                   });
+}
+
+constexpr std::uint16_t kBRight = INPUT_B | INPUT_RIGHT, kBLeft = INPUT_B | INPUT_LEFT;
+
+TEST(QuistelSotlagPimGaviCPU, OnTheGroundGaviPressesBForwardAtAnOpenTargetNearInTheLaneOneTimeInFour) {
+    BattleCPUGavi gavi;
+    ExpectLaneHook(gavi, &CPUController::AttackHook1,
+                   {
+                       {"ahead in the lane, the chance up", true, 50, 0, 0, true, kBRight, 1},
+                       {"ahead, the chance not up", true, 50, 0, 0, false, 0, 1},
+                       {"facing left: B and left", false, 50, 0, 0, true, kBLeft, 1},
+                       {"15 behind", true, -15, 0, 0, true, kBRight, 1},
+                       {"16 behind: still one draw", true, -16, 0, 0, true, 0, 1},
+                       {"89 ahead", true, 89, 0, 0, true, kBRight, 1},
+                       {"90 ahead", true, 90, 0, 0, true, 0, 1},
+                       {"out of the lane, no draw", true, 50, 18, 0, true, 0, 0},
+                       {"the target not open, no draw", true, 50, 0, 3, true, 0, 0},
+                   },
+                   4);
+}
+
+TEST(QuistelSotlagPimGaviCPU, GaviPressesNothingOnTheGroundHoldingAnObjectOrPaired) {
+    for (bool holding : {true, false}) {
+        SCOPED_TRACE(holding ? "holding an object" : "paired");
+        Duel duel;
+        duel.aim().x = duel.own().x + 50;
+        if (holding)
+            duel.players[0].SetCarried(GetFieldObjectList()->CreateItem(0));
+        else
+            duel.own().partner = 2;
+        BattleCPUGavi gavi;
+        gavi.target = 1;
+        std::int32_t request = -1;
+        const unsigned seed = SeedWithFirstChance(4, true);
+        hm::srand(seed);
+        EXPECT_EQ(gavi.AttackHook1(&request, &duel.players[0], duel.players.get()), 0);
+        EXPECT_EQ(DrawsSince(seed), 0);
     }
 }
 
@@ -377,6 +431,191 @@ TEST(QuistelMoves, ThePlungeSmashesNearTheFloorAndBlastsAsOnTheGround) {
     });
 }
 
+// --- Gavi ------------------------------------------------------------------------
+
+// Gavi on the floor at x 400 facing right with player 1 `victimAt` ahead
+// (far away when 0) and the others far away, standing a moment.
+void GaviStands(MoveTimeline& fight, float victimAt) {
+    Fresh(fight);
+    GetFieldObjectList()->Clear();
+    fight.Place(0, 400, 200, true);
+    fight.Place(1, victimAt != 0 ? 400 + victimAt : 800, 200, false);
+    for (int i = 2; i < kPlayerCount; ++i) fight.Place(i, 800, 160 + 20.0f * static_cast<float>(i), false);
+    fight.Run(0, 2);
+}
+
+struct StrikeCase {
+    const char* name;
+    bool dash;
+    float factor;
+};
+
+const StrikeCase kStrikeCases[] = {
+    {"standing", false, 1.8f},
+    {"out of a dash: action 13 until frame 3, harder", true, 1.8f * 1.2f},
+};
+
+TEST(GaviMoves, BWithForwardHeldIsTheLongStrikeWithItsBoxAgainstObjects) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = 22});
+        for (const StrikeCase& c : kStrikeCases) {
+            SCOPED_TRACE(c.name);
+            GaviStands(fight, 0);
+            if (c.dash) {
+                fight.Step(INPUT_RIGHT | INPUT_D);
+                fight.Run(INPUT_RIGHT | INPUT_D, 4);
+                ASSERT_EQ(fight.Last().player[0].action, 3);
+            }
+            const int rating = fight.Record(0).profile.ratings[0];
+            std::vector<TimelineFrame> frames = {fight.Step(INPUT_B | INPUT_RIGHT)};
+            while ((frames.back().player[0].action == 12 || frames.back().player[0].action == 13) && frames.size() < 60)
+                frames.push_back(fight.Step(0));
+            ASSERT_EQ(frames.size(), 34u);
+            std::int16_t strikeId = 0, objectId = 0;
+            for (std::size_t f = 0; f < 33; ++f) {
+                SCOPED_TRACE(f);
+                const hmtest::TimelinePlayer& p = frames[f].player[0];
+                EXPECT_EQ(p.action, c.dash && f < 3 ? 13 : 12);
+                EXPECT_EQ(p.animId, 41);
+                EXPECT_EQ(frames[f].sounds, f == 13 ? std::vector<int>{4} : std::vector<int>{});
+                const std::vector<TimelineBox> boxes = OwnBoxes(frames[f]);
+                const bool strikes = f >= 13 && f <= 17, objects = f >= 9 && f <= 19;
+                ASSERT_EQ(boxes.size(), (strikes ? 1u : 0u) + (objects ? 1u : 0u));
+                std::size_t k = 0;
+                if (strikes) {
+                    ExpectBox(boxes[k], {{-16, 72, -38, -10, -18, 17}, kPoints[rating] * c.factor,
+                                         7.0f - static_cast<float>(rating), 0, 3, true, 1.4f, -6.1f, 0, 3});
+                    if (strikeId == 0) strikeId = boxes[k].attackId;
+                    EXPECT_EQ(boxes[k].attackId, strikeId);
+                    ++k;
+                }
+                if (objects) {
+                    ExpectBox(boxes[k], {{-20, 80, -56, 0, -18, 17}, 0, 0, 10, 0, false, 0, 0, 0});
+                    EXPECT_EQ(boxes[k].guardClass, 2);  // its power against field objects
+                    if (objectId == 0) objectId = boxes[k].attackId;
+                    EXPECT_EQ(boxes[k].attackId, objectId);
+                }
+            }
+            EXPECT_NE(strikeId, objectId);
+            EXPECT_EQ(frames.back().player[0].action, 0);  // standing from frame 33
+            // Nothing struck: no seed.
+            for (const TimelineFrame& frame : frames) EXPECT_TRUE(frame.objects.empty());
+        }
+    });
+}
+
+TEST(GaviMoves, BWithoutForwardIsTheBasesBAttack) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = 22});
+        GaviStands(fight, 0);
+        auto* gavi = static_cast<KakutouCharaGavi*>(fight.Behaviour(0));
+        gavi->seedPending = 1;  // left over from a strike that threw nothing
+        fight.Step(INPUT_B);
+        EXPECT_EQ(fight.Last().player[0].action, 12);
+        EXPECT_NE(fight.Last().player[0].animId, 41);
+        EXPECT_EQ(gavi->forwardStrike, 0);
+        EXPECT_EQ(gavi->seedPending, 0);
+    });
+}
+
+struct SeedCase {
+    const char* name;
+    bool player, object;  // in reach: player 1, another's thrown object (from frame 9)
+    std::size_t seedAt;   // the frame of the seed
+};
+
+const SeedCase kSeedCases[] = {
+    {"a player struck", true, false, 13},
+    {"only a field object struck", false, true, 9},
+    {"an object, then a player: still one seed", true, true, 9},
+};
+
+// The strike throws one seed from gavi's hands when it strikes a player,
+// or when only its box against objects strikes a field object.
+TEST(GaviMoves, TheStrikeThrowsOneSeedWhenItStrikesAPlayerOrOnlyAFieldObject) {
+    titletest::DataFolder();
+    for (const SeedCase& c : kSeedCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            MoveTimeline fight({.roster = 22});
+            GaviStands(fight, c.player ? 50 : 0);
+            std::vector<TimelineFrame> frames = {fight.Step(INPUT_B | INPUT_RIGHT)};
+            for (int f = 1; f < 9; ++f) frames.push_back(fight.Step(0));
+            if (c.object) {
+                // Another's thrown object flying into the box's reach, out of gavi's.
+                FieldObject* item = GetFieldObjectList()->CreateItem(0);
+                item->x = fight.State(0).x + 70;
+                item->y = -20;
+                item->z = 200;
+                item->owner = 1;
+                item->inFlight = item->attackOn = 1;
+                GetFieldObjectList()->Add(item);
+            }
+            while (frames.back().player[0].action == 12 && frames.size() < 60) frames.push_back(fight.Step(0));
+            std::vector<std::size_t> seeds;
+            for (std::size_t f = 0; f < frames.size(); ++f)
+                for (const hmtest::TimelineObject& o : frames[f].objects)
+                    if (o.kind == 100) seeds.push_back(f);
+            ASSERT_EQ(seeds, std::vector<std::size_t>{c.seedAt});
+            const std::size_t f = c.seedAt;
+            const std::vector<TimelineBox> boxes = OwnBoxes(frames[f]);
+            ASSERT_FALSE(boxes.empty());
+            if (c.object)
+                EXPECT_EQ(boxes.back().struckObject, 1);
+            else
+                EXPECT_EQ(boxes[0].victims[0], 1);
+            const hmtest::TimelineObject& seed = frames[f].objects[0];
+            EXPECT_EQ(seed.owner, 0);
+            EXPECT_FLOAT_EQ(seed.x, frames[f].player[0].x);
+            EXPECT_FLOAT_EQ(seed.y, frames[f].player[0].y - 21.0f);
+            EXPECT_FLOAT_EQ(seed.z, frames[f].player[0].z);
+            if (c.player) {
+                EXPECT_EQ(OwnBoxes(frames[13])[0].victims[0], 1);
+            }
+        });
+    }
+}
+
+// The special plants one plant at gavi on frame 5 and two 47 to each side
+// on frame 8; gavi stands again on frame 51.
+TEST(GaviMoves, ThePlantingPutsOnePlantAtGaviThenOneToEachSide) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = 22});
+        GetFieldObjectList()->Clear();
+        JumpAndLand(fight, 400, true);
+        std::vector<TimelineFrame> frames = {fight.Step(INPUT_B)};
+        for (int f = 1; f <= 9; ++f) frames.push_back(fight.Step(0));
+        // The side plants set off 47 to each side.
+        std::vector<float> plantedAt;
+        for (FieldObject* o = GetFieldObjectList()->head.next; o; o = o->next)
+            if (o->kind == 100) plantedAt.push_back(o->x);
+        EXPECT_EQ(plantedAt, (std::vector<float>{400, 353, 447}));
+        while (frames.back().player[0].action == 58 && frames.size() < 80) frames.push_back(fight.Step(0));
+        ASSERT_EQ(frames.size(), 52u);
+        const hmtest::TimelinePlayer& p = frames[0].player[0];
+        for (std::size_t f = 0; f < 51; ++f) {
+            SCOPED_TRACE(f);
+            EXPECT_EQ(frames[f].player[0].action, 58);
+            EXPECT_EQ(frames[f].player[0].animId, 42);
+            if (f == 5) {
+                ASSERT_EQ(frames[f].objects.size(), 1u);
+                EXPECT_EQ(frames[f].objects[0].kind, 100);
+                EXPECT_FLOAT_EQ(frames[f].objects[0].x, p.x);
+            } else if (f == 8) {
+                ASSERT_EQ(frames[f].objects.size(), 2u);
+                EXPECT_EQ(frames[f].objects[0].kind, 100);
+                EXPECT_EQ(frames[f].objects[1].kind, 100);
+            } else {
+                EXPECT_TRUE(frames[f].objects.empty());
+            }
+        }
+        EXPECT_EQ(frames.back().player[0].action, 0);
+    });
+}
+
 // --- Sotlag ---------------------------------------------------------------------
 
 TEST(SotlagMoves, TheFlyingKickCrouchesFiveFramesThenFliesAndStrikesFromFrameSeven) {
@@ -418,7 +657,7 @@ TEST(SotlagMoves, TheFlyingKickCrouchesFiveFramesThenFliesAndStrikesFromFrameSev
 
 TEST(QuistelSotlagPimGaviMoves, TheSpecialStartsFromTheLandingOnly) {
     titletest::DataFolder();
-    for (int roster : {6, 9, 13}) {
+    for (int roster : {6, 9, 13, 22}) {
         SCOPED_TRACE(roster);
         hmtest::RunInChild([roster] {
             MoveTimeline fight({.roster = roster});

@@ -107,6 +107,14 @@ inline unsigned SeedWithFirstDraw(bool odd) {
     }
 }
 
+// The seed of the first draw whose r(n) is 0 (`hit`) or not.
+inline unsigned SeedWithFirstChance(int n, bool hit) {
+    for (unsigned seed = 1;; ++seed) {
+        hm::srand(seed);
+        if ((hm::rand() % n == 0) == hit) return seed;
+    }
+}
+
 // How many draws a call made, from the seed it started at.
 inline int DrawsSince(unsigned seed) {
     const int next = hm::rand();
@@ -117,8 +125,9 @@ inline int DrawsSince(unsigned seed) {
 }
 
 // A lane hook's case: where the target stands from the player (forward
-// offset d, depth offset dz), its hit status, the first draw odd or even;
-// the word the hook gives and how many draws it makes.
+// offset d, depth offset dz), its hit status, the first draw odd or even
+// (for a chance of 1/n: whether it comes up); the word the hook gives and
+// how many draws it makes.
 struct LaneCase {
     const char* name;
     bool facingRight;
@@ -133,7 +142,8 @@ using Hook = std::uint16_t (CPUController::*)(std::int32_t*, PlayerRecord*, Play
 
 // Each case asked of a fresh duel's hook (the player at x 300 empty-handed
 // and unpaired, its target player 1): the word, the draws and no request.
-inline void ExpectLaneHook(BattleCPU& cpu, Hook hook, std::initializer_list<LaneCase> cases) {
+// `oneIn` n > 0: the rule's chance is 1/n.
+inline void ExpectLaneHook(BattleCPU& cpu, Hook hook, std::initializer_list<LaneCase> cases, int oneIn = 0) {
     for (const LaneCase& c : cases) {
         SCOPED_TRACE(c.name);
         Duel duel;
@@ -144,7 +154,7 @@ inline void ExpectLaneHook(BattleCPU& cpu, Hook hook, std::initializer_list<Lane
         duel.aim().hitStatus = c.hitStatus;
         cpu.target = 1;
         std::int32_t request = -1;
-        const unsigned seed = SeedWithFirstDraw(c.oddDraw);
+        const unsigned seed = oneIn > 0 ? SeedWithFirstChance(oneIn, c.oddDraw) : SeedWithFirstDraw(c.oddDraw);
         hm::srand(seed);
         EXPECT_EQ((cpu.*hook)(&request, &duel.players[0], duel.players.get()), c.word);
         EXPECT_EQ(DrawsSince(seed), c.draws);
