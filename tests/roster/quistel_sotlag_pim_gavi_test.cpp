@@ -769,3 +769,27 @@ TEST(QuistelSotlagPimGaviMoves, AWallTurnsTheSpecialBackWithALightCrash) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- A whole fight ---
+
+TEST(QuistelSotlagPimGaviFight, APersonAndComputerFightersFightToTheResultsTheSameTwiceWithTheirSpecials) {
+    titletest::DataFolder();
+    hmtest::RunInChild(
+        [] {
+            titletest::StartTitle();
+            // Sotlag at the keys (player 0, B as it lands) against computer fighters pim, quistel and gavi.
+            const MixedFight first = RunMixedFight({9, 13, 6, 22}, DIK_X, 3);
+            EXPECT_EQ(first.result, 10);
+            EXPECT_TRUE(first.specials[0].count(58)) << "the person's flying kick";
+            EXPECT_TRUE(first.specials[1].count(58)) << "a computer pim's leap";
+            EXPECT_TRUE(first.specials[2].count(58)) << "a computer quistel's crescent slash";
+            EXPECT_TRUE(first.specials[3].count(58)) << "a computer gavi's planting";
+            ExpectSameFight(first, RunMixedFight({9, 13, 6, 22}, DIK_X, 3));
+            EXPECT_TRUE(hmtest::BoxTexts().empty());
+        },
+        600);
+}
+
+}  // namespace
