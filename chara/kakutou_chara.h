@@ -183,6 +183,11 @@ protected:
     // throw first.
     bool HeldJumpAirStep(PlayerRecord* record, MotionState& state, CollisionBody& query, int framesWord,
                          int holdWord, bool landingEndsSpecial = false);
+    // The tall body moved by the velocity in words 10 to 12 against the
+    // walls; when a wall shortens the x motion, word 10 turns back (-0.75
+    // times), a light crash is taken and the fall begins (record written):
+    // true then.  Otherwise the query holds the frame's motion.
+    bool AirMotionOrFall(PlayerRecord* record, MotionState& state, CollisionBody& query);
     // The follow-ups of a B or A attack's first frame: down held over an
     // object picks it up; else a downed player in reach is lifted (B) or
     // leapt at (A).  True when another action started.

@@ -10,7 +10,6 @@
 #include "match/attack_list.h"
 #include "match/field_object.h"
 #include "match/move_objects.h"
-#include "match/stage_set.h"
 #include "match/supply_items.h"
 #include "match/move_object_parts.h"
 #include "match/player_manager.h"
@@ -272,21 +271,9 @@ void KakutouCharaQuistel::AirItemAttackB(PlayerRecord* record, int a) {
     }
     if (state.airborne) {
         // The jump goes on as if it had not been interrupted.
-        const float vy = VerticalStep(scratch[0] + state.actionFrames, ScratchFloat(11), scratch[kPlungeHold]);
-        SetScratchFloat(11, vy);
+        SetScratchFloat(11, VerticalStep(scratch[0] + state.actionFrames, ScratchFloat(11), scratch[kPlungeHold]));
         CollisionBody query;
-        MakeMoveQuery(query, {state.x, state.y, state.z}, {Sane(ScratchFloat(10)), Sane(vy), Sane(ScratchFloat(12))});
-        query.tall = 1;
-        query.footOffset = 0;
-        const float wanted = query.vx;
-        GetStageSet()->HitWalls(query);
-        if (query.vx != wanted) {
-            SetScratchFloat(10, ScratchFloat(10) * -0.75f);
-            WallCrash(record, state, true, true, true);
-            record->SetState(state);
-            Fall(record, 9);
-            return;
-        }
+        if (AirMotionOrFall(record, state, query)) return;
         const bool floor = GroundProbe(query, state);
         ApplyMove(state, query);
         if (floor) {
