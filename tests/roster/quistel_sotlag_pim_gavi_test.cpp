@@ -16,6 +16,7 @@
 #include "match/field_object.h"
 #include "match/field_object_list.h"
 #include "match/player_manager.h"
+#include "match/stage_set.h"
 #include "platform/core/crt.h"
 #include "roster/quistel_sotlag_pim_gavi.h"
 #include "tests/roster/roster_fixture.h"
@@ -428,6 +429,38 @@ TEST(QuistelMoves, ThePlungeSmashesNearTheFloorAndBlastsAsOnTheGround) {
         EXPECT_LT(frames[smash - 1].player[0].y, -16.0f);
         ExpectItemBlast(frames, smash + 1, fight.Behaviour(0)->ScaleByLevel(rating, fight.State(0), power), rating);
         EXPECT_EQ(fight.Record(0).carried, nullptr);
+    });
+}
+
+// A plunge that comes down on a floor higher than the smash's height smashes
+// there rather than resting on it for good.
+TEST(QuistelMoves, ThePlungeOntoAHighFloorSmashesThere) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = 6});
+        StageSet* stage = GetStageSet();
+        stage->Destroy();
+        ASSERT_TRUE(stage->Create(1));
+        const hm::tools::Bytes file = hm::tools::MakeRecordFile(
+            {hm::tools::StageBox(2, {0, 0, 0}, 1000, 500), hm::tools::StageBox(2, {350, -40, 0}, 550, 500)});
+        ASSERT_TRUE(StageOpen().ParseStage(&stage->stages[0], file.data(), file.size()));
+        fight.Place(0, 450, 200, true);
+        for (int i = 1; i < kPlayerCount; ++i) fight.Place(i, 800, 160 + 20.0f * static_cast<float>(i), false);
+        fight.State(0).y = -90;
+        fight.State(0).airborne = 1;
+        fight.State(0).action = 6;
+        fight.Record(0).SetCarried(GetFieldObjectList()->CreateItem(0));
+        fight.Behaviour(0)->AirItemAttackB(&fight.Record(0), 46);
+        std::vector<TimelineFrame> frames;
+        for (int f = 0; f < 80 && fight.State(0).action == 46; ++f) frames.push_back(fight.Step(0));
+        std::size_t smash = 0;
+        for (std::size_t f = 0; f < frames.size() && !smash; ++f)
+            if (frames[f].player[0].actionFrames != static_cast<int>(f) + 1) smash = f;
+        ASSERT_NE(smash, 0u);
+        EXPECT_EQ(frames[smash].player[0].actionFrames, 9);
+        EXPECT_FLOAT_EQ(frames[smash].player[0].y, -40.0f);
+        EXPECT_EQ(frames[smash].player[0].airborne, 0);
+        EXPECT_EQ(fight.Record(0).carried, nullptr);  // blown up on the high floor
     });
 }
 
