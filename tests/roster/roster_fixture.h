@@ -327,7 +327,6 @@ inline void ExpectTurnedBackByWall(const WallCase& c, std::uint16_t key) {
 
 // --- A whole fight ---
 
-inline void Mix(std::uint64_t& h, std::uint64_t v) { h = (h ^ v) * 1099511628211ull; }
 
 // A fight from the intro to the results: player 0 at the keys, the others
 // computer seats.
@@ -339,6 +338,8 @@ struct MixedFight {
     std::uint64_t drawn = 1469598103934665603ull;
     int nextRand = 0;
 };
+
+inline void Mix(std::uint64_t& h, std::uint64_t v) { h = (h ^ v) * 1099511628211ull; }
 
 // The person jumps now and then and presses `landingKey` as it lands.
 inline MixedFight RunMixedFight(const int (&rosters)[kPlayerCount], int landingKey, unsigned seed) {
@@ -369,8 +370,9 @@ inline MixedFight RunMixedFight(const int (&rosters)[kPlayerCount], int landingK
             }
             for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws) {
                 for (char ch : d.textureName) Mix(run.drawn, static_cast<unsigned char>(ch));
-                Mix(run.drawn,
-                    static_cast<std::uint64_t>(d.Left() * 4) ^ (static_cast<std::uint64_t>(d.Top() * 4) << 20));
+                // Through a signed integer: a sprite may stand left of or above the screen.
+                Mix(run.drawn, static_cast<std::uint64_t>(static_cast<std::int64_t>(d.Left() * 4)) ^
+                                   (static_cast<std::uint64_t>(static_cast<std::int64_t>(d.Top() * 4)) << 20));
             }
         }
         scene.handOnStream = false;
