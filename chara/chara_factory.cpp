@@ -22,6 +22,7 @@
 #include "chara/race_variants.h"
 #include "chara/roster.h"
 #include "roster/bofla_ulbrosk.h"
+#include "roster/pemdo.h"
 #include "roster/vask_pelutu.h"
 
 namespace {
@@ -43,7 +44,7 @@ CPUController* MakeCPU() {
 constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaBofla>,  //  0
     MakeBehaviour<KakutouChara>,  //  1 KakutouCharaTolven
-    MakeBehaviour<KakutouChara>,  //  2 KakutouCharaPemdo
+    MakeBehaviour<KakutouCharaPemdo>,  //  2
     MakeBehaviour<KakutouChara>,  //  3 KakutouCharaTriml
     MakeBehaviour<KakutouChara>,  //  4 KakutouCharaVarolk
     MakeBehaviour<KakutouCharaUlbrosk>,  //  5
@@ -76,7 +77,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
 constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUBofla>,  //  0
     MakeCPU<BattleCPU>,  //  1 BattleCPUTolven
-    MakeCPU<BattleCPU>,  //  2 BattleCPUPemdo
+    MakeCPU<BattleCPUPemdo>,  //  2
     MakeCPU<BattleCPU>,  //  3 BattleCPUTriml
     MakeCPU<BattleCPU>,  //  4 BattleCPUVarolk
     MakeCPU<BattleCPUUlbrosk>,  //  5

@@ -15,6 +15,7 @@
 #include "chara/race_variants.h"
 #include "chara/roster.h"
 #include "roster/bofla_ulbrosk.h"
+#include "roster/pemdo.h"
 #include "roster/vask_pelutu.h"
 
 namespace {
@@ -29,6 +30,7 @@ struct FightRow {
 };
 const FightRow kFightRows[] = {
     {0, typeid(KakutouCharaBofla), typeid(BattleCPUBofla)},
+    {2, typeid(KakutouCharaPemdo), typeid(BattleCPUPemdo)},
     {5, typeid(KakutouCharaUlbrosk), typeid(BattleCPUUlbrosk)},
     {14, typeid(KakutouCharaVask), typeid(BattleCPUVask)},
     {25, typeid(KakutouCharaPelutu), typeid(BattleCPUPelutu)},
