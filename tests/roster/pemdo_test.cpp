@@ -275,6 +275,40 @@ TEST(KakutouCharaPemdo, WithNothingHeldTheStrikeStands) {
     });
 }
 
+TEST(KakutouCharaPemdo, TheDollAndItsShadowAreDrawnFromHerSheetWhileItIsOut) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        hmtest::MoveTimeline fight({.roster = kPemdo, .draw = true});
+        fight.Place(0, 200, 200, true);
+        for (int i = 1; i < kPlayerCount; ++i) fight.Place(i, 500.0f + 50.0f * static_cast<float>(i), 235, false);
+        auto* pemdo = dynamic_cast<KakutouCharaPemdo*>(fight.Behaviour(0));
+        fight.Record(0).SetCarried(Item(0));
+        fight.Step(kB);
+        EXPECT_TRUE(platform::headless::LastDrawnFrame().Of("pemdo00r.bmp", 280, 946, 40, 60).empty());
+        for (int f = 1; f <= 10; ++f) fight.Step();  // frame 10: cell 9, 53 ahead
+        ASSERT_EQ(pemdo->dollCell, 9);
+        const platform::headless::DrawnFrame& frame = platform::headless::LastDrawnFrame();
+        const auto draws = frame.Of("pemdo00r.bmp", 360, 946, 40, 60);
+        ASSERT_EQ(draws.size(), 2u) << "the shadow and the doll";
+        const platform::headless::Draw& shadow = *draws[0];
+        const platform::headless::Draw& doll = *draws[1];
+        EXPECT_EQ(doll.Colour(), 0xFFFFFFFFu);
+        // Centred on the doll 10 above the floor, its bottom at y + z + 24.
+        const float x = pemdo->dollX - fight.camera.x + 8.0f;
+        EXPECT_FLOAT_EQ(doll.Left(), x - 20.0f - 0.5f);
+        EXPECT_FLOAT_EQ(doll.Top(), pemdo->dollY + pemdo->dollZ - fight.camera.y + 24.0f - 60.0f - 0.5f);
+        // The shadow: black, the opacity capped at 180 less the height, flattened on the floor.
+        EXPECT_EQ(shadow.Colour(), static_cast<D3DCOLOR>(170u << 24));
+        EXPECT_LT(shadow.Height(), 60.0f * 0.21f);
+        // Facing left the doll comes from the left-facing sheet.
+        for (int k = 0; k < 40 && fight.Record(0).state.action == 45; ++k) fight.Step();
+        fight.Place(0, 400, 200, false);
+        fight.Step(kB);
+        for (int f = 1; f <= 10; ++f) fight.Step();
+        EXPECT_EQ(platform::headless::LastDrawnFrame().Of("pemdo00l.bmp", 360, 946, 40, 60).size(), 2u);
+    });
+}
+
 // --- Coming home and fading --------------------------------------------------------------
 
 TEST(KakutouCharaPemdo, TakingOffBringsTheDollHomeWithinThreeFramesNeverFartherOut) {
