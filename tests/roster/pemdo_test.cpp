@@ -336,6 +336,49 @@ TEST(KakutouCharaPemdo, TakingOffBringsTheDollHomeWithinThreeFramesNeverFartherO
     });
 }
 
+// The doll frame by frame after a hit during the strike: a flinch calls it
+// back in thirds, a stagger lets it fade out.
+TEST(KakutouCharaPemdo, AFlinchCallsTheDollBackAndAStaggerFadesIt) {
+    titletest::DataFolder();
+    for (const bool flinch : {true, false}) {
+        SCOPED_TRACE(flinch ? "flinch" : "stagger");
+        hmtest::RunInChild([&] {
+            Bout b;
+            b.own->SetCarried(Item(0));
+            b.Step(kB);
+            for (int f = 0; f < 10; ++f) b.Step();
+            ASSERT_EQ(b.pemdo->dollOut, 1);
+            AttackBox box;
+            box.facingRight = 0;
+            if (flinch)
+                b.pemdo->Flinch(b.own, nullptr, 28, &box);
+            else
+                b.pemdo->Stagger(b.own, nullptr, 29, &box);
+            const float startX = b.pemdo->dollX;
+            // The reaction's first frame was k = 0; then one step a frame.
+            for (int k = 1; k <= 25; ++k) {
+                SCOPED_TRACE(k);
+                b.Step();
+                if (flinch) {
+                    EXPECT_EQ(b.pemdo->dollOut, k <= 10 ? 1 : 0);
+                    if (k < 8) EXPECT_EQ(b.pemdo->dollCell, 11);
+                    const float third = (b.own->state.x - startX) / 3.0f;
+                    if (k <= 8) EXPECT_FLOAT_EQ(b.pemdo->dollX, startX);
+                    if (k == 9 || k == 10) {
+                        EXPECT_NEAR(b.pemdo->dollX, startX + third * static_cast<float>(k - 8), 0.01f);
+                        EXPECT_FLOAT_EQ(b.pemdo->dollY, b.own->state.y - 10);
+                    }
+                } else {
+                    EXPECT_EQ(b.pemdo->dollOut, k <= 23 ? 1 : 0);
+                    if (k < 16) EXPECT_EQ(b.pemdo->dollOpacity, 255);
+                    if (k >= 16 && k <= 23) EXPECT_EQ(b.pemdo->dollOpacity, 767 - 32 * k);
+                    EXPECT_EQ(b.own->carried, nullptr) << "the stagger drops the object";
+                }
+            }
+        });
+    }
+}
+
 TEST(KakutouCharaPemdo, ALaunchHidesTheDollWhenItEnds) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
