@@ -601,6 +601,30 @@ TEST(KakutouCharaPemdo, ABombHeldIsSetDownLiveOnFrame13AndPemdoStandsAfterFrame3
     }
 }
 
+TEST(KakutouCharaPemdo, InTheAirTheBombIsSetDownOnTheJumpsArc) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b;
+        b.own->SetCarried(Item(5));
+        FieldObject* held = b.own->carried.get();
+        dynamic_cast<BlastObject*>(held)->fuse = 300;
+        b.Step(kC | kRight);
+        b.RunWhile(5, 20);
+        ASSERT_EQ(b.own->state.action, 6);
+        const float vx = b.pemdo->ScratchFloat(10);
+        b.Step(kA);
+        ASSERT_EQ(b.own->state.action, 56);
+        EXPECT_EQ(b.own->state.airborne, 1);
+        EXPECT_EQ(b.pemdo->jumpBlocked, 1);
+        EXPECT_FLOAT_EQ(b.pemdo->ScratchFloat(10), vx) << "the jump's x speed goes on";
+        for (int f = 1; f <= 13; ++f) b.Step();
+        EXPECT_EQ(b.own->carried, nullptr);
+        EXPECT_EQ(dynamic_cast<BlastObject*>(held)->armed, 1);
+        b.RunWhile(56, 60);
+        EXPECT_NE(b.own->state.action, 56);
+    });
+}
+
 // --- The computer player ------------------------------------------------------------------------
 
 // The first seed from 1 whose draws pass `wanted`.
