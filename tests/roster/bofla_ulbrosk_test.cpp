@@ -25,6 +25,7 @@
 #include "tests/frontend/title_fixture.h"
 #include "tests/match/fight_fixture.h"
 #include "tests/support/harness.h"
+#include "tests/roster/whole_fight.h"
 #include "tests/support/move_timeline.h"
 #include "tools/lib/assets.h"
 
@@ -765,62 +766,32 @@ TEST(BoflaUlbroskMoves, AWallTurnsTheSpecialBackWithALightCrash) {
 
 // --- A whole fight ---
 
-void Mix(std::uint64_t& h, std::uint64_t v) { h = (h ^ v) * 1099511628211ull; }
-
 // Ulbrosk at the keys (player 0) against computer fighters bofla, ulbrosk
-// and bofla, from the intro to the results.
-struct MixedFight {
-    int result = 0;
-    int fightFrames = 0;
-    std::set<int> specials[kPlayerCount];  // the special actions (55, 58) each player ran
-    std::vector<std::string> states;
-    std::uint64_t drawn = 1469598103934665603ull;
-    int nextRand = 0;
-};
-
-MixedFight RunMixedFight() {
-    fighttest::SetUpRosters({5, 0, 5, 0}, 1);
-    hm::srand(77);
-    GetEffectManager()->Clear();
-    MixedFight run;
-    {
-        KakutouScene scene;
-        EXPECT_EQ(titletest::Frame(scene), 0);  // the load
-        for (int frame = 0; frame < 40000 && run.result == 0; ++frame) {
-            // The person jumps now and then and presses A as it lands.
-            MotionState own;
-            GetPlayerManager()->GetState(&own, 0);
-            if (own.action == 8 && own.actionFrames == 0)
-                titletest::Keys({DIK_Z});
-            else if (own.action == 0 && frame % 40 == 0)
-                titletest::Keys({DIK_C});
-            else if (scene.phaseFrames >= 300)
-                titletest::Keys({DIK_Z});  // the results wait for a key
-            else
-                titletest::Keys({});
-            run.result = titletest::Frame(scene);
-            ++run.fightFrames;
-            for (int i = 0; i < kPlayerCount; ++i) {
-                MotionState s;
-                GetPlayerManager()->GetState(&s, i);
-                if (s.action == 55 || s.action == 58) run.specials[i].insert(s.action);
-            }
-            for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws) {
-                for (char ch : d.textureName) Mix(run.drawn, static_cast<unsigned char>(ch));
-                Mix(run.drawn, static_cast<std::uint64_t>(d.Left() * 4) ^ (static_cast<std::uint64_t>(d.Top() * 4) << 20));
-            }
+// and bofla, from the intro to the results; the special actions (55, 58)
+// each player ran.
+rostertest::WholeFight RunMixedFight(std::set<int> (&specials)[kPlayerCount]) {
+    // The person jumps now and then and presses A as it lands.
+    auto keys = [](int frame) {
+        MotionState own;
+        GetPlayerManager()->GetState(&own, 0);
+        if (own.action == 8 && own.actionFrames == 0) {
+            titletest::Keys({DIK_Z});
+            return true;
         }
-        scene.handOnStream = false;
+        if (own.action == 0 && frame % 40 == 0) {
+            titletest::Keys({DIK_C});
+            return true;
+        }
+        return false;
+    };
+    auto watch = [&specials] {
         for (int i = 0; i < kPlayerCount; ++i) {
             MotionState s;
             GetPlayerManager()->GetState(&s, i);
-            run.states.push_back(std::to_string(s.place) + " " + std::to_string(s.hitPoints) + " " +
-                                 std::to_string(s.x) + " " + std::to_string(s.z) + " " + std::to_string(s.action));
+            if (s.action == 55 || s.action == 58) specials[i].insert(s.action);
         }
-        run.nextRand = hm::rand();
-    }
-    titletest::Keys({});
-    return run;
+    };
+    return rostertest::PlayWholeFight({5, 0, 5, 0}, 77, keys, watch);
 }
 
 TEST(BoflaUlbroskFight, APersonAndComputerFightersFightToTheResultsTheSameTwiceWithTheirSpecials) {
@@ -828,12 +799,14 @@ TEST(BoflaUlbroskFight, APersonAndComputerFightersFightToTheResultsTheSameTwiceW
     hmtest::RunInChild(
         [] {
             titletest::StartTitle();
-            const MixedFight first = RunMixedFight();
+            std::set<int> specials[kPlayerCount];
+            const rostertest::WholeFight first = RunMixedFight(specials);
             EXPECT_EQ(first.result, 10);
-            EXPECT_TRUE(first.specials[0].count(58)) << "the person's ulbrosk special";
-            EXPECT_TRUE(first.specials[1].count(58) || first.specials[3].count(58)) << "a computer bofla's uppercut";
-            EXPECT_TRUE(first.specials[1].count(55) || first.specials[3].count(55)) << "and its dive kick";
-            const MixedFight second = RunMixedFight();
+            EXPECT_TRUE(specials[0].count(58)) << "the person's ulbrosk special";
+            EXPECT_TRUE(specials[1].count(58) || specials[3].count(58)) << "a computer bofla's uppercut";
+            EXPECT_TRUE(specials[1].count(55) || specials[3].count(55)) << "and its dive kick";
+            std::set<int> again[kPlayerCount];
+            const rostertest::WholeFight second = RunMixedFight(again);
             EXPECT_EQ(second.result, first.result);
             EXPECT_EQ(second.fightFrames, first.fightFrames);
             EXPECT_EQ(second.drawn, first.drawn);

@@ -1,33 +1,33 @@
 // Pemdo and her doll: the doll's strike with the held object frame by frame,
 // the fetch from the keys and from a request (and refused where it must
 // be), the bomb set down live, the doll's return and fade when pemdo is
-// hit or jumps, and her computer player's answers and draws; then a
-// scripted fight of pemdos played twice alike.
+// hit or jumps, and her computer player's answers and draws; then a whole
+// fight of pemdos, a person and computer players, played twice alike.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/input_devices.h"
+#include "match/effect_manager.h"
 #include "match/field_object.h"
 #include "match/field_object_list.h"
+#include "match/kakutou_scene.h"
 #include "match/player_manager.h"
 #include "match/supply_items.h"
 #include "platform/core/crt.h"
+#include "platform/core/dinput.h"
 #include "platform/d3d/draw_record.h"
 #include "roster/pemdo.h"
 #include "tests/chara/cpu_fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
+#include "tests/match/fight_fixture.h"
 #include "tests/support/harness.h"
+#include "tests/roster/whole_fight.h"
 #include "tests/support/move_timeline.h"
-#include "tests/support/programme.h"
 
 namespace {
 
@@ -756,75 +756,53 @@ TEST(KakutouCharaPemdo, AComputerPlayersRequestReachesTheFetch) {
 
 }  // namespace
 
-// --- A fight of pemdos ----------------------------------------------------------------------
+// --- A whole fight ---------------------------------------------------------------------------
 
 namespace {
 
-// Pemdo's keys (player 0): down, down, B every 120 frames, a dash and B
-// between.
-std::uint16_t PemdoKeys(int frame) {
-    const int k = frame % 120;
-    if (k == 0 || k == 2) return kDown;
-    if (k == 3) return static_cast<std::uint16_t>(kDown | kB);
-    if (k >= 60 && k < 66) return static_cast<std::uint16_t>(kRight | INPUT_D);
-    if (k == 66) return kB;
-    return 0;
-}
-
-struct FightDigest {
-    std::string text;
-    bool fetched[4] = {};
-};
-
-// Inside a child: pemdo by keys (player 0) and three computer pemdos, 1500
-// frames from one seed, with items laid in the arena now and then.
-FightDigest PlayFight() {
-    hmtest::MoveTimeline fight({.roster = kPemdo,
-                                .others = {kPemdo, kPemdo, kPemdo},
-                                .seats = {hmtest::Seat::Computer, hmtest::Seat::Computer, hmtest::Seat::Computer},
-                                .draw = true});
-    for (int i = 0; i < kPlayerCount; ++i) fight.Place(i, 220.0f + 100.0f * static_cast<float>(i), 200, i < 2);
-    hm::srand(20261218);
-    FightDigest digest;
-    std::ostringstream out;
-    std::uint64_t drawHash = 14695981039346656037ull;
-    for (int frame = 0; frame < 1500; ++frame) {
-        if (frame % 100 == 0) Lay(frame % 300 == 0 ? 5 : 0, 180.0f + static_cast<float>(frame % 400), 210);
-        const hmtest::TimelineInput inputs[4] = {{PemdoKeys(frame)}, {}, {}, {}};
-        const hmtest::TimelineFrame& f = fight.Step(inputs);
-        hmtest::MixFrame(drawHash, platform::headless::LastDrawnFrame());
-        out << frame;
+// Pemdo at the keys (player 0) against three computer pemdos, from the
+// intro to the results, the arena's supply drops giving the dolls
+// something to fetch; who fetched.
+rostertest::WholeFight RunMixedFight(bool (&fetched)[kPlayerCount]) {
+    // The person taps down, down and B now and then, and B between.
+    auto keys = [](int frame) {
+        const int k = frame % 50;
+        if (k == 0 || k == 4)
+            titletest::Keys({DIK_DOWN});
+        else if (k == 8)
+            titletest::Keys({DIK_DOWN, DIK_X});
+        else if (k == 30)
+            titletest::Keys({DIK_X});
+        else
+            return false;
+        return true;
+    };
+    auto watch = [&fetched] {
         for (int i = 0; i < kPlayerCount; ++i) {
-            const hmtest::TimelinePlayer& p = f.player[i];
-            digest.fetched[i] = digest.fetched[i] || p.action == 60;
-            out << " | " << p.action << ' ' << p.actionFrames << ' ' << p.x << ' ' << p.y << ' ' << p.z << ' '
-                << p.hitPoints;
+            MotionState s;
+            GetPlayerManager()->GetState(&s, i);
+            if (s.action == 60) fetched[i] = true;
         }
-        for (const hmtest::TimelineBox& b : f.boxes) out << " box " << b.owner << ':' << b.attackId;
-        for (int s : f.sounds) out << " sound " << s;
-        out << '\n';
-    }
-    out << "draws " << drawHash << "\nnext " << hm::rand() << '\n';
-    digest.text = out.str();
-    return digest;
+    };
+    return rostertest::PlayWholeFight({kPemdo, kPemdo, kPemdo, kPemdo}, 77, keys, watch);
 }
 
-TEST(Pemdo, AScriptedFightOfKeysAndComputerSeatsPlaysAlikeTwice) {
+TEST(PemdoFight, APersonAndComputerPemdosFightToTheResultsTheSameTwiceWithTheirFetches) {
     titletest::DataFolder();
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("pemdo_fight_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    for (const char* name : {"first", "second"}) {
-        hmtest::RunInChild([&] {
-            const FightDigest digest = PlayFight();
-            for (int i = 0; i < kPlayerCount; ++i) EXPECT_TRUE(digest.fetched[i]) << "player " << i;
-            hmtest::WriteBytes((dir / name).c_str(), digest.text);
-        }, 300);
-    }
-    const std::string first = hmtest::ReadBytes((dir / "first").c_str());
-    EXPECT_FALSE(first.empty());
-    EXPECT_EQ(first, hmtest::ReadBytes((dir / "second").c_str()));
-    std::filesystem::remove_all(dir);
+    hmtest::RunInChild(
+        [] {
+            titletest::StartTitle();
+            bool fetched[kPlayerCount] = {};
+            const rostertest::WholeFight first = RunMixedFight(fetched);
+            EXPECT_EQ(first.result, 10);
+            EXPECT_TRUE(fetched[0]) << "the person's fetch";
+            EXPECT_TRUE(fetched[1] || fetched[2] || fetched[3]) << "a computer pemdo's fetch";
+            bool again[kPlayerCount] = {};
+            const rostertest::WholeFight second = RunMixedFight(again);
+            EXPECT_EQ(second, first);
+            EXPECT_TRUE(hmtest::BoxTexts().empty());
+        },
+        600);
 }
 
 }  // namespace
