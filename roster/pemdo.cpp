@@ -519,9 +519,14 @@ void KakutouCharaPemdo::SpecialMove56(PlayerRecord* record, int a, PlayerRecord*
         const float vy = VerticalStep(scratch[0] + f, ScratchFloat(11), scratch[kHoldWord]);
         SetScratchFloat(11, vy);
         bool wall = false;
+        const float before[3] = {state.x, state.y, state.z};
         const bool floor =
             roster::AirStepKeepingOn(*this, record, state, ScratchFloat(10), vy, ScratchFloat(12), &wall);
         if (wall) {
+            // Turned back with a light crash: the fall starts where she was.
+            state.x = before[0];
+            state.y = before[1];
+            state.z = before[2];
             record->SetState(state);
             Fall(record, 9);
             return;

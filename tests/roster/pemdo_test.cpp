@@ -260,6 +260,20 @@ TEST(KakutouCharaPemdo, TheAirStrikeKeepsTheJumpAndTheDollGoesInAtFrame23) {
     });
 }
 
+TEST(KakutouCharaPemdo, AChargedWandSpendsItsChargeInsteadOfTheDollsStrike) {
+    titletest::DataFolder();
+    for (const bool charged : {true, false}) {
+        SCOPED_TRACE(charged ? "charged" : "spent");
+        hmtest::RunInChild([&] {
+            Bout b;
+            b.own->SetCarried(Item(6));
+            dynamic_cast<FieldObject6*>(b.own->carried.get())->charged = charged ? 1 : 0;
+            b.Step(kB);
+            EXPECT_EQ(b.own->state.action, charged ? 49 : 45);
+        });
+    }
+}
+
 TEST(KakutouCharaPemdo, WithNothingHeldTheStrikeStands) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
