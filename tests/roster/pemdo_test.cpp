@@ -274,6 +274,21 @@ TEST(KakutouCharaPemdo, AChargedWandSpendsItsChargeInsteadOfTheDollsStrike) {
     }
 }
 
+TEST(KakutouCharaPemdo, APoisonedObjectPoisonsPemdoAndTheDollsBlows) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b;
+        b.own->SetCarried(Item(0));
+        b.own->carried->smokeTimer = 500;
+        b.Step(kB);
+        for (int f = 1; f <= 7; ++f) b.Step();
+        const std::vector<hmtest::TimelineBox> boxes = b.Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].poison, 720);
+        EXPECT_GT(b.pemdo->poisonFrames, 700) << "held in the doll's hand, it still poisons her";
+    });
+}
+
 TEST(KakutouCharaPemdo, WithNothingHeldTheStrikeStands) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -504,9 +519,23 @@ TEST(KakutouCharaPemdo, TheDollFetchesALooseObjectSwingsItHomeAndPemdoStandsThre
                     EXPECT_EQ(box.wrapper, 1);
                     if (box.victims[0] == 1) ++strikes;
                 }
+                // Around the doll: L = -50 gives a reach of 26 either side,
+                // narrower and deeper for the second and third boxes.
                 const float mid = b.pemdo->dollX - t.player[0].x;
-                EXPECT_TRUE(Near(boxes[0].Geometry().x0, mid - 26)) << boxes[0].Geometry().x0;
-                EXPECT_TRUE(Near(boxes[0].Geometry().x1, mid + 26));
+                const float depth = b.pemdo->dollZ - t.player[0].z, height = b.pemdo->dollY - t.player[0].y;
+                const float scaled = b.pemdo->ScaleByLevel(b.own->profile.ratings[2], b.own->state, 10);
+                const struct {
+                    float reach, depthShare, damage;
+                } shares[3] = {{1.0f, 0.0f, 1.0f}, {0.8f, 0.15f, 1.5f}, {0.58f, 0.21f, 1.5f}};
+                for (int k = 0; k < 3; ++k) {
+                    SCOPED_TRACE(k);
+                    const float r = 26.0f * shares[k].reach, dz = 50.0f * shares[k].depthShare;
+                    ExpectRanges(boxes[k].Geometry(),
+                                 {mid - r, mid + r, height - 28, height + 7, depth - 18 - dz, depth + 17 + dz});
+                    EXPECT_TRUE(Near(boxes[k].damage, scaled * shares[k].damage));
+                    EXPECT_EQ(boxes[k].knockY, -7.6f);
+                    EXPECT_EQ(boxes[k].sparkKind, 1);
+                }
                 EXPECT_EQ(b.pemdo->dollCell, 3 + ((f - 25) % 8) / 2);
                 // The swing's blur from her own sheet, one a frame.
                 int blurs = 0;
