@@ -462,6 +462,15 @@ const FetchCommandCase kFetchCommandCases[] = {
     {"B alone", [](Bout&) { Lay(0, 350, 200); }, {kB}, -1, false},
     {"a request with a loose object", [](Bout&) { Lay(0, 350, 200); }, kNoKeys, 60, true},
     {"a request with empty arena", [](Bout&) {}, kNoKeys, 60, false},
+    {"a request while paired", [](Bout& b) {
+         Lay(0, 350, 200);
+         b.own->state.partner = 1;
+     }, kNoKeys, 60, false},
+    {"a request in the air", [](Bout& b) {
+         Lay(0, 350, 200);
+         b.Step(kC);
+         b.RunWhile(5, 20);
+     }, kNoKeys, 60, false},
     {"a request holding an object", [](Bout& b) {
          Lay(0, 350, 200);
          b.own->SetCarried(Item(1));
