@@ -16,6 +16,7 @@
 #include "chara/roster.h"
 #include "roster/bofla_ulbrosk.h"
 #include "roster/lorvanthe_sovek.h"
+#include "roster/lufti.h"
 #include "roster/tolven_gorbal.h"
 #include "roster/vask_pelutu.h"
 #include "roster/wonpaler_uvo.h"
@@ -40,6 +41,7 @@ const FightRow kFightRows[] = {
     {20, typeid(KakutouCharaWonpaler), typeid(BattleCPUWonpaler)},
     {24, typeid(KakutouCharaGorbal), typeid(BattleCPUGorbal)},
     {25, typeid(KakutouCharaPelutu), typeid(BattleCPUPelutu)},
+    {27, typeid(KakutouCharaLufti), typeid(BattleCPULufti)},
     {28, typeid(KakutouCharaUvo), typeid(BattleCPUUvo)},
 };
 
