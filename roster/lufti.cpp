@@ -649,7 +649,9 @@ std::uint16_t BattleCPULufti::AttackHook1(std::int32_t*, PlayerRecord* record, P
     if (own.action == 15) return roster::HoldCharge(own, aim->state, kHoldReach, kLetGo);
     const MotionState& target = aim->state;
     if (!roster::InLane(own, target) || !roster::Open(target)) return 0;
-    if (target.action == 29 && roster::Within(roster::ForwardOffset(own, target), -15, 70)) return roster::BForward(own);
+    // A staggering target close ahead: the sweep, with no draw.
+    if (target.action == 29 && roster::Within(roster::ForwardOffset(own, target), -15, 70))
+        return roster::BForward(own);
     return roster::Draw(roster::OneIn(12)) ? roster::kWordB : 0;
 }
 

@@ -198,6 +198,11 @@ const CommandCase kCommandCases[] = {
     {"in a cooldown: refused", 32, [](Bout& b) { b.own->state.attackCooldown = 30; }, true, 1},
     {"the computer player's request", 32, [](Bout&) {}, false, 60},
     {"the request with a gauge of 31: refused", 31, [](Bout&) {}, false, 0},
+    {"the request in the air: refused outside the ground actions", 32, [](Bout& b) {
+         b.Step(kC);
+         for (int k = 0; k < 30 && b.own->state.action != 6; ++k) b.Step();
+         ASSERT_EQ(b.own->state.action, 6);
+     }, false, 6},
 };
 
 TEST(KakutouCharaLufti, TheWhirlwindNeedsAFullGaugeAndEmptyHandsOrAKind6DropAndDownDownB) {
@@ -441,6 +446,76 @@ TEST(KakutouCharaLufti, ACaughtPlayerKnockedOutOrTakenOutOfPlayIsLeftWhereItIs) 
     }
 }
 
+// The whirlwind's pieces of her own sheet on a frame, and its particle's
+// four jitter draws.
+struct WhirlPictureCase {
+    int from, to;  // frames
+    int pieces;    // on a frame without a ring or particle
+};
+
+const WhirlPictureCase kWhirlPictures[] = {
+    {0, 14, 5},      // the five floor pieces spreading out
+    {15, 39, 10},    // five pairs closing in
+    {40, 279, 1},    // the column, with a ring and a particle on some frames
+    {280, 289, 1},   // the column shrinking away
+};
+
+TEST(KakutouCharaLufti, TheWhirlwindsPictureByFrameWithItsRingsAndRisingParticles) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b;
+        BeginWhirlwind(b);
+        b.Run(289);
+        const std::vector<TimelineFrame>& frames = b.fight.Frames();
+        for (const WhirlPictureCase& c : kWhirlPictures) {
+            for (int f = c.from; f <= c.to; ++f) {
+                SCOPED_TRACE(f);
+                const TimelineFrame& t = frames[static_cast<std::size_t>(f)];
+                int own = 0, particles = 0;
+                for (const hmtest::TimelineEffect& e : t.effects) {
+                    own += e.ownSheet ? 1 : 0;
+                    particles += e.ownSheet && (e.anim == 6 || e.anim == 7) ? 1 : 0;
+                }
+                const bool ring = f >= 40 && f < 280 && (f - 40) % 8 >= 4;
+                const bool particle = f >= 40 && f < 280 && f % 3 != 0;
+                EXPECT_EQ(own, c.pieces + (ring ? 1 : 0) + (particle ? 1 : 0));
+                EXPECT_EQ(particles, particle ? 1 : 0);
+                if (particle) {
+                    EXPECT_EQ(t.effects.back().anim, f % 2 == 0 ? 6 : 7);
+                }
+            }
+        }
+    });
+}
+
+TEST(KakutouCharaLufti, APlayerSheKnockedDownThrowsTwoPickupsThatFlyBackToHer) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b;
+        b.fight.Place(1, 380, 200, false);
+        b.Step();
+        hm::srand(77);
+        b.self->NotifyKnockDown(1, 0);
+        std::vector<const Pickup*> thrown;
+        for (const Pickup* p = GetPickupList()->sentinel.next; p; p = p->next) thrown.push_back(p);
+        ASSERT_EQ(thrown.size(), 2u);
+        hm::srand(77);
+        for (const Pickup* p : thrown) {
+            const int r1 = hm::rand(), r2 = hm::rand(), r3 = hm::rand();
+            EXPECT_EQ(p->x, 380.0f);
+            EXPECT_EQ(p->cell, 9);
+            EXPECT_EQ(p->target, 0);
+            EXPECT_FLOAT_EQ(p->vx, static_cast<float>(r1 % 150 - 75) * 0.01f);
+            EXPECT_FLOAT_EQ(p->vy, -static_cast<float>(r2 % 200 + 450) * 0.01f);
+            EXPECT_FLOAT_EQ(p->vz, static_cast<float>(r3 % 80 - 40) * 0.01f);
+        }
+        b.own->state.collectCount = 5;
+        b.Run(200);
+        EXPECT_TRUE(GetPickupList()->Empty());
+        EXPECT_EQ(b.own->state.collectCount, 7);
+    });
+}
+
 // --- The charged B attack ----------------------------------------------------------------
 
 struct ReleaseCase {
@@ -561,13 +636,28 @@ TEST(KakutouCharaLufti, WithAKind6DropHerBIsThePoweredChargeFiringLevel3After15F
     }
 }
 
+struct FollowUpCase {
+    const char* name;
+    bool forward;
+    bool spentDrop;  // held
+    int action;
+};
+
+const FollowUpCase kFollowUpCases[] = {
+    {"forward held: the sweep", true, false, 56},
+    {"no direction: the base's follow-up", false, false, 14},
+    {"holding a spent drop, forward held: her powered charge", true, true, 15},
+};
+
 TEST(KakutouCharaLufti, ABNextToAStaggeringOpponentIsTheFollowUpOnlyWithEmptyHands) {
     titletest::DataFolder();
-    for (const bool forward : {true, false}) {
+    for (const FollowUpCase& c : kFollowUpCases) {
+        SCOPED_TRACE(c.name);
         hmtest::RunInChild([&] {
             Bout b;
+            if (c.spentDrop) b.own->carried = SupplyDrop(false);
             b.StaggerAhead();
-            EXPECT_EQ(b.Step(kB | (forward ? kRight : 0)).player[0].action, forward ? 56 : 14);
+            EXPECT_EQ(b.Step(kB | (c.forward ? kRight : 0)).player[0].action, c.action);
         });
     }
 }
@@ -877,6 +967,47 @@ TEST(BattleCPULufti, AirBInTheLaneAndTheWhirlwindAskedForWithAFullGauge) {
     for (const HookCase& c : kWhirlwindRequest) {
         BattleCPULufti cpu;
         CheckHook(cpu, Hook15, [](int r) { return r % 40 == 0; }, c);
+    }
+}
+
+// The chances are one in 12 and one in 40, told apart from their
+// neighbours by draws that one of them passes and the other does not.
+struct ChanceCase {
+    const char* name;
+    rostertest::Hook hook;
+    std::function<void(Seats&)> set;
+    std::function<bool(int)> draw;
+    std::uint16_t word;
+    std::int32_t request;
+};
+
+const ChanceCase kChanceCases[] = {
+    {"on the ground, 1/12 and not 1/8", Hook1, [](Seats&) {}, [](int r) { return r % 12 == 0 && r % 8 != 0; }, 0x20,
+     -1},
+    {"on the ground, 1/8 and not 1/12", Hook1, [](Seats&) {}, [](int r) { return r % 8 == 0 && r % 12 != 0; }, 0, -1},
+    {"in the air, 1/12 and not 1/8", Hook2, [](Seats&) {}, [](int r) { return r % 12 == 0 && r % 8 != 0; }, 0x20, -1},
+    {"in the air, 1/8 and not 1/12", Hook2, [](Seats&) {}, [](int r) { return r % 8 == 0 && r % 12 != 0; }, 0, -1},
+    {"the request, 1/40 and not 1/50", Hook15, [](Seats& s) { s.own().collectCount = 32; },
+     [](int r) { return r % 40 == 0 && r % 50 != 0 && r % 60 != 0; }, 0, 60},
+    {"the request, 1/60 and not 1/40", Hook15, [](Seats& s) { s.own().collectCount = 32; },
+     [](int r) { return r % 60 == 0 && r % 40 != 0; }, 0, -1},
+    {"charging, 1/60 and not 1/240: let go", Hook1, [](Seats& s) {
+         s.own().action = 15;
+         s.aim().x = 300;
+     }, [](int r) { return r % 60 == 0 && r % 240 != 0; }, 0, -1},
+};
+
+TEST(BattleCPULufti, HerChancesAreTheirOwnAndNotTheirNeighbours) {
+    for (const ChanceCase& c : kChanceCases) {
+        SCOPED_TRACE(c.name);
+        BattleCPULufti cpu;
+        Seats s;
+        c.set(s);
+        cpu.target = 1;
+        std::int32_t request = -1;
+        hm::srand(rostertest::SeedWhere(c.draw));
+        EXPECT_EQ(c.hook(cpu, &request, s.me(), s.players), c.word);
+        EXPECT_EQ(request, c.request);
     }
 }
 
