@@ -141,6 +141,11 @@ void AddEffect(EffectSheet* sheet, bool facingRight, float x, float y, float z, 
     e->transform->pivotX = r.pivotX;
     e->transform->pivotY = r.pivotY;
     e->transform->order = r.order;
+    e->transform->offsetX = r.offsetX;
+    e->transform->offsetY = r.offsetY;
+    e->acceleration[0] = r.ax;
+    e->acceleration[1] = r.ay;
+    e->acceleration[2] = r.az;
     e->scaleVelocity[0] = r.scaleVelocityX;
     e->scaleVelocity[1] = r.scaleVelocityY;
     e->scaleCap[0] = r.scaleCapX;

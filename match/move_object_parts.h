@@ -97,6 +97,8 @@ struct Recipe {
     std::uint32_t fadeInPeak = 0;
     int flip = -1;  // -1: the given facing
     int lowerLayer = 0;  // 1: drawn in the pass beneath the field objects
+    float offsetX = 0, offsetY = 0;  // the transform's
+    float ax = 0, ay = 0, az = 0;    // acceleration
 };
 // Adds the effect at (x, y, z) + the recipe's offset; nothing when the
 // sheet's owner has gone.

@@ -1,6 +1,7 @@
 // The computer fighters' hooks asked as tables of cases: the records a
 // controller reads, the seed that makes a chance come up or not, the draws
-// a hook made and the word it answered.
+// a hook made, the word it answered and the request it left (beside the
+// lane hooks' table of roster_fixture.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "chara/battle_cpu.h"
 #include "platform/core/crt.h"
 #include "tests/chara/cpu_fighters_fixture.h"
+#include "tests/roster/roster_fixture.h"
 
 namespace rostertest {
 
@@ -31,11 +33,7 @@ struct Seats : cputest::Fighters {
 inline int DrawsMade(unsigned seed, const std::function<void()>& body) {
     hm::srand(seed);
     body();
-    const int next = hm::rand();
-    hm::srand(seed);
-    for (int n = 0; n < 8; ++n)
-        if (hm::rand() == next) return n;
-    return -1;
+    return DrawsSince(seed);
 }
 
 // The first seed from 1 whose first draw passes `wanted`.
@@ -46,7 +44,7 @@ inline unsigned SeedWhere(const std::function<bool(int)>& wanted) {
     }
 }
 
-using Hook = std::uint16_t (*)(BattleCPU&, std::int32_t*, PlayerRecord*, PlayerRecord*);
+using HookCall = std::uint16_t (*)(BattleCPU&, std::int32_t*, PlayerRecord*, PlayerRecord*);
 inline std::uint16_t Hook1(BattleCPU& cpu, std::int32_t* r, PlayerRecord* own, PlayerRecord* players) {
     return cpu.AttackHook1(r, own, players);
 }
@@ -66,7 +64,7 @@ struct HookCase {
     std::int32_t request = -1;  // the request value it leaves
 };
 
-inline void CheckHook(BattleCPU& cpu, Hook hook, std::function<bool(int)> up, const HookCase& c) {
+inline void CheckHook(BattleCPU& cpu, HookCall hook, std::function<bool(int)> up, const HookCase& c) {
     SCOPED_TRACE(c.name);
     Seats s;
     c.set(s);

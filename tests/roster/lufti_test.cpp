@@ -974,7 +974,7 @@ TEST(BattleCPULufti, AirBInTheLaneAndTheWhirlwindAskedForWithAFullGauge) {
 // neighbours by draws that one of them passes and the other does not.
 struct ChanceCase {
     const char* name;
-    rostertest::Hook hook;
+    rostertest::HookCall hook;
     std::function<void(Seats&)> set;
     std::function<bool(int)> draw;
     std::uint16_t word;

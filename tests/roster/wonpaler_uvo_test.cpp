@@ -811,7 +811,7 @@ rostertest::FightDigest PlayFight() {
                                 .seats = {hmtest::Seat::Computer, hmtest::Seat::Computer, hmtest::Seat::Scripted},
                                 .draw = true});
     for (int i = 0; i < kPlayerCount; ++i) fight.Place(i, 240.0f + 60.0f * static_cast<float>(i), 200, i < 2);
-    return rostertest::PlayScriptedFight(fight, 2400, 20261218, rostertest::FollowUpOrJab,
+    return rostertest::PlayScriptedFight(fight, 2400, 1, rostertest::FollowUpOrJab,
                                          [](int action) { return action == 56; });
 }
 
