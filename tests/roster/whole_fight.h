@@ -63,8 +63,9 @@ inline WholeFight PlayWholeFight(const int (&rosters)[kPlayerCount], unsigned se
             watch();
             for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws) {
                 for (char ch : d.textureName) Mix(run.drawn, static_cast<unsigned char>(ch));
-                Mix(run.drawn,
-                    static_cast<std::uint64_t>(d.Left() * 4) ^ (static_cast<std::uint64_t>(d.Top() * 4) << 20));
+                // Through a signed integer: a sprite may stand left of or above the screen.
+                Mix(run.drawn, static_cast<std::uint64_t>(static_cast<std::int64_t>(d.Left() * 4)) ^
+                                   (static_cast<std::uint64_t>(static_cast<std::int64_t>(d.Top() * 4)) << 20));
             }
         }
         scene.handOnStream = false;
