@@ -22,6 +22,7 @@
 #include "chara/race_variants.h"
 #include "chara/roster.h"
 #include "roster/bofla_ulbrosk.h"
+#include "roster/hempo.h"
 #include "roster/lorvanthe_sovek.h"
 #include "roster/tolven_gorbal.h"
 #include "roster/vask_pelutu.h"
@@ -66,7 +67,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  // 20 KakutouCharaWonpaler
     MakeBehaviour<KakutouChara>,  // 21 KakutouCharaBelastu
     MakeBehaviour<KakutouChara>,  // 22 KakutouCharaGavi
-    MakeBehaviour<KakutouChara>,  // 23 KakutouCharaHempo
+    MakeBehaviour<KakutouCharaHempo>,  // 23 KakutouCharaHempo
     MakeBehaviour<KakutouCharaGorbal>,  // 24
     MakeBehaviour<KakutouCharaPelutu>,  // 25
     MakeBehaviour<KakutouChara>,  // 26 KakutouCharaXimora
@@ -99,7 +100,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  // 20 BattleCPUWonpaler
     MakeCPU<BattleCPU>,  // 21 BattleCPUBelastu
     MakeCPU<BattleCPU>,  // 22 BattleCPUGavi
-    MakeCPU<BattleCPU>,  // 23 BattleCPUHempo
+    MakeCPU<BattleCPUHempo>,  // 23 BattleCPUHempo
     MakeCPU<BattleCPUGorbal>,  // 24
     MakeCPU<BattleCPUPelutu>,  // 25
     MakeCPU<BattleCPU>,  // 26 BattleCPUXimora

@@ -15,6 +15,7 @@
 #include "chara/race_variants.h"
 #include "chara/roster.h"
 #include "roster/bofla_ulbrosk.h"
+#include "roster/hempo.h"
 #include "roster/lorvanthe_sovek.h"
 #include "roster/tolven_gorbal.h"
 #include "roster/vask_pelutu.h"
@@ -36,6 +37,7 @@ const FightRow kFightRows[] = {
     {8, typeid(KakutouCharaLorvanthe), typeid(BattleCPULorvanthe)},
     {14, typeid(KakutouCharaVask), typeid(BattleCPUVask)},
     {16, typeid(KakutouCharaSovek), typeid(BattleCPUSovek)},
+    {23, typeid(KakutouCharaHempo), typeid(BattleCPUHempo)},
     {24, typeid(KakutouCharaGorbal), typeid(BattleCPUGorbal)},
     {25, typeid(KakutouCharaPelutu), typeid(BattleCPUPelutu)},
 };
