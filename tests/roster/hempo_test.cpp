@@ -412,3 +412,113 @@ TEST(Hempo, APickUpOutOfADashDashesOn) {
 }
 
 }  // namespace
+
+// --- the lift and throw -----------------------------------------------------------------------------
+
+namespace {
+
+// hempo at x 300 facing right, player 1 lying 20 ahead; a B press lifts it:
+// Frames()[1] is the lift's frame 0, the throw on Frames()[6].
+MoveTimeline* LiftAndThrow(MoveTimeline& fight) {
+    fight.Place(0, 300, 233, true);
+    fight.Place(1, 320, 233, false);
+    fight.State(1).action = 33;
+    fight.State(1).hitStatus = 2;
+    fight.State(1).downFrames = 0;
+    fight.Step(0);
+    fight.Step(INPUT_B);
+    for (int f = 0; f < 70 && fight.State(0).action == 40; ++f) fight.Step(0);
+    return &fight;
+}
+
+constexpr int kLiftStart = 1, kThrow = 6;
+
+TEST(Hempo, SheLiftsADownedPlayerAndThrowsItOnFrameFive) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = kHempo});
+        LiftAndThrow(fight);
+        const auto& frames = fight.Frames();
+        for (int f = 0; f < 5; ++f) {
+            SCOPED_TRACE(f);
+            const hmtest::TimelinePlayer& h = frames[kLiftStart + f].player[0];
+            const hmtest::TimelinePlayer& p = frames[kLiftStart + f].player[1];
+            EXPECT_EQ(h.action, 40);
+            EXPECT_EQ(h.animId, 22);
+            EXPECT_EQ(h.airborne, 1);
+            EXPECT_FLOAT_EQ(h.x, 300.0f) << "she holds still";
+            EXPECT_EQ(h.partner, 1);
+            EXPECT_EQ(p.action, 34);
+            EXPECT_EQ(p.animId, 17);
+            EXPECT_EQ(p.hitStatus, 1);
+            EXPECT_EQ(p.facingRight, 0);
+            EXPECT_FLOAT_EQ(p.x, h.x);
+            EXPECT_FLOAT_EQ(p.y, f < 2 ? 0.0f : -25.0f);
+            EXPECT_FLOAT_EQ(p.z, 233.0001f);
+        }
+        const TimelineFrame& thrown = frames[kThrow];
+        EXPECT_EQ(thrown.player[0].animId, 42);
+        EXPECT_EQ(thrown.player[0].actionFrames, 0);
+        EXPECT_EQ(thrown.player[0].scratch[1], 1);
+        EXPECT_EQ(thrown.player[0].partner, -1);
+        EXPECT_FLOAT_EQ(thrown.player[0].x, 299.0f) << "and steps back as she throws";
+        EXPECT_EQ(thrown.sounds, (std::vector<int>{50}));
+        // The throw reaches the partner as a hit on the next update step.
+        EXPECT_EQ(thrown.player[1].hitStatus, 3);
+        EXPECT_LT(thrown.player[1].hitPoints, frames[kThrow - 1].player[1].hitPoints);
+        EXPECT_GT(frames[kThrow + 3].player[1].x, thrown.player[1].x) << "flying the way she faces";
+        EXPECT_EQ(frames[kThrow + 6].sounds, (std::vector<int>{3}));
+    });
+}
+
+TEST(Hempo, AfterTheThrowSheWaitsHopsKicksAndLiesDown) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = kHempo});
+        LiftAndThrow(fight);
+        const auto& frames = fight.Frames();
+        const hmtest::TimelinePlayer& waiting = frames[kThrow + 29].player[0];
+        EXPECT_EQ(waiting.airborne, 0);
+        EXPECT_FLOAT_EQ(frames[kThrow + 28].player[0].x, waiting.x) << "still on the ground";
+        const hmtest::TimelinePlayer& hop = frames[kThrow + 30].player[0];
+        EXPECT_EQ(hop.airborne, 1);
+        EXPECT_FLOAT_EQ(hop.x - waiting.x, 1.0f) << "the hop goes forwards";
+        const std::int32_t throwId = frames[kThrow].player[0].scratch[0];
+        for (int t = 31; t < 45; ++t) {
+            SCOPED_TRACE(t);
+            std::vector<const hmtest::TimelineBox*> own;
+            for (const hmtest::TimelineBox& b : frames[kThrow + t].boxes)
+                if (b.maker == 0) own.push_back(&b);
+            if (t != 38) {
+                EXPECT_TRUE(own.empty());
+                continue;
+            }
+            ASSERT_EQ(own.size(), 1u);
+            const hmtest::TimelineBox& kick = *own[0];
+            EXPECT_EQ(kick.Geometry(), (hmtest::BoxGeometry{10, 45, -40, -30, -18, 17}));
+            EXPECT_EQ(kick.kind, 2);
+            EXPECT_EQ(kick.reaction, 3);
+            EXPECT_EQ(kick.knockDown, 1);
+            EXPECT_FLOAT_EQ(kick.knockX, 4.5f);
+            EXPECT_FLOAT_EQ(kick.knockY, 0.0f);
+            // hempo's rating 1 is 2: A-points 11, times 1.6; bonus 7 - 2.
+            EXPECT_FLOAT_EQ(kick.damage, 11 * 1.6f);
+            EXPECT_FLOAT_EQ(kick.vulnerableBonus, 5.0f);
+            EXPECT_EQ(kick.sparkKind, 1);
+            EXPECT_EQ(kick.followIds[0], throwId);
+            EXPECT_NE(kick.attackId, throwId);
+            EXPECT_NE(kick.attackId, 0);
+        }
+        // The kick catches the player she threw while it still flies from the throw.
+        EXPECT_EQ(frames[kThrow + 37].player[1].hitStatus, 3);
+        EXPECT_LT(frames[kThrow + 38].player[1].hitPoints, frames[kThrow + 37].player[1].hitPoints);
+        // On the floor again she lies down, turned about.
+        const hmtest::TimelinePlayer& end = fight.Last().player[0];
+        EXPECT_EQ(end.action, 33);
+        EXPECT_EQ(end.facingRight, 0);
+        EXPECT_EQ(fight.State(0).lastAttacker, -1);
+        EXPECT_EQ(fight.Actions(), (std::vector<int>{0, 40, 33}));
+    });
+}
+
+}  // namespace
