@@ -522,3 +522,95 @@ TEST(Hempo, AfterTheThrowSheWaitsHopsKicksAndLiesDown) {
 }
 
 }  // namespace
+
+namespace {
+
+WrapperObject* BundleInPlay() {
+    FieldObjectList* list = GetFieldObjectList();
+    for (int n = 1; n <= list->Count(); ++n)
+        if (auto* b = dynamic_cast<WrapperObject*>(list->Nth(n))) return b;
+    return nullptr;
+}
+
+// hempo picks up an item 10 ahead of her at x 300 and stands with it wrapped.
+void PickUpWrapped(MoveTimeline& fight, FieldObject** item) {
+    fight.Place(0, 300, 233, true);
+    *item = ItemOnTheFloor(310, 233);
+    fight.Step(INPUT_DOWN | INPUT_B);
+    fight.Run(0, 8);
+    ASSERT_EQ(fight.State(0).action, 0);
+    ASSERT_NE(dynamic_cast<WrapperObject*>(fight.Record(0).carried.get()), nullptr);
+}
+
+TEST(Hempo, TheBundleSheSwingsWearsWithEveryBlowAndBurstsToSetTheItemFree) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = kHempo});
+        FieldObject* item = nullptr;
+        PickUpWrapped(fight, &item);
+        fight.Place(1, 345, 233, false);
+        auto* bundle = dynamic_cast<WrapperObject*>(fight.Record(0).carried.get());
+        // The heavy swing strikes player 1: 4 off the bundle's 8.
+        fight.Step(INPUT_B);
+        fight.Run(0, 39);
+        ASSERT_EQ(fight.Record(0).carried.get(), bundle);
+        EXPECT_EQ(bundle->durability, 4);
+        EXPECT_EQ(GetFieldObjectList()->Count(), 0);
+        // The second blow spends it: it bursts and the item lies free.
+        int burst = -1;
+        fight.Step(INPUT_B);
+        for (int f = 0; f < 20 && burst < 0; ++f) {
+            const TimelineFrame& frame = fight.Step(0);
+            for (int sound : frame.sounds)
+                if (sound == 19) burst = f;
+        }
+        ASSERT_GE(burst, 0) << "the bundle's burst sounds";
+        EXPECT_EQ(fight.Record(0).carried, nullptr);
+        ASSERT_EQ(GetFieldObjectList()->Count(), 1);
+        EXPECT_EQ(GetFieldObjectList()->Nth(1), item);
+        EXPECT_EQ(BundleInPlay(), nullptr);
+    });
+}
+
+TEST(Hempo, TheBundleSheThrowsWearsOnLandingAndIsPushedBackAtHerByABlow) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = kHempo, .seats = {hmtest::Seat::Scripted, hmtest::Seat::Standing,
+                                                       hmtest::Seat::Standing}});
+        FieldObject* item = nullptr;
+        PickUpWrapped(fight, &item);
+        fight.Place(1, 420, 233, false);
+        fight.Step(INPUT_A);  // the heavy throw
+        WrapperObject* bundle = nullptr;
+        for (int f = 0; f < 80 && !(bundle && !bundle->offGround); ++f) {
+            fight.Step(0);
+            bundle = BundleInPlay();
+        }
+        ASSERT_NE(bundle, nullptr);
+        ASSERT_EQ(bundle->offGround, 0) << "it came to rest";
+        EXPECT_EQ(bundle->durability, 6) << "its first landing cost 2";
+        EXPECT_LT(bundle->x, 420.0f - 20.0f) << "short of player 1";
+        const float restX = bundle->x;
+        // Player 1 walks up to it and strikes it: it rolls back towards hempo,
+        // in player 1's name now, and bowls her over.
+        bool pushed = false, struckHempo = false;
+        for (int f = 0; f < 120 && !struckHempo; ++f) {
+            std::uint16_t word = 0;
+            if (!pushed) word = fight.State(1).x > restX + 40.0f ? INPUT_LEFT : (f % 16 == 0 ? INPUT_B : 0);
+            const hmtest::TimelineInput inputs[4] = {{0}, {word}, {0}, {0}};
+            fight.Step(inputs);
+            ASSERT_EQ(BundleInPlay(), bundle);
+            if (!pushed && bundle->vx != 0.0f) {
+                pushed = true;
+                EXPECT_LT(bundle->vx, 0.0f);
+                EXPECT_EQ(bundle->durability, 5) << "every push costs 1";
+                EXPECT_EQ(bundle->owner, 1);
+            }
+            struckHempo = fight.State(0).action == 29;
+        }
+        EXPECT_TRUE(pushed);
+        EXPECT_TRUE(struckHempo) << "the pushed bundle strikes its first owner";
+    });
+}
+
+}  // namespace
