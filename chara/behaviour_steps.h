@@ -1,5 +1,6 @@
 // Small steps the behaviour files share: whether a button is held in the
-// player's input this frame, playing one of the match's sound effects, a
+// player's input this frame, the steering in the air of fighters and runners
+// alike, playing one of the match's sound effects, a
 // speed or damage from a box held finite and in range, whether a box
 // follows a hit, and the pivot of a spinning body.  Main thread only.
 #pragma once
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation/input_devices.h"
 #include "foundation/sound_effect_bank.h"
 #include "foundation/sprite_renderer.h"
 #include "match/attack_list.h"
@@ -16,6 +18,23 @@
 namespace charastep {
 
 inline bool Held(const PlayerRecord* record, std::int16_t button) { return (record->inputMasks[0] & button) != 0; }
+
+// The next x speed in the air.  A jump that started across (`keep`) keeps
+// its speed while rising and loses a tenth a frame while falling against the
+// held direction; any other steers by 0.13 a frame once the rise has slowed
+// past -2.0, and both limits of +-1.35 hold every such frame.
+inline float AirControl(std::int16_t input, float vx, float vy, bool keep) {
+    const bool left = (input & INPUT_LEFT) != 0, right = (input & INPUT_RIGHT) != 0;
+    if (keep) {
+        if (vy > 0.0f && ((left && vx > 0.0f) || (right && vx <= 0.0f))) vx *= 0.9f;
+        return vx;
+    }
+    if (vy <= -2.0f) return vx;
+    if (left) vx -= 0.13f;
+    vx = std::max(vx, -1.35f);
+    if (right) vx += 0.13f;
+    return std::min(vx, 1.35f);
+}
 
 inline void Sound(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
 

@@ -26,6 +26,7 @@
 #include "roster/lorvanthe_sovek.h"
 #include "roster/tolven_gorbal.h"
 #include "roster/vask_pelutu.h"
+#include "roster/wonpaler_uvo.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  // 17 KakutouCharaFalmir
     MakeBehaviour<KakutouChara>,  // 18 KakutouCharaOmdu
     MakeBehaviour<KakutouChara>,  // 19 KakutouCharaHovastri
-    MakeBehaviour<KakutouChara>,  // 20 KakutouCharaWonpaler
+    MakeBehaviour<KakutouCharaWonpaler>,  // 20
     MakeBehaviour<KakutouChara>,  // 21 KakutouCharaBelastu
     MakeBehaviour<KakutouChara>,  // 22 KakutouCharaGavi
     MakeBehaviour<KakutouCharaHempo>,  // 23 KakutouCharaHempo
@@ -72,7 +73,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaPelutu>,  // 25
     MakeBehaviour<KakutouChara>,  // 26 KakutouCharaXimora
     MakeBehaviour<KakutouChara>,  // 27 KakutouCharaLufti
-    MakeBehaviour<KakutouChara>,  // 28 KakutouCharaUvo
+    MakeBehaviour<KakutouCharaUvo>,  // 28
     MakeBehaviour<KakutouChara>,  // 29 KakutouCharaKesabo
 };
 
@@ -97,7 +98,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  // 17 BattleCPUFalmir
     MakeCPU<BattleCPU>,  // 18 BattleCPUOmdu
     MakeCPU<BattleCPU>,  // 19 BattleCPUHovastri
-    MakeCPU<BattleCPU>,  // 20 BattleCPUWonpaler
+    MakeCPU<BattleCPUWonpaler>,  // 20
     MakeCPU<BattleCPU>,  // 21 BattleCPUBelastu
     MakeCPU<BattleCPU>,  // 22 BattleCPUGavi
     MakeCPU<BattleCPUHempo>,  // 23 BattleCPUHempo
@@ -105,7 +106,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUPelutu>,  // 25
     MakeCPU<BattleCPU>,  // 26 BattleCPUXimora
     MakeCPU<BattleCPU>,  // 27 BattleCPULufti
-    MakeCPU<BattleCPU>,  // 28 BattleCPUUvo
+    MakeCPU<BattleCPUUvo>,  // 28
     MakeCPU<BattleCPU>,  // 29 BattleCPUKesabo
 };
 

@@ -1,7 +1,6 @@
 #include "chara/cpu_controller.h"
 
-#include <cmath>
-
+#include "foundation/numeric.h"
 #include "match/field_object_list.h"
 #include "match/player_manager.h"
 #include "platform/core/crt.h"
@@ -25,14 +24,11 @@ std::uint16_t CPUController::Struggle(std::int32_t* a, PlayerRecord* r, PlayerRe
 std::uint16_t CPUController::PickUpItem(std::int32_t*, PlayerRecord* record, PlayerRecord*) {
     if (!record || record->carried) return 0;
     const MotionState& s = record->state;
-    FieldObjectList* list = GetFieldObjectList();
-    const std::int32_t count = list->Count();
-    bool near = false;
-    for (std::int32_t n = 1; n <= count && !near; ++n) {
-        const FieldObject* o = list->Nth(n);
-        if (!o || !o->pickable || o->carried) continue;
-        near = std::fabs(o->x - s.x) <= 32.0f && std::fabs(o->y - s.y) <= 10.0f && std::fabs(o->z - s.z) <= 16.0f;
-    }
+    // The box's edges are whole pixels: the list compares x and depth
+    // inclusive, height exclusive.
+    const auto edge = [](float v) { return hm::TruncTo<std::int32_t>(v); };
+    const FieldObject* near = GetFieldObjectList()->FindInBox(edge(s.x - 32.0f), edge(s.y - 10.0f), edge(s.x + 32.0f),
+                                                              edge(s.y + 10.0f), s.z - 16.0f, s.z + 16.0f, 1);
     if (!near) return 0;
     const int roll = hm::rand() % 6;
     return roll == 0 ? 0x010 : 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "chara/behaviour_steps.h"
 #include "chara/kakutou_chara.h"
 #include "foundation/input_devices.h"
 #include "foundation/numeric.h"
@@ -274,15 +275,7 @@ float KakutouChara::WideAirControl(const std::int16_t* history, float vx, float 
     return vx;
 }
 
+// The fighters steer in the air as the runners do.
 float KakutouChara::AirControl(const std::int16_t* history, float vx, float vy, float, int keep) {
-    const bool left = history[0] & INPUT_LEFT, right = history[0] & INPUT_RIGHT;
-    if (keep) {
-        if (vy > 0.0f && ((left && vx > 0.0f) || (right && vx <= 0.0f))) vx *= 0.9f;
-        return vx;
-    }
-    if (vy > -2.0f) {
-        if (left) vx = std::max(vx - 0.13f, -1.35f);
-        if (right) vx = std::min(vx + 0.13f, 1.35f);
-    }
-    return vx;
+    return charastep::AirControl(history ? history[0] : 0, vx, vy, keep != 0);
 }

@@ -382,6 +382,17 @@ void KakutouChara::GroundAttackB(PlayerRecord* record, int a) {
 
 void KakutouChara::GroundAttackBFollowUp(PlayerRecord* record, int a) { GroundAttack(record, a, 1); }
 
+void KakutouChara::FollowUpForwardSpecial(PlayerRecord* record, int a) {
+    if (a != -1) {
+        const std::int16_t forward = record->state.facingRight ? INPUT_RIGHT : INPUT_LEFT;
+        if (Held(record, forward)) {
+            SpecialMove56(record, 56, nullptr);
+            return;
+        }
+    }
+    KakutouChara::GroundAttackBFollowUp(record, a);
+}
+
 void KakutouChara::GroundAttackA(PlayerRecord* record, int a) {
     if (a != -1) {
         const std::int16_t forward = record->state.facingRight ? INPUT_RIGHT : INPUT_LEFT;

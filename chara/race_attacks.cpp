@@ -599,7 +599,9 @@ void RaceChara::UseStatItem(PlayerRecord* record, int a) {
         (void)found;
         state.flashColour = kStatColours[stat];
         state.flashTimer = 60;
-        GetEffectManager()->Spawn(6 + stat, state.x, state.y - 50.0f, state.z, state.facingRight, -1, 0, 0);
+        // The icon follows its runner; without one it would end before it is drawn.
+        GetEffectManager()->Spawn(6 + stat, state.x, state.y - 50.0f, state.z, state.facingRight,
+                                  record->profile.playerIndex, 0, 0);
         wand->charged = 0;
     }
     const bool slide = state.actionFrames < scratch[kWordSlide];

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chara/behaviour_steps.h"
 #include "foundation/input_devices.h"
 #include "foundation/numeric.h"
 #include "foundation/sound_effect_bank.h"
@@ -204,7 +205,8 @@ void RaceChara::UpdateTint(PlayerRecord* record) {
     MotionState state;
     record->GetState(&state);
     if (state.flashTimer == kFlashFrames) GetSoundEffectBank()->PlayEffect(kSoundBoost, 0);
-    if (state.flashTimer > 0) {
+    const bool flashed = state.flashTimer > 0;
+    if (flashed) {
         const int e = kFlashFrames - state.flashTimer;
         float scale;
         int addend;
@@ -230,7 +232,8 @@ void RaceChara::UpdateTint(PlayerRecord* record) {
     }
     if (state.flashTimer <= 0) {
         state.flashTimer = 0;
-        state.tint = 0xFFFFFFFF;
+        // The knock-out's fade is the one tint that outlasts the frame.
+        if (state.action != kKnockedOut || flashed) state.tint = 0xFFFFFFFF;
         state.flashColour = 0;
         state.colourOp = 0;
     }
@@ -273,18 +276,7 @@ std::int16_t RaceChara::ReviveTime(int rating, const MotionState& state, int) {
 float RaceChara::VerticalStep(int, float verticalSpeed, int) { return std::min(verticalSpeed + 0.4f, 7.56f); }
 
 float RaceChara::AirControl(const std::int16_t* history, float xSpeed, float verticalSpeed, float, int keep) {
-    const std::int16_t input = history ? history[0] : 0;
-    const bool left = (input & INPUT_LEFT) != 0, right = (input & INPUT_RIGHT) != 0;
-    if (keep) {
-        if (verticalSpeed <= 0.0f) return xSpeed;
-        if ((left && xSpeed > 0.0f) || (right && xSpeed <= 0.0f)) xSpeed *= 0.9f;
-        return xSpeed;
-    }
-    if (verticalSpeed <= -2.0f) return xSpeed;
-    if (left) xSpeed -= 0.13f;
-    xSpeed = std::max(xSpeed, -1.35f);
-    if (right) xSpeed += 0.13f;
-    return std::min(xSpeed, 1.35f);
+    return charastep::AirControl(history ? history[0] : 0, xSpeed, verticalSpeed, keep != 0);
 }
 
 // --- The race-only actions ------------------------------------------------------
@@ -368,24 +360,26 @@ void RaceChara::RunAction64(PlayerRecord* record, int a) {
         DropItem(record);
         record->GetState(&state);
     }
-    SpriteTransform* tilt = record->GetDrawTransform();
-    if (state.actionFrames == 0) {
-        tilt->pivotFlags = 3;
-        if (tilt->pivotY == 0.0f) tilt->pivotY = 10.0f;
-    }
-    tilt->angle = std::clamp(tilt->angle + (scratch[1] ? kTiltStep : -kTiltStep), -kTiltLimit, kTiltLimit);
     SetScratchFloat(11, VerticalStep(0, ScratchFloat(11), 0));
     CollisionBody query;
     MakeMoveQuery(query, {state.x, state.y, state.z}, {ScratchFloat(10), ScratchFloat(11), 0.0f});
     query.footOffset = 0;
     const float wanted = query.vx;
     GetStageSet()->HitWalls(query);
+    SpriteTransform* tilt = record->GetDrawTransform();
+    // As in a launch, a wall turns the body upright and the tilt goes on the
+    // other way from there, in the same frame.
     if (query.vx != wanted) {
         SetScratchFloat(10, ScratchFloat(10) * -0.75f);
         state.animId = state.animId == 17 ? 18 : 17;
         tilt->angle = 0.0f;
         scratch[1] = scratch[1] ? 0 : 1;
     }
+    if (state.actionFrames == 0) {
+        tilt->pivotFlags = 3;
+        if (tilt->pivotY == 0.0f) tilt->pivotY = 10.0f;
+    }
+    tilt->angle = std::clamp(tilt->angle + (scratch[1] ? kTiltStep : -kTiltStep), -kTiltLimit, kTiltLimit);
     if (GroundProbe(query, state)) {
         record->FreeDrawTransform();
         ApplyMove(state, query);

@@ -16,9 +16,6 @@ namespace {
 constexpr std::uint16_t kUp = 0x001, kDown = 0x002, kLeft = 0x004, kRight = 0x008;
 constexpr std::uint16_t kA = 0x010, kB = 0x020, kC = 0x040;
 constexpr std::int32_t kDash = 3;
-// Passes over a target list before a racer that is never lucky keeps its
-// old target.
-constexpr int kTargetRounds = 64;
 
 // A query at the racer, from 1000 above it down `reach`.
 CollisionBody QueryAt(const MotionState& s, float reach) {
@@ -127,15 +124,15 @@ bool RaceCPU::Plan(PlayerRecord* record, PlayerRecord*) {
             std::unique_ptr<RaceCPUZone[]> areas;
             const std::int32_t n = courses->CollectTargets(&areas, lastSection, marker.lane);
             const std::int32_t rating = record->profile.ratings[4] + record->profile.ratings[5];
-            // Round and round while some area can be taken at all; a racer
-            // that never wins the roll keeps its old target.
+            // Round and round until one is taken, when some area can be taken
+            // at all; otherwise the racer keeps its old target.
             bool possible = false;
             for (std::int32_t i = 0; i < n; ++i) {
                 const CourseTargetArea t = areas[i].Target();
                 if (t.ratingLimit >= rating && t.chance > 0) possible = true;
             }
             bool taken = false;
-            for (int round = 0; possible && !taken && round < kTargetRounds; ++round) {
+            while (possible && !taken) {
                 for (std::int32_t i = 0; i < n && !taken; ++i) {
                     const CourseTargetArea t = areas[i].Target();
                     if (t.ratingLimit < rating) continue;

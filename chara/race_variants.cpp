@@ -53,47 +53,47 @@ RaceCharaKrafi::RaceCharaKrafi() { std::fill(std::begin(scratch), std::end(scrat
 void RaceCharaKrafi::AfterAction(PlayerRecord* record) {
     MotionState state;
     record->GetState(&state);
-    if (!state.leftField) {
-        const float side = state.facingRight ? -1.0f : 1.0f;
-        if (!Placed(companion) || state.repositionFlag) {
-            companion[0] = state.x + 40.0f * side;
-            companion[1] = state.y - 40.0f;
-            companion[2] = state.z;
-            state.repositionFlag = 0;
-            record->SetState(state);
-        } else {
-            companion[2] = state.z;
-            companion[0] += std::sin(wobbleA * kDegrees) * 0.45f + (state.x + 30.0f * side - companion[0]) * 0.15f;
-            companion[1] += std::cos(wobbleB * kDegrees) * 0.5f + ((state.y - 35.0f) - companion[1]) * 0.15f;
-            wobbleA = Wrap(wobbleA + 1.0f);
-            wobbleB = Wrap(wobbleB + 0.75f);
-        }
-        std::copy(std::begin(companion), std::end(companion), std::begin(previous));
+    // The spirit goes on after its runner has left the field: its record and
+    // sheets last the whole match.
+    const float side = state.facingRight ? -1.0f : 1.0f;
+    if (!Placed(companion) || state.repositionFlag) {
+        companion[0] = state.x + 40.0f * side;
+        companion[1] = state.y - 40.0f;
+        companion[2] = state.z;
+        state.repositionFlag = 0;
+        record->SetState(state);
+    } else {
+        companion[2] = state.z;
+        companion[0] += std::sin(wobbleA * kDegrees) * 0.45f + (state.x + 30.0f * side - companion[0]) * 0.15f;
+        companion[1] += std::cos(wobbleB * kDegrees) * 0.5f + ((state.y - 35.0f) - companion[1]) * 0.15f;
+        wobbleA = Wrap(wobbleA + 1.0f);
+        wobbleB = Wrap(wobbleB + 0.75f);
+    }
+    std::copy(std::begin(companion), std::end(companion), std::begin(previous));
 
-        EffectSheet* sheet = record->effectSheet.get();
-        if (sheet) {
-            EffectManager* effects = GetEffectManager();
-            const bool mirrored = !state.facingRight;
-            auto eighth = [&](int shift) { return ((state.tint >> shift) & 0xFFu) / 8u; };
-            const std::uint32_t glow = 0xFF000000u | eighth(16) << 16 | eighth(8) << 8 | eighth(0);
-            effects->Add(SpiritEffect(sheet, companion, mirrored, 1, 4, glow, 32));
-            SpriteEffect* puff;
-            if (state.actionFrames % 2 == 0) {
-                puff = SpiritEffect(sheet, companion, mirrored, 2, 35, 0xFF303030, 48);
-                const int left = hm::rand() % 30;
-                const int right = hm::rand() % 30;
-                puff->velocity[0] = static_cast<float>(left - right) * 0.015f;
-                const int angle = hm::rand() % 360;
-                puff->transform->angle = static_cast<float>(angle) * kDegrees;
-                puff->transform->pivotX = 25.0f;
-                puff->transform->pivotY = 25.0f;
-            } else {
-                puff = SpiritEffect(sheet, companion, mirrored, 1, 30, 0xFF0C0C0C, 12);
-            }
-            puff->velocity[1] = -2.1f;
-            puff->scaleAcceleration[0] = puff->scaleAcceleration[1] = -0.0012f;
-            effects->Add(puff);
+    EffectSheet* sheet = record->effectSheet.get();
+    if (sheet) {
+        EffectManager* effects = GetEffectManager();
+        const bool mirrored = !state.facingRight;
+        auto eighth = [&](int shift) { return ((state.tint >> shift) & 0xFFu) / 8u; };
+        const std::uint32_t glow = 0xFF000000u | eighth(16) << 16 | eighth(8) << 8 | eighth(0);
+        effects->Add(SpiritEffect(sheet, companion, mirrored, 1, 4, glow, 32));
+        SpriteEffect* puff;
+        if (state.actionFrames % 2 == 0) {
+            puff = SpiritEffect(sheet, companion, mirrored, 2, 35, 0xFF303030, 48);
+            const int left = hm::rand() % 30;
+            const int right = hm::rand() % 30;
+            puff->velocity[0] = static_cast<float>(left - right) * 0.015f;
+            const int angle = hm::rand() % 360;
+            puff->transform->angle = static_cast<float>(angle) * kDegrees;
+            puff->transform->pivotX = 25.0f;
+            puff->transform->pivotY = 25.0f;
+        } else {
+            puff = SpiritEffect(sheet, companion, mirrored, 1, 30, 0xFF0C0C0C, 12);
         }
+        puff->velocity[1] = -2.1f;
+        puff->scaleAcceleration[0] = puff->scaleAcceleration[1] = -0.0012f;
+        effects->Add(puff);
     }
     RaceChara::AfterAction(record);
 }
@@ -120,30 +120,29 @@ RaceCharaHovastri::RaceCharaHovastri() { std::fill(std::begin(scratch), std::end
 void RaceCharaHovastri::AfterAction(PlayerRecord* record) {
     MotionState state;
     record->GetState(&state);
-    if (!state.leftField) {
-        bob = Wrap(bob + 2.0f);
-        const float target[3] = {state.x + (state.facingRight ? -34.0f : 34.0f),
-                                 state.y - 21.0f + std::sin(bob * kDegrees), state.z};
-        if (companion[2] == kUnplaced || state.repositionFlag) {
-            state.repositionFlag = 0;
-            std::copy(std::begin(target), std::end(target), std::begin(companion));
-            std::copy(std::begin(target), std::end(target), std::begin(previous));
-            record->SetState(state);
-        }
-        for (int k = 0; k < 3; ++k) companion[k] += (target[k] - previous[k]) * 0.1f;
-        const float gap = std::fabs(companion[0] - target[0]);
-        faceRight = companion[0] > previous[0] ? 1 : 0;
-        if (gap < 8.0f) faceRight = state.facingRight;
-        if (turnFrames > 0) {
-            if (++turnFrames > 6) turnFrames = 0;
-        } else if (gap < 12.0f && faceRight != state.facingRight) {
-            turnFrames = 1;
-        }
-        pose = 0;
-        if (companion[2] - state.z > 1.0f || turnFrames > 0) pose = 1;
-        if (state.action >= 28 && state.action <= 34) pose = 2;
-        std::copy(std::begin(companion), std::end(companion), std::begin(previous));
+    // As the spirit, the sprite goes on after its runner has left the field.
+    bob = Wrap(bob + 2.0f);
+    const float target[3] = {state.x + (state.facingRight ? -34.0f : 34.0f),
+                             state.y - 21.0f + std::sin(bob * kDegrees), state.z};
+    if (companion[2] == kUnplaced || state.repositionFlag) {
+        state.repositionFlag = 0;
+        std::copy(std::begin(target), std::end(target), std::begin(companion));
+        std::copy(std::begin(target), std::end(target), std::begin(previous));
+        record->SetState(state);
     }
+    for (int k = 0; k < 3; ++k) companion[k] += (target[k] - previous[k]) * 0.1f;
+    const float gap = std::fabs(companion[0] - target[0]);
+    faceRight = companion[0] > previous[0] ? 1 : 0;
+    if (gap < 8.0f) faceRight = state.facingRight;
+    if (turnFrames > 0) {
+        if (++turnFrames > 6) turnFrames = 0;
+    } else if (gap < 12.0f && faceRight != state.facingRight) {
+        turnFrames = 1;
+    }
+    pose = 0;
+    if (companion[2] - state.z > 1.0f || turnFrames > 0) pose = 1;
+    if (state.action >= 28 && state.action <= 34) pose = 2;
+    std::copy(std::begin(companion), std::end(companion), std::begin(previous));
     RaceChara::AfterAction(record);
 }
 
@@ -154,7 +153,7 @@ const SpriteSheet* RaceCharaHovastri::CompanionSheet(const PlayerRecord* record)
 }
 
 bool RaceCharaHovastri::PreDraw(PlayerRecord* record, const Camera& camera) {
-    if (record->state.leftField || companion[2] == kUnplaced) return false;
+    if (companion[2] == kUnplaced) return false;
     const SpriteSheet* sheet = CompanionSheet(record);
     if (!sheet) return false;
     SpriteSource source = {static_cast<float>(pose * kCell), static_cast<float>(kCellRow), kCell, kCell, 0xFFFFFFFF,
@@ -167,7 +166,7 @@ bool RaceCharaHovastri::PreDraw(PlayerRecord* record, const Camera& camera) {
 }
 
 bool RaceCharaHovastri::DrawShadow(PlayerRecord* record, const Camera& camera) {
-    if (record->state.leftField || companion[2] == kUnplaced) return false;
+    if (companion[2] == kUnplaced) return false;
     StageSet* stage = GetStageSet();
     CollisionBody probe;
     probe.x = companion[0];

@@ -18,10 +18,15 @@ bool ConfigState::SaveSettings(HWND window) {
     else if (IsDlgButtonChecked(window, kWindowRadioId) == BST_CHECKED) optionRecord.screenMode = 0;
 
     // Each file is replaced whole or not at all; after a failure the window
-    // stays open so the player may try again.
+    // stays open so the player may try again.  A key file that could not be
+    // written in full still lets the option file be written.
+    bool saved = true;
     switch (ReplaceSettingsFile("Key.dat", keyRecords, sizeof keyRecords)) {
     case SettingsWrite::NotCreated: ShowErrorBox("キーコンフィグデータファイルオープン失敗。"); return false;
-    case SettingsWrite::Short: ShowErrorBox("キーデータ書き込み失敗。"); return false;
+    case SettingsWrite::Short:
+        ShowErrorBox("キーデータ書き込み失敗。");
+        saved = false;
+        break;
     case SettingsWrite::Written: break;
     }
     switch (ReplaceSettingsFile("Option.dat", &optionRecord, sizeof optionRecord)) {
@@ -29,7 +34,7 @@ bool ConfigState::SaveSettings(HWND window) {
     case SettingsWrite::Short: ShowErrorBox("オプションデータ書き込み失敗。"); return false;
     case SettingsWrite::Written: break;
     }
-    return true;
+    return saved;
 }
 
 ConfigState* GetConfigState() {

@@ -69,12 +69,12 @@ bool EscapeHeld() {
     return keys[1] != 0;
 }
 
-bool StartMusicLooping(StreamSoundData* music, int tries) {
+bool StartMusicLooping(StreamSoundData* music, int tries, DWORD retryMs) {
     if (!music) return false;
     for (int attempt = 0; attempt < tries; ++attempt) {
         if (music->Play(DSBPLAY_LOOPING, 0)) return true;
         if (music->Failed()) return false;  // the stream has reported why
-        Sleep(100);
+        Sleep(retryMs);
     }
     return false;
 }

@@ -50,10 +50,10 @@ inline bool Edge(InputMask word, InputMask previous, InputMask bit) {
 // True while the keyboard's Escape key is down (after this frame's poll).
 bool EscapeHeld();
 
-// Starts the music looping, asking again every 100 ms while its first half
+// Starts the music looping, asking again every `retryMs` while its first half
 // is not ready, at most `tries` times; gives up at once on a stream that can
 // never play.  True when it plays.
-bool StartMusicLooping(StreamSoundData* music, int tries = 50);
+bool StartMusicLooping(StreamSoundData* music, int tries = 50, DWORD retryMs = 100);
 
 // Waits a bounded time for a refill under way, then stops and rewinds the
 // music; the caller deletes it.

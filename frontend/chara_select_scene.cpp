@@ -314,10 +314,12 @@ void CharaSelectScene::PlayerStep(int p, int humans, bool limited) {
     blocked_[p] = vertical && horizontal && !decided_[p];
 
     // 6, 7.
+    // A and B in one frame decide and then take it back.
     if (Edge(input, previous, INPUT_A) && !decided_[p] && !blocked_[p]) {
         decided_[p] = 1;
         PlayEffect(1);
-    } else if (Edge(input, previous, INPUT_B) && decided_[p]) {
+    }
+    if (Edge(input, previous, INPUT_B) && decided_[p]) {
         decided_[p] = 0;
         PlayEffect(2);
     }
@@ -363,9 +365,9 @@ int CharaSelectScene::RunSelect() {
     int result = 0;
 
     if (paused) {
-        // 4. The press that closes the menu does not act on the selection,
-        // and the limit does not run.
-        std::fill(std::begin(previousInput_), std::end(previousInput_), static_cast<InputMask>(0x90));
+        // 4. The press that closes the menu (A or B) does not act on the
+        // selection, and the limit does not run.
+        std::fill(std::begin(previousInput_), std::end(previousInput_), static_cast<InputMask>(0x90 | INPUT_B));
         if (limited) lastTime_ = timeGetTime();
     } else {
         if (rateNotice_) {

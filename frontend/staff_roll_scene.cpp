@@ -21,6 +21,9 @@ namespace {
 
 constexpr char kImagePack[] = "data\\image.vuk";
 constexpr char kSoundPack[] = "data\\Sound.vuk";
+// The roll's music is asked for again every 10 ms, for at most five seconds.
+constexpr DWORD kMusicRetryMs = 10;
+constexpr int kMusicTries = 500;
 
 constexpr SheetCell kBackground[1] = {{0, 0, 640, 480}};
 constexpr SheetCell kParts[12] = {
@@ -261,7 +264,7 @@ int StaffRollScene::RunRoll() {
         downScroll_ -= 10;
     }
     if (endFade_ >= 90) return ending_ ? 14 : 2;
-    if (frame_ == 60 && music_) StartMusicLooping(music_.get());
+    if (frame_ == 60 && music_) StartMusicLooping(music_.get(), kMusicTries, kMusicRetryMs);
     if (frame_ >= kLastFrame && music_) music_->StopRewind();
     ++frame_;
     ++upScroll_;

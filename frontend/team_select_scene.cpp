@@ -257,8 +257,6 @@ int TeamSelectScene::RunSelect() {
                 UndoGroup();
             moved |= CursorCell() != before;
             if (freeChoice) w.current |= w.undo;
-        } else if (freeChoice) {
-            w.current |= w.undo;
         }
         previousInput_ = w.current;
         previousUndoInput_ = w.undo;
@@ -489,15 +487,18 @@ void TeamSelectScene::DrawHitPoints(int value) {
 void TeamSelectScene::DrawGrid(bool shared) {
     DrawSheetCell(sheets_[6], 0, 0, 0, 357, 120);
     DrawSheetCell(sheets_[6], 1, 0, 0, 358, 120, 0x80FFFFFFu);
+    // Every owner's mark first, then every chip over them.
+    if (!shared)
+        for (int cell = 0; cell < kCells; ++cell)
+            if (owner_[cell] != -1)
+                DrawSheetSource(sheets_[3], 52.0f * owner_[cell], 44, 52, 44, 368.0f + 52.0f * (cell % 5),
+                                119.0f + 44.0f * (cell / 5));
     for (int cell = 0; cell < kCells; ++cell) {
         const int slot = cell % 5;
         const int group = cell / 5;
-        const float x = 368.0f + 52.0f * slot;
-        if (!shared && owner_[cell] != -1)
-            DrawSheetSource(sheets_[3], 52.0f * owner_[cell], 44, 52, 44, x, 119.0f + 44.0f * group);
         const bool taken = shared ? HeldByTeam(currentPlayer_, cell) : owner_[cell] != -1;
-        DrawSheetSource(sheets_[3], 52.0f * slot, 88.0f + 44.0f * group, 52, 44, x, 120.0f + 44.0f * group,
-                        taken ? 0xFF606060u : kWhite);
+        DrawSheetSource(sheets_[3], 52.0f * slot, 88.0f + 44.0f * group, 52, 44, 368.0f + 52.0f * slot,
+                        120.0f + 44.0f * group, taken ? 0xFF606060u : kWhite);
     }
 }
 

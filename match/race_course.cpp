@@ -243,7 +243,8 @@ void RaceScene::DrawScenery() { GetStageSet()->DrawSceneryAt(camera, GetSceneryO
 void RaceScene::DrawCourseObjects(int layer) {
     const float cx = camera.x, cy = camera.y;
     if (section == 2 && layer == 0 && partsSheet) {
-        SpriteTransform sign{1.0f, 1.0f, -std::atan2(5.0f, 1.15f), 0, 0, 0, 0, 0, 0, 0, 0};
+        // The signs lean back into the course (a tilt in depth), upright on screen.
+        SpriteTransform sign{1.0f, 1.0f, 0, 0, 0, 0, 0, 0, 0, 0, -std::atan2(5.0f, 1.15f)};
         for (const D3DXVECTOR3& p : {D3DXVECTOR3{434, 266, 282}, D3DXVECTOR3{819, 139, 155}})
             DrawCell(partsSheet->sheet.get(), 3, p.x - cx + 8, p.y - cy + 24, p.z, 0xFFFFFFFF, 0, 0, 55, &sign);
     }

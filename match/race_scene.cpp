@@ -403,7 +403,7 @@ int RaceScene::RunRace() {
             handled = true;
         } else if (sectionTimer <= 0 && s.place == 0) {
             if (!s.struckByLightning) {
-                Strike(i, s);
+                Strike(s);
                 s.struckByLightning = 1;
             }
             manager->SetState(s, i);
@@ -440,22 +440,33 @@ int RaceScene::RunRace() {
     return DrawAndPresent(true);
 }
 
-void RaceScene::Strike(int player, MotionState& s) {
+void RaceScene::Strike(MotionState& s) {
     StageSet* stages = GetStageSet();
     CollisionBody body;
     body.x = s.x;
     body.y = s.y - 1.0f;
     body.z = s.z;
     body.vy = 1000.0f;
-    float floorY = s.y;
-    CollisionBody quad = body;
-    if (stages->HitQuadFloors(quad)) {
-        floorY = quad.y + quad.vy;
-    } else if (!stages->IsAirborne(body)) {
-        floorY = body.y + body.vy;
-    }
-    // The bolt's picture joins with the effects; its thunder plays now.
-    GetSoundEffectBank()->PlayEffect(kSoundThunder, 0);
+    // One body meets the quad floors and then the box floors, so a box floor
+    // above a ramp shortens the fall the ramp already cut.
+    const bool quadFloor = stages->HitQuadFloors(body);
+    const bool boxFloor = !stages->IsAirborne(body);
+    const float floorY = quadFloor || boxFloor ? body.y + body.vy : s.y;
+    auto* bolt = new SpriteEffect();
+    bolt->ownSheets = thunderSheet.get();
+    bolt->sheetIndex = 0;
+    bolt->animIndex = 0;
+    bolt->flip = 0;
+    bolt->drawFlags = DRAW_CENTER_X | DRAW_BOTTOM;
+    bolt->life = 28;
+    bolt->fadeStart = 20;
+    bolt->soundIndex = kSoundThunder;
+    bolt->soundFrame = 4;
+    bolt->colour = 0xFFFFFFFF;
+    bolt->x = s.x;
+    bolt->y = floorY + 24.0f;
+    bolt->z = s.z + 8.0f;
+    GetEffectManager()->Add(bolt);
     auto* box = new AttackBox();
     box->owner = -1;
     box->kind = 8;
@@ -476,7 +487,6 @@ void RaceScene::Strike(int player, MotionState& s) {
     box->z1 = s.z + 32.0f;
     GetAttackList()->Add(box);
     s.pendingPoints = static_cast<std::int16_t>(s.pendingPoints - 10);
-    (void)player;
 }
 
 int RaceScene::RunNextSection() {
@@ -548,14 +558,15 @@ void RaceScene::EnterSection() {
 }
 
 int RaceScene::RunSectionIntro() {
+    // The switch to the race takes a frame of its own, and Escape counts in it.
+    int result;
+    if (!BeginFrame(result, false)) return result;
     if (phaseFrames > 24) {
         subState = kRace;
         phaseFrames = 0;
         bannerFrames = 0;
         return 0;
     }
-    int result;
-    if (!BeginFrame(result, false)) return result;
     if (pauseMenu->Update()) return 2;
     if (!pauseMenu->paused)
         CountUp(phaseFrames);

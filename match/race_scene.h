@@ -101,7 +101,7 @@ private:
     // back at a new section.
     int DrawAndPresent(bool hidden);
     void SupplyDrops();
-    void Strike(int player, MotionState& state);
+    void Strike(MotionState& state);
     void EnterSection();
     void DrawStartBanner();
     void DrawDebugLines(const MotionState* states);

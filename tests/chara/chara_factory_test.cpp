@@ -19,6 +19,7 @@
 #include "roster/lorvanthe_sovek.h"
 #include "roster/tolven_gorbal.h"
 #include "roster/vask_pelutu.h"
+#include "roster/wonpaler_uvo.h"
 
 namespace {
 
@@ -37,9 +38,11 @@ const FightRow kFightRows[] = {
     {8, typeid(KakutouCharaLorvanthe), typeid(BattleCPULorvanthe)},
     {14, typeid(KakutouCharaVask), typeid(BattleCPUVask)},
     {16, typeid(KakutouCharaSovek), typeid(BattleCPUSovek)},
+    {20, typeid(KakutouCharaWonpaler), typeid(BattleCPUWonpaler)},
     {23, typeid(KakutouCharaHempo), typeid(BattleCPUHempo)},
     {24, typeid(KakutouCharaGorbal), typeid(BattleCPUGorbal)},
     {25, typeid(KakutouCharaPelutu), typeid(BattleCPUPelutu)},
+    {28, typeid(KakutouCharaUvo), typeid(BattleCPUUvo)},
 };
 
 std::type_index FightClass(int roster) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chara/race_chara.h"
+#include "match/effect_manager.h"
 #include "foundation/input_devices.h"
 #include "match/attack_list.h"
 #include "match/field_object_list.h"
@@ -285,6 +286,36 @@ TEST(RaceItems, TheStatWandRaisesABoostWithRoom) {
     }
 }
 
+// A wand swung out of a dash slides on; a wall in the way throws the runner
+// back from it at once, whichever way it faces.
+TEST(RaceItems, AStatSwingIntoAWallThrowsTheRunnerBack) {
+    for (bool right : {true, false}) {
+        SCOPED_TRACE(right);
+        LoadCourse(Course({hm::tools::StageAxisWall({right ? 522.0f : 478.0f, 16, kFront}, kBack, -150, 0)}));
+        Runner runner(500);
+        runner.record.state.facingRight = right ? 1 : 0;
+        auto* wand = static_cast<FieldObject6*>(Stick(6));
+        wand->charged = 1;
+        runner.record.SetCarried(wand);
+        const InputMask forward = right ? R : L;
+        runner.Frame(forward | DASH);
+        ASSERT_EQ(runner.S().action, 3);
+        runner.Frame(forward | B);
+        ASSERT_EQ(runner.S().action, 49);
+        for (int f = 0; f < 20 && runner.S().action == 49; ++f) runner.Frame(0);
+        ASSERT_EQ(runner.S().action, 31);  // launched off the wall
+        EXPECT_EQ(runner.S().animId, 17);  // pushed against its facing
+        float x = runner.S().x;
+        for (int f = 0; f < 5; ++f) {
+            runner.Frame(0);
+            // Back at the knock-back's full 1.0 a frame, not the 0.75 of a
+            // bounce off the wall.
+            EXPECT_NEAR(runner.S().x - x, right ? -1.0f : 1.0f, 0.01f) << f;
+            x = runner.S().x;
+        }
+    }
+}
+
 // --- Being hit -------------------------------------------------------------------
 
 struct HitCase {
@@ -319,6 +350,72 @@ void Hit(Runner& victim, AttackBox& box) {
     const std::int32_t hurt[4] = {static_cast<std::int32_t>(s.x) - 12, static_cast<std::int32_t>(s.y) - 70,
                                   static_cast<std::int32_t>(s.x) + 12, static_cast<std::int32_t>(s.y)};
     victim.chara.ReceiveHit(&victim.record, nullptr, &box, hurt);
+}
+
+// Where the hit's spark shows and which: the box's middle held inside the
+// hurt rectangle, raised by the box's depth reach and drawn in front by it
+// (kinds 4 and 6 from the runner's depth), the rectangle's middle height and
+// no depth offset for a box taller than it; a heavy blow's spark is the
+// bigger one, flipped for a box facing left.  Reaction kind 4 launches, and
+// launch status 3 leaves the runner open to follow-ups.
+TEST(RaceHits, TheSparkAndTheLaunchAsATable) {
+    struct Case {
+        const char* name;
+        std::function<void(AttackBox&)> box;
+        float dx, dy, dz;  // from the runner
+        int kind;
+        int flip;
+        int action, hitStatus;
+    };
+    const Case cases[] = {
+        {"the box's middle, raised by its depth reach", [](AttackBox&) {}, 0, -35 - 17 - 17, 34, 0, 0, 28, 0},
+        {"a box off to the right: its middle x inside the rectangle",
+         [](AttackBox& b) {
+             b.x0 += 25;
+             b.x1 += 25;
+         },
+         12, -35 - 17 - 17, 34, 0, 0, 28, 0},
+        {"taller than the rectangle: its middle, no depth offset",
+         [](AttackBox& b) {
+             b.y0 -= 40;
+             b.y1 += 25;
+         },
+         0, -35 - 17, 17, 0, 0, 28, 0},
+        {"kind 4 from the runner's depth", [](AttackBox& b) { b.kind = 4; }, 0, -35 - 17 - 17, 17, 0, 0, 28, 0},
+        {"a heavy blow facing left", [](AttackBox& b) {
+             b.damage = 18;
+             b.facingRight = 0;
+         },
+         0, -35 - 17 - 17, 34, 1, 1, 29, 0},  // and staggers
+        {"reaction 4 launches with status 3", [](AttackBox& b) {
+             b.knockDown = 1;
+             b.reaction = 4;
+             b.launchStatus = 3;
+         },
+         0, -35 - 17 - 17, 34, 0, 0, 31, 3},
+    };
+    LoadCourse(Course({}));
+    EffectManager* effects = GetEffectManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        effects->Clear();
+        Runner victim(500);
+        AttackBox box;
+        DefaultBox(box, victim.S());
+        c.box(box);
+        const MotionState before = victim.S();
+        Hit(victim, box);
+        ASSERT_EQ(effects->Count(), 1);
+        const Effect& spark = *effects->effects.front();
+        EXPECT_FLOAT_EQ(spark.x, before.x + c.dx);
+        EXPECT_FLOAT_EQ(spark.y, before.y + c.dy);
+        EXPECT_FLOAT_EQ(spark.z, before.z + c.dz);
+        EXPECT_EQ(spark.animIndex, c.kind);
+        EXPECT_EQ(spark.flip, c.flip);
+        EXPECT_EQ(victim.S().action, c.action);
+        EXPECT_EQ(victim.S().hitStatus, c.hitStatus);
+    }
+    effects->Clear();
 }
 
 // Defence rating 2 divides by 2.5: a 10-point box costs 4.

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <vector>
 
+#include "chara/kakutou_chara.h"
 #include "chara/race_chara.h"
+#include "match/field_object.h"
 #include "foundation/input_devices.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
@@ -245,6 +247,182 @@ TEST(RaceRunner, TheBoostFlashTintsAndEnds) {
     record.state.flashTimer = 53;
     chara.UpdateTint(&record);
     EXPECT_EQ(record.state.tint, 0xFFFFFFFF);  // bytes stop at 255
+}
+
+// The view's edges: a runner more than 52 left of the view's x, or whose
+// height plus depth is more than 472 below its y, is outside; 300 frames in a
+// row outside take it off the field, and the object it carries goes with it.
+TEST(RaceRunner, TheViewsEdgesAndLeavingTheFieldWithWhatItCarries) {
+    struct Case {
+        float x, y;  // the runner, at depth 250
+        bool outside;
+    };
+    const Case cases[] = {
+        {400 - 52, 0, false}, {400 - 52.5f, 0, true}, {500, 472 - 250, false}, {500, 472.5f - 250, true},
+    };
+    LoadCourse(Course({hm::tools::StageBox(2, {-200, 300, kFront}, 3000, kBack)}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y);
+        Runner runner(c.x);
+        runner.record.SetCarried(new FieldObject());
+        const Camera view{400, 0};
+        for (int f = 0; f < 300; ++f) {
+            runner.record.state.x = c.x;
+            runner.record.state.y = c.y;
+            runner.record.state.airborne = 0;
+            runner.record.state.action = 0;
+            runner.record.state.actionFrames = 0;
+            runner.Frame(0, -1, &view);
+        }
+        EXPECT_EQ(runner.S().leftField, c.outside ? 1 : 0);
+        EXPECT_EQ(runner.record.carried == nullptr, c.outside);
+    }
+}
+
+// The upkeep after the action: not in a hit-stop (frames in the action
+// negative: only that count moves), but after every action id, also one of
+// 66 or more that runs no handler.
+TEST(RaceRunner, TheUpkeepRunsAfterEveryActionButNotInAHitStop) {
+    LoadCourse(Course({}));
+    struct Case {
+        int action;
+        int frames;
+        bool upkeep;
+    };
+    for (const Case& c : {Case{0, -3, false}, Case{70, 4, true}, Case{66, 4, true}, Case{0, 4, true}}) {
+        SCOPED_TRACE(testing::Message() << c.action << " " << c.frames);
+        Runner runner(500);
+        runner.record.state.action = static_cast<std::int16_t>(c.action);
+        runner.record.state.actionFrames = static_cast<std::int16_t>(c.frames);
+        runner.record.state.flashColour = 0x102030;
+        runner.record.state.flashTimer = 30;
+        runner.record.state.waterDistance = 9;  // no water here: the upkeep clears it
+        runner.chara.RunAction(&runner.record, nullptr, -1, 0);
+        EXPECT_EQ(runner.S().flashTimer, c.upkeep ? 29 : 30);
+        EXPECT_EQ(runner.S().waterDistance, c.upkeep ? 0 : 9);
+        if (c.frames < 0) {
+            EXPECT_EQ(runner.S().actionFrames, c.frames + 1);
+        }
+        if (c.action >= 66) {
+            EXPECT_EQ(runner.S().actionFrames, c.frames);  // no handler counted it
+            EXPECT_EQ(runner.S().action, c.action);
+        }
+    }
+}
+
+// A jump stands two frames, then leaves at -4.83 a frame and, while C is
+// held, keeps that rise for the jumping rating's frames (14 at rating 2)
+// before gravity takes over, and never again once it has.
+TEST(RaceRunner, AHeldJumpKeepsItsRiseForTheRatingsFrames) {
+    LoadCourse(Course({}));
+    for (int held : {40, 5}) {
+        SCOPED_TRACE(held);
+        Runner runner(500);
+        runner.Frame(C);
+        EXPECT_EQ(runner.S().action, 5);
+        runner.Frame(C);
+        EXPECT_EQ(runner.S().action, 5);
+        const float ground = runner.S().y;
+        runner.Frame(C);
+        ASSERT_EQ(runner.S().action, 6);
+        float y = runner.S().y, vy = -4.83f;
+        EXPECT_NEAR(y - ground, -4.83f, 1e-4f);
+        for (int f = 1; f < 20; ++f) {
+            SCOPED_TRACE(f);
+            const bool pressing = f < held;
+            runner.Frame(pressing ? C : 0);
+            if (f > 14 || !pressing || vy != -4.83f) vy = std::min(vy + 0.4f, 7.56f);
+            EXPECT_NEAR(runner.S().y - y, vy, 1e-3f);
+            y = runner.S().y;
+        }
+    }
+}
+
+// One steering in the air for fighters and runners: a jump across keeps its
+// speed while rising and brakes against the held direction while falling;
+// any other steers by 0.13 once the rise has slowed past -2.0, and both limits
+// hold every such frame, whatever is held.
+TEST(RaceRunner, AirControlIsOneForFightersAndRunners) {
+    struct Case {
+        InputMask input;
+        float vx, vy;
+        bool keep;
+        float next;
+    };
+    const Case cases[] = {
+        {L, 2.0f, -1.0f, true, 2.0f},        // rising: kept
+        {L, 2.0f, 0.5f, true, 1.8f},         // falling against it
+        {R, 2.0f, 0.5f, true, 2.0f},         // falling with it
+        {R, 0.0f, 0.5f, true, 0.0f},         // no speed to brake (0 x 0.9)
+        {L, 0.5f, -2.0f, false, 0.5f},       // still rising fast
+        {L, 0.5f, -1.9f, false, 0.37f},
+        {R, 1.3f, 1.0f, false, 1.35f},
+        {0, 2.0f, 1.0f, false, 1.35f},       // the limit without a push
+        {R, -2.0f, 1.0f, false, -1.22f},     // raised to -1.35 before the push
+        {L | R, 1.35f, 1.0f, false, 1.35f},
+    };
+    RaceChara runner;
+    KakutouChara fighter;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.input << " " << c.vx << " " << c.vy << " " << c.keep);
+        const std::int16_t history[2] = {static_cast<std::int16_t>(c.input), 0};
+        EXPECT_NEAR(runner.AirControl(history, c.vx, c.vy, 0, c.keep), c.next, 1e-5f);
+        EXPECT_NEAR(fighter.AirControl(history, c.vx, c.vy, 0, c.keep), c.next, 1e-5f);
+    }
+}
+
+// A false start throws the runner back, tilting one degree a frame; against
+// a wall it turns upright and tilts on the other way in the same frame.
+TEST(RaceRunner, AFalseStartTiltsAndTurnsOffAWall) {
+    LoadCourse(Course({hm::tools::StageAxisWall({480, 16, kFront}, kBack, -300, 0)}));
+    Runner runner(500);
+    runner.Frame(0, 64);
+    ASSERT_EQ(runner.S().action, 64);
+    const SpriteTransform* tilt = runner.record.drawTransform.get();
+    ASSERT_NE(tilt, nullptr);
+    float angle = tilt->angle;
+    EXPECT_NEAR(angle, -0.017453277f, 1e-6f);
+    bool bounced = false;
+    for (int f = 1; f < 60 && runner.S().action == 64 && !bounced; ++f) {
+        runner.Frame(0);
+        if (runner.S().action != 64) break;
+        tilt = runner.record.drawTransform.get();
+        if (tilt->angle > angle) {
+            bounced = true;
+            EXPECT_NEAR(tilt->angle, 0.017453277f, 1e-6f);  // upright, then one step the other way
+        } else {
+            EXPECT_NEAR(tilt->angle, angle - 0.017453277f, 1e-6f);
+        }
+        angle = tilt->angle;
+    }
+    EXPECT_TRUE(bounced);
+}
+
+// A knocked-out runner fades out, 10 alpha a frame, and leaves play at frame
+// 19; a boost flash running into the knock-out still ends white.
+TEST(RaceRunner, AKnockedOutRunnerFadesOut) {
+    LoadCourse(Course({}));
+    for (int flash : {0, 3}) {
+        SCOPED_TRACE(flash);
+        Runner runner(500);
+        runner.record.state.flashColour = 0x102030;
+        runner.record.state.flashTimer = static_cast<std::int16_t>(flash);
+        runner.Frame(0, 61);
+        for (int f = 0; f < 19; ++f) {
+            SCOPED_TRACE(f);
+            EXPECT_EQ(runner.S().action, 61);
+            const std::uint32_t alpha = runner.S().tint >> 24;
+            if (f >= flash) {
+                EXPECT_EQ(alpha, 255u - 10u * static_cast<std::uint32_t>(f));
+            } else {
+                EXPECT_EQ(alpha, 255u);  // the flash's opaque tint
+            }
+            EXPECT_EQ(runner.S().inPlay, 1);
+            runner.Frame(0);
+        }
+        EXPECT_EQ(runner.S().inPlay, 0);
+        EXPECT_EQ(runner.S().y, -10000.0f);
+    }
 }
 
 }  // namespace

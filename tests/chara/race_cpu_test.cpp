@@ -10,6 +10,7 @@
 #include "chara/race_cpu.h"
 #include "chara/race_cpu_data.h"
 #include "match/field_object.h"
+#include "match/field_object_list.h"
 #include "match/supply_items.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
@@ -198,6 +199,83 @@ TEST(RaceCPUPlan, TargetsBySectionRatingAndChance) {
     });
 }
 
+// An area of chance 1 is rolled for round and round until it is taken, however
+// long that takes.
+TEST(RaceCPUPlan, ARareAreaIsTakenHoweverManyRoundsItNeeds) {
+    hmtest::RunInChild([] {
+        LoadCourse({
+            hm::tools::CourseSection({0, 0, 0}, 100, 100, 7, 0),
+            hm::tools::CourseTarget({7000, 0, 70}, 7000.5f, 70.5f, 10, 1, 7, 0),
+        });
+        // A seed whose first winning roll comes after a hundred losing ones.
+        unsigned seed = 1;
+        for (;; ++seed) {
+            hm::srand(seed);
+            int losses = 0;
+            while (hm::rand() % 100 >= 1) ++losses;
+            if (losses > 100) break;
+        }
+        Racers r;
+        r.me().x = 50;
+        r.me().z = 50;
+        RaceCPU cpu;
+        hm::srand(seed);
+        EXPECT_TRUE(cpu.Plan(&r.players[0], r.players));
+        EXPECT_EQ(cpu.targetX, 7000.0f);
+        EXPECT_EQ(cpu.targetZ, 70.0f);
+    });
+}
+
+// The free object a computer player reaches for lies in the box x +- 32,
+// depth +- 16 (edges included) and height +- 10 (edges excluded); it presses A
+// one frame in six.
+TEST(RaceCPUHooks, PickUpReachesForAFreeObjectInItsBox) {
+    struct Case {
+        float dx, dy, dz;
+        std::uint8_t pickable;
+        bool reached;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1, true},      {32, 9.5f, 16, 1, true}, {-32, -9.5f, -16, 1, true}, {0, 10, 0, 1, false},
+        {0, -10, 0, 1, false},   {32.5f, 0, 0, 1, false}, {0, 0, 16.5f, 1, false},    {0, 0, 0, 0, false},
+    };
+    hmtest::RunInChild([&] {
+        LoadCourse({});
+        FieldObjectList* list = GetFieldObjectList();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.dx << " " << c.dy << " " << c.dz << " " << int(c.pickable));
+            list->Clear();
+            auto* item = new FieldObject6();
+            item->x = 100 + c.dx;
+            item->y = -40 + c.dy;
+            item->z = 200 + c.dz;
+            item->pickable = c.pickable;
+            list->Add(item);
+            Racers r;
+            r.me().x = 100;
+            r.me().y = -40;
+            r.me().z = 200;
+            RaceCPU cpu;
+            hm::srand(5);
+            int presses = 0;
+            for (int f = 0; f < 60; ++f) {
+                const std::uint16_t word = cpu.PickUpItem(nullptr, &r.players[0], r.players);
+                if (word) {
+                    EXPECT_EQ(word, 0x010);
+                    ++presses;
+                }
+            }
+            if (c.reached) {
+                EXPECT_GT(presses, 3);
+                EXPECT_LT(presses, 20);
+            } else {
+                EXPECT_EQ(presses, 0);
+            }
+        }
+        list->Clear();
+    });
+}
+
 struct HookCase {
     const char* name;
     std::function<void(Racers&, RaceCPU&)> setUp;
@@ -273,6 +351,51 @@ TEST(RaceCPUHooks, ChoicesAsATable) {
          },
          0, -1},
         {"an unknown action gives nothing", [](Racers& r, RaceCPU&) { r.me().action = 20; }, 0, -1},
+        {"walking it dashes to the target", [](Racers& r, RaceCPU& c) {
+             c.targetX = 100;
+             r.me().action = 1;
+         },
+         0x008, 3},
+        {"skidding it walks to the target, without a dash", [](Racers& r, RaceCPU& c) {
+             c.targetX = 100;
+             r.me().action = 4;
+         },
+         0x008, -1},
+        {"skidding within 1.8 of the target's depth: no depth step", [](Racers& r, RaceCPU& c) {
+             c.targetZ = 1.7f;
+             r.me().action = 4;
+         },
+         0, -1},
+        {"skidding past 1.8 of it: a step down", [](Racers& r, RaceCPU& c) {
+             c.targetZ = 1.9f;
+             r.me().action = 4;
+         },
+         0x002, -1},
+        {"in the air facing left, a racer level with it 119 ahead: A",
+         [](Racers& r, RaceCPU&) {
+             r.me().action = 9;
+             r.me().facingRight = 0;
+             r.players[1].state = r.me();
+             r.players[1].state.x = -119;
+         },
+         0x010, -1},
+        {"in the air facing left, 120 ahead is out of reach",
+         [](Racers& r, RaceCPU&) {
+             r.me().action = 9;
+             r.me().facingRight = 0;
+             r.players[1].state = r.me();
+             r.players[1].state.x = -120;
+         },
+         0, -1},
+        {"in the air, a racer above 71 ahead is out of B's reach",
+         [](Racers& r, RaceCPU&) {
+             r.me().action = 9;
+             r.players[1].state = r.me();
+             r.players[1].state.x = 71;
+             r.players[1].state.y = -20;
+         },
+         0, -1},
+
         {"a charged stat wand is swung at once",
          [](Racers& r, RaceCPU&) {
              auto* wand = new FieldObject6();
@@ -295,6 +418,40 @@ TEST(RaceCPUHooks, ChoicesAsATable) {
             std::int32_t action = -1;
             EXPECT_EQ(cpu.Think(&action, &r.players[0], r.players), c.word);
             EXPECT_EQ(action, c.action);
+        }
+    });
+}
+
+// The melee's reach facing left, in the frames its one-in-eight roll acts:
+// B from x - 68 (not included) to x + 2 at a depth 9 to 27 shallower, A from
+// x - 80 (not included) to x - 40; more than 14 shallower it steps up.
+TEST(RaceCPUHooks, TheMeleeReachFacingLeft) {
+    struct Case {
+        float dx, dz;
+        std::uint16_t word;
+    };
+    // (A racer at or behind its x is no target at all.)
+    const Case cases[] = {{-67, -20, 0x021}, {-68, -20, 0x011}, {-1, -20, 0x021},
+                          {-79, 0, 0x010},   {-80, 0, 0},       {-40, 0, 0x010}, {-39, 0, 0}};
+    hmtest::RunInChild([&] {
+        LoadCourse({});
+        unsigned seed = 1;
+        for (;; ++seed) {
+            hm::srand(seed);
+            if (hm::rand() % 8 == 0) break;
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.dx << " " << c.dz);
+            Racers r;
+            RaceCPU cpu;
+            r.me().action = 3;
+            r.me().facingRight = 0;
+            r.players[1].state = r.me();
+            r.players[1].state.x = c.dx;
+            r.players[1].state.z = c.dz;
+            hm::srand(seed);
+            std::int32_t action = -1;
+            EXPECT_EQ(cpu.Melee(&action, &r.players[0], r.players), c.word);
         }
     });
 }

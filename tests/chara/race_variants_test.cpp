@@ -11,6 +11,7 @@
 #include "chara/race_variants.h"
 #include "match/effect_manager.h"
 #include "match/player_manager.h"
+#include "platform/core/crt.h"
 #include "platform/core/message_box.h"
 #include "tests/chara/race_runner_fixture.h"
 #include "tests/support/harness.h"
@@ -68,9 +69,53 @@ TEST(RaceVariants, CompanionsStartAndSnapBehindTheirRunner) {
     GetEffectManager()->Clear();
 }
 
+// Frame by frame: the spirit eases 15 % of the way to 30 behind and 35 above
+// its runner, wobbling by sin a x 0.45 across and cos b x 0.5 in height (a
+// one degree a frame, b three quarters); the sprite moves a tenth of the way
+// to 34 behind and 21 above, bobbing by sin of two degrees a frame.
+TEST(RaceVariants, TheCompanionsEaseAndBobAfterTheirRunner) {
+    LoadCourse(Course({}));
+    constexpr double kRad = 3.14159265 / 180.0;
+    PlayerRecord record;
+    StandAt(record, 500, true);
+    RaceCharaKrafi spirit;
+    RaceCharaHovastri sprite;
+    spirit.AfterAction(&record);
+    sprite.AfterAction(&record);
+    double sx = spirit.companion[0], sy = spirit.companion[1];
+    double px = sprite.companion[0], py = sprite.companion[1];
+    double a = 0, b = 0, bob = 2;
+    record.state.x = 600;
+    record.state.y = -10;
+    for (int f = 0; f < 60; ++f) {
+        SCOPED_TRACE(f);
+        spirit.AfterAction(&record);
+        sprite.AfterAction(&record);
+        sx += std::sin(a * kRad) * 0.45 + (600 - 30 - sx) * 0.15;
+        sy += std::cos(b * kRad) * 0.5 + ((-10 - 35) - sy) * 0.15;
+        a += 1;
+        b += 0.75;
+        bob += 2;
+        const double tx = 600 - 34, ty = -10 - 21 + std::sin(bob * kRad);
+        px += (tx - px) * 0.1;
+        py += (ty - py) * 0.1;
+        EXPECT_NEAR(spirit.companion[0], sx, 1e-2);
+        EXPECT_NEAR(spirit.companion[1], sy, 1e-2);
+        EXPECT_NEAR(sprite.companion[0], px, 1e-2);
+        EXPECT_NEAR(sprite.companion[1], py, 1e-2);
+        EXPECT_EQ(sprite.pose, 0);
+        // Still 8 or more from its target and moving right: it faces right.
+        if (f < 3) {
+            EXPECT_EQ(sprite.faceRight, 1);
+        }
+    }
+    GetEffectManager()->Clear();
+}
+
 // The glow takes an eighth of the runner's tint; a runner who has left the
-// field leaves its spirit where it was, with nothing more added.
-TEST(RaceVariants, TheSpiritGlowsInItsRunnersTintUntilItLeaves) {
+// field keeps its spirit easing after it, glowing and puffing (with the puff's
+// draws), since its record and sheets last the whole match.
+TEST(RaceVariants, TheSpiritGlowsInItsRunnersTintAndGoesOnAfterItLeaves) {
     LoadCourse(Course({}));
     EffectManager* effects = GetEffectManager();
     effects->Clear();
@@ -91,26 +136,38 @@ TEST(RaceVariants, TheSpiritGlowsInItsRunnersTintUntilItLeaves) {
     EXPECT_TRUE(glow);
     effects->Clear();
     record.state.leftField = 1;
+    record.state.actionFrames = 0;
     const float x = spirit.companion[0];
     record.state.x = -1000;
-    spirit.AfterAction(&record);
-    EXPECT_EQ(effects->Count(), 0);
-    EXPECT_EQ(spirit.companion[0], x);
+    hm::srand(7);
+    spirit.AfterAction(&record);  // an even frame: the puff draws its drift twice and its angle
+    const int after = hm::rand();
+    EXPECT_EQ(effects->Count(), 2);
+    EXPECT_LT(spirit.companion[0], x);
+    hm::srand(7);
+    for (int k = 0; k < 3; ++k) hm::rand();
+    EXPECT_EQ(after, hm::rand());
+    effects->Clear();
 }
 
 TEST(RaceVariants, ASpriteWithoutItsSheetIsReportedAndNotDrawn) {
     hmtest::RunInChild([] {
         LoadCourse(Course({}));
-        PlayerRecord record;
-    StandAt(record, 500, true);
-        record.leftSheets.reset();
-        record.rightSheets.reset();
-        RaceCharaHovastri sprite;
-        sprite.AfterAction(&record);
-        platform::headless::ClearMessageBoxes();
-        EXPECT_FALSE(sprite.PreDraw(&record, Camera{0, 0}));
-        EXPECT_FALSE(sprite.DrawShadow(&record, Camera{0, 0}));
-        EXPECT_EQ(hmtest::BoxTexts(), (std::vector<std::string>{"NULLポインタ", "NULLポインタ"}));
+        // Also after its runner has left the field: the sprite is still drawn then.
+        for (std::uint8_t left : {0, 1}) {
+            SCOPED_TRACE(left);
+            PlayerRecord record;
+            StandAt(record, 500, true);
+            record.state.leftField = left;
+            record.leftSheets.reset();
+            record.rightSheets.reset();
+            RaceCharaHovastri sprite;
+            sprite.AfterAction(&record);
+            platform::headless::ClearMessageBoxes();
+            EXPECT_FALSE(sprite.PreDraw(&record, Camera{0, 0}));
+            EXPECT_FALSE(sprite.DrawShadow(&record, Camera{0, 0}));
+            EXPECT_EQ(hmtest::BoxTexts(), (std::vector<std::string>{"NULLポインタ", "NULLポインタ"}));
+        }
     });
 }
 

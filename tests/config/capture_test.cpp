@@ -23,7 +23,7 @@ TEST(ConfigCapture, KeyboardFillsTheNineBindingsSkippingReservedAndTakenKeys) {
         configtest::CaptureScript capture;
         capture.player = 2;
         capture.inputs = {Key(1),    Key(0x11), Key(0x11), Key(0x1F), Key(0x3B), Key(0x1E), Key(0x20), Key(0x24),
-                          Key(0x1C), Key(0x25), Key(0x26), Key(0xD3), Key(0x58), Key(0x39)};
+                          Key(0x1C), Key(0x25), Key(0x26), Key(0xD3), Key(0x58), Key(0x59), Key(0x66), Key(0x39)};
         capture.save = true;
         bool checkedHalfWay = false;
         capture.also = [&checkedHalfWay](int turn) {

@@ -149,13 +149,14 @@ TEST(ConfigSettings, AFailedSaveSaysSoKeepsTheOldFileAndTheWindowOpen) {
         const char* fault;
         std::int64_t result;
         const char* box;
-        bool keyWritten;  // Key.dat already has the new bytes
+        bool keyWritten;     // Key.dat already has the new bytes
+        bool optionWritten;  // and Option.dat
     };
     const Case cases[] = {
-        {"WriteWholeFile(Key.dat)", -1, "キーコンフィグデータファイルオープン失敗。", false},
-        {"WriteWholeFile(Key.dat)", 20, "キーデータ書き込み失敗。", false},
-        {"WriteWholeFile(Option.dat)", -1, "オプションデータファイルオープン失敗。", true},
-        {"WriteWholeFile(Option.dat)", 100, "オプションデータ書き込み失敗。", true},
+        {"WriteWholeFile(Key.dat)", -1, "キーコンフィグデータファイルオープン失敗。", false, false},
+        {"WriteWholeFile(Key.dat)", 20, "キーデータ書き込み失敗。", false, true},
+        {"WriteWholeFile(Option.dat)", -1, "オプションデータファイルオープン失敗。", true, false},
+        {"WriteWholeFile(Option.dat)", 100, "オプションデータ書き込み失敗。", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
@@ -190,7 +191,7 @@ TEST(ConfigSettings, AFailedSaveSaysSoKeepsTheOldFileAndTheWindowOpen) {
             BuildDefaultOption(&option);
             option.screenMode = 1;
             EXPECT_EQ(keysAfterFailure, c.keyWritten ? KeyFileBytes(keys) : oldKeys);
-            EXPECT_EQ(optionAfterFailure, oldOption);
+            EXPECT_EQ(optionAfterFailure, c.optionWritten ? BytesOf(option) : oldOption);
             // The second save wrote both.
             EXPECT_EQ(hmtest::ReadBytes("Key.dat"), KeyFileBytes(keys));
             EXPECT_EQ(hmtest::ReadBytes("Option.dat"), BytesOf(option));

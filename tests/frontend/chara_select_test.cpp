@@ -197,6 +197,65 @@ TEST(CharaSelect, ComputerPassesMembersWhoPlayedMoreAndDamageMakesAMemberStronge
     });
 }
 
+// The weights of the two scores, each against a member of score 1 (lower is
+// stronger; in an event of one match the strongest plays, and of two equal
+// scores the first member): in a fight ratings 0, 1, 3 and 6 count twice,
+// ratings 2, 4, 5 and 7 once, rating 8 not at all, damage a third and the
+// maximum's shortfall from 255 a fifth; in a race rating 4 twice, rating 5
+// once and damage a fifth.
+TEST(CharaSelect, TheComputersScoresWeighTheirRatingsAndDamage) {
+    struct Member {
+        int rating, value, maxHitPoints, damage;
+    };
+    struct Case {
+        const char* name;
+        bool race;
+        Member first, second;  // members 0 and 1
+        int chosen;
+    };
+    const Member one{2, 1, 255, 0};  // a fight score of 1
+    const Member raceOne{5, 1, 255, 0};
+    const Case cases[] = {
+        {"fight rating 0 counts twice", false, {0, 1, 255, 0}, one, 1},
+        {"fight rating 1 counts twice", false, {1, 1, 255, 0}, one, 1},
+        {"fight rating 3 counts twice", false, {3, 1, 255, 0}, one, 1},
+        {"fight rating 6 counts twice", false, {6, 1, 255, 0}, one, 1},
+        {"fight rating 4 counts once", false, {4, 1, 255, 0}, one, 0},
+        {"fight rating 7 counts once", false, {7, 1, 255, 0}, one, 0},
+        {"fight rating 8 does not count", false, {8, 5, 255, 0}, {2, 0, 255, 0}, 0},
+        {"fight maximum short of 255 by a fifth", false, {2, 0, 250, 0}, {2, 0, 251, 0}, 1},
+        {"fight damage by a third", false, {2, 0, 255, 4}, {2, 0, 255, 6}, 1},
+        {"race rating 4 counts twice", true, {4, 1, 255, 0}, raceOne, 1},
+        {"race rating 0 does not count", true, {0, 5, 255, 0}, {5, 0, 255, 0}, 0},
+        {"race damage by a fifth", true, {5, 0, 255, 5}, {5, 0, 255, 10}, 1},
+    };
+    DataFolder();
+    hmtest::RunInChild([&] {
+        StartTitle(4);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            FillTeams();
+            SetEvent(1, {static_cast<std::int16_t>(c.race ? 6 : 9), 1}, 0, false, false);
+            TeamRecord& team = GetPlayerManager()->teams[1];
+            for (int m = 0; m < 5; ++m) {
+                CharaProfile& member = team.members[m];
+                std::fill(std::begin(member.ratings), std::end(member.ratings), 0);
+                const Member given = m == 0 ? c.first : m == 1 ? c.second : Member{c.race ? 5 : 2, 5, 255, 0};
+                member.ratings[given.rating] = given.value;
+                member.maxHitPoints = static_cast<std::int16_t>(given.maxHitPoints);
+                member.hitPoints = static_cast<std::int16_t>(given.maxHitPoints - given.damage);
+            }
+            std::int16_t cursor[4] = {};
+            std::uint8_t decided[4] = {};
+            if (c.race)
+                CharaSelectScene::ChooseForRace(cursor, decided, 1);
+            else
+                CharaSelectScene::ChooseForFight(cursor, decided, 1);
+            EXPECT_EQ(cursor[1], c.chosen);
+        }
+    });
+}
+
 // ---- Timing --------------------------------------------------------------------------
 
 struct TimingCase {
@@ -246,6 +305,112 @@ TEST(CharaSelect, ComputerChoosesWhenInputIsTakenAndTheSceneEndsThirtyFramesAfte
             EXPECT_EQ(frames, 31);
         });
     }
+}
+
+// A and B pressed in one frame decide and take it back at once; the B that
+// closes the pause menu leaves a decided choice alone.
+TEST(CharaSelect, ADecisionAndItsUndoInOneFrameAndTheBThatClosesTheMenu) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartTitle(4);
+        FillTeams();
+        SetEvent(2, {9, 3}, 0, false, false);
+        CharaSelectScene scene;
+        Frame(scene);
+        for (int f = 0; f < 31; ++f) Frame(scene);
+        Pad(0, 0, 0, {0, 1});  // A and B together
+        Frame(scene);
+        EXPECT_FALSE(scene.Decided(0));
+        EXPECT_EQ(scene.DecidedFrames(0), 0);
+        PadCentred(0);
+        Frame(scene);
+        ASSERT_EQ(PadTaps(scene, "1A 1P"), 0);  // player 1 decides, then pauses
+        ASSERT_TRUE(scene.Decided(1));
+        ASSERT_TRUE(scene.Pause()->paused);
+        HoldPad(1, 'B');  // closes the menu
+        Frame(scene);
+        ASSERT_FALSE(scene.Pause()->paused);
+        Frame(scene);
+        EXPECT_TRUE(scene.Decided(1));
+        PadCentred(1);
+        Frame(scene);
+        HoldPad(1, 'B');  // a B of its own takes the choice back
+        Frame(scene);
+        EXPECT_FALSE(scene.Decided(1));
+    });
+}
+
+// Every sound of the choosing: both computer seats' choices in the frame
+// input is first taken, a cursor move either way, a decision, an undo, the
+// direct mode entered and left, and nothing for D once decided.
+TEST(CharaSelect, EachChoiceSoundsAsItShould) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartTitle(4);
+        FillTeams();
+        SetEvent(2, {9, 3}, 0, false, false);
+        CharaSelectScene scene;
+        Frame(scene);
+        platform::headless::ClearPlayedSounds();
+        while (!scene.Decided(2)) {
+            ASSERT_TRUE(EffectsPlayed().empty());
+            Frame(scene);
+        }
+        EXPECT_EQ(EffectsPlayed(platform::headless::LastDrawnFrame().number),
+                  (std::vector<std::string>{"sys01.wav", "sys01.wav"}));
+        Frame(scene);
+        const std::string move = "sys00.wav", decide = "sys01.wav", undo = "sys02.wav";
+        ExpectTapSounds(scene, {
+                                   {0, 'R', {move}},
+                                   {0, 'L', {move}},
+                                   {0, 'A', {decide}},
+                                   {0, 'B', {undo}},
+                                   {1, 'X', {move}},
+                                   {1, 'X', {move}},
+                                   {1, 'A', {decide}},
+                                   {1, 'X', {}},
+                                   {1, 'B', {undo}},
+                               });
+    });
+}
+
+// The raised rate's notice: the screen darkens by 16 a frame to 160 and
+// lightens again from frame 110, while the banner drops in to the middle and
+// out below.
+TEST(CharaSelect, TheRateNoticeDarkensTheScreenAndTheBannerPassesThrough) {
+    struct Step {
+        int frame;  // notice frame at drawing
+        int alpha;
+        float bannerY;
+    };
+    const Step steps[] = {{1, 16, 24}, {5, 80, 120}, {10, 160, 240}, {109, 160, 240}, {115, 80, 360}};
+    DataFolder();
+    hmtest::RunInChild([&] {
+        StartTitle(4);
+        FillTeams();
+        SetEvent(1, {9, 3}, 1, true, false);
+        CharaSelectScene scene;
+        Frame(scene);
+        int shown = 0;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.frame);
+            while (shown < step.frame) {
+                Frame(scene);
+                ++shown;
+            }
+            const DrawnFrame frame = Drawn();
+            int dark = 0;
+            for (const Draw* d : frame.Untextured())
+                if (d->Width() == 640 && d->Height() == 480 && (d->Colour() & 0xFFFFFF) == 0) {
+                    ++dark;
+                    EXPECT_EQ(d->Alpha(), step.alpha);
+                }
+            EXPECT_EQ(dark, 1);
+            const auto banner = frame.Of("teammenu.bmp", 0, 456, 410, 24);
+            ASSERT_EQ(banner.size(), 1u);
+            EXPECT_EQ((banner[0]->Top() + banner[0]->Bottom()) / 2, step.bannerY - 0.5f);
+        }
+    });
 }
 
 // ---- The time limit ----------------------------------------------------------------
@@ -440,6 +605,7 @@ TEST(CharaSelect, DrawsEachPlayersCardsPanelAndMasks) {
         kept->facingRight = 1;
         kept->spin = 0.5f;
         GetPlayerManager()->teams[0].members[2].keptObject = kept;
+        GetPlayerManager()->teams[0].members[2].hitPoints = 57;
         CharaSelectScene scene;
         Frame(scene);
         for (int f = 0; f <= 30; ++f) Frame(scene);
@@ -497,6 +663,21 @@ TEST(CharaSelect, DrawsEachPlayersCardsPanelAndMasks) {
                 EXPECT_EQ(bars[1]->destBlend, static_cast<DWORD>(D3DBLEND_ONE));
             }
         }
+        // Its hit points: the maximum on the right, the current 57 on the
+        // left without its leading zero.
+        auto digitAt = [&](int digit, int x) {
+            for (const Draw* d : frame.Of("csparts.bmp", 140.0f + 16 * digit, 33, 15, 19))
+                if (SpriteX(*d) == x && SpriteY(*d) == 220) return true;
+            return false;
+        };
+        const int most = fixed.maxHitPoints;
+        for (int i = 0; i < 3; ++i) {
+            const int d = i == 0 ? most / 100 : i == 1 ? most / 10 % 10 : most % 10;
+            if (i > 0 || d > 0) EXPECT_TRUE(digitAt(d, 103 + 15 * i)) << "maximum digit " << i;
+        }
+        EXPECT_TRUE(digitAt(5, 47 + 15));
+        EXPECT_TRUE(digitAt(7, 47 + 30));
+        EXPECT_FALSE(digitAt(0, 47));
         // Player 4 has not moved: its row low but for member 0.
         int low = 0;
         for (int m = 0; m < 5; ++m)

@@ -72,6 +72,68 @@ TEST(GameSelect, MenuKeys) {
     }
 }
 
+// The menu's pictures in their places: every cell of the menu sheet, the
+// count of the current event in its digit, and the cursor mark by its row.
+TEST(GameSelect, TheMenuPicturesStandInTheirPlaces) {
+    struct Place {
+        platform::headless::TexelRect cell;
+        float x, y;
+    };
+    DataFolder();
+    hmtest::RunInChild([] {
+        platform::headless::SetRasterising(false);
+        StartGame(4);
+        GetGameInfo()->progress.eventIndex = 0;
+        GetGameInfo()->eventMatches[0] = 3;
+        GameSelectScene scene;
+        ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(Frame(scene), 0);
+        for (int row = 0; row < 3; ++row) {
+            SCOPED_TRACE(row);
+            if (row > 0) ASSERT_EQ(PadTaps(scene, "0N"), 0);
+            const Place marks[3] = {{{312, 323, 30, 30}, 3, 159}, {{312, 323, 30, 30}, 3, 234}, {{312, 323, 30, 30}, 36, 279}};
+            const Place places[] = {
+                {{1, 24, 85, 22}, 160, 49},         {{161, 1, 22, 22}, 182, 49},    {{436, 122, 144, 28}, 264, 46},
+                {{1, 199, 33, 15}, 430, 80},        {{253, 215, 62, 19}, 470, 76},  {{1, 435, 326, 20}, 0, 165},
+                {{1, 435, 326, 20}, 0, 240},        {{1, 296, 310, 18}, 34, 166},   {{1, 356, 310, 18}, 34, 241},
+                {{1, 404, 326, 30}, 0, 280},        {{312, 296, 326, 26}, 68, 282}, {{29, 235, 13, 17}, 175, 167},
+                {{281, 235, 13, 17}, 140, 167},     {{295, 235, 13, 17}, 210, 167}, marks[row],
+            };
+            const DrawnFrame drawn = Drawn();
+            for (const Place& p : places) {
+                SCOPED_TRACE(testing::Message() << p.cell.x << "," << p.cell.y << " at " << p.x << "," << p.y);
+                bool found = false;
+                for (const Draw* d : drawn.Of("teammenu.bmp", p.cell.x, p.cell.y, p.cell.w, p.cell.h))
+                    found = found || (SpriteX(*d) == p.x && SpriteY(*d) == p.y);
+                EXPECT_TRUE(found);
+            }
+        }
+    });
+}
+
+// Every row's sound: a move, a count changed, the reset and going on;
+// nothing for left or right off the count row.
+TEST(GameSelect, EachRowSoundsAsItShould) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartGame(4);
+        GameSelectScene scene;
+        ASSERT_EQ(Frame(scene), 0);
+        const std::string move = "sys00.wav", decide = "sys01.wav";
+        ExpectTapSounds(scene, {
+                                   {0, 'N', {move}},
+                                   {0, 'R', {}},
+                                   {0, 'U', {move}},
+                                   {0, 'R', {move}},
+                                   {2, 'L', {move}},
+                                   {0, 'N', {move}},
+                                   {0, 'A', {decide}},
+                                   {0, 'N', {move}},
+                                   {1, 'A', {decide}},
+                               });
+    });
+}
+
 // The four teams along the bottom: each member's face from its card, in the
 // team's own colours when characters are shared, else in the pictures' own.
 TEST(GameSelect, TeamsShowTheirFacesInTheTeamsColoursWhenShared) {

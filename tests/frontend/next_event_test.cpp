@@ -62,6 +62,23 @@ TEST(NextEvent, LastsThreeHundredSixtyFramesOrEndsOnAPressFromFrame65) {
     }
 }
 
+// The jingle is the music of the announcement: it plays at the music's
+// volume, not the effects'.
+TEST(NextEvent, TheJinglePlaysAtTheMusicsVolume) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartGame(4);
+        GetGameInfo()->option.bgmVolume = 3;
+        GetGameInfo()->option.seVolume = 8;
+        NextEventScene scene;
+        ASSERT_EQ(Frame(scene), 0);
+        ASSERT_NE(scene.Jingle(), nullptr);
+        LONG volume = 0;
+        scene.Jingle()->buffer->GetVolume(&volume);
+        EXPECT_EQ(volume, 3 * 300 - 3000);
+    });
+}
+
 struct EventCase {
     const char* name;
     int eventIndex;

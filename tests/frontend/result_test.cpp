@@ -3,11 +3,13 @@
 // press that ends the closing, and what the closing screen shows.
 #include <gtest/gtest.h>
 
+#include "foundation/numeric.h"
 #include "foundation/stream_sound.h"
 #include "frontend/result_scene.h"
 #include "match/camera.h"
 #include "match/effect_manager.h"
 #include "platform/d3d/draw_record.h"
+#include "platform/core/crt.h"
 #include "platform/d3d/headless_frame.h"
 #include "tests/frontend/select_fixture.h"
 
@@ -137,6 +139,86 @@ TEST(Result, TheClosingShowsTheWinnersPortraitEmblemAndEveryTotal) {
         EXPECT_EQ(f.At(335 + 23 + 10, 452), hm::tools::CellColour(460 + 23 + 20 + 0));
         EXPECT_EQ(f.At(175 + 69 + 10, 452), hm::tools::CellColour(460 + 23 + 10 + 7));
         EXPECT_EQ(f.At(480 + 107 + 30, 452), hm::tools::CellColour(460 + 19 + 3)) << "team 3's label";
+    });
+}
+
+// The intro's two captions rising and fading at the frames they are given,
+// the leaders' jump speeds drawn by their ranks, the flame sliding up into the
+// closing and the fanfare fading with the closing's fade.
+TEST(Result, CaptionsJumpFlameAndFanfareByTheirFrames) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        platform::headless::SetRasterising(false);
+        StartGame(2);
+        GetGameInfo()->option.bgmVolume = 7;
+        SetTeams({300, 500, 100, 200});  // ranking 1, 0, 3, 2
+        ResultScene scene;
+        Frame(scene);
+        struct Caption {
+            int c;
+            float y0, y1;  // the captions' tops, -1 when not drawn
+            int alpha0, alpha1;
+        };
+        const Caption captions[] = {{29, -1, -1, 0, 0},   {40, 215, -1, 90, 0},    {140, 165, -1, 75, 0},
+                                    {151, -1, -1, 0, 0},  {170, -1, 156, 0, 90},   {300, -1, 146, 0, 165}};
+        for (const Caption& k : captions) {
+            SCOPED_TRACE(k.c);
+            while (scene.Frame() < k.c) ASSERT_EQ(Frame(scene), 0);
+            const DrawnFrame drawn = Drawn();
+            const auto first = drawn.Of("resultparts.bmp", 772, 313, 332, 42);
+            const auto second = drawn.Of("resultparts.bmp", 772, 357, 332, 42);
+            ASSERT_EQ(first.size(), k.y0 < 0 ? 0u : 1u);
+            ASSERT_EQ(second.size(), k.y1 < 0 ? 0u : 1u);
+            if (k.y0 >= 0) {
+                EXPECT_EQ(SpriteX(*first[0]), 154);
+                EXPECT_EQ(SpriteY(*first[0]), k.y0);
+                EXPECT_EQ(first[0]->Alpha(), k.alpha0);
+            }
+            if (k.y1 >= 0) {
+                EXPECT_EQ(SpriteY(*second[0]), k.y1);
+                EXPECT_EQ(second[0]->Alpha(), k.alpha1);
+            }
+        }
+        ASSERT_EQ(FramesUntil(scene, ResultScene::kShow), ResultScene::kIntroFrames - 300);
+
+        // The jump at frame 98: team k's speed from the row of its rank.
+        while (scene.Frame() < 97) ASSERT_EQ(Frame(scene), 0);
+        float before[4];
+        for (int t = 0; t < 4; ++t) before[t] = scene.Y(t);
+        hm::srand(41);
+        static const int kRows[4][5] = {
+            {35, 30, 20, 15, 0}, {20, 35, 25, 15, 5}, {5, 20, 40, 25, 10}, {0, 10, 30, 40, 20}};
+        static const float kSpeeds[5] = {-30.0f, -26.5f, -23.0f, -19.5f, -16.0f};
+        float expected[4];
+        for (int k = 0; k < 4; ++k) {
+            int j = 0;
+            while (hm::rand() % 100 >= kRows[scene.Ranking(k)][j]) j = (j + 1) % 5;
+            expected[k] = kSpeeds[j];
+        }
+        hm::srand(41);
+        ASSERT_EQ(Frame(scene), 0);
+        for (int t = 0; t < 4; ++t) EXPECT_FLOAT_EQ(scene.Y(t) - before[t], expected[t]) << t;
+
+        FramesUntil(scene, ResultScene::kClosing, 3000);
+        ASSERT_EQ(scene.subState, ResultScene::kClosing);
+        struct Flame {
+            int c;
+            float y;
+        };
+        for (const Flame& k : {Flame{340, 437 + 44}, Flame{350, 437 + 34}, Flame{400, 437}}) {
+            while (scene.Frame() < k.c) ASSERT_EQ(Frame(scene), 0);
+            const DrawnFrame drawn = Drawn();
+            const auto flame = drawn.Of("rexultflame.bmp", 0, 0, 640, 43);
+            ASSERT_EQ(flame.size(), 1u) << k.c;
+            EXPECT_EQ(SpriteY(*flame[0]), k.y) << k.c;
+        }
+        ASSERT_EQ(PadTaps(scene, "0A"), 0);
+        const int v = 7 * 300 - 3000;
+        while (scene.Fade() < 10) ASSERT_EQ(Frame(scene), 0);
+        LONG volume = 0;
+        scene.Fanfare()->buffer->GetVolume(&volume);
+        // Set in the frame before the fade reached 10.
+        EXPECT_EQ(volume, hm::Trunc(v - (v + 3000) * 9 * 0.02));
     });
 }
 

@@ -135,6 +135,15 @@ TEST(Score, BarsGrowToTheirTotalsUnderTheirNumbers) {
         EXPECT_EQ(f.At(500, 53), CellAt("teammenu.bmp", {1, 70, 420, 22}));
         EXPECT_EQ(f.At(172 + 18, 53), CellAt("teammenu.bmp", {184, 1, 22, 22}));
         EXPECT_EQ(f.At(253 + 130, 50), CellAt("teammenu.bmp", {436, 122, 144, 28}));
+        const DrawnFrame drawn = Drawn();
+        const auto number = drawn.Of("teammenu.bmp", 184, 1, 22, 22);
+        ASSERT_EQ(number.size(), 1u);
+        EXPECT_EQ(SpriteX(*number[0]), 172);
+        EXPECT_EQ(SpriteY(*number[0]), 50);
+        const auto kind = drawn.Of("teammenu.bmp", 436, 122, 144, 28);
+        ASSERT_EQ(kind.size(), 1u);
+        EXPECT_EQ(SpriteX(*kind[0]), 253);
+        EXPECT_EQ(SpriteY(*kind[0]), 47);
         // Member 2 of team 1 has a card; the others' chip frames stand empty.
         EXPECT_NE(f.At(160 + 7 + 60 + 20, 422), f.At(160 + 7 + 90 + 20, 422));
         EXPECT_EQ(f.At(160 + 7 + 90 + 20, 422), CellAt("charachip.bmp", {28, 0, 28, 56}));

@@ -2,11 +2,17 @@
 // default bindings: the stick, buttons 0 A, 1 B, 2 C, 3 D, 4 pause).
 #pragma once
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "foundation/game_info.h"
 #include "foundation/sound_data.h"
+#include "foundation/sound_effect_bank.h"
 #include "match/player_manager.h"
+#include "platform/d3d/draw_record.h"
+#include "platform/sound/headless_audio.h"
 #include "tests/frontend/title_fixture.h"
 
 namespace selecttest {
@@ -62,6 +68,54 @@ inline bool SoundPlaying(const SoundData* sound) {
     DWORD status = 0;
     if (sound && sound->buffer) sound->buffer->GetStatus(&status);
     return (status & DSBSTATUS_PLAYING) != 0;
+}
+
+// The sound effects (by pack entry, "sys00.wav") played since the last clear
+// of the record, each checked to belong to the frame `frame` of the draw
+// record when one is given; the music is left out.
+inline std::vector<std::string> EffectsPlayed(int frame = 0) {
+    std::vector<std::string> names;
+    for (const platform::headless::PlayedSound& s : platform::headless::PlayedSounds()) {
+        if (std::find(std::begin(kSoundEffectNames), std::end(kSoundEffectNames), s.name) ==
+            std::end(kSoundEffectNames))
+            continue;
+        names.push_back(s.name);
+        if (frame != 0) {
+            EXPECT_EQ(s.frame, frame) << s.name;
+        }
+    }
+    return names;
+}
+
+// The sound effects a tap of `key` on `pad` plays in the frame it is held
+// (nothing may play in the frame that lets it go; a frame that leaves the
+// scene ends the tap).
+inline std::vector<std::string> TapEffects(Scene& scene, int pad, char key) {
+    platform::headless::ClearPlayedSounds();
+    HoldPad(pad, key);
+    const int result = Frame(scene);
+    PadCentred(pad);
+    const std::vector<std::string> names =
+        EffectsPlayed(result == 0 ? platform::headless::LastDrawnFrame().number : 0);
+    platform::headless::ClearPlayedSounds();
+    if (result != 0) return names;
+    Frame(scene);
+    EXPECT_TRUE(EffectsPlayed().empty()) << "on letting go of " << key;
+    return names;
+}
+
+struct TapSound {
+    int pad;
+    char key;
+    std::vector<std::string> effects;
+};
+
+// Each tap in turn with the effects it must play.
+inline void ExpectTapSounds(Scene& scene, const std::vector<TapSound>& taps) {
+    for (std::size_t i = 0; i < taps.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "tap " << i << ": " << taps[i].pad << taps[i].key);
+        EXPECT_EQ(TapEffects(scene, taps[i].pad, taps[i].key), taps[i].effects);
+    }
 }
 
 inline const TeamRecord& TeamOf(int player) { return GetPlayerManager()->teams[player]; }

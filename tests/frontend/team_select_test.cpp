@@ -16,12 +16,14 @@
 #include "frontend/next_event_scene.h"
 #include "frontend/team_select_scene.h"
 #include "match/pause_menu.h"
+#include "platform/core/crt.h"
 #include "platform/d3d/headless_frame.h"
 #include "tests/frontend/select_fixture.h"
 
 namespace {
 
 using namespace selecttest;
+using platform::headless::TexelRect;
 
 // ---- Whole programmes from the title --------------------------------------------
 
@@ -377,6 +379,139 @@ TEST(TeamSelect, UndoTakesBackTheNewestPickOfTheLastPicker) {
             }
         });
     }
+}
+
+// What the grid and the panel of the cursor's character show once the bars
+// have grown: every owner's mark (one row above its chip) drawn before every
+// chip, taken chips darkened; a rating bar a row of the strip for each pair of
+// ratings, shorter by 16 for each step worse, blended twice at the best; the
+// hit points twice.
+TEST(TeamSelect, TheGridAndTheCursorCharactersPanelAsDrawn) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        TeamSelectScene scene;
+        LoadTeamSelect(scene, 2, false, false);
+        ASSERT_EQ(PadTaps(scene, "0N0A 1U1A"), 0);  // group 1 for player 0, group 0 for player 1
+        for (int f = 0; f < 31; ++f) Frame(scene);
+        const DrawnFrame drawn = Drawn();
+        const auto chips = drawn.Of("tschip.bmp");
+        std::size_t marks = 0;
+        for (std::size_t i = 0; i < chips.size(); ++i) {
+            const Draw& d = *chips[i];
+            if (d.Source().y == 44) {
+                EXPECT_EQ(marks, i) << "a mark after a chip";
+                const int cell = static_cast<int>(marks);
+                const int owner = cell < 5 ? 1 : 0;
+                EXPECT_EQ(d.Source().x, 52.0f * owner);
+                EXPECT_EQ(d.Left(), 368.0f + 52.0f * (cell % 5) - 0.5f);
+                EXPECT_EQ(d.Top(), 119.0f + 44.0f * (cell / 5) - 0.5f);
+                ++marks;
+            } else {
+                const int cell = static_cast<int>(i - marks);
+                EXPECT_EQ(d.Source(), (TexelRect{52.0f * (cell % 5), 88.0f + 44.0f * (cell / 5), 52, 44}));
+                EXPECT_EQ(d.Top(), 120.0f + 44.0f * (cell / 5) - 0.5f);
+                EXPECT_EQ(d.Colour(), cell < 10 ? 0xFF606060u : 0xFFFFFFFFu) << cell;
+            }
+        }
+        EXPECT_EQ(marks, 10u);
+        EXPECT_EQ(chips.size(), 40u);
+
+        CharaProfile profile;
+        CharaOpen().GetProfile(&profile, scene.CursorCell());
+        for (int k = 0; k < 8; ++k) {
+            SCOPED_TRACE(k);
+            std::vector<const Draw*> bars;
+            for (const Draw* d : drawn.Of("csparts.bmp"))
+                if (d->Source().x == 143 && d->Top() == 250.0f + 20.0f * k - 0.5f) bars.push_back(d);
+            const int rating = profile.ratings[k];
+            const float width = 96.0f - 16.0f * static_cast<float>(rating);
+            ASSERT_EQ(bars.size(), rating == 0 ? 2u : 1u);
+            EXPECT_EQ(bars[0]->Source(), (TexelRect{143, 53.0f + 8.0f * static_cast<float>(k / 2), width, 7}));
+            EXPECT_EQ(bars[0]->Left(), 45.5f);
+            if (rating == 0) EXPECT_EQ(bars[1]->destBlend, static_cast<DWORD>(D3DBLEND_ONE));
+        }
+        const int hp = profile.maxHitPoints;
+        const int digits[3] = {hp / 100, hp / 10 % 10, hp % 10};
+        for (int i = 0; i < 3; ++i) {
+            if (i == 0 && digits[0] == 0) continue;
+            const auto drawnDigits = drawn.Of("csparts.bmp", 140.0f + 16.0f * digits[i], 33, 15, 19);
+            bool right = false, left = false;
+            for (const Draw* d : drawnDigits) {
+                right = right || (d->Left() == 102.5f + 15.0f * i && d->Top() == 219.5f);
+                left = left || (d->Left() == 46.5f + 15.0f * i && d->Top() == 219.5f);
+            }
+            EXPECT_TRUE(right && left) << "digit " << i;
+        }
+    });
+}
+
+// Every sound of the picking: the cursor's move, an accepted pick (a random
+// one too), nothing for a refused one, the undo, and the bell of cell 29
+// picked by hand.
+TEST(TeamSelect, EachPickSoundsAsItShould) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        TeamSelectScene scene;
+        LoadTeamSelect(scene, 2, false, false);
+        const std::string move = "sys00.wav", pick = "sys01.wav", undo = "sys02.wav", bell = "end00.wav";
+        ExpectTapSounds(scene, {
+                                   {0, 'R', {move}},
+                                   {0, 'A', {pick}},
+                                   {1, 'L', {move}},
+                                   {1, 'A', {}},  // player 0's group
+                                   {0, 'B', {undo}},
+                                   {0, 'U', {move}},
+                                   {0, 'L', {move}},
+                                   {0, 'A', {pick, bell}},  // cell 29
+                                   {1, 'X', {pick}},        // at random
+                               });
+        EXPECT_EQ(Rosters(0), std::vector<int>({25, 26, 27, 28, 29}));
+        EXPECT_EQ(Rosters(1).size(), 5u);
+    });
+}
+
+// A random pick draws the slot and then the group, again until the cell is
+// free; with whole groups the group of the drawn cell is taken.
+TEST(TeamSelect, ARandomPickDrawsTheSlotThenTheGroup) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        TeamSelectScene scene;
+        LoadTeamSelect(scene, 1, false, false);
+        ASSERT_EQ(PadTaps(scene, "0A"), 0);  // group 0 for player 0
+        for (unsigned seed : {3u, 8u, 21u}) {
+            SCOPED_TRACE(seed);
+            const int picker = scene.CurrentPlayer();
+            hm::srand(seed);
+            int slot = 0, group = 0;
+            do {
+                slot = hm::rand() % 5;
+                group = hm::rand() % 6;
+            } while (scene.Owner(group * 5 + slot) != -1);
+            hm::srand(seed);
+            ASSERT_EQ(PadTaps(scene, "0X"), 0);
+            EXPECT_EQ(scene.CursorCell(), group * 5 + slot);
+            EXPECT_EQ(Rosters(picker), std::vector<int>({5 * group, 5 * group + 1, 5 * group + 2, 5 * group + 3, 5 * group + 4}));
+        }
+    });
+}
+
+// One by one, the last picker's button still held is not the next picker's:
+// player 1 picks while player 0 holds on to the A of its own pick.
+TEST(TeamSelect, ThePreviousPickersHeldButtonDoesNotSwallowTheNextPick) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        TeamSelectScene scene;
+        LoadTeamSelect(scene, 2, true, false);
+        HoldPad(0, 'A');
+        ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(scene.CurrentPlayer(), 1);
+        ASSERT_EQ(PadTaps(scene, "1R"), 0);
+        HoldPad(1, 'A');
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(Rosters(1), std::vector<int>({1}));
+        EXPECT_EQ(scene.CurrentPlayer(), 1);
+        EXPECT_EQ(scene.MemberIndex(), 1);
+    });
 }
 
 // Four people take whole groups; the finished grid takes no more input and

@@ -16,14 +16,19 @@
 #include "chara/race_cpu_data.h"
 #include "chara/race_variants.h"
 #include "foundation/game_info.h"
+#include "foundation/numeric.h"
+#include "foundation/sound_effect_bank.h"
+#include "foundation/stream_sound.h"
 #include "match/attack_list.h"
 #include "match/effect_manager.h"
 #include "match/field_object_list.h"
 #include "match/player_manager.h"
 #include "match/race_scene.h"
 #include "match/stage_set.h"
+#include "match/supply_items.h"
 #include "platform/core/crt.h"
 #include "platform/core/dinput.h"
+#include "platform/sound/dsound.h"
 #include "platform/d3d/draw_record.h"
 #include "platform/sound/headless_audio.h"
 #include "tests/frontend/title_fixture.h"
@@ -184,6 +189,55 @@ TEST(RaceScene, GoalLinesAndTheirLimits) {
     EXPECT_FALSE(scene.GetDropPoint(&p, -1));
 }
 
+// The camera follows the leader to the right only, up to the section's
+// limit; section 1 ramps up from -96 to 0 and section 9 climbs 4 a frame to
+// the band of the highest runner; neither ever moves back.
+TEST(RaceScene, TheCameraFollowsTheLeaderAndNeverMovesBack) {
+    struct Step {
+        float leaderX, topY;  // runner 1 leads; runner 2 is the highest
+        float x, y;           // the camera afterwards
+    };
+    struct Case {
+        int section;
+        Camera start;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {0, {0, 0}, {{300, 0, 0, 0}, {700, 0, 300, 0}, {500, 0, 300, 0}, {2000, 0, 960, 0}}},
+        {1,
+         {0, -96},
+         {{192, 0, 0, -96}, {576, 0, 176, -48}, {300, 0, 176, -48}, {960, 0, 560, 0}}},
+        {3, {0, 0}, {{1500, 0, 640, 32}}},
+        {9,
+         {0, 512},
+         {{100, -500, 0, 508}, {100, -500, 0, 504}, {100, -100, 0, 504}, {100, -300, 0, 500}}},
+        {9, {0, 66}, {{100, -500, 0, 64}, {100, -500, 0, 64}, {100, -200, 0, 64}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        RaceScene scene;
+        scene.section = static_cast<std::int16_t>(c.section);
+        scene.camera = c.start;
+        MotionState states[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            states[i].inPlay = 1;
+            states[i].x = 10;
+            states[i].y = 0;
+        }
+        states[3].inPlay = 0;
+        states[3].x = 5000;  // out of play: neither leads nor counts as highest
+        states[3].y = -5000;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.leaderX);
+            states[1].x = step.leaderX;
+            states[2].y = step.topY;
+            scene.UpdateCamera(states);
+            EXPECT_NEAR(scene.camera.x, step.x, 1e-3f);
+            EXPECT_NEAR(scene.camera.y, step.y, 1e-3f);
+        }
+    }
+}
+
 TEST(RaceScene, TheClockRunsOutIntoLightningAndPlacesByPosition) {
     WithRace([](RaceScene& scene) {
         scene.subState = RaceScene::kRace;
@@ -207,6 +261,612 @@ TEST(RaceScene, TheClockRunsOutIntoLightningAndPlacesByPosition) {
             EXPECT_EQ(State(i).place, places[i]) << i;
             EXPECT_EQ(State(i).matchPoints, -10) << i;
         }
+    });
+}
+
+// The section's stage and course data, as a new section loads them.
+void LoadSection(RaceScene& scene, int section) {
+    scene.section = static_cast<std::int16_t>(section);
+    StageSet* stages = GetStageSet();
+    stages->Destroy();
+    ASSERT_TRUE(stages->Create(1));
+    stages->LoadRace(section);
+}
+
+bool EffectPlaying(int index) {
+    DWORD status = 0;
+    GetSoundEffectBank()->effects[index].buffer->GetStatus(&status);
+    return (status & DSBSTATUS_PLAYING) != 0;
+}
+
+// When the clock runs out, a runner still on the course is struck where it
+// stands: a bolt from the thunder sheet stands on the floor below it (the
+// ledge over section 2's ramp, not the ramp under the ledge), lives 28
+// frames, turns grey from frame 20 and thunders at its frame 4; its blow of
+// 30 knocks the runner down.
+TEST(RaceScene, TheLightningStrikesWithABoltThunderAndABlow) {
+    struct Case {
+        int section;
+        float x, y, z;
+        float floor;
+    };
+    const Case cases[] = {
+        {0, 300, 0, 250, 0},
+        {2, 870, -16, 192, -16},  // a box floor above the ramp
+        {2, 880, 16, 300, 16},    // on the ramp itself
+    };
+    WithRace([&](RaceScene& scene) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "section " << c.section << " x " << c.x);
+            LoadSection(scene, c.section);
+            GetEffectManager()->Clear();
+            GetSoundEffectBank()->effects[24].StopRewind();
+            scene.subState = RaceScene::kRace;
+            scene.sectionTimer = 0;
+            scene.camera = {0, 0};
+            Edit(0, [&](MotionState& s) {
+                s.action = 0;
+                s.actionFrames = 0;
+                s.hitStatus = 0;
+                s.airborne = 0;
+                s.place = 0;
+                s.struckByLightning = 0;
+                s.hitPoints = 100;
+                s.x = c.x;
+                s.y = c.y;
+                s.z = c.z;
+            });
+            for (int i = 1; i < 4; ++i) Edit(i, [](MotionState& s) {
+                s.inPlay = 0;
+                s.place = 4;
+            });
+            titletest::Frame(scene);
+            EXPECT_EQ(State(0).action, 31);  // knocked down at once
+            EXPECT_LT(State(0).hitPoints, 100.0f - 10.0f);
+            for (int f = 1; f <= 30; ++f) {
+                SCOPED_TRACE(f);
+                const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+                const auto bolts = drawn.Of("thunder.bmp");
+                if (f > 28) {
+                    EXPECT_TRUE(bolts.empty());
+                } else {
+                    ASSERT_EQ(bolts.size(), 1u);
+                    const platform::headless::Draw& bolt = *bolts[0];
+                    const float cell = static_cast<float>((const int[]){0, 1, 2, 3, 1, 2, 3, 0, 3}[(f - 1) / 3 % 9]);
+                    EXPECT_EQ(bolt.Source(), (platform::headless::TexelRect{124 * cell, 0, 124, 480}));
+                    EXPECT_EQ(bolt.Left(), c.x - scene.camera.x + 8 - 62 - 0.5f);
+                    EXPECT_EQ(bolt.Bottom(), c.floor + 24 + c.z + 8 - scene.camera.y + 24 - 0.5f);
+                    EXPECT_EQ(bolt.destBlend, static_cast<DWORD>(D3DBLEND_ONE));  // additive
+                    // Grey from frame 20 on: 255 less 255 / 8 for every frame past it.
+                    const int grey = f <= 21 ? 255 : 255 - 31 * (f - 21);
+                    EXPECT_EQ(bolt.Colour(), 0xFF000000u | grey * 0x010101u);
+                }
+                if (f <= 5) EXPECT_EQ(EffectPlaying(24), f == 5);  // the thunder starts in the bolt's frame 4
+                titletest::Frame(scene);
+            }
+        }
+    });
+}
+
+// The decorations of each section, drawn bottom-aligned at their world x and
+// ground line: the course's own parts, the map objects, and the two signs of
+// section 2 leaning back into the course (upright on the screen, deeper at
+// the top than at the bottom).
+TEST(RaceScene, EachSectionsDecorationsStandOnTheirGroundLines) {
+    struct Piece {
+        const char* sheet;
+        platform::headless::TexelRect cell;
+        float x, ground;
+    };
+    struct Case {
+        int section;
+        std::vector<Piece> pieces;
+    };
+    const platform::headless::TexelRect marker{0, 80, 64, 48};
+    const Case cases[] = {
+        {0, {{"raceparts.bmp", marker, 416, 208}, {"raceparts.bmp", marker, 640, 256},
+             {"raceparts.bmp", marker, 864, 208}, {"raceparts.bmp", marker, 864, 304}}},
+        {1, {{"2mapobj.bmp", {0, 0, 1123, 208}, 0, 384}}},
+        {2, {{"raceparts.bmp", {102, 160, 90, 55}, 434, 266 + 55}, {"raceparts.bmp", {102, 160, 90, 55}, 819, 139 + 55}}},
+        {5, {{"6mapobj.bmp", {0, 0, 831, 36}, 256, 372}}},
+        {6, {{"7mapobj.bmp", {192, 176, 192, 128}, 192, 304}, {"7mapobj.bmp", {584, 0, 376, 384}, 584, 384}}},
+        {7, {{"8mapobj.bmp", {0, 0, 1600, 384}, 0, 416}}},
+        {8, {{"raceparts.bmp", {1, 199, 71, 16}, 192, 287}}},
+        {11, {{"12mapobj.bmp", {0, 0, 296, 416}, 664, 416}}},
+        {12, {{"raceparts.bmp", marker, 416, 208}, {"raceparts.bmp", marker, 416, 304},
+              {"raceparts.bmp", marker, 640, 256}, {"raceparts.bmp", marker, 864, 208},
+              {"13mapobj.bmp", {0, 0, 199, 384}, 0, 384}}},
+    };
+    WithRace([&](RaceScene& scene) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.section);
+            LoadSection(scene, c.section);
+            if (scene.mapObjectSheet) scene.mapObjectSheet->Release();
+            scene.mapObjectSheet.reset();
+            scene.LoadMapObjects();
+            scene.subState = RaceScene::kRace;
+            scene.sectionTimer = 3000;
+            titletest::Frame(scene);
+            const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+            for (const Piece& p : c.pieces) {
+                SCOPED_TRACE(testing::Message() << p.sheet << " " << p.x);
+                bool found = false;
+                for (const platform::headless::Draw* d : f.Of(p.sheet, p.cell.x, p.cell.y, p.cell.w, p.cell.h)) {
+                    if (d->Left() != p.x - scene.camera.x + 8 - 0.5f ||
+                        d->Bottom() != p.ground - scene.camera.y + 24 - 0.5f)
+                        continue;
+                    found = true;
+                    EXPECT_EQ(d->Width(), p.cell.w);
+                    const auto& v = d->vertices;
+                    if (c.section == 2) {
+                        EXPECT_GT(v[0].z, v[3].z);  // the top lies deeper
+                        EXPECT_EQ(v[0].y, v[1].y);  // upright on the screen
+                    } else {
+                        EXPECT_EQ(v[0].z, v[3].z);
+                    }
+                }
+                EXPECT_TRUE(found);
+            }
+        }
+    });
+}
+
+// The intro's last step to the race is a frame of its own: it waits for the
+// frame timer, and Escape held then still leaves for the title.
+TEST(RaceScene, TheIntroEndsOnAFrameOfItsOwnWhereEscapeCounts) {
+    WithRace([](RaceScene& scene) {
+        scene.subState = RaceScene::kSectionIntro;
+        scene.phaseFrames = 25;
+        titletest::Frame(scene);
+        EXPECT_EQ(scene.subState, RaceScene::kRace);
+        scene.subState = RaceScene::kSectionIntro;
+        scene.phaseFrames = 25;
+        EXPECT_EQ(scene.Run(), 0);  // no frame due yet
+        EXPECT_EQ(scene.subState, RaceScene::kSectionIntro);
+        titletest::Keys({DIK_ESCAPE});
+        EXPECT_EQ(titletest::Frame(scene), 2);
+    });
+}
+
+// The plays of one sound effect since the last clear, and whether all of
+// them belong to the frame `frame` of the draw record.
+int Plays(const char* name, int frame, bool* inFrame = nullptr) {
+    int n = 0;
+    if (inFrame) *inFrame = true;
+    for (const platform::headless::PlayedSound& s : platform::headless::PlayedSounds())
+        if (s.name == name) {
+            ++n;
+            if (inFrame && s.frame != frame) *inFrame = false;
+        }
+    return n;
+}
+
+// A charged stat wand raises the one stat with room: its icon (the effect
+// sheet's cell of that stat) rises over the runner's head, and the runner
+// flashes in the stat's colour.
+TEST(RaceScene, TheStatWandShowsItsStatsIconAndColour) {
+    const std::uint32_t colours[4] = {0xC80000, 0x7D7D00, 0x0000C8, 0x00C800};
+    WithRace([&](RaceScene& scene) {
+        scene.subState = RaceScene::kRace;
+        scene.sectionTimer = 3000;
+        PlayerManager* manager = GetPlayerManager();
+        for (int stat = 0; stat < 4; ++stat) {
+            SCOPED_TRACE(stat);
+            PlayerRecord& runner = manager->players[0];
+            for (int k = 0; k < 8; ++k) runner.profile.ratings[k] = k / 2 == stat ? 3 : 0;
+            Edit(0, [](MotionState& s) {
+                s.boostAttack = s.boostThrow = s.boostSpeed = s.boostDefence = 0;
+                s.flashTimer = 0;
+                s.action = 0;
+                s.x = 300;
+            });
+            auto* wand = static_cast<FieldObject6*>(GetFieldObjectList()->CreateItem(6));
+            wand->charged = 1;
+            runner.SetCarried(wand);
+            manager->RunActionOf(49, 0);
+            platform::headless::ClearPlayedSounds();
+            const SpriteCell icon = GetEffectManager()->sheets[0].sheet->cells[20 + stat];
+            bool shown = false;
+            int flashFrame = 0;
+            for (int f = 0; f < 12 && !shown; ++f) {
+                titletest::Frame(scene);
+                if (!flashFrame && State(0).flashTimer) flashFrame = platform::headless::LastDrawnFrame().number;
+                shown = !platform::headless::LastDrawnFrame().Of("effect.bmp", icon.x, icon.y, icon.w, icon.h).empty();
+            }
+            EXPECT_TRUE(shown);
+            bool inFrame = false;
+            EXPECT_EQ(Plays("stateup.wav", flashFrame, &inFrame), 1);  // as the flash begins
+            EXPECT_TRUE(inFrame);
+            EXPECT_EQ(State(0).flashColour, colours[stat]);
+            const std::int16_t boosts[4] = {State(0).boostAttack, State(0).boostThrow, State(0).boostSpeed,
+                                            State(0).boostDefence};
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(boosts[k], k == stat ? 1 : 0) << k;
+            for (int f = 0; f < 20; ++f) titletest::Frame(scene);
+            std::unique_ptr<FieldObject> spent(runner.TakeCarried());
+            GetEffectManager()->Clear();
+        }
+    });
+}
+
+// The results: the fanfare from frame 60, the score rate applied at frame
+// 120, a button read only from frame 260 (one held from before ends them
+// there), the wait held at frame 500 without one; then the points, hit points
+// and kept objects go to the team records and the scene leads on by the
+// programme.
+TEST(RaceScene, TheResultsWaitThenScoreAndLeadOnByTheProgramme) {
+    struct Case {
+        const char* name;
+        int eventIndex, matchesPlayed, eventMatches;
+        float rate;
+        bool held;  // a button held from the start
+        int result;
+        int frames;  // frames until the result
+    };
+    const Case cases[] = {
+        {"more matches in the event", 0, 0, 3, 1.0f, true, 5, 261},
+        {"the event is over", 0, 1, 2, 1.5f, true, 10, 261},
+        {"the last event is over", 1, 0, 1, 2.0f, true, 11, 261},
+        {"nobody presses: held at 500", 0, 0, 3, 1.0f, false, 5, 651},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WithRace([&](RaceScene& scene) {
+            GameInfo* info = GetGameInfo();
+            info->progress.eventIndex = static_cast<std::int16_t>(c.eventIndex);
+            info->progress.matchesPlayed = static_cast<std::int16_t>(c.matchesPlayed);
+            info->progress.scoreRate = c.rate;
+            info->eventMatches[c.eventIndex] = static_cast<std::int16_t>(c.eventMatches);
+            for (int i = 0; i < 4; ++i) {
+                info->progress.teamPoints[i] = 100;
+                Edit(i, [&](MotionState& s) {
+                    s.matchPoints = static_cast<std::int16_t>(11 * (i + 1));
+                    s.hitPoints = i == 3 ? -5.0f : 40.5f;
+                });
+            }
+            auto* kept = GetFieldObjectList()->CreateItem(2);
+            GetPlayerManager()->players[1].SetCarried(kept);
+            scene.subState = RaceScene::kResults;
+            scene.phaseFrames = 0;
+            if (c.held) titletest::Keys({DIK_Z});  // player 0's A, held from before the results
+            int result = 0, frames = 0;
+            while (result == 0 && frames < 800) {
+                if (!c.held && frames == 650) titletest::Keys({DIK_Z});
+                if (!c.held && frames == 651) titletest::Keys({});
+                result = titletest::Frame(scene);
+                ++frames;
+                if (frames == 60) {
+                    EXPECT_FALSE(scene.stream->playing.load());
+                }
+                if (frames == 61) {
+                    EXPECT_TRUE(scene.stream->playing.load());
+                }
+                if (frames == 120) {
+                    EXPECT_EQ(State(1).matchPoints, 22);
+                }
+                if (frames == 121) {
+                    EXPECT_EQ(State(1).matchPoints, hm::TruncTo<std::int16_t>(22 * c.rate));
+                }
+                if (frames == 600) {
+                    EXPECT_EQ(scene.phaseFrames, 501);
+                }
+            }
+            EXPECT_EQ(result, c.result);
+            EXPECT_EQ(frames, c.frames);
+            EXPECT_EQ(scene.handOnStream, c.result == 10);
+            const TeamRecord& team = GetPlayerManager()->teams[1];
+            const int points = hm::TruncTo<std::int16_t>(22 * c.rate);
+            EXPECT_EQ(info->progress.teamPoints[1], 100 + points);
+            EXPECT_EQ(team.memberPoints[0], points);
+            EXPECT_EQ(team.members[0].hitPoints, 40 + 16);  // the player's own, then the rest a match gives
+            EXPECT_EQ(GetPlayerManager()->teams[3].members[0].hitPoints, 0 + 16);
+            EXPECT_EQ(team.members[0].keptObject, kept);
+            EXPECT_EQ(GetPlayerManager()->players[1].carried, nullptr);
+            const int played = c.result == 10 ? 0 : c.matchesPlayed + 1;
+            EXPECT_EQ(info->progress.matchesPlayed, played);
+            EXPECT_EQ(info->progress.eventIndex, c.result == 10 ? c.eventIndex + 1 : c.eventIndex);
+        });
+    }
+}
+
+// Entering a section: every runner at the start point (one out of play 1000
+// further back), its depth mapped from the range it came from to the new
+// one, facing right and dashing in; the runner placed p-th is held back,
+// unseen, for 25p + 1 frames, the winner first.  The black wipe closes over
+// the closing frames and opens over the intro.
+TEST(RaceScene, ANewSectionTakesTheRunnersInByTheirPlaces) {
+    WithRace([](RaceScene& scene) {
+        scene.subState = RaceScene::kNextSection;
+        scene.phaseFrames = 0;
+        const int places[4] = {2, 1, 4, 3};
+        const float depths[4] = {184, 280, 376, 500};  // section 0 hands over 184..376
+        for (int i = 0; i < 4; ++i)
+            Edit(i, [&](MotionState& s) {
+                s.place = static_cast<std::int16_t>(places[i]);
+                s.finished = 1;
+                s.struckByLightning = i == 2;
+                s.z = depths[i];
+                s.facingRight = 0;
+                s.inPlay = i != 3;
+            });
+        for (int f = 1; f <= 25; ++f) {
+            titletest::Frame(scene);
+            // The wipe's soft edge from x = 640 - 40 f, opaque from 320 on.
+            const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+            const auto plain = drawn.Untextured();
+            bool edge = false;
+            for (const platform::headless::Draw* d : plain)
+                if (d->Left() == 640.0f - 40.0f * f && d->Width() == 320.0f && d->vertices[0].colour == 0 &&
+                    d->vertices[1].colour == 0xFF000000u)
+                    edge = true;
+            EXPECT_TRUE(edge) << "closing frame " << f;
+        }
+        ASSERT_EQ(scene.subState, RaceScene::kNextSection);
+        titletest::Frame(scene);  // the reload
+        ASSERT_EQ(scene.subState, RaceScene::kSectionIntro);
+        EXPECT_EQ(scene.section, 1);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const MotionState s = State(i);
+            if (i == 3) {
+                EXPECT_EQ(s.x, -1024.0f);
+                EXPECT_EQ(s.y, -160.0f);
+            } else {
+                // The dash's first step from the start point.
+                EXPECT_GT(s.x, -24.0f);
+                EXPECT_LT(s.x, -18.0f);
+                EXPECT_NEAR(s.y, -160.0f, 1.0f);
+                EXPECT_EQ(s.action, 3);
+            }
+            // [184, 376] onto [232, 344]; beyond the range it is clamped.
+            const float z = std::min(depths[i], 376.0f);
+            EXPECT_NEAR(s.z, 232.0f + (z - 184.0f) / 192.0f * 112.0f, 1e-4f);
+            EXPECT_EQ(s.facingRight, 1);
+            EXPECT_EQ(s.place, 0);
+            EXPECT_EQ(s.finished + s.struckByLightning + s.leftField, 0);
+            EXPECT_EQ(s.actionFrames, -1 - 25 * places[i]);
+        }
+        EXPECT_EQ(scene.sectionTimer, 3600);
+        EXPECT_EQ(scene.camera.y, -96.0f);
+        // The intro: the wipe opens toward the left.
+        for (int f = 1; f <= 25; ++f) {
+            titletest::Frame(scene);
+            const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+            bool edge = false;
+            for (const platform::headless::Draw* d : drawn.Untextured())
+                if (d->Left() == 640.0f - 40.0f * f && d->Width() == 320.0f &&
+                    d->vertices[0].colour == 0xFF000000u && d->vertices[1].colour == 0)
+                    edge = true;
+            EXPECT_TRUE(edge) << "intro frame " << f;
+        }
+        titletest::Frame(scene);
+        ASSERT_EQ(scene.subState, RaceScene::kRace);
+        // Entering runners show themselves one after another, winner first.
+        int shownAt[4] = {-1, -1, -1, -1};
+        for (int f = 0; f < 120; ++f) {
+            titletest::Frame(scene);
+            for (int i = 0; i < 4; ++i)
+                if (shownAt[i] == -1 && State(i).actionFrames >= 0) shownAt[i] = f;
+        }
+        EXPECT_EQ(shownAt[0] - shownAt[1], 25);
+        EXPECT_EQ(shownAt[2] - shownAt[1], 75);
+    });
+}
+
+// Over the runners and along the bottom of a race frame: a turning halo over
+// a finished runner; the dimming of sections 2 and 3; each player's place
+// label (a place, struck by lightning, left the field, out of play; the last
+// section's own labels) and a hit-point gauge only for those still running;
+// and the goal line's strip scrolling in two pieces.
+TEST(RaceScene, HalosDimmingPlacesGaugesAndTheGoalLine) {
+    struct Label {
+        platform::headless::TexelRect cell;
+        float x, y;  // -1: no label
+    };
+    struct Case {
+        int section;
+        std::uint32_t dim;  // 0: none
+        Label labels[4];    // players: finished 2nd, struck, left 3rd, running
+    };
+    const Case cases[] = {
+        {0, 0,
+         {{{515, 168 + 41, 114, 42}, 45, 415},
+          {{515, 373, 114, 42}, 157 + 45, 415},
+          {{515, 332, 114, 42}, 314 + 45, 415},
+          {{}, -1, -1}}},
+        {2, 0x50000000u, {{{515, 168 + 41, 114, 42}, 45, 415}, {{515, 373, 114, 42}, 157 + 45, 415}, {{515, 332, 114, 42}, 314 + 45, 415}, {{}, -1, -1}}},
+        {3, 0x8F000000u, {{{515, 168 + 41, 114, 42}, 45, 415}, {{515, 373, 114, 42}, 157 + 45, 415}, {{515, 332, 114, 42}, 314 + 45, 415}, {{}, -1, -1}}},
+        {12, 0, {{{431, 314 + 41, 84, 42}, 60, 417}, {{}, -1, -1}, {{431, 314 + 82, 84, 42}, 314 + 60, 417}, {{}, -1, -1}}},
+    };
+    WithRace([&](RaceScene& scene) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.section);
+            LoadSection(scene, c.section);
+            scene.subState = RaceScene::kRace;
+            scene.sectionTimer = 3000;
+            scene.camera = {0, 0};
+            scene.scrollCountdown = 24800 - 29;  // one less in the frame: the strip scrolled to 100
+            for (int i = 0; i < 4; ++i)
+                Edit(i, [&](MotionState& s) {
+                    s.inPlay = 1;
+                    s.x = 200 + 40.0f * i;
+                    s.y = 0;
+                    s.z = 300;
+                    s.finished = i == 0;
+                    s.place = static_cast<std::int16_t>(i == 0 ? 2 : i == 2 ? 3 : 0);
+                    s.struckByLightning = i == 1;
+                    s.leftField = i == 2;
+                    s.actionFrames = 10;
+                    s.hitPoints = 100;
+                });
+            titletest::Frame(scene);
+            const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+            const MotionState winner = State(0);
+            const auto halos = f.Of("raceparts.bmp", 66, 34, 124, 124);
+            ASSERT_EQ(halos.size(), 1u);
+            EXPECT_EQ(halos[0]->Colour(), 0x50FFFFFFu);
+            EXPECT_EQ(halos[0]->destBlend, static_cast<DWORD>(D3DBLEND_ONE));
+            EXPECT_TRUE(halos[0]->linearFilter);
+            const float cx = (halos[0]->Left() + halos[0]->Right()) / 2, cy = (halos[0]->Top() + halos[0]->Bottom()) / 2;
+            EXPECT_NEAR(cx, winner.x - scene.camera.x + 8 - 0.5f, 0.01f);
+            EXPECT_NEAR(cy, winner.y + winner.z - scene.camera.y + 24 - 38 - 0.5f, 0.01f);
+            bool dimmed = false;
+            for (const platform::headless::Draw* d : f.Untextured())
+                if (d->Left() == 0 && d->Top() == 24 && d->Width() == 640 && d->Height() == 384 && d->Colour() == c.dim)
+                    dimmed = true;
+            EXPECT_EQ(dimmed, c.dim != 0);
+            for (int i = 0; i < 4; ++i) {
+                SCOPED_TRACE(i);
+                const Label& label = c.labels[i];
+                const float x0 = 157.0f * i;
+                int shown = 0;
+                for (const platform::headless::Draw* d : f.Of("gauge.bmp"))
+                    if (d->Left() >= x0 + 39 && d->Left() < x0 + 61 && d->Top() > 410 &&
+                        (d->Source().w == 114 || d->Source().w == 84 || d->Source().w == 128)) {
+                        ++shown;
+                        EXPECT_EQ(d->Source(), label.cell);
+                        EXPECT_EQ(d->Left(), label.x - 0.5f);
+                        EXPECT_EQ(d->Top(), label.y - 0.5f);
+                    }
+                EXPECT_EQ(shown, label.x < 0 ? 0 : 1);
+                bool gauge = false;
+                for (const platform::headless::Draw* d : f.Of("gauge.bmp"))
+                    if (d->Source().y == 357 && d->Left() >= x0 && d->Left() < x0 + 157) gauge = true;
+                EXPECT_EQ(gauge, i == 3) << "only the runner still running shows its hit points";
+            }
+            // The goal line: s = 2 x 24770 mod 480 = 100; the strip's top 100
+            // rows show from source row 380, the rest from row 0 below them.
+            std::vector<const platform::headless::Draw*> strip;
+            for (const platform::headless::Draw* d : f.Of("raceparts.bmp"))
+                if (d->Source().x == 192 && d->Source().w == 64) strip.push_back(d);
+            if (c.section != 0) {
+                ASSERT_EQ(strip.size(), 2u);
+                EXPECT_EQ(strip[0]->Source().y, 380.0f);
+                EXPECT_EQ(strip[0]->Source().h, 100.0f);
+                EXPECT_EQ(strip[1]->Source().y, 0.0f);
+                EXPECT_EQ(strip[1]->Top(), strip[0]->Top() + 100);
+                EXPECT_EQ(strip[0]->destBlend, static_cast<DWORD>(D3DBLEND_ONE));
+            }
+            // The halo turns a degree a frame.
+            titletest::Frame(scene);
+            const platform::headless::DrawnFrame next = platform::headless::LastDrawnFrame();
+            const auto turned = next.Of("raceparts.bmp", 66, 34, 124, 124);
+            ASSERT_EQ(turned.size(), 1u);
+            const float angle = static_cast<float>(State(0).actionFrames) * 0.01745328f;
+            EXPECT_NEAR(turned[0]->Width(), 124 * (std::cos(angle) + std::sin(angle)), 0.05f);
+        }
+    });
+}
+
+// The race's own sounds in their frames: the wall of a false start, the gun
+// as the start ends (a frame not drawn), the goal and the runner leaving.
+TEST(RaceScene, TheStartGoalAndLeavingSoundInTheirFrames) {
+    WithRace([](RaceScene& scene) {
+        while (scene.phaseFrames < 141) titletest::Frame(scene);
+        Edit(0, [](MotionState& s) {
+            s.x = 200;
+            s.action = 3;
+        });
+        platform::headless::ClearPlayedSounds();
+        titletest::Frame(scene);
+        bool inFrame = false;
+        EXPECT_EQ(Plays("wall00.wav", platform::headless::LastDrawnFrame().number, &inFrame), 1);
+        EXPECT_TRUE(inFrame);
+        platform::headless::ClearPlayedSounds();
+        while (scene.subState == RaceScene::kStart) {
+            EXPECT_EQ(Plays("gun00.wav", 0), 0) << scene.phaseFrames;
+            titletest::Frame(scene);
+        }
+        EXPECT_EQ(scene.phaseFrames, 181);
+        EXPECT_EQ(Plays("gun00.wav", platform::headless::LastDrawnFrame().number + 1, &inFrame), 1);
+        EXPECT_TRUE(inFrame);
+
+        D3DXVECTOR3 goal;
+        bool heightFlag, depthFlag;
+        scene.GetGoal(&goal, &heightFlag, &depthFlag);
+        Edit(1, [&](MotionState& s) { s.x = goal.x + 1; });
+        platform::headless::ClearPlayedSounds();
+        titletest::Frame(scene);
+        EXPECT_EQ(Plays("coursegoal.wav", platform::headless::LastDrawnFrame().number, &inFrame), 1);
+        EXPECT_TRUE(inFrame);
+        EXPECT_EQ(Plays("courseout.wav", 0), 0);
+        Edit(2, [](MotionState& s) { s.leftField = 1; });
+        platform::headless::ClearPlayedSounds();
+        titletest::Frame(scene);
+        EXPECT_EQ(Plays("courseout.wav", platform::headless::LastDrawnFrame().number, &inFrame), 1);
+        EXPECT_TRUE(inFrame);
+        EXPECT_EQ(Plays("coursegoal.wav", 0), 0);  // once only
+    });
+}
+
+// A person's runner: the jump sounds as it leaves the ground, two frames
+// after the press; a dash sounds its step in its first frame.
+TEST(RaceScene, ARunnersJumpAndDashSoundInTheirFrames) {
+    WithRace([](RaceScene& scene) {
+        scene.subState = RaceScene::kRace;
+        scene.sectionTimer = 3000;
+        for (int f = 0; f < 5; ++f) titletest::Frame(scene);
+        platform::headless::ClearPlayedSounds();
+        titletest::Keys({DIK_C});
+        int leftAt = 0;
+        for (int f = 0; f < 4 && !leftAt; ++f) {
+            titletest::Frame(scene);
+            if (State(0).action == 6) leftAt = platform::headless::LastDrawnFrame().number;
+        }
+        ASSERT_NE(leftAt, 0);
+        bool inFrame = false;
+        EXPECT_EQ(Plays("jamp00.wav", leftAt, &inFrame), 1);
+        EXPECT_TRUE(inFrame);
+        titletest::Keys({});
+        for (int f = 0; f < 80 && State(0).action != 0; ++f) titletest::Frame(scene);
+        ASSERT_EQ(State(0).action, 0);
+        platform::headless::ClearPlayedSounds();
+        titletest::Keys({DIK_V, DIK_RIGHT});
+        int dashAt = 0;
+        for (int f = 0; f < 6 && !dashAt; ++f) {
+            titletest::Frame(scene);
+            if (State(0).action == 3) dashAt = platform::headless::LastDrawnFrame().number;
+        }
+        ASSERT_NE(dashAt, 0);
+        for (int f = 0; f < 5; ++f) titletest::Frame(scene);
+        titletest::Keys({});
+        EXPECT_EQ(Plays("step00.wav", dashAt, &inFrame), 1);
+        EXPECT_TRUE(inFrame);
+    });
+}
+
+// A supply item dropped on the course: its kind drawn from seven, a wand
+// (kind 6) kept only one draw in three; lying where it was put (kind 4 16
+// higher), to be picked up.
+TEST(RaceScene, ASupplyDropDrawsItsKindAndLiesWhereItFalls) {
+    WithRace([](RaceScene& scene) {
+        FieldObjectList* list = GetFieldObjectList();
+        int wands = 0, rerolled = 0;
+        for (unsigned seed = 1; seed <= 60; ++seed) {
+            SCOPED_TRACE(seed);
+            hm::srand(seed);
+            int kind = hm::rand() % 7;
+            while (kind == 6) {
+                if (hm::rand() % 3 == 0) break;
+                kind = hm::rand() % 7;
+                ++rerolled;
+            }
+            wands += kind == 6;
+            list->Clear();
+            hm::srand(seed);
+            scene.DropItem(D3DXVECTOR3{300, -20, 250});
+            ASSERT_EQ(list->Count(), 1);
+            const FieldObject* item = list->Nth(1);
+            EXPECT_EQ(item->kind, kind);
+            EXPECT_EQ(item->x, 300.0f);
+            EXPECT_EQ(item->y, kind == 4 ? -36.0f : -20.0f);
+            EXPECT_EQ(item->z, 250.0f);
+            EXPECT_EQ(item->inFlight + item->airborne, 0);
+            EXPECT_EQ(item->pickable, 1);
+            EXPECT_EQ(item->launchPending, 1);
+        }
+        EXPECT_GT(wands, 0);
+        EXPECT_GT(rerolled, 0);
+        list->Clear();
     });
 }
 
