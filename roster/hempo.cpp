@@ -65,8 +65,8 @@ constexpr std::int16_t kThrownStatus = 3;
 // The kick on the way down from the hop; it also reaches the thrown player
 // while that one flies from the throw (the throw's id in the first slot).
 constexpr roster::BoxRow kKick = {
-    // x      y          z          damage                   kind reaction flags              knock       spark sound id
-    10, 45,  -40, -30,  -18, 17,  roster::APoints(1, 1.6f), 2,   3,       roster::kNoFlinch, 4.5f, 0.0f, 1,    -1,  roster::BoxId::New,
+    // x    y          z       damage                   kind reaction flags       knock       spark sound id
+    10, 45, -40, -30, -18, 17, roster::APoints(1, 1.6f), 2, 3, roster::kNoFlinch, 4.5f, 0.0f, 1, -1, roster::BoxId::New,
 };
 
 // --- the ice field --------------------------------------------------------------------------
@@ -90,11 +90,19 @@ enum IcePhase : std::int32_t { kGathering = 0, kLeaping = 1, kLanding = 2 };
 
 // The ice, three boxes a frame around the spot, heights from the floor
 // (height 0): two strike the others, the wide one hempo's own side alone.
+// All: B-points(r0) x 3.6, reaction 5 no-flinch, no counter bonus, landing
+// damage 1.0, knock-back x 0, spark 1, the move's one id.
+constexpr roster::BoxRow IceBox(float x0, float x1, float y0, float y1, float z0, float z1, int kind, float knockY) {
+    roster::BoxRow row = {x0, x1, y0, y1, z0, z1, roster::BPoints(0, 3.6f), kind, 5,
+                          roster::kNoFlinch | roster::kNoCounter, 0.0f, knockY, 1, -1, roster::BoxId::One};
+    row.landingDamage = 1.0f;
+    return row;
+}
 constexpr roster::BoxRow kIceBoxes[] = {
-    // x          height       depth       damage                   kind reaction flags                                    knock         spark sound id                   facing                   bounce victim power poison burst mark landing
-    {-34, 34,  -50, 0,     -22, 20,  roster::BPoints(0, 3.6f), 0,   5,       roster::kNoFlinch | roster::kNoCounter, 0.0f, -15.0f, 1,    -1,  roster::BoxId::One, roster::BoxFacing::Owner, 0,     0,     0,    0,     0,    0,   1.0f},
-    {-16, 16,  -108, -50,  -14, 16,  roster::BPoints(0, 3.6f), 0,   5,       roster::kNoFlinch | roster::kNoCounter, 0.0f, -13.5f, 1,    -1,  roster::BoxId::One, roster::BoxFacing::Owner, 0,     0,     0,    0,     0,    0,   1.0f},
-    {-43, 43,  -58, 0,     -22, 20,  roster::BPoints(0, 3.6f), 9,   5,       roster::kNoFlinch | roster::kNoCounter, 0.0f, -11.5f, 1,    -1,  roster::BoxId::One, roster::BoxFacing::Owner, 0,     0,     0,    0,     0,    0,   1.0f},
+    //     x          height      depth       kind knock y
+    IceBox(-34, 34,  -50, 0,     -22, 20,   0,   -15.0f),  // lower
+    IceBox(-16, 16,  -108, -50,  -14, 16,   0,   -13.5f),  // upper
+    IceBox(-43, 43,  -58, 0,     -22, 20,   9,   -11.5f),  // wide
 };
 
 // The sparkles and the flash, on hempo's own effect sheet.
