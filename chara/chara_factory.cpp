@@ -22,6 +22,7 @@
 #include "chara/race_variants.h"
 #include "chara/roster.h"
 #include "roster/bofla_ulbrosk.h"
+#include "roster/dosmel.h"
 #include "roster/hempo.h"
 #include "roster/lorvanthe_sovek.h"
 #include "roster/tolven_gorbal.h"
@@ -56,7 +57,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaLorvanthe>,  //  8 KakutouCharaLorvanthe
     MakeBehaviour<KakutouChara>,  //  9 KakutouCharaSotlag
     MakeBehaviour<KakutouChara>,  // 10 KakutouCharaZanibe
-    MakeBehaviour<KakutouChara>,  // 11 KakutouCharaDosmel
+    MakeBehaviour<KakutouCharaDosmel>,  // 11
     MakeBehaviour<KakutouChara>,  // 12 KakutouCharaKrafi
     MakeBehaviour<KakutouChara>,  // 13 KakutouCharaPim
     MakeBehaviour<KakutouCharaVask>,  // 14
@@ -89,7 +90,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPULorvanthe>,  //  8 BattleCPULorvanthe
     MakeCPU<BattleCPU>,  //  9 BattleCPUSotlag
     MakeCPU<BattleCPU>,  // 10 BattleCPUZanibe
-    MakeCPU<BattleCPU>,  // 11 BattleCPUDosmel
+    MakeCPU<BattleCPUDosmel>,  // 11
     MakeCPU<BattleCPU>,  // 12 BattleCPUKrafi
     MakeCPU<BattleCPU>,  // 13 BattleCPUPim
     MakeCPU<BattleCPUVask>,  // 14

@@ -15,6 +15,7 @@
 #include "chara/race_variants.h"
 #include "chara/roster.h"
 #include "roster/bofla_ulbrosk.h"
+#include "roster/dosmel.h"
 #include "roster/hempo.h"
 #include "roster/lorvanthe_sovek.h"
 #include "roster/tolven_gorbal.h"
@@ -36,6 +37,7 @@ const FightRow kFightRows[] = {
     {1, typeid(KakutouCharaTolven), typeid(BattleCPUTolven)},
     {5, typeid(KakutouCharaUlbrosk), typeid(BattleCPUUlbrosk)},
     {8, typeid(KakutouCharaLorvanthe), typeid(BattleCPULorvanthe)},
+    {11, typeid(KakutouCharaDosmel), typeid(BattleCPUDosmel)},
     {14, typeid(KakutouCharaVask), typeid(BattleCPUVask)},
     {16, typeid(KakutouCharaSovek), typeid(BattleCPUSovek)},
     {20, typeid(KakutouCharaWonpaler), typeid(BattleCPUWonpaler)},

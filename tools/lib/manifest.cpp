@@ -299,9 +299,11 @@ void AddRaceDisplay(std::vector<Asset>& m) {
                                 {102, 186, 90, 29}});  // the places read below the first
     parts.softCells = {0, 1, 4};  // the goal and start patterns and the flash, added to the course
     m.push_back(std::move(parts));
-    m.push_back(PictureAsset("image.vuk", "thunder.bmp", 604, 480, 0,
-                             {{0, 0, 124, 480}, {124, 0, 124, 480}, {248, 0, 124, 480}, {372, 0, 124, 480},
-                              {496, 0, 108, 86}, {496, 86, 108, 86}, {496, 172, 108, 86}}));
+    Asset thunder = PictureAsset("image.vuk", "thunder.bmp", 604, 480, 0,
+                                 {{0, 0, 124, 480}, {124, 0, 124, 480}, {248, 0, 124, 480}, {372, 0, 124, 480},
+                                  {496, 0, 108, 86}, {496, 86, 108, 86}, {496, 172, 108, 86}});
+    thunder.softCells = {0, 1, 2, 3};  // the time-out's bolt, added to the course
+    m.push_back(std::move(thunder));
     m.push_back(MusicAsset("Sound.vuk", "race00.wav", 9116, 2000));
     m.push_back(MusicAsset("Sound.vuk", "fanfare.wav", 29669, 2000));
 }
