@@ -160,8 +160,14 @@ public:
     // B.  The body of their slot 66.
     int DownDownEmptyHanded(PlayerRecord* record, const MotionState& state, const std::int16_t* history,
                             int requested) const;
+    // The same with B, for the fighters whose action 58 starts with B while landing.
+    int SpecialOnButtonB(PlayerRecord* record, const MotionState& state, const std::int16_t* history) const;
     // True when another player staggers within the reach (0, 1 or 2) ahead.
     bool OpponentInReach(PlayerRecord* record, int reach) const;
+
+    // The landing special's check with the given button (INPUT_A or INPUT_B).
+    static int SpecialOnButton(PlayerRecord* record, const MotionState& state, const std::int16_t* history,
+                               std::int16_t button);
 
     // The sprite colour from the flash and the poison.
     void UpdateTint(PlayerRecord* record);
@@ -197,6 +203,11 @@ protected:
     // throw first.
     bool HeldJumpAirStep(PlayerRecord* record, MotionState& state, CollisionBody& query, int framesWord,
                          int holdWord, bool landingEndsSpecial = false);
+    // The tall body moved by the velocity in words 10 to 12 against the
+    // walls; when a wall shortens the x motion, word 10 turns back (-0.75
+    // times), a light crash is taken and the fall begins (record written):
+    // true then.  Otherwise the query holds the frame's motion.
+    bool AirMotionOrFall(PlayerRecord* record, MotionState& state, CollisionBody& query);
     // The follow-ups of a B or A attack's first frame: down held over an
     // object picks it up; else a downed player in reach is lifted (B) or
     // leapt at (A).  True when another action started.

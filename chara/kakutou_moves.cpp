@@ -503,6 +503,20 @@ void KakutouChara::AirAttackA(PlayerRecord* record, int a) {
 void KakutouChara::AirAttackAFollowUp(PlayerRecord* record, int a) { AirAttack(record, a, 2); }
 
 void KakutouChara::AirAttackAsGround(PlayerRecord* record, int a) { GroundAttackB(record, a); }
+bool KakutouChara::AirMotionOrFall(PlayerRecord* record, MotionState& state, CollisionBody& query) {
+    MakeMoveQuery(query, {state.x, state.y, state.z},
+                  {Sane(ScratchFloat(10)), Sane(ScratchFloat(11)), Sane(ScratchFloat(12))});
+    query.tall = 1;
+    query.footOffset = 0;
+    const float wanted = query.vx;
+    GetStageSet()->HitWalls(query);
+    if (query.vx == wanted) return false;
+    SetScratchFloat(10, ScratchFloat(10) * -0.75f);
+    WallCrash(record, state, true, true, true);
+    record->SetState(state);
+    Fall(record, 9);
+    return true;
+}
 
 bool KakutouChara::HeldJumpAirStep(PlayerRecord* record, MotionState& state, CollisionBody& query, int framesWord,
                                    int holdWord, bool landingEndsSpecial) {
@@ -511,18 +525,7 @@ bool KakutouChara::HeldJumpAirStep(PlayerRecord* record, MotionState& state, Col
     if (f < 5 && (both || Held(record, INPUT_C))) ++scratch[holdWord];
     const float vy = VerticalStep(f, ScratchFloat(11), scratch[holdWord]);
     SetScratchFloat(11, vy);
-    MakeMoveQuery(query, {state.x, state.y, state.z}, {Sane(ScratchFloat(10)), Sane(vy), Sane(ScratchFloat(12))});
-    query.tall = 1;
-    query.footOffset = 0;
-    const float wanted = query.vx;
-    GetStageSet()->HitWalls(query);
-    if (query.vx != wanted) {
-        SetScratchFloat(10, ScratchFloat(10) * -0.75f);
-        WallCrash(record, state, true, true, true);
-        record->SetState(state);
-        Fall(record, 9);
-        return true;
-    }
+    if (AirMotionOrFall(record, state, query)) return true;
     if (GroundProbe(query, state)) {
         ApplyMove(state, query);
         record->SetState(state);

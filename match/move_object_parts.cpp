@@ -141,6 +141,11 @@ void AddEffect(EffectSheet* sheet, bool facingRight, float x, float y, float z, 
     e->transform->pivotX = r.pivotX;
     e->transform->pivotY = r.pivotY;
     e->transform->order = r.order;
+    e->transform->offsetX = r.offsetX;
+    e->transform->offsetY = r.offsetY;
+    e->acceleration[0] = r.ax;
+    e->acceleration[1] = r.ay;
+    e->acceleration[2] = r.az;
     e->scaleVelocity[0] = r.scaleVelocityX;
     e->scaleVelocity[1] = r.scaleVelocityY;
     e->scaleCap[0] = r.scaleCapX;
@@ -159,7 +164,6 @@ void AddEffect(EffectSheet* sheet, bool facingRight, float x, float y, float z, 
     e->fadeInPeak = r.fadeInPeak;
     e->lowerLayer = static_cast<std::uint8_t>(r.lowerLayer != 0);
     if (r.drawFlags >= 0) e->drawFlags = r.drawFlags;
-    e->transform->offsetY = r.offsetY;
     e->stopOnFloor = static_cast<std::uint8_t>(r.stopOnFloor != 0);
     GetEffectManager()->Add(e);
 }

@@ -97,8 +97,9 @@ struct Recipe {
     std::uint32_t fadeInPeak = 0;
     int flip = -1;  // -1: the given facing
     int lowerLayer = 0;  // 1: drawn in the pass beneath the field objects
+    float offsetX = 0, offsetY = 0;  // the transform's
+    float ax = 0, ay = 0, az = 0;    // acceleration
     int drawFlags = -1;  // -1: the effect's default (centred both ways)
-    float offsetY = 0;   // the transform's offset
     int stopOnFloor = 0;  // 1: a fall stops on the floor
 };
 // Adds the effect at (x, y, z) + the recipe's offset; nothing when the

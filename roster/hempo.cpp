@@ -353,7 +353,7 @@ void KakutouCharaHempo::IceGathering(PlayerRecord* record, MotionState& state) {
                            {.anim = kFlashAnim, .life = 40, .fadeStart = 10, .scaleX = 0.1f, .scaleY = 0.1f,
                             .scaleVelocityX = 0.15f, .scaleVelocityY = 0.15f, .scaleCapX = 0.8f, .scaleCapY = 0.8f,
                             .colour = kFlashColour, .fadeOutGrey = kFlashGrey,
-                            .drawFlags = DRAW_CENTER_X | DRAW_BOTTOM, .offsetY = 46.0f});
+                            .offsetY = 46.0f, .drawFlags = DRAW_CENTER_X | DRAW_BOTTOM});
         Play(kHempoSound);
     }
     GatheringSparkles(record, state);

@@ -18,6 +18,7 @@
 #include "roster/dosmel.h"
 #include "roster/hempo.h"
 #include "roster/lorvanthe_sovek.h"
+#include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
 #include "roster/vask_pelutu.h"
 #include "roster/wonpaler_uvo.h"
@@ -36,11 +37,15 @@ const FightRow kFightRows[] = {
     {0, typeid(KakutouCharaBofla), typeid(BattleCPUBofla)},
     {1, typeid(KakutouCharaTolven), typeid(BattleCPUTolven)},
     {5, typeid(KakutouCharaUlbrosk), typeid(BattleCPUUlbrosk)},
+    {6, typeid(KakutouCharaQuistel), typeid(BattleCPUQuistel)},
     {8, typeid(KakutouCharaLorvanthe), typeid(BattleCPULorvanthe)},
+    {9, typeid(KakutouCharaSotlag), typeid(BattleCPUSotlag)},
     {11, typeid(KakutouCharaDosmel), typeid(BattleCPUDosmel)},
+    {13, typeid(KakutouCharaPim), typeid(BattleCPUPim)},
     {14, typeid(KakutouCharaVask), typeid(BattleCPUVask)},
     {16, typeid(KakutouCharaSovek), typeid(BattleCPUSovek)},
     {20, typeid(KakutouCharaWonpaler), typeid(BattleCPUWonpaler)},
+    {22, typeid(KakutouCharaGavi), typeid(BattleCPUGavi)},
     {23, typeid(KakutouCharaHempo), typeid(BattleCPUHempo)},
     {24, typeid(KakutouCharaGorbal), typeid(BattleCPUGorbal)},
     {25, typeid(KakutouCharaPelutu), typeid(BattleCPUPelutu)},
