@@ -23,6 +23,7 @@
 #include "platform/core/headless.h"
 #include "platform/d3d/draw_record.h"
 #include "roster/hempo.h"
+#include "tests/roster/roster_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/match/fight_fixture.h"
 #include "tests/support/harness.h"
@@ -37,20 +38,6 @@ using hmtest::TimelineFrame;
 constexpr int kHempo = 23;
 
 // --- the computer player ----------------------------------------------------------------------
-
-// The first seed whose first draw is odd (or even).
-unsigned SeedGiving(bool odd) {
-    for (unsigned seed = 1;; ++seed) {
-        hm::srand(seed);
-        if ((hm::rand() % 2 == 1) == odd) return seed;
-    }
-}
-
-int AfterDraws(unsigned seed, int draws) {
-    hm::srand(seed);
-    for (int k = 0; k < draws; ++k) hm::rand();
-    return hm::rand();
-}
 
 struct IceRequestCase {
     const char* name;
@@ -96,13 +83,12 @@ TEST(BattleCPUHempo, AsksForTheIceFieldAtAnOpenTargetAheadInTheLane) {
         if (c.holding) players[0].SetCarried(new FieldObject());
         BattleCPUHempo cpu;
         cpu.target = 1;
-        const unsigned seed = SeedGiving(c.odd);
+        const unsigned seed = rostertest::SeedWithFirstDraw(c.odd);
         hm::srand(seed);
         std::int32_t request = -1;
         EXPECT_EQ(cpu.DownDownSpecialHook(&request, &players[0], players), 0);
         EXPECT_EQ(request, c.request);
-        const int next = hm::rand();
-        EXPECT_EQ(next, AfterDraws(seed, c.drawsMade));
+        EXPECT_EQ(rostertest::DrawsSince(seed), c.drawsMade);
     }
 }
 
