@@ -387,23 +387,37 @@ void AddCharacterSheets(std::vector<Asset>& m) {
     }
 }
 
-// hovastri's racing companion: three 40 x 40 cells in a row at y 880 of
-// both its sheets, drawn over the character cells they overlap.
-void AddRaceCompanions(std::vector<Asset>& m) {
-    constexpr int kHovastri = 19;
+// A row of `count` extra cells of w x h at (0, y) on both of a roster's
+// character sheets, numbered from 200, drawn over the character cells they
+// overlap.
+void AddSheetRow(std::vector<Asset>& m, int roster, int y, int w, int h, int count) {
     for (Asset& a : m) {
-        if (a.name != std::string(kRosterNames[kHovastri]) + "00l.bmp" &&
-            a.name != std::string(kRosterNames[kHovastri]) + "00r.bmp")
+        if (a.name != std::string(kRosterNames[roster]) + "00l.bmp" &&
+            a.name != std::string(kRosterNames[roster]) + "00r.bmp")
             continue;
         if (a.cellNumbers.empty()) {
             a.cellNumbers.resize(a.cells.size());
             std::iota(a.cellNumbers.begin(), a.cellNumbers.end(), 0);
         }
-        for (int pose = 0; pose < 3; ++pose) {
-            a.cells.push_back({40 * pose, 880, 40, 40});
+        for (int pose = 0; pose < count; ++pose) {
+            a.cells.push_back({w * pose, y, w, h});
             a.cellNumbers.push_back(200 + pose);
         }
     }
+}
+
+// hovastri's racing companion: three 40 x 40 cells in a row at y 880 of
+// both its sheets.
+void AddRaceCompanions(std::vector<Asset>& m) {
+    constexpr int kHovastri = 19;
+    AddSheetRow(m, kHovastri, 880, 40, 40, 3);
+}
+
+// pemdo's doll: twelve 40 x 60 cells in a row at y 946 of both her sheets,
+// below her own cells.
+void AddFightDolls(std::vector<Asset>& m) {
+    constexpr int kPemdo = 2;
+    AddSheetRow(m, kPemdo, 946, 40, 60, 12);
 }
 
 // Four colour tables of every character, one for each player's team colour.
@@ -745,6 +759,7 @@ std::vector<Asset> BuildManifest() {
     AddPlayDisplay(m);
     AddCharacterSheets(m);
     AddRaceCompanions(m);
+    AddFightDolls(m);
     AddColourTables(m);
     AddEffectSheets(m);
     AddPauseMenu(m);
