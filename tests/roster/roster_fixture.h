@@ -333,7 +333,7 @@ inline void ExpectTurnedBackByWall(const WallCase& c, std::uint16_t key) {
 struct MixedFight {
     int result = 0;
     int fightFrames = 0;
-    std::set<int> specials[kPlayerCount];  // the special actions (54 to 58) each player ran
+    std::set<int> specials[kPlayerCount];  // the special actions (54 to 60) each player ran
     std::vector<std::string> states;
     std::uint64_t drawn = 1469598103934665603ull;
     int nextRand = 0;
@@ -366,7 +366,7 @@ inline MixedFight RunMixedFight(const int (&rosters)[kPlayerCount], int landingK
             for (int i = 0; i < kPlayerCount; ++i) {
                 MotionState s;
                 GetPlayerManager()->GetState(&s, i);
-                if (s.action >= 54 && s.action <= 58) run.specials[i].insert(s.action);
+                if (s.action >= 54 && s.action <= 60) run.specials[i].insert(s.action);
             }
             for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws) {
                 for (char ch : d.textureName) Mix(run.drawn, static_cast<unsigned char>(ch));
