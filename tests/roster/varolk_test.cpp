@@ -45,28 +45,38 @@ struct Bout {
 
 // --- The dash strike -----------------------------------------------------------------
 
-TEST(KakutouCharaVarolk, BOutOfADashIsTheStrikeAndFromAStandTheBasesB) {
+TEST(KakutouCharaVarolk, BOutOfADashOrSkidIsTheStrikeAndFromAStandTheBasesB) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
         Bout b;
         struct Case {
             const char* name;
-            bool dash;
+            int before;  // 0 standing, 3 dashing, 4 skidding
             std::int16_t cooldown;
             int action;
         };
         const Case cases[] = {
-            {"out of a dash: the strike", true, 0, 56},
-            {"standing: the base's B", false, 0, 12},
-            {"dashing in a cooldown: no B", true, 5, 3},
+            {"out of a dash: the strike", 3, 0, 56},
+            {"out of a skid: the strike", 4, 0, 56},
+            {"standing: the base's B", 0, 0, 12},
+            {"dashing in a cooldown: no B", 3, 5, 3},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             b.Reset(200);
             b.fight.Run(0, 10);
-            if (c.dash) b.Dash();
+            std::uint16_t keys = 0;
+            if (c.before != 0) {
+                b.Dash();
+                keys = kDashKeys;
+            }
+            if (c.before == 4) {
+                keys = INPUT_LEFT;
+                b.fight.Step(keys);
+                ASSERT_EQ(b.own().state.action, 4);
+            }
             b.fight.State(0).attackCooldown = c.cooldown;
-            b.fight.Step((c.dash ? kDashKeys : 0) | kB);
+            b.fight.Step(keys | kB);
             EXPECT_EQ(b.own().state.action, c.action);
         }
     });
@@ -144,10 +154,16 @@ TEST(KakutouCharaVarolk, AWallStopsTheDashStrikeAcrossWithoutACrash) {
         const float hitPoints = b.own().state.hitPoints;
         std::vector<TimelineFrame> frames = PlayAction(b.fight, kDashKeys | kB, 56);
         ASSERT_EQ(frames.size(), 36u);
+        const float run = b.varolk()->RunSpeed(&b.own(), b.own().profile.ratings[4], b.own().state, 0);
+        // Every frame moves its whole way across or, once the wall is met, not at all.
         int stopped = 0;
         for (std::size_t f = 1; f + 1 < frames.size(); ++f) {
+            SCOPED_TRACE(f);
+            const float slow = f >= 16 ? static_cast<float>(35 - f) * 0.05f : 1.0f;
+            const float step = frames[f].player[0].x - frames[f - 1].player[0].x;
+            EXPECT_TRUE(step == 0.0f || std::fabs(step - run * slow) < 1e-3f) << step;
             EXPECT_LT(frames[f].player[0].x, 470.0f);
-            if (frames[f].player[0].x == frames[f - 1].player[0].x) ++stopped;
+            if (step == 0.0f) ++stopped;
             EXPECT_EQ(frames[f].player[0].action, 56);
             EXPECT_TRUE(std::find(frames[f].sounds.begin(), frames[f].sounds.end(), 16) == frames[f].sounds.end());
         }
