@@ -29,6 +29,7 @@
 #include "roster/pemdo.h"
 #include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
+#include "roster/varolk.h"
 #include "roster/vask_pelutu.h"
 #include "roster/wonpaler_uvo.h"
 
@@ -53,7 +54,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaTolven>,  //  1
     MakeBehaviour<KakutouCharaPemdo>,  //  2
     MakeBehaviour<KakutouChara>,  //  3 KakutouCharaTriml
-    MakeBehaviour<KakutouChara>,  //  4 KakutouCharaVarolk
+    MakeBehaviour<KakutouCharaVarolk>,  //  4
     MakeBehaviour<KakutouCharaUlbrosk>,  //  5
     MakeBehaviour<KakutouCharaQuistel>,  //  6
     MakeBehaviour<KakutouChara>,  //  7 KakutouCharaMobrin
@@ -86,7 +87,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUTolven>,  //  1
     MakeCPU<BattleCPUPemdo>,  //  2
     MakeCPU<BattleCPU>,  //  3 BattleCPUTriml
-    MakeCPU<BattleCPU>,  //  4 BattleCPUVarolk
+    MakeCPU<BattleCPUVarolk>,  //  4
     MakeCPU<BattleCPUUlbrosk>,  //  5
     MakeCPU<BattleCPUQuistel>,  //  6
     MakeCPU<BattleCPU>,  //  7 BattleCPUMobrin

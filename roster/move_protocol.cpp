@@ -163,11 +163,13 @@ bool AirStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float
 }
 
 bool AirStepKeepingOn(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vy, float vz,
-                      bool* metWall) {
+                      bool* metWall, float probeFurther) {
     CollisionBody query;
     const bool wall = AirWallRule(self, record, state, query, vx, vy, vz);
     if (metWall) *metWall = wall;
+    query.vy += probeFurther;
     const bool floor = self.GroundProbe(query, state);
+    query.vy -= probeFurther;
     CharaBehaviour::ApplyMove(state, query);
     return floor;
 }

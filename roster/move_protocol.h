@@ -136,9 +136,12 @@ bool AirStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float
 // The air step's motion and wall rule without its landing, for a move that
 // hangs in the air or rests on a floor until its timeline lets it land:
 // true when a floor was met.  The motion is applied to `state` either way;
-// `metWall`, when given, tells whether the wall rule turned it back.
+// `metWall`, when given, tells whether the wall rule turned it back.  With
+// `probeFurther` the floor test looks that much further down than the
+// motion (a floor is then met that far above the feet) and the motion is
+// shortened by it again before it is applied.
 bool AirStepKeepingOn(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vy, float vz,
-                      bool* metWall = nullptr);
+                      bool* metWall = nullptr, float probeFurther = 0);
 
 // A speed along the facing: as given facing right, negated facing left.
 float Ahead(const MotionState& state, float speed);

@@ -22,6 +22,7 @@
 #include "roster/pemdo.h"
 #include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
+#include "roster/varolk.h"
 #include "roster/vask_pelutu.h"
 #include "roster/wonpaler_uvo.h"
 
@@ -39,6 +40,7 @@ const FightRow kFightRows[] = {
     {0, typeid(KakutouCharaBofla), typeid(BattleCPUBofla)},
     {1, typeid(KakutouCharaTolven), typeid(BattleCPUTolven)},
     {2, typeid(KakutouCharaPemdo), typeid(BattleCPUPemdo)},
+    {4, typeid(KakutouCharaVarolk), typeid(BattleCPUVarolk)},
     {5, typeid(KakutouCharaUlbrosk), typeid(BattleCPUUlbrosk)},
     {6, typeid(KakutouCharaQuistel), typeid(BattleCPUQuistel)},
     {8, typeid(KakutouCharaLorvanthe), typeid(BattleCPULorvanthe)},

@@ -334,6 +334,7 @@ struct MixedFight {
     int result = 0;
     int fightFrames = 0;
     std::set<int> specials[kPlayerCount];  // the special actions (54 to 60) each player ran
+    std::set<int> actions[kPlayerCount];   // every action each player ran
     std::vector<std::string> states;
     std::uint64_t drawn = 1469598103934665603ull;
     int nextRand = 0;
@@ -367,6 +368,7 @@ inline MixedFight RunMixedFight(const int (&rosters)[kPlayerCount], int landingK
                 MotionState s;
                 GetPlayerManager()->GetState(&s, i);
                 if (s.action >= 54 && s.action <= 60) run.specials[i].insert(s.action);
+                run.actions[i].insert(s.action);
             }
             for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws) {
                 for (char ch : d.textureName) Mix(run.drawn, static_cast<unsigned char>(ch));
