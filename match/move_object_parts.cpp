@@ -153,6 +153,7 @@ void AddEffect(EffectSheet* sheet, bool facingRight, float x, float y, float z, 
     e->scaleAcceleration[0] = r.scaleAccelerationX;
     e->scaleAcceleration[1] = r.scaleAccelerationY;
     e->spin = r.spin;
+    e->drawFlags = r.drawFlags;
     e->colour = r.colour;
     e->fadeOutGrey = r.fadeOutGrey;
     e->blendMode = r.blendMode;

@@ -99,6 +99,7 @@ struct Recipe {
     int lowerLayer = 0;  // 1: drawn in the pass beneath the field objects
     float offsetX = 0, offsetY = 0;  // the transform's
     float ax = 0, ay = 0, az = 0;    // acceleration
+    int drawFlags = DRAW_CENTER_X | DRAW_CENTER_Y;  // where the point sits on the picture
 };
 // Adds the effect at (x, y, z) + the recipe's offset; nothing when the
 // sheet's owner has gone.
