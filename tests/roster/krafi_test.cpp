@@ -182,6 +182,47 @@ TEST(KakutouCharaKrafi, AWithAWeaponIsTheWeaponStanceAndWithAnyOtherObjectTheThr
     }
 }
 
+TEST(KakutouCharaKrafi, TheWeaponStanceParriesABlowAndAnswersWithAGuardAndTwoStrikes) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b(230);
+        b.Hold(1);
+        const float full = b.fight.State(0).hitPoints;
+        b.Both(kA, 0);
+        b.Both(0, 0);
+        int parried = -1;
+        for (int k = 0; k < 20 && parried < 0; ++k)
+            if (b.Both(0, k == 0 ? kB : 0).player[0].animId == 44) parried = k;
+        ASSERT_GE(parried, 0) << "never parried";
+        EXPECT_EQ(b.fight.Last().player[0].action, 50);
+        EXPECT_FLOAT_EQ(b.fight.Last().player[0].hitPoints, full);
+        const BoxGeometry guard = {0, 43, -80, 0, -18, 18};
+        const BoxGeometry strikes[] = {{0, 95, -60, -22, -18, 18}, {0, 45, -75, -22, -18, 18}};
+        for (int f = 1; f < 25; ++f) {
+            SCOPED_TRACE(f);
+            const TimelineFrame t = b.Both(0, 0);
+            EXPECT_EQ(t.player[0].action, 50);
+            EXPECT_EQ(t.player[0].hitStatus, f < 10 ? 4 : 0);
+            const std::vector<TimelineBox> own = OwnBoxes(t);
+            const size_t expected = (f <= 15 ? 1u : 0u) + (f <= 9 ? 2u : 0u);
+            ASSERT_EQ(own.size(), expected);
+            if (f <= 15) {
+                ExpectGeometry(own[0], guard);
+                EXPECT_EQ(own[0].kind, 10);
+                EXPECT_EQ(own[0].damage, 0.0f);
+            }
+            for (size_t i = 1; i < own.size(); ++i) {
+                ExpectGeometry(own[i], strikes[i - 1]);
+                EXPECT_EQ(own[i].reaction, 3);
+                EXPECT_FLOAT_EQ(own[i].knockX, 3.5f);
+                EXPECT_NE(own[i].attackId, own[0].attackId);
+            }
+        }
+        EXPECT_EQ(b.Both(0, 0).player[0].action, 0);
+        EXPECT_NE(b.fight.Record(0).carried.get(), nullptr);
+    });
+}
+
 TEST(KakutouCharaKrafi, BOutOfADashWithAWeaponIsTheDashingSlash) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
