@@ -24,6 +24,7 @@
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
 #include "roster/hempo.h"
+#include "roster/krafi.h"
 #include "roster/lorvanthe_sovek.h"
 #include "roster/lufti.h"
 #include "roster/pemdo.h"
@@ -62,7 +63,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaSotlag>,  //  9
     MakeBehaviour<KakutouChara>,  // 10 KakutouCharaZanibe
     MakeBehaviour<KakutouCharaDosmel>,  // 11
-    MakeBehaviour<KakutouChara>,  // 12 KakutouCharaKrafi
+    MakeBehaviour<KakutouCharaKrafi>,  // 12
     MakeBehaviour<KakutouCharaPim>,  // 13
     MakeBehaviour<KakutouCharaVask>,  // 14
     MakeBehaviour<KakutouChara>,  // 15 KakutouCharaBimeso
@@ -95,7 +96,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUSotlag>,  //  9
     MakeCPU<BattleCPU>,  // 10 BattleCPUZanibe
     MakeCPU<BattleCPUDosmel>,  // 11
-    MakeCPU<BattleCPU>,  // 12 BattleCPUKrafi
+    MakeCPU<BattleCPUKrafi>,  // 12
     MakeCPU<BattleCPUPim>,  // 13
     MakeCPU<BattleCPUVask>,  // 14
     MakeCPU<BattleCPU>,  // 15 BattleCPUBimeso

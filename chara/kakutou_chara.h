@@ -118,6 +118,10 @@ public:
 
     // Falling after breaking free of a stun or a carry (action 11).
     void BreakFree(PlayerRecord* record, int a);
+    // The A attack's combo continuations, tried as it begins: with forward
+    // held action 19 on an opponent staggering in reach 2, else action 18
+    // on one in reach 1.  True when one of them began.
+    bool GroundAttackAContinuation(PlayerRecord* record);
     // Actions 18 and 19, the A attack's follow-ups on a staggering opponent.
     void GroundAttackAFollowUp1(PlayerRecord* record, int a);
     void GroundAttackAFollowUp2(PlayerRecord* record, int a);

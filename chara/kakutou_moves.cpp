@@ -399,19 +399,22 @@ void KakutouChara::FollowUpForwardSpecial(PlayerRecord* record, int a) {
     KakutouChara::GroundAttackBFollowUp(record, a);
 }
 
-void KakutouChara::GroundAttackA(PlayerRecord* record, int a) {
-    if (a != -1) {
-        const std::int16_t forward = record->state.facingRight ? INPUT_RIGHT : INPUT_LEFT;
-        if (Held(record, forward)) {
-            if (OpponentInReach(record, 2)) {
-                GroundAttackAFollowUp2(record, 19);
-                return;
-            }
-        } else if (OpponentInReach(record, 1)) {
-            GroundAttackAFollowUp1(record, 18);
-            return;
+bool KakutouChara::GroundAttackAContinuation(PlayerRecord* record) {
+    const std::int16_t forward = record->state.facingRight ? INPUT_RIGHT : INPUT_LEFT;
+    if (Held(record, forward)) {
+        if (OpponentInReach(record, 2)) {
+            GroundAttackAFollowUp2(record, 19);
+            return true;
         }
+    } else if (OpponentInReach(record, 1)) {
+        GroundAttackAFollowUp1(record, 18);
+        return true;
     }
+    return false;
+}
+
+void KakutouChara::GroundAttackA(PlayerRecord* record, int a) {
+    if (a != -1 && GroundAttackAContinuation(record)) return;
     GroundAttack(record, a, 2);
 }
 

@@ -17,6 +17,7 @@
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
 #include "roster/hempo.h"
+#include "roster/krafi.h"
 #include "roster/lorvanthe_sovek.h"
 #include "roster/lufti.h"
 #include "roster/pemdo.h"
@@ -46,6 +47,7 @@ const FightRow kFightRows[] = {
     {8, typeid(KakutouCharaLorvanthe), typeid(BattleCPULorvanthe)},
     {9, typeid(KakutouCharaSotlag), typeid(BattleCPUSotlag)},
     {11, typeid(KakutouCharaDosmel), typeid(BattleCPUDosmel)},
+    {12, typeid(KakutouCharaKrafi), typeid(BattleCPUKrafi)},
     {13, typeid(KakutouCharaPim), typeid(BattleCPUPim)},
     {14, typeid(KakutouCharaVask), typeid(BattleCPUVask)},
     {16, typeid(KakutouCharaSovek), typeid(BattleCPUSovek)},

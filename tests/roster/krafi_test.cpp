@@ -1,0 +1,386 @@
+// Krafi: her counter stance from the keys, its time-out, its parry and
+// answer, the catch of a thrown weapon, the weapon stance, the dashing slash
+// with its boxes and sound, the quicker dash with a kind-0 object, her
+// spirit's placement and following, on the move timeline; her computer
+// player's answers and draws; a scripted fight played twice alike.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "foundation/input_devices.h"
+#include "match/attack_list.h"
+#include "match/field_object.h"
+#include "match/field_object_list.h"
+#include "match/move_object_parts.h"
+#include "match/player_manager.h"
+#include "platform/core/crt.h"
+#include "roster/krafi.h"
+#include "tests/frontend/title_fixture.h"
+#include "tests/roster/roster_fixture.h"
+#include "tests/support/harness.h"
+#include "tests/support/move_timeline.h"
+
+namespace {
+
+using namespace rostertest;
+
+constexpr std::uint16_t kA = 0x10, kB = 0x20;
+constexpr int kKrafi = 12;
+constexpr int kSoundSwing = 3, kSoundSlash = 36;
+
+// Inside a child: krafi (player 0) at x 200, depth 200, facing right; player
+// 1 (bofla, scripted) at `opponentX` facing left; 2 and 3 far off.
+struct Bout {
+    explicit Bout(float opponentX = 600)
+        : fight({.roster = kKrafi, .others = {0, 2, 3},
+                 .seats = {hmtest::Seat::Scripted, hmtest::Seat::Standing, hmtest::Seat::Standing}}) {
+        fight.Place(0, 200, 200, true);
+        fight.Place(1, opponentX, 200, false);
+        fight.Place(2, 700, 300, false);
+        fight.Place(3, 800, 100, false);
+        self = static_cast<KakutouCharaKrafi*>(fight.Behaviour(0));
+    }
+    void Hold(int kind) { fight.Record(0).carried.reset(GetFieldObjectList()->CreateItem(kind)); }
+    const hmtest::TimelineFrame& Both(std::uint16_t own, std::uint16_t other) {
+        const hmtest::TimelineInput inputs[4] = {{own}, {other}, {}, {}};
+        return fight.Step(inputs);
+    }
+    hmtest::MoveTimeline fight;
+    KakutouCharaKrafi* self = nullptr;
+};
+
+bool Has(const std::vector<int>& sounds, int s) {
+    for (int v : sounds)
+        if (v == s) return true;
+    return false;
+}
+
+// --- The counter stance --------------------------------------------------------------
+
+TEST(KakutouCharaKrafi, AOnTheGroundIsTheCounterStanceThatTimesOutAtFrame59WithoutABox) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b;
+        const std::vector<TimelineFrame> frames = PlayAction(b.fight, kA, 16);
+        ASSERT_EQ(frames.size(), 60u);
+        EXPECT_EQ(frames[0].player[0].animId, 43);
+        EXPECT_EQ(frames.back().player[0].action, 0);
+        for (const TimelineFrame& f : frames) EXPECT_TRUE(OwnBoxes(f).empty());
+    });
+}
+
+TEST(KakutouCharaKrafi, ABlowMeetingTheStanceIsParriedWithoutDamageAndAnsweredByTwoBoxes) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b(230);
+        const float full = b.fight.State(0).hitPoints;
+        b.Both(kA, 0);
+        b.Both(0, 0);
+        // Bofla's plain B reaches her while she waits.
+        int parried = -1;
+        for (int k = 0; k < 20 && parried < 0; ++k) {
+            const TimelineFrame& f = b.Both(0, k == 0 ? kB : 0);
+            if (f.player[0].animId == 44) parried = k;
+        }
+        ASSERT_GE(parried, 0) << "never parried";
+        EXPECT_EQ(b.fight.Last().player[0].action, 16);
+        EXPECT_EQ(b.fight.Last().player[0].hitStatus, 4);
+        EXPECT_FLOAT_EQ(b.fight.Last().player[0].hitPoints, full);
+        const TimelineFrame answer = b.Both(0, 0);
+        const std::vector<TimelineBox> own = OwnBoxes(answer);
+        ASSERT_EQ(own.size(), 2u);
+        const int rating = b.fight.Record(0).profile.ratings[0];
+        const float points = kPoints[rating];
+        ExpectBox(own[0], {{0, 85, -60, -22, -18, 18}, points * 2.5f, 7.0f - rating, 0, 3, true, 3.0f, -3.5f, 0});
+        ExpectBox(own[1], {{0, 40, -75, -22, -18, 18}, points * 2.0f, 7.0f - rating, 0, 3, true, 3.0f, -3.5f, 0});
+        EXPECT_EQ(own[0].attackId, own[1].attackId);
+        EXPECT_TRUE(Has(answer.sounds, kSoundSwing));
+        EXPECT_EQ(b.Both(0, 0).player[0].hitStatus, 0);
+        // The answer stands her on its frame 25.
+        for (int f = 3; f < 25; ++f) EXPECT_EQ(b.Both(0, 0).player[0].action, 16);
+        EXPECT_EQ(b.Both(0, 0).player[0].action, 0);
+    });
+}
+
+// --- The catch ----------------------------------------------------------------------
+
+struct CatchCase {
+    const char* name;
+    int kind;
+    bool inFlight;
+    bool caught;
+};
+
+const CatchCase kCatches[] = {
+    {"a thrown kind 0", 0, true, true},
+    {"a thrown kind 1", 1, true, true},
+    {"a thrown kind 6", 6, true, true},
+    {"a thrown kind 2 is no weapon", 2, true, false},
+    {"a kind 0 not flying as a throw", 0, false, false},
+};
+
+TEST(KakutouCharaKrafi, TheStanceCatchesAThrownWeaponOutOfTheAirAndNothingElse) {
+    titletest::DataFolder();
+    for (const CatchCase& c : kCatches) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&] {
+            Bout b;
+            b.fight.Step(kA);
+            b.fight.Step(0);
+            FieldObject* o = GetFieldObjectList()->CreateItem(c.kind);
+            ASSERT_NE(o, nullptr);
+            o->x = 230;
+            o->y = -40;
+            o->z = 200;
+            o->facingRight = 0;
+            o->pickable = 0;
+            o->inFlight = c.inFlight ? 1 : 0;
+            o->attackOn = c.inFlight ? 1 : 0;
+            moveobj::AddToField(o);
+            const TimelineFrame& f = b.fight.Step(0);
+            EXPECT_EQ(f.player[0].action, c.caught ? 57 : 16);
+            const FieldObject* held = b.fight.Record(0).carried.get();
+            EXPECT_EQ(held != nullptr, c.caught);
+            if (held) {
+                EXPECT_EQ(held->kind, c.kind);
+                EXPECT_EQ(held->vx, 0.0f);
+                EXPECT_EQ(held->inFlight, 0);
+                EXPECT_EQ(f.player[0].facingRight, 1);
+                for (int k = 1; k < 8; ++k) EXPECT_EQ(b.fight.Step(0).player[0].action, 57);
+                EXPECT_EQ(b.fight.Step(0).player[0].action, 0);
+                EXPECT_NE(b.fight.Record(0).carried.get(), nullptr);
+            }
+        });
+    }
+}
+
+// --- The weapon stance and the dashing slash ------------------------------------------
+
+TEST(KakutouCharaKrafi, AWithAWeaponIsTheWeaponStanceAndWithAnyOtherObjectTheThrow) {
+    titletest::DataFolder();
+    struct Case {
+        int kind;
+        bool stance;
+    };
+    for (const Case c : {Case{0, true}, Case{1, true}, Case{6, true}, Case{2, false}}) {
+        SCOPED_TRACE(c.kind);
+        hmtest::RunInChild([&] {
+            Bout b;
+            b.Hold(c.kind);
+            const TimelineFrame& f = b.fight.Step(kA);
+            EXPECT_EQ(f.player[0].action, 50);
+            if (!c.stance) {
+                EXPECT_NE(f.player[0].animId, 43);
+                return;
+            }
+            EXPECT_EQ(f.player[0].animId, 43);
+            for (int k = 1; k < 59; ++k) EXPECT_EQ(b.fight.Step(0).player[0].action, 50);
+            EXPECT_EQ(b.fight.Step(0).player[0].action, 0);
+            EXPECT_NE(b.fight.Record(0).carried.get(), nullptr) << "the stance keeps the weapon";
+        });
+    }
+}
+
+TEST(KakutouCharaKrafi, TheWeaponStanceParriesABlowAndAnswersWithAGuardAndTwoStrikes) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b(230);
+        b.Hold(1);
+        const float full = b.fight.State(0).hitPoints;
+        b.Both(kA, 0);
+        b.Both(0, 0);
+        int parried = -1;
+        for (int k = 0; k < 20 && parried < 0; ++k)
+            if (b.Both(0, k == 0 ? kB : 0).player[0].animId == 44) parried = k;
+        ASSERT_GE(parried, 0) << "never parried";
+        EXPECT_EQ(b.fight.Last().player[0].action, 50);
+        EXPECT_FLOAT_EQ(b.fight.Last().player[0].hitPoints, full);
+        const BoxGeometry guard = {0, 43, -80, 0, -18, 18};
+        const BoxGeometry strikes[] = {{0, 95, -60, -22, -18, 18}, {0, 45, -75, -22, -18, 18}};
+        for (int f = 1; f < 25; ++f) {
+            SCOPED_TRACE(f);
+            const TimelineFrame t = b.Both(0, 0);
+            EXPECT_EQ(t.player[0].action, 50);
+            EXPECT_EQ(t.player[0].hitStatus, f < 10 ? 4 : 0);
+            const std::vector<TimelineBox> own = OwnBoxes(t);
+            const size_t expected = (f <= 15 ? 1u : 0u) + (f <= 9 ? 2u : 0u);
+            ASSERT_EQ(own.size(), expected);
+            if (f <= 15) {
+                ExpectGeometry(own[0], guard);
+                EXPECT_EQ(own[0].kind, 10);
+                EXPECT_EQ(own[0].damage, 0.0f);
+            }
+            for (size_t i = 1; i < own.size(); ++i) {
+                ExpectGeometry(own[i], strikes[i - 1]);
+                EXPECT_EQ(own[i].reaction, 3);
+                EXPECT_FLOAT_EQ(own[i].knockX, 3.5f);
+                EXPECT_NE(own[i].attackId, own[0].attackId);
+            }
+        }
+        EXPECT_EQ(b.Both(0, 0).player[0].action, 0);
+        EXPECT_NE(b.fight.Record(0).carried.get(), nullptr);
+    });
+}
+
+TEST(KakutouCharaKrafi, BOutOfADashWithAWeaponIsTheDashingSlash) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b;
+        b.Hold(0);
+        b.self->Dash(&b.fight.Record(0), 3);
+        b.fight.Step(INPUT_RIGHT);
+        ASSERT_EQ(b.fight.State(0).action, 3);
+        const std::vector<TimelineFrame> frames = PlayAction(b.fight, kB, 56);
+        ASSERT_EQ(frames.size(), 31u);
+        EXPECT_EQ(frames[0].player[0].animId, 41);
+        const FieldObject& w = *b.fight.Record(0).carried;
+        const BoxGeometry slash = {-static_cast<float>(w.swingBox[2]) - 35, -static_cast<float>(w.swingBox[0]),
+                                   static_cast<float>(w.swingBox[1]) + 20, static_cast<float>(w.swingBox[3]) + 15,
+                                   -18, 17};
+        std::int16_t id = 0;
+        for (int f = 0; f < 30; ++f) {
+            SCOPED_TRACE(f);
+            const std::vector<TimelineBox> own = OwnBoxes(frames[f]);
+            if (f < 2 || f > 7) {
+                EXPECT_TRUE(own.empty());
+                continue;
+            }
+            ASSERT_EQ(own.size(), 1u);
+            ExpectGeometry(own[0], slash);
+            EXPECT_FLOAT_EQ(own[0].knockY, -6.3f);
+            if (id == 0) id = own[0].attackId;
+            EXPECT_EQ(own[0].attackId, id);
+            EXPECT_EQ(Has(frames[f].sounds, kSoundSlash), f == 2);
+        }
+        // Forward all the way, then standing still from frame 20.
+        EXPECT_GT(frames[19].player[0].x, frames[18].player[0].x);
+        EXPECT_FLOAT_EQ(frames[21].player[0].x, frames[20].player[0].x);
+        EXPECT_EQ(frames.back().player[0].action, 0);
+    });
+}
+
+TEST(KakutouCharaKrafi, BOutOfADashEmptyHandedOrStandingWithAWeaponIsNoSlash) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b;
+        b.Hold(0);
+        EXPECT_NE(b.fight.Step(kB).player[0].action, 56) << "standing with a weapon: the base's swing";
+    });
+}
+
+// --- Dash and take-off with a kind-0 object ------------------------------------------
+
+TEST(KakutouCharaKrafi, OnlyAKindZeroObjectMakesTheDashAndTakeOffOneLevelQuicker) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b;
+        PlayerRecord& r = b.fight.Record(0);
+        const MotionState& s = b.fight.State(0);
+        const int rating = 3;
+        const float plain = b.self->KakutouChara::RunSpeed(&r, rating, s, 0);
+        const float quicker = b.self->KakutouChara::RunSpeed(&r, rating, s, 1);
+        const std::int16_t takeOff = b.self->KakutouChara::JumpStartup(&r, rating, s, 0);
+        ASSERT_NE(plain, quicker);
+        struct Case {
+            int kind;  // -1: empty hands
+            bool quick;
+        };
+        for (const Case c : {Case{-1, false}, Case{0, true}, Case{1, false}, Case{6, false}}) {
+            SCOPED_TRACE(c.kind);
+            if (c.kind < 0)
+                r.carried.reset();
+            else
+                b.Hold(c.kind);
+            EXPECT_FLOAT_EQ(b.self->RunSpeed(&r, rating, s, 0), c.quick ? quicker : plain);
+            EXPECT_EQ(b.self->JumpStartup(&r, rating, s, 0), c.quick ? takeOff - 1 : takeOff);
+        }
+    });
+}
+
+// --- The spirit -------------------------------------------------------------------
+
+TEST(KakutouCharaKrafi, TheSpiritIsPlacedOnTheFirstFrameEvenInTheAirAndThenClosesFivePercent) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b;
+        b.fight.State(0).y = -50;
+        b.fight.State(0).airborne = 1;
+        b.self->spirit[0] = b.self->spirit[1] = b.self->spirit[2] = -1000.0f;
+        EXPECT_FLOAT_EQ(b.self->spirit[0], -1000.0f);
+        b.self->AfterAction(&b.fight.Record(0));
+        EXPECT_FLOAT_EQ(b.self->spirit[0], 160.0f);
+        EXPECT_FLOAT_EQ(b.self->spirit[1], -90.0f);
+        EXPECT_FLOAT_EQ(b.self->spirit[2], 200.0f);
+        // Rest point (170, -85): 5 % of (10, 5), plus the wobbles at 0 degrees.
+        b.self->AfterAction(&b.fight.Record(0));
+        EXPECT_FLOAT_EQ(b.self->spirit[0], 160.5f);
+        EXPECT_FLOAT_EQ(b.self->spirit[1], -90.0f + 0.5f + 0.25f);
+        EXPECT_FLOAT_EQ(b.self->wobbleAcross, 1.0f);
+        EXPECT_FLOAT_EQ(b.self->wobbleDown, 0.75f);
+    });
+}
+
+TEST(KakutouCharaKrafi, TheSpiritDrawsABodyAndOneTrailParticleAFrameFromHerSheet) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b;
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            const TimelineFrame& f = b.fight.Step(0);
+            int own = 0;
+            for (const hmtest::TimelineEffect& e : f.effects)
+                if (e.kind == -1 && e.ownSheet) ++own;
+            EXPECT_GE(own, 2);
+        }
+    });
+}
+
+// --- The computer player ------------------------------------------------------------
+
+TEST(BattleCPUKrafi, AttackHook1PressesAInTheLaneWithinLevelOffset95OneTimeIn32) {
+    BattleCPUKrafi cpu;
+    ExpectLaneHook(cpu, &CPUController::AttackHook1,
+                   {
+                       {"ahead in the window, the chance comes up", true, 50, 0, 0, true, kA, 1},
+                       {"behind in the window (the level offset ignores the facing)", false, 94, 0, 0, true, kA, 1},
+                       {"at 95, out of the window: still draws", true, 95, 0, 0, true, 0, 1},
+                       {"the chance fails", true, 50, 0, 0, false, 0, 1},
+                       {"out of the lane: no draw", true, 50, 18, 0, true, 0, 0},
+                       {"the target not open: no draw", true, 50, 0, 1, true, 0, 0},
+                   },
+                   32);
+    // Reeling targets (actions 28 and 29) and a held object are left alone.
+    for (int action : {28, 29}) {
+        Duel duel;
+        duel.aim().x = duel.own().x + 50;
+        duel.aim().action = action;
+        cpu.target = 1;
+        hm::srand(SeedWithFirstChance(32, true));
+        EXPECT_EQ(cpu.AttackHook1(nullptr, &duel.players[0], duel.players.get()), 0);
+    }
+    Duel duel;
+    duel.aim().x = duel.own().x + 50;
+    duel.players[0].carried.reset(new FieldObject());
+    cpu.target = 1;
+    hm::srand(SeedWithFirstChance(32, true));
+    EXPECT_EQ(cpu.AttackHook1(nullptr, &duel.players[0], duel.players.get()), 0);
+}
+
+// --- A whole fight ----------------------------------------------------------------------
+
+TEST(KakutouCharaKrafi, AScriptedFightOfKeysAndComputerKrafisPlaysTwiceAlike) {
+    titletest::DataFolder();
+    hmtest::RunInChild(
+        [] {
+            titletest::StartTitle();
+            // Krafi at the keys against computer krafi, bofla and krafi.
+            const MixedFight first = RunMixedFight({12, 12, 0, 12}, DIK_X, 5);
+            EXPECT_NE(first.result, 0);
+            ExpectSameFight(first, RunMixedFight({12, 12, 0, 12}, DIK_X, 5));
+            EXPECT_TRUE(hmtest::BoxTexts().empty());
+        },
+        600);
+}
+
+}  // namespace
