@@ -24,6 +24,7 @@
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
 #include "roster/lorvanthe_sovek.h"
+#include "roster/mobrin.h"
 #include "roster/pemdo.h"
 #include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
@@ -54,7 +55,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  //  4 KakutouCharaVarolk
     MakeBehaviour<KakutouCharaUlbrosk>,  //  5
     MakeBehaviour<KakutouCharaQuistel>,  //  6
-    MakeBehaviour<KakutouChara>,  //  7 KakutouCharaMobrin
+    MakeBehaviour<KakutouCharaMobrin>,  //  7
     MakeBehaviour<KakutouCharaLorvanthe>,  //  8 KakutouCharaLorvanthe
     MakeBehaviour<KakutouCharaSotlag>,  //  9
     MakeBehaviour<KakutouChara>,  // 10 KakutouCharaZanibe
@@ -87,7 +88,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  //  4 BattleCPUVarolk
     MakeCPU<BattleCPUUlbrosk>,  //  5
     MakeCPU<BattleCPUQuistel>,  //  6
-    MakeCPU<BattleCPU>,  //  7 BattleCPUMobrin
+    MakeCPU<BattleCPUMobrin>,  //  7
     MakeCPU<BattleCPULorvanthe>,  //  8 BattleCPULorvanthe
     MakeCPU<BattleCPUSotlag>,  //  9
     MakeCPU<BattleCPU>,  // 10 BattleCPUZanibe

@@ -17,6 +17,7 @@
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
 #include "roster/lorvanthe_sovek.h"
+#include "roster/mobrin.h"
 #include "roster/pemdo.h"
 #include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
@@ -39,6 +40,7 @@ const FightRow kFightRows[] = {
     {2, typeid(KakutouCharaPemdo), typeid(BattleCPUPemdo)},
     {5, typeid(KakutouCharaUlbrosk), typeid(BattleCPUUlbrosk)},
     {6, typeid(KakutouCharaQuistel), typeid(BattleCPUQuistel)},
+    {7, typeid(KakutouCharaMobrin), typeid(BattleCPUMobrin)},
     {8, typeid(KakutouCharaLorvanthe), typeid(BattleCPULorvanthe)},
     {9, typeid(KakutouCharaSotlag), typeid(BattleCPUSotlag)},
     {11, typeid(KakutouCharaDosmel), typeid(BattleCPUDosmel)},
