@@ -369,7 +369,8 @@ std::uint16_t BattleCPUMobrin::AttackHook1(std::int32_t*, PlayerRecord* record, 
                            target < kPlayerCount && own.struckByObject[target];
     if (roster::InBand(own, other, kChaseBand) && objectHit) {
         const bool far = roster::Within(d, kChaseNear, kChaseFar);
-        if (roster::R(kChaseChance) == 0 && far) w = roster::kWordB;
+        // With forward held, as the chase needs: B alone would only cut.
+        if (roster::R(kChaseChance) == 0 && far) w = roster::BForward(own);
     }
     if (!roster::InLane(own, other)) return w;
     if (!roster::Open(other)) return 0;

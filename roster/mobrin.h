@@ -43,8 +43,8 @@ private:
 
 class BattleCPUMobrin : public BattleCPU {
 public:
-    // B after her thrown object struck the target (the farther, the
-    // likelier it chases), else a lane cut near.
+    // B+forward (the chase) after her thrown object struck the target from
+    // 80 to 1000 ahead, else a lane cut near.
     std::uint16_t AttackHook1(std::int32_t* action, PlayerRecord* record, PlayerRecord* players) override;
     // In the air: B at an open target near in the lane, one in four.
     std::uint16_t AttackHook2(std::int32_t* action, PlayerRecord* record, PlayerRecord* players) override;

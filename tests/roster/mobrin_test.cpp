@@ -25,6 +25,7 @@ using namespace rostertest;
 using hmtest::TimelinePlayer;
 
 constexpr int kMobrin = 7;
+constexpr unsigned kMobrinFightSeed = 3;
 
 // The cuts' frames, and what sets the third apart: kind 2, no flinch, the
 // first two cuts' ids in its slots; the second leaves its victim juggled.
@@ -318,7 +319,8 @@ TEST(MobrinCPU, InTheAirSheCutsAtAnOpenTargetNearInTheLaneOneInFour) {
 }
 
 // The follow-up: two draws (r(12) for the chase, then r(4)) when her
-// object struck the target last; one draw otherwise.
+// object struck the target last; one draw otherwise.  The chase's word
+// holds forward, which the chase strike needs.
 TEST(MobrinCPU, AfterHerObjectStruckSheFollowsUpWithBTheFartherTheLikelier) {
     struct Case {
         const char* name;
@@ -330,11 +332,11 @@ TEST(MobrinCPU, AfterHerObjectStruckSheFollowsUpWithBTheFartherTheLikelier) {
         int draws;
     };
     const Case cases[] = {
-        {"chase far, both chances up", 300, 0, true, 0, 0, 0, 0, INPUT_B, 2},
+        {"chase far, both chances up: B+forward", 300, 0, true, 0, 0, 0, 0, INPUT_B | INPUT_RIGHT, 2},
         {"chase far, the cut chance fails", 300, 0, true, 0, 0, 0, 1, 0, 2},
         {"chase chance fails, far from a cut", 300, 0, true, 0, 0, 1, 0, 0, 2},
         {"chase too near, a cut in the window", 50, 0, true, 0, 0, 0, 0, INPUT_B, 2},
-        {"chase far out of the lane answers at once", 300, 20, true, 0, 0, 0, 3, INPUT_B, 1},
+        {"chase far out of the lane answers at once", 300, 20, true, 0, 0, 0, 3, INPUT_B | INPUT_RIGHT, 1},
         {"chase far out of the depth band: no draw", 300, 23, true, 0, 0, 0, 0, 0, 0},
         {"not her object: a plain cut", 50, 0, false, 0, 0, 0, 0, INPUT_B, 1},
         {"another's hit: a plain cut", 50, 0, true, 2, 0, 0, 0, INPUT_B, 1},
@@ -387,6 +389,27 @@ TEST(MobrinCPU, TheFollowUpNeedsEmptyHandsAndNoPartner) {
         EXPECT_EQ(mobrin.AttackHook1(&request, &duel.players[0], duel.players.get()), 0);
         EXPECT_EQ(DrawsSince(9), 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// --- A whole fight ---
+
+// A person's mobrin (B as she lands) against three computer mobrins, to the
+// results, twice alike.
+TEST(Mobrin, APersonAndComputerMobrinsFightToTheResultsTheSameTwice) {
+    titletest::DataFolder();
+    hmtest::RunInChild(
+        [] {
+            titletest::StartTitle();
+            const MixedFight first = RunMixedFight({7, 7, 7, 7}, DIK_X, kMobrinFightSeed);
+            EXPECT_EQ(first.result, 10);
+            ExpectSameFight(first, RunMixedFight({7, 7, 7, 7}, DIK_X, kMobrinFightSeed));
+            EXPECT_TRUE(hmtest::BoxTexts().empty());
+        },
+        600);
 }
 
 }  // namespace
