@@ -27,6 +27,7 @@
 #include "roster/krafi.h"
 #include "roster/lorvanthe_sovek.h"
 #include "roster/lufti.h"
+#include "roster/mobrin.h"
 #include "roster/pemdo.h"
 #include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
@@ -58,7 +59,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaVarolk>,  //  4
     MakeBehaviour<KakutouCharaUlbrosk>,  //  5
     MakeBehaviour<KakutouCharaQuistel>,  //  6
-    MakeBehaviour<KakutouChara>,  //  7 KakutouCharaMobrin
+    MakeBehaviour<KakutouCharaMobrin>,  //  7
     MakeBehaviour<KakutouCharaLorvanthe>,  //  8 KakutouCharaLorvanthe
     MakeBehaviour<KakutouCharaSotlag>,  //  9
     MakeBehaviour<KakutouChara>,  // 10 KakutouCharaZanibe
@@ -91,7 +92,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUVarolk>,  //  4
     MakeCPU<BattleCPUUlbrosk>,  //  5
     MakeCPU<BattleCPUQuistel>,  //  6
-    MakeCPU<BattleCPU>,  //  7 BattleCPUMobrin
+    MakeCPU<BattleCPUMobrin>,  //  7
     MakeCPU<BattleCPULorvanthe>,  //  8 BattleCPULorvanthe
     MakeCPU<BattleCPUSotlag>,  //  9
     MakeCPU<BattleCPU>,  // 10 BattleCPUZanibe

@@ -20,6 +20,7 @@
 #include "roster/krafi.h"
 #include "roster/lorvanthe_sovek.h"
 #include "roster/lufti.h"
+#include "roster/mobrin.h"
 #include "roster/pemdo.h"
 #include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
@@ -44,6 +45,7 @@ const FightRow kFightRows[] = {
     {4, typeid(KakutouCharaVarolk), typeid(BattleCPUVarolk)},
     {5, typeid(KakutouCharaUlbrosk), typeid(BattleCPUUlbrosk)},
     {6, typeid(KakutouCharaQuistel), typeid(BattleCPUQuistel)},
+    {7, typeid(KakutouCharaMobrin), typeid(BattleCPUMobrin)},
     {8, typeid(KakutouCharaLorvanthe), typeid(BattleCPULorvanthe)},
     {9, typeid(KakutouCharaSotlag), typeid(BattleCPUSotlag)},
     {11, typeid(KakutouCharaDosmel), typeid(BattleCPUDosmel)},
