@@ -21,6 +21,7 @@
 #include "chara/race_chara.h"
 #include "chara/race_variants.h"
 #include "chara/roster.h"
+#include "roster/belastu_omdu.h"
 #include "roster/bofla_ulbrosk.h"
 #include "roster/lorvanthe_sovek.h"
 #include "roster/tolven_gorbal.h"
@@ -62,10 +63,10 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  // 15 KakutouCharaBimeso
     MakeBehaviour<KakutouCharaSovek>,  // 16 KakutouCharaSovek
     MakeBehaviour<KakutouChara>,  // 17 KakutouCharaFalmir
-    MakeBehaviour<KakutouChara>,  // 18 KakutouCharaOmdu
+    MakeBehaviour<KakutouCharaOmdu>,  // 18 KakutouCharaOmdu
     MakeBehaviour<KakutouChara>,  // 19 KakutouCharaHovastri
     MakeBehaviour<KakutouCharaWonpaler>,  // 20
-    MakeBehaviour<KakutouChara>,  // 21 KakutouCharaBelastu
+    MakeBehaviour<KakutouCharaBelastu>,  // 21 KakutouCharaBelastu
     MakeBehaviour<KakutouChara>,  // 22 KakutouCharaGavi
     MakeBehaviour<KakutouChara>,  // 23 KakutouCharaHempo
     MakeBehaviour<KakutouCharaGorbal>,  // 24
@@ -95,10 +96,10 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  // 15 BattleCPUBimeso
     MakeCPU<BattleCPUSovek>,  // 16 BattleCPUSovek
     MakeCPU<BattleCPU>,  // 17 BattleCPUFalmir
-    MakeCPU<BattleCPU>,  // 18 BattleCPUOmdu
+    MakeCPU<BattleCPUOmdu>,  // 18 BattleCPUOmdu
     MakeCPU<BattleCPU>,  // 19 BattleCPUHovastri
     MakeCPU<BattleCPUWonpaler>,  // 20
-    MakeCPU<BattleCPU>,  // 21 BattleCPUBelastu
+    MakeCPU<BattleCPUBelastu>,  // 21 BattleCPUBelastu
     MakeCPU<BattleCPU>,  // 22 BattleCPUGavi
     MakeCPU<BattleCPU>,  // 23 BattleCPUHempo
     MakeCPU<BattleCPUGorbal>,  // 24

@@ -141,6 +141,8 @@ void AddEffect(EffectSheet* sheet, bool facingRight, float x, float y, float z, 
     e->transform->pivotX = r.pivotX;
     e->transform->pivotY = r.pivotY;
     e->transform->order = r.order;
+    e->transform->offsetX = r.offsetX;
+    e->transform->tilt = r.tilt;
     e->scaleVelocity[0] = r.scaleVelocityX;
     e->scaleVelocity[1] = r.scaleVelocityY;
     e->scaleCap[0] = r.scaleCapX;

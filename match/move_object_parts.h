@@ -97,6 +97,8 @@ struct Recipe {
     std::uint32_t fadeInPeak = 0;
     int flip = -1;  // -1: the given facing
     int lowerLayer = 0;  // 1: drawn in the pass beneath the field objects
+    float offsetX = 0;   // the picture drawn this far across from its point
+    float tilt = 0;      // radians, in depth
 };
 // Adds the effect at (x, y, z) + the recipe's offset; nothing when the
 // sheet's owner has gone.

@@ -14,6 +14,7 @@
 #include "chara/race_cpu.h"
 #include "chara/race_variants.h"
 #include "chara/roster.h"
+#include "roster/belastu_omdu.h"
 #include "roster/bofla_ulbrosk.h"
 #include "roster/lorvanthe_sovek.h"
 #include "roster/tolven_gorbal.h"
@@ -37,7 +38,9 @@ const FightRow kFightRows[] = {
     {8, typeid(KakutouCharaLorvanthe), typeid(BattleCPULorvanthe)},
     {14, typeid(KakutouCharaVask), typeid(BattleCPUVask)},
     {16, typeid(KakutouCharaSovek), typeid(BattleCPUSovek)},
+    {18, typeid(KakutouCharaOmdu), typeid(BattleCPUOmdu)},
     {20, typeid(KakutouCharaWonpaler), typeid(BattleCPUWonpaler)},
+    {21, typeid(KakutouCharaBelastu), typeid(BattleCPUBelastu)},
     {24, typeid(KakutouCharaGorbal), typeid(BattleCPUGorbal)},
     {25, typeid(KakutouCharaPelutu), typeid(BattleCPUPelutu)},
     {28, typeid(KakutouCharaUvo), typeid(BattleCPUUvo)},
