@@ -799,6 +799,32 @@ TEST(Omdu, ThreeStompsWithoutPressesThenSheJumpsOff) {
     });
 }
 
+struct PressCase {
+    const char* name;
+    int pressAt;  // frame of the special, counting the leap's A as 0
+    std::size_t stomps;
+};
+
+const PressCase kPressCases[] = {
+    {"a press on the leap's frame 4 is not counted", 4, 3},
+    {"from frame 5 it earns two more", 5, 5},
+    {"so it does while stomping", 12, 5},
+    {"and on the frame after the last stomp", 18, 5},
+    {"not once she waits to jump off", 19, 3},
+};
+
+TEST(Omdu, APressEarnsTwoStompsFromTheLeapsFifthFrameOn) {
+    titletest::DataFolder();
+    for (const PressCase& c : kPressCases) hmtest::RunInChild([&] {
+        SCOPED_TRACE(c.name);
+        MoveTimeline fight({.roster = kOmdu});
+        LeapAtDowned(fight);
+        const std::size_t start = fight.Frames().size() - 1;
+        for (int f = 1; f < 120 && fight.Last().player[0].action == 56; ++f) fight.Step(f == c.pressAt ? INPUT_A : 0);
+        EXPECT_EQ(Stomps(fight, start).boxes.size(), c.stomps);
+    });
+}
+
 TEST(Omdu, ElevenStompsEndInASpinningFinisher) {
     titletest::DataFolder();
     hmtest::RunInChild([] {

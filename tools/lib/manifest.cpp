@@ -355,23 +355,37 @@ void AddCharacterSheets(std::vector<Asset>& m) {
     }
 }
 
-// hovastri's racing companion: three 40 x 40 cells in a row at y 880 of
-// both its sheets, drawn over the character cells they overlap.
-void AddRaceCompanions(std::vector<Asset>& m) {
-    constexpr int kHovastri = 19;
+// Pictures a character's moves draw from both its sheets beyond the
+// character cells, numbered on from `firstNumber`.
+void AddSheetPictures(std::vector<Asset>& m, int roster, const std::vector<CellRect>& pictures, int firstNumber) {
     for (Asset& a : m) {
-        if (a.name != std::string(kRosterNames[kHovastri]) + "00l.bmp" &&
-            a.name != std::string(kRosterNames[kHovastri]) + "00r.bmp")
+        if (a.name != std::string(kRosterNames[roster]) + "00l.bmp" &&
+            a.name != std::string(kRosterNames[roster]) + "00r.bmp")
             continue;
         if (a.cellNumbers.empty()) {
             a.cellNumbers.resize(a.cells.size());
             std::iota(a.cellNumbers.begin(), a.cellNumbers.end(), 0);
         }
-        for (int pose = 0; pose < 3; ++pose) {
-            a.cells.push_back({40 * pose, 880, 40, 40});
-            a.cellNumbers.push_back(200 + pose);
+        for (std::size_t k = 0; k < pictures.size(); ++k) {
+            a.cells.push_back(pictures[k]);
+            a.cellNumbers.push_back(firstNumber + static_cast<int>(k));
         }
     }
+}
+
+// hovastri's racing companion: three 40 x 40 cells in a row at y 880 of
+// both its sheets, drawn over the character cells they overlap.
+void AddRaceCompanions(std::vector<Asset>& m) {
+    constexpr int kHovastri = 19;
+    AddSheetPictures(m, kHovastri, {{0, 880, 40, 40}, {40, 880, 40, 40}, {80, 880, 40, 40}}, 200);
+}
+
+// belastu's board: four 128 x 41 pictures in a row at y 955 of both her
+// sheets, below the character cells.
+void AddBelastuBoard(std::vector<Asset>& m) {
+    constexpr int kBelastu = 21;
+    AddSheetPictures(m, kBelastu, {{0, 955, 128, 41}, {128, 955, 128, 41}, {256, 955, 128, 41}, {384, 955, 128, 41}},
+                     300);
 }
 
 // Four colour tables of every character, one for each player's team colour.
@@ -704,6 +718,7 @@ std::vector<Asset> BuildManifest() {
     AddPlayDisplay(m);
     AddCharacterSheets(m);
     AddRaceCompanions(m);
+    AddBelastuBoard(m);
     AddColourTables(m);
     AddEffectSheets(m);
     AddPauseMenu(m);
