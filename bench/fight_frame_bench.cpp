@@ -1,4 +1,4 @@
-// Two kinds of frame drawn by our rasteriser (on one core, and with its bands
+// Three kinds of frame drawn by our rasteriser (on one core, and with its bands
 // drawn on every core) and by its peers: SDL2's own
 // software renderer and, when the build found OSMesa, Mesa's llvmpipe through
 // fixed-function OpenGL, once on one thread and once at its default thread
@@ -6,7 +6,10 @@
 //  - fight: a full-screen background, 200 alpha-blended 108 x 86 sprites at
 //    mixed depths and 40 additive, filtered effects;
 //  - screen: a front-end page: three full-screen pictures, 60 small cells and
-//    a fading full-screen quad, depth writes off.
+//    a fading full-screen quad, depth writes off;
+//  - staffroll: the staff roll at its heaviest, six tinted bands of the
+//    backdrop (one-colour quads through inverting and multiplying blends),
+//    depth writes off (SDL's renderer has no such blend: no figure for it).
 // Prints per kind the time of each, how many times faster ours is than each
 // peer, and a hash of each finished picture (colour only), so a change of the
 // rasteriser that changes a single pixel shows.
@@ -61,7 +64,7 @@ struct Draw {
     float x, y, z;
     const SpriteTransform* transform;
     int flags;
-    int blend;  // BLEND_ALPHA or BLEND_ADD
+    int blend;  // BLEND_ALPHA, BLEND_ADD, BLEND_INVERT or BLEND_MULTIPLY
     bool linear;
 };
 
@@ -161,8 +164,30 @@ Frame MakeScreenFrame() {
     return f;
 }
 
+// The staff roll at its heaviest: the scrolling backdrop tinted in two
+// bands over the whole screen and in four column bands, each band the
+// picture under an inverting, a multiplying and an inverting one-colour
+// quad; portrait strips and a caption over them; depth writes off.
+Frame MakeStaffRollFrame() {
+    Frame f{"staffroll", "staff roll: 6 tinted bands (picture, invert, multiply, invert), 4 strips", false, {}};
+    const auto band = [&f](float x, float y, float w) {
+        f.draws.push_back({kBackdrop, {x, 0, w, 480, 0xFFFFFFFF, 1024, 512}, x, y, 0, nullptr, 0, BLEND_ALPHA, false});
+        for (const auto& [colour, blend] : {std::pair{0xFFFFFFFFu, BLEND_INVERT}, {0xFF26C0FFu, BLEND_MULTIPLY},
+                                            {0xFFFFFFFFu, BLEND_INVERT}})
+            f.draws.push_back({-1, {0, 0, w, 480, colour, 0, 0}, x, y, 0, nullptr, 0, blend, false});
+    };
+    for (float y : {-200.0f, 280.0f}) band(0, y, 640);
+    for (float x : {128.0f, 384.0f})
+        for (float y : {-100.0f, 380.0f}) band(x, y, 128);
+    for (int k = 0; k < 4; ++k)
+        f.draws.push_back({kLogo, {128.0f * k, 0, 128, 480, 0xFFFFFFFF, 1024, 512}, 128.0f * k, 0, 0, nullptr, 0,
+                           BLEND_ALPHA, false});
+    f.draws.push_back({kOverlay, {0, 0, 638, 88, 0xC0FFFFFF, 1024, 512}, 1, 196, 0, nullptr, 0, BLEND_ALPHA, false});
+    return f;
+}
+
 const Scene& TheScene() {
-    static const Scene scene{MakePictures(), {MakeFightFrame(), MakeScreenFrame()}};
+    static const Scene scene{MakePictures(), {MakeFightFrame(), MakeScreenFrame(), MakeStaffRollFrame()}};
     return scene;
 }
 
@@ -294,6 +319,11 @@ SDL_Texture* SdlUpload(SDL_Renderer* r, const Picture& p, SDL_BlendMode mode, bo
 void SdlSoftwareRenderer(benchmark::State& state, int frame) {
     const Scene& s = TheScene();
     const Frame& f = s.frames[frame];
+    for (const Draw& d : f.draws)
+        if (d.blend != BLEND_ALPHA && d.blend != BLEND_ADD) {
+            state.SkipWithError("SDL's software renderer has no inverting blend");
+            return;
+        }
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
     if (!r) {
@@ -342,7 +372,12 @@ void DrawGl(const Frame& f, const std::vector<GLuint>& textures, SpriteRenderer&
     for (const Draw& d : f.draws) {
         if (d.blend != blend) {
             blend = d.blend;
-            glBlendFunc(GL_SRC_ALPHA, blend == BLEND_ADD ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+            if (blend == BLEND_INVERT)
+                glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ZERO);
+            else if (blend == BLEND_MULTIPLY)
+                glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+            else
+                glBlendFunc(GL_SRC_ALPHA, blend == BLEND_ADD ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
         }
         if (d.picture != bound) {
             if (d.picture < 0)

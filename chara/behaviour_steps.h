@@ -45,11 +45,11 @@ inline float Bounded(float v, float limit) {
     return std::clamp(v, -limit, limit);
 }
 
-// Whether the box follows up the hit `id`; empty entries (-1) follow
-// nothing, not even a player never hit.
+// Whether the box follows up the hit `id`: `id` is one of its ten follow
+// ids (an empty entry, -1, matches an empty last id).
 inline bool Follows(const AttackBox& box, std::int16_t id) {
     for (std::int16_t f : box.followIds)
-        if (f != -1 && f == id) return true;
+        if (f == id) return true;
     return false;
 }
 

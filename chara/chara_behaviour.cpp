@@ -270,26 +270,38 @@ void CharaBehaviour::GetUp(PlayerRecord* record, int a) {
     MakeMoveQuery(query, {state.x, state.y, state.z}, {ScratchFloat(10), 0.0f, ScratchFloat(11)});
     query.footOffset = 0;
     GetStageSet()->HitWalls(query);
-    const MotionState before = state;
-    std::int32_t words[20];
-    std::memcpy(words, scratch, sizeof words);
-    const std::uint8_t flags[6] = {jumpFromDash, jumpAfterStartup, jumpBlocked, mayAttack, specialFollowUps,
-                                   pickUpBlocked};
-    if (StepCheck(record, query, state)) {
-        // Never off a ledge: with floor under the unmoved body the get-up
-        // goes on in place this frame, as if the fall had not begun.
-        if (NoFloorBelow(before.x, before.y, before.z)) return;
-        state = before;
-        std::memcpy(scratch, words, sizeof words);
-        jumpFromDash = flags[0];
-        jumpAfterStartup = flags[1];
-        jumpBlocked = flags[2];
-        mayAttack = flags[3];
-        specialFollowUps = flags[4];
-        pickUpBlocked = flags[5];
-    } else {
-        ApplyMove(state, query);
-    }
+    if (StepCheckInPlace(record, query, state)) return;
+    ApplyMove(state, query);
     record->SetState(state);
     FollowCarried(record);
+}
+
+bool CharaBehaviour::StepCheckInPlace(PlayerRecord* record, CollisionBody& query, MotionState& state) {
+    const MotionState before = state;
+    const ActionWords words = SaveActionWords();
+    if (!StepCheck(record, query, state)) return false;
+    if (NoFloorBelow(before.x, before.y, before.z)) return true;
+    state = before;
+    RestoreActionWords(words);
+    query.vx = query.vy = query.vz = 0.0f;
+    return false;
+}
+
+CharaBehaviour::ActionWords CharaBehaviour::SaveActionWords() const {
+    ActionWords words{};
+    std::memcpy(words.scratch, scratch, sizeof words.scratch);
+    const std::uint8_t flags[6] = {jumpFromDash, jumpAfterStartup, jumpBlocked, mayAttack, specialFollowUps,
+                                   pickUpBlocked};
+    std::memcpy(words.flags, flags, sizeof words.flags);
+    return words;
+}
+
+void CharaBehaviour::RestoreActionWords(const ActionWords& words) {
+    std::memcpy(scratch, words.scratch, sizeof scratch);
+    jumpFromDash = words.flags[0];
+    jumpAfterStartup = words.flags[1];
+    jumpBlocked = words.flags[2];
+    mayAttack = words.flags[3];
+    specialFollowUps = words.flags[4];
+    pickUpBlocked = words.flags[5];
 }

@@ -221,6 +221,22 @@ public:
     // instead (the pick-up handler has run); true then.
     bool TryPickUp(PlayerRecord* record);
 
+    // StepCheck for a handler that never walks off a ledge (the get-up, the
+    // skid): when the check starts a fall while the unmoved body stands on
+    // a floor, the fall is taken back (the copy, the scratch words and the
+    // flags as they were) and the query keeps no motion, so the handler
+    // goes on in place; true when the fall stands (the caller returns).
+    bool StepCheckInPlace(PlayerRecord* record, CollisionBody& query, MotionState& state);
+
+    // The scratch words and the per-action flags, kept to take back what a
+    // handler started meanwhile (a fall the body does not take).
+    struct ActionWords {
+        std::int32_t scratch[20];
+        std::uint8_t flags[6];
+    };
+    ActionWords SaveActionWords() const;
+    void RestoreActionWords(const ActionWords& words);
+
     // A scratch word read or written as a float.
     float ScratchFloat(int word) const;
     void SetScratchFloat(int word, float value);

@@ -23,7 +23,9 @@
 #include "chara/roster.h"
 #include "roster/belastu_omdu.h"
 #include "roster/bofla_ulbrosk.h"
+#include "roster/dosmel.h"
 #include "roster/lorvanthe_sovek.h"
+#include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
 #include "roster/vask_pelutu.h"
 #include "roster/wonpaler_uvo.h"
@@ -51,14 +53,14 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  //  3 KakutouCharaTriml
     MakeBehaviour<KakutouChara>,  //  4 KakutouCharaVarolk
     MakeBehaviour<KakutouCharaUlbrosk>,  //  5
-    MakeBehaviour<KakutouChara>,  //  6 KakutouCharaQuistel
+    MakeBehaviour<KakutouCharaQuistel>,  //  6
     MakeBehaviour<KakutouChara>,  //  7 KakutouCharaMobrin
     MakeBehaviour<KakutouCharaLorvanthe>,  //  8 KakutouCharaLorvanthe
-    MakeBehaviour<KakutouChara>,  //  9 KakutouCharaSotlag
+    MakeBehaviour<KakutouCharaSotlag>,  //  9
     MakeBehaviour<KakutouChara>,  // 10 KakutouCharaZanibe
-    MakeBehaviour<KakutouChara>,  // 11 KakutouCharaDosmel
+    MakeBehaviour<KakutouCharaDosmel>,  // 11
     MakeBehaviour<KakutouChara>,  // 12 KakutouCharaKrafi
-    MakeBehaviour<KakutouChara>,  // 13 KakutouCharaPim
+    MakeBehaviour<KakutouCharaPim>,  // 13
     MakeBehaviour<KakutouCharaVask>,  // 14
     MakeBehaviour<KakutouChara>,  // 15 KakutouCharaBimeso
     MakeBehaviour<KakutouCharaSovek>,  // 16 KakutouCharaSovek
@@ -67,7 +69,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  // 19 KakutouCharaHovastri
     MakeBehaviour<KakutouCharaWonpaler>,  // 20
     MakeBehaviour<KakutouCharaBelastu>,  // 21 KakutouCharaBelastu
-    MakeBehaviour<KakutouChara>,  // 22 KakutouCharaGavi
+    MakeBehaviour<KakutouCharaGavi>,  // 22
     MakeBehaviour<KakutouChara>,  // 23 KakutouCharaHempo
     MakeBehaviour<KakutouCharaGorbal>,  // 24
     MakeBehaviour<KakutouCharaPelutu>,  // 25
@@ -84,14 +86,14 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  //  3 BattleCPUTriml
     MakeCPU<BattleCPU>,  //  4 BattleCPUVarolk
     MakeCPU<BattleCPUUlbrosk>,  //  5
-    MakeCPU<BattleCPU>,  //  6 BattleCPUQuistel
+    MakeCPU<BattleCPUQuistel>,  //  6
     MakeCPU<BattleCPU>,  //  7 BattleCPUMobrin
     MakeCPU<BattleCPULorvanthe>,  //  8 BattleCPULorvanthe
-    MakeCPU<BattleCPU>,  //  9 BattleCPUSotlag
+    MakeCPU<BattleCPUSotlag>,  //  9
     MakeCPU<BattleCPU>,  // 10 BattleCPUZanibe
-    MakeCPU<BattleCPU>,  // 11 BattleCPUDosmel
+    MakeCPU<BattleCPUDosmel>,  // 11
     MakeCPU<BattleCPU>,  // 12 BattleCPUKrafi
-    MakeCPU<BattleCPU>,  // 13 BattleCPUPim
+    MakeCPU<BattleCPUPim>,  // 13
     MakeCPU<BattleCPUVask>,  // 14
     MakeCPU<BattleCPU>,  // 15 BattleCPUBimeso
     MakeCPU<BattleCPUSovek>,  // 16 BattleCPUSovek
@@ -100,7 +102,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  // 19 BattleCPUHovastri
     MakeCPU<BattleCPUWonpaler>,  // 20
     MakeCPU<BattleCPUBelastu>,  // 21 BattleCPUBelastu
-    MakeCPU<BattleCPU>,  // 22 BattleCPUGavi
+    MakeCPU<BattleCPUGavi>,  // 22
     MakeCPU<BattleCPU>,  // 23 BattleCPUHempo
     MakeCPU<BattleCPUGorbal>,  // 24
     MakeCPU<BattleCPUPelutu>,  // 25

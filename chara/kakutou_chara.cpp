@@ -257,9 +257,19 @@ int KakutouChara::MatchUpUp(const MotionState& state, const std::int16_t* histor
 
 int KakutouChara::SpecialOnButtonA(PlayerRecord* record, const MotionState& state,
                                    const std::int16_t* history) const {
+    return SpecialOnButton(record, state, history, INPUT_A);
+}
+
+int KakutouChara::SpecialOnButtonB(PlayerRecord* record, const MotionState& state,
+                                   const std::int16_t* history) const {
+    return SpecialOnButton(record, state, history, INPUT_B);
+}
+
+int KakutouChara::SpecialOnButton(PlayerRecord* record, const MotionState& state, const std::int16_t* history,
+                                  std::int16_t button) {
     if (record->carried || state.partner != -1 || state.attackCooldown > 0) return -1;
     for (int i = 0; i < 3; ++i)
-        if (Edge(history + i, INPUT_A)) return 58;
+        if (Edge(history + i, button)) return 58;
     return -1;
 }
 

@@ -160,8 +160,14 @@ public:
     // B.  The body of their slot 66.
     int DownDownEmptyHanded(PlayerRecord* record, const MotionState& state, const std::int16_t* history,
                             int requested) const;
+    // The same with B, for the fighters whose action 58 starts with B while landing.
+    int SpecialOnButtonB(PlayerRecord* record, const MotionState& state, const std::int16_t* history) const;
     // True when another player staggers within the reach (0, 1 or 2) ahead.
     bool OpponentInReach(PlayerRecord* record, int reach) const;
+
+    // The landing special's check with the given button (INPUT_A or INPUT_B).
+    static int SpecialOnButton(PlayerRecord* record, const MotionState& state, const std::int16_t* history,
+                               std::int16_t button);
 
     // The sprite colour from the flash and the poison.
     void UpdateTint(PlayerRecord* record);
@@ -197,6 +203,11 @@ protected:
     // throw first.
     bool HeldJumpAirStep(PlayerRecord* record, MotionState& state, CollisionBody& query, int framesWord,
                          int holdWord, bool landingEndsSpecial = false);
+    // The tall body moved by the velocity in words 10 to 12 against the
+    // walls; when a wall shortens the x motion, word 10 turns back (-0.75
+    // times), a light crash is taken and the fall begins (record written):
+    // true then.  Otherwise the query holds the frame's motion.
+    bool AirMotionOrFall(PlayerRecord* record, MotionState& state, CollisionBody& query);
     // The follow-ups of a B or A attack's first frame: down held over an
     // object picks it up; else a downed player in reach is lifted (B) or
     // leapt at (A).  True when another action started.
@@ -232,11 +243,17 @@ protected:
     bool GroundItemMove(PlayerRecord* record, MotionState& state);
     // The air move of the item actions, the held jump's step over the air
     // frames in word 0 and the hold in scratch[holdWord]: a wall starts the
-    // fall, the floor the landing (the held object's special throw ends);
-    // false then.  Else true: the state has moved and the caller writes it.
-    bool AirItemMove(PlayerRecord* record, MotionState& state, int holdWord);
+    // fall, the floor the landing (`landingEndsSpecial`: the held object's
+    // special throw ends, for the air throws; a swing keeps it); false then.
+    // Else true: the state has moved and the caller writes it.
+    bool AirItemMove(PlayerRecord* record, MotionState& state, int holdWord, bool landingEndsSpecial);
     // One frame's box of a swing with the held object (none when the hands are empty).
     void PutSwingBox(PlayerRecord* record, const MotionState& state, std::int16_t attackId, float factor);
+    // The throws' release of the held object at the thrower's x, half its
+    // grip lower, turning a throw's spin each frame the thrower's way,
+    // unturned, thrown, striking and on its first launch step, with the
+    // given speeds (no depth speed).
+    static void ReleaseThrownObject(FieldObject& o, const MotionState& state, float vx, float vy);
     // Lets go of the held object in a throw and hands it to the field.
     void ThrowHeld(PlayerRecord* record, const MotionState& state, bool air, bool heavyThrow);
     void AirSwing(PlayerRecord* record, int a, bool heavySwing);
@@ -251,12 +268,18 @@ protected:
     static void WalkStep(MotionState& state, std::int16_t in, float& vx, float& vz);
     // The temporary box that launches the player backwards off a wall.
     void CrashLaunch(PlayerRecord* record, const MotionState& state);
+    // The same launch toward +x (`towardRight`) or -x, away from a wall
+    // met whatever way the player faces.
+    void CrashLaunch(PlayerRecord* record, const MotionState& state, bool towardRight);
     // The common air move; true when the handler is done (landed).
     bool AirMove(PlayerRecord* record, MotionState& state, CollisionBody& query, bool bounceKeepsRise);
     // One frame of falling without air control at the kept velocity.
     void FreeFall(PlayerRecord* record, MotionState& state);
     // The common ground move; false when a fall started (record written).
-    bool GroundMove(PlayerRecord* record, MotionState& state, float vx, float vz, bool crashLaunch);
+    // `keepsToLedge`: a fall the unmoved body would not take is taken back
+    // and the handler goes on in place (StepCheckInPlace).
+    bool GroundMove(PlayerRecord* record, MotionState& state, float vx, float vz, bool crashLaunch,
+                    bool keepsToLedge = false);
     // The start every flying reaction shares: who struck, the speed along
     // the box, the hit status, the held object dropped.  Answers whether
     // the flight goes toward +x.

@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::int16_t kCounterCap = 30000;
 constexpr int kPoisonTick = 225;
+constexpr int kActionKnockedOut = 61;
 constexpr float kRunSpeeds[8] = {5.6f, 5.2f, 4.8f, 4.4f, 4.2f, 3.9f, 3.6f, 3.0f};
 constexpr float kDegree = 3.14159f / 180.0f;
 
@@ -36,7 +37,9 @@ void KakutouChara::TickCounters(MotionState& state) {
     if (state.attackCooldown > 0) --state.attackCooldown;
     if (poisonFrames > 0) {
         --poisonFrames;
-        ++poisonPulse;
+        // The pulse is read in periods of 20 and 60 frames: it turns over
+        // every 60, so a poison kept up for long never runs it past its type.
+        poisonPulse = static_cast<std::int16_t>((poisonPulse + 1) % 60);
         if (poisonFrames % kPoisonTick == 1) {
             state.hitPoints -= 1.0f;
             ++poisonTrail;  // the gauge trail gets it after the action
@@ -127,6 +130,10 @@ void KakutouChara::UpdateTint(PlayerRecord* record) {
         state.colourOp = 0;
     };
     if (state.flashTimer == 60) GetSoundEffectBank()->PlayEffect(15, 0);
+    // A knocked-out player fades out: its handler's alpha stays over
+    // whatever colour the flash and the poison give.
+    const bool fading = state.action == kActionKnockedOut;
+    const std::uint32_t fade = state.tint & 0xFF000000u;
     std::uint32_t flash[3] = {0, 0, 0};  // red, green, blue
     if (state.flashTimer != 0) {
         const int g = 60 - state.flashTimer;
@@ -165,6 +172,7 @@ void KakutouChara::UpdateTint(PlayerRecord* record) {
     } else if (state.flashTimer == 0 && ownColour) {
         plain();
     }
+    if (fading) state.tint = fade | (state.tint & 0x00FFFFFFu);
     record->SetState(state);
 }
 

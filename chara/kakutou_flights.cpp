@@ -10,6 +10,7 @@
 #include "foundation/numeric.h"
 #include "foundation/sound_effect_bank.h"
 #include "match/attack_list.h"
+#include "match/burst_objects.h"
 #include "match/effect_manager.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
@@ -60,8 +61,12 @@ void KakutouChara::Mash(const PlayerRecord* record, MotionState& state, int r) {
     int mash = 0;
     if ((history[0] & INPUT_A) && !(history[1] & INPUT_A)) mash += 12;
     if ((history[0] & INPUT_B) && !(history[1] & INPUT_B)) mash += 12;
-    if (state.reviveSet || (r - state.downFrames <= 25 && state.downHits != 0)) mash = 0;
-    state.downFrames = static_cast<std::int16_t>(std::min(30000, state.downFrames + mash));
+    // The presses count first; they are taken back when the revive is set,
+    // or when after a hit while down they would bring the count into the
+    // last 25 frames: those frames always pass.
+    const int counted = std::min(30000, state.downFrames + mash);
+    if (state.reviveSet || (r - counted <= 25 && state.downHits != 0)) return;
+    state.downFrames = static_cast<std::int16_t>(counted);
 }
 
 AttackBox* KakutouChara::BodyBox(const PlayerRecord* record, const MotionState& state, float damage, float x0,
@@ -191,7 +196,7 @@ void KakutouChara::ReactionKind5(PlayerRecord* record, PlayerRecord*, int a, Att
         state.y = std::floor(state.y);
         record->SetState(state);
         Shatter(state, 1);
-        // The shards that fly off come with the field objects.
+        moveobj::ThrowShards(record->profile.playerIndex);
         Sound(19);
         Down(record, 33);
         return;
@@ -244,27 +249,29 @@ void KakutouChara::Stunned(PlayerRecord* record, PlayerRecord*, int a, AttackBox
             state.pendingPoints = static_cast<std::int16_t>(state.pendingPoints - 5);
             Sound(19);
             ApplyMove(state, query);
+            // The lump's count ends with it: the knock-down that follows
+            // counts its own time from 0.
+            state.downFrames = -1;
             record->SetState(state);
             Shatter(state, 0);
-            CrashLaunch(record, state);
+            CrashLaunch(record, state, wanted < 0.0f);
             return;
         }
         vx *= -0.75f;
-        WallCrash(record, state, false, true, false);
+        WallCrash(record, state, false, true, true);
     }
     if (!state.airborne) {
-        const std::int32_t id = scratch[0];
         const MotionState before = state;
+        const ActionWords words = SaveActionWords();
         if (StepCheck(record, query, state)) {
-            // Off a ledge the lump stays a lump, now falling.
-            record->GetState(&state);
-            state.action = 36;
-            state.animId = 17;
-            state.hitStatus = before.hitStatus;
-            state.downFrames = before.downFrames;
-            scratch[0] = id;
-            record->SetState(state);
-            return;
+            // Off a ledge the lump stays a lump, now falling: its own copy
+            // goes on (no turn, its counters kept) with the fall's velocity.
+            state = before;
+            RestoreActionWords(words);
+            state.airborne = 1;
+            vx = query.vx;
+            vy = -2.0f;
+            SetScratchFloat(12, query.vz);
         }
     } else if (GroundProbe(query, state)) {
         state.airborne = 0;

@@ -66,9 +66,9 @@ int KakutouChara::StartAirItemAction(MotionState& state, int a, int animation) {
     return held;
 }
 
-bool KakutouChara::AirItemMove(PlayerRecord* record, MotionState& state, int holdWord) {
+bool KakutouChara::AirItemMove(PlayerRecord* record, MotionState& state, int holdWord, bool landingEndsSpecial) {
     CollisionBody query;
-    if (HeldJumpAirStep(record, state, query, 0, holdWord, true)) return false;
+    if (HeldJumpAirStep(record, state, query, 0, holdWord, landingEndsSpecial)) return false;
     ApplyMove(state, query);
     return true;
 }
@@ -98,6 +98,22 @@ void KakutouChara::PutSwingBox(PlayerRecord* record, const MotionState& state, s
     GetAttackList()->Add(box);
 }
 
+void KakutouChara::ReleaseThrownObject(FieldObject& o, const MotionState& state, float vx, float vy) {
+    o.facingRight = state.facingRight;
+    o.spin = state.facingRight ? -kThrowSpin : kThrowSpin;
+    o.vx = vx;
+    o.vy = vy;
+    o.vz = 0.0f;
+    o.x = state.x;
+    o.y += static_cast<float>(o.holdX) * 0.5f;
+    o.transform.angle = 0.0f;
+    o.transform.pivotX = 0.0f;
+    o.transform.pivotY = 0.0f;
+    o.inFlight = 1;
+    o.attackOn = 1;
+    o.launchPending = 1;
+}
+
 void KakutouChara::ThrowHeld(PlayerRecord* record, const MotionState& state, bool air, bool heavyThrow) {
     if (!record->carried) return;
     if (!heavyThrow) OnThrowItem(record);
@@ -116,19 +132,7 @@ void KakutouChara::ThrowHeld(PlayerRecord* record, const MotionState& state, boo
     const float side = state.facingRight ? 1.0f : -1.0f;
     float speed = heavyThrow ? m * 0.25f : m;
     if (air) speed *= 0.8f;
-    o->facingRight = state.facingRight;
-    o->spin = state.facingRight ? -kThrowSpin : kThrowSpin;
-    o->vx = side * speed;
-    o->vy = air ? (heavyThrow ? m * 0.25f : m) * 0.2f : 0.0f;
-    o->vz = 0.0f;
-    o->x = state.x;
-    o->y += static_cast<float>(o->holdX) * 0.5f;
-    o->transform.angle = 0.0f;
-    o->transform.pivotX = 0.0f;
-    o->transform.pivotY = 0.0f;
-    o->inFlight = 1;
-    o->attackOn = 1;
-    o->launchPending = 1;
+    ReleaseThrownObject(*o, state, side * speed, air ? (heavyThrow ? m * 0.25f : m) * 0.2f : 0.0f);
     o->dashThrow = sliding || dashJump ? 1 : 0;
     if (air) o->airThrow = 1;
     o->owner = record->profile.playerIndex;
@@ -235,7 +239,7 @@ void KakutouChara::AirSwing(PlayerRecord* record, int a, bool heavySwing) {
         record->GetState(&state);
     }
     const int s = scratch[4];
-    if (!AirItemMove(record, state, holdWord)) return;
+    if (!AirItemMove(record, state, holdWord, false)) return;
     if (state.actionFrames <= s - 8) state.animTick = -1;
     const bool due = heavySwing ? state.actionFrames >= s : state.actionFrames >= s && state.actionFrames <= s + 9;
     if (due) PutSwingBox(record, state, static_cast<std::int16_t>(scratch[idWord]), scratch[2] ? 1.35f : 1.25f);
@@ -260,13 +264,15 @@ void KakutouChara::ItemAttackBFollowUp(PlayerRecord* record, int a) {
         Stand(record, 0);
         return;
     }
+    if (!GroundItemMove(record, state)) return;
     if (state.actionFrames == 5) {
         if (FieldObject6* wand = ChargedWand(record)) {
+            record->GetState(&state);
             UseBoost(record, state);
             wand->charged = 0;
+            record->SetState(state);
         }
     }
-    GroundItemMove(record, state);
 }
 
 void KakutouChara::UseBoost(PlayerRecord* record, MotionState& state) {
@@ -341,7 +347,7 @@ void KakutouChara::AirThrow(PlayerRecord* record, int a, bool heavyThrow) {
         scratch[4] = record->carried->throwStart;
     }
     const int t = scratch[4];
-    if (!AirItemMove(record, state, 1)) return;
+    if (!AirItemMove(record, state, 1, true)) return;
     if (state.actionFrames <= t) state.animTick = -1;
     if (state.actionFrames == t + 7) ThrowHeld(record, state, true, heavyThrow);
     record->SetState(state);

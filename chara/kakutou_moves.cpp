@@ -69,21 +69,27 @@ float KakutouChara::Sane(float v) {
 }
 
 void KakutouChara::CrashLaunch(PlayerRecord* record, const MotionState& state) {
+    CrashLaunch(record, state, !state.facingRight);
+}
+
+void KakutouChara::CrashLaunch(PlayerRecord* record, const MotionState&, bool towardRight) {
     AttackBox box;
-    box.facingRight = state.facingRight ? 0 : 1;
+    box.facingRight = towardRight ? 1 : 0;
     box.knockX = 1.0f;
     box.knockY = -4.1f;
     Launched(record, nullptr, 31, &box);
 }
 
-bool KakutouChara::GroundMove(PlayerRecord* record, MotionState& state, float vx, float vz, bool crashLaunch) {
+bool KakutouChara::GroundMove(PlayerRecord* record, MotionState& state, float vx, float vz, bool crashLaunch,
+                              bool keepsToLedge) {
     CollisionBody query;
     MakeMoveQuery(query, {state.x, state.y, state.z}, {Sane(vx), 0.0f, Sane(vz)});
     query.footOffset = 0;
     const float wanted = query.vx;
     GetStageSet()->HitWalls(query);
-    if (StepCheck(record, query, state)) return false;
-    if (crashLaunch && query.vx != wanted) {
+    const bool walled = query.vx != wanted;
+    if (keepsToLedge ? StepCheckInPlace(record, query, state) : StepCheck(record, query, state)) return false;
+    if (crashLaunch && walled) {
         WallCrash(record, state, true, true, false);
         state.pendingPoints = static_cast<std::int16_t>(state.pendingPoints - 5);
         ApplyMove(state, query);
@@ -220,7 +226,7 @@ void KakutouChara::Skid(PlayerRecord* record, int a) {
     const float vz = Held(record, INPUT_UP) ? -0.25f : Held(record, INPUT_DOWN) ? 0.25f : 0.0f;
     SetScratchFloat(10, vx);
     SetScratchFloat(12, vz);
-    GroundMove(record, state, vx, vz, true);
+    GroundMove(record, state, vx, vz, true, true);
 }
 
 // --- Jumping, flying, falling -----------------------------------------------------
@@ -441,7 +447,7 @@ void KakutouChara::GroundAttack(PlayerRecord* record, int a, int rowIndex) {
     if (a == -1) {
         TickCounters(state);
     } else {
-        scratch[1] = StartSlidingAction(record, state, a, row.animation) ? 1 : 0;
+        StartSlidingAction(record, state, a, row.animation);
     }
     if (state.actionFrames >= row.endsAt) {
         record->SetState(state);
@@ -452,7 +458,8 @@ void KakutouChara::GroundAttack(PlayerRecord* record, int a, int rowIndex) {
         const int rating = record->profile.ratings[row.rating];
         auto* box = new AttackBox;
         const float points = row.rating == 0 ? AttackPointsB(rating, s, 0, 0) : AttackPointsA(rating, s, 0, 0);
-        box->damage = points * (scratch[1] ? row.sliding : row.still);
+        // A sliding attack keeps its slide's speed in word 10 (never 0).
+        box->damage = points * (ScratchFloat(10) != 0.0f ? row.sliding : row.still);
         box->vulnerableBonus = static_cast<float>(7 - rating);
         box->owner = record->profile.playerIndex;
         box->facingRight = s.facingRight;
@@ -496,6 +503,20 @@ void KakutouChara::AirAttackA(PlayerRecord* record, int a) {
 void KakutouChara::AirAttackAFollowUp(PlayerRecord* record, int a) { AirAttack(record, a, 2); }
 
 void KakutouChara::AirAttackAsGround(PlayerRecord* record, int a) { GroundAttackB(record, a); }
+bool KakutouChara::AirMotionOrFall(PlayerRecord* record, MotionState& state, CollisionBody& query) {
+    MakeMoveQuery(query, {state.x, state.y, state.z},
+                  {Sane(ScratchFloat(10)), Sane(ScratchFloat(11)), Sane(ScratchFloat(12))});
+    query.tall = 1;
+    query.footOffset = 0;
+    const float wanted = query.vx;
+    GetStageSet()->HitWalls(query);
+    if (query.vx == wanted) return false;
+    SetScratchFloat(10, ScratchFloat(10) * -0.75f);
+    WallCrash(record, state, true, true, true);
+    record->SetState(state);
+    Fall(record, 9);
+    return true;
+}
 
 bool KakutouChara::HeldJumpAirStep(PlayerRecord* record, MotionState& state, CollisionBody& query, int framesWord,
                                    int holdWord, bool landingEndsSpecial) {
@@ -504,18 +525,7 @@ bool KakutouChara::HeldJumpAirStep(PlayerRecord* record, MotionState& state, Col
     if (f < 5 && (both || Held(record, INPUT_C))) ++scratch[holdWord];
     const float vy = VerticalStep(f, ScratchFloat(11), scratch[holdWord]);
     SetScratchFloat(11, vy);
-    MakeMoveQuery(query, {state.x, state.y, state.z}, {Sane(ScratchFloat(10)), Sane(vy), Sane(ScratchFloat(12))});
-    query.tall = 1;
-    query.footOffset = 0;
-    const float wanted = query.vx;
-    GetStageSet()->HitWalls(query);
-    if (query.vx != wanted) {
-        SetScratchFloat(10, ScratchFloat(10) * -0.75f);
-        WallCrash(record, state, true, true, true);
-        record->SetState(state);
-        Fall(record, 9);
-        return true;
-    }
+    if (AirMotionOrFall(record, state, query)) return true;
     if (GroundProbe(query, state)) {
         ApplyMove(state, query);
         record->SetState(state);

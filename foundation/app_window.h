@@ -28,3 +28,6 @@ AppWindow* GetAppWindow();
 // the devices and runs the main loop.  The exit code (0 on a normal exit),
 // or 0 when start-up fails.
 int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
+// Whether the last WinMain got through start-up to its main loop: the
+// program's own exit status tells a failed start from a normal end.
+bool WinMainStartedUp();

@@ -22,6 +22,7 @@ namespace {
 
 constexpr const char* kClassName = "kv01Harumonaria";
 constexpr const char* kTitle = "Harumonaria ver1.00";
+bool g_startedUp = false;
 
 void CreateSingleInstances() {
     GetAppWindow();
@@ -59,9 +60,13 @@ bool StartUp(HINSTANCE instance, HINSTANCE previousInstance, int showCommand) {
 
 }  // namespace
 
+bool WinMainStartedUp() { return g_startedUp; }
+
 int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR, int showCommand) {
     CreateSingleInstances();
+    g_startedUp = false;
     if (!StartUp(instance, previousInstance, showCommand)) return 0;
+    g_startedUp = true;
     GetSceneManager()->Init();
     timeBeginPeriod(1);
     GetDebugOverlay()->CreateFont(GetGraphicsDevice()->device, 6, 12);

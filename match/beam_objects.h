@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "match/burst_objects.h"
 #include "match/field_object.h"
 
 class SovekMoveObjectA : public AnimatedFieldObject {
@@ -41,7 +42,7 @@ public:
     void PutAttackBox() override;
 };
 
-class LorvantheMoveObject : public AnimatedFieldObject {
+class LorvantheMoveObject : public SheetCheckedObject {
 public:
     LorvantheMoveObject();
 

@@ -348,15 +348,12 @@ void FieldObject::DrawShadowCell(const Camera& camera, const SpriteSheet* art, i
     probe.vx = 0.0f;
     probe.vy = 1000.0f;
     probe.vz = 0.0f;
+    // All three probes run, each shortening the drop to a nearer floor.
     bool floor = stage->HitQuadFloors(probe);
-    if (!floor) {
-        probe.x = x + 6.0f;
-        floor = !stage->IsAirborne(probe);
-    }
-    if (!floor) {
-        probe.x = x - 6.0f;
-        floor = !stage->IsAirborne(probe);
-    }
+    probe.x = x + 6.0f;
+    if (!stage->IsAirborne(probe)) floor = true;
+    probe.x = x - 6.0f;
+    if (!stage->IsAirborne(probe)) floor = true;
     if (!floor) return;
     const float drop = probe.vy;
 

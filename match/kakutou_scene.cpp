@@ -187,7 +187,7 @@ int KakutouScene::RunIntro() {
             MotionState s;
             manager->GetState(&s, i);
             const float dx = i < info->humanPlayers ? 52.0f * static_cast<float>(i) : 208.0f;
-            if (hudSheets && hudSheets[1].cells) {
+            if (hudSheets && hudSheets[1].texture && hudSheets[1].cells) {
                 const SpriteCell& c = hudSheets[1].cells[kCellMarker];
                 const SpriteSource source{c.x + dx, c.y, c.w, c.h, 0xFFFFFFFF, hudSheets[1].width, hudSheets[1].height};
                 GetSpriteRenderer()->DrawSprite(device, source, hudSheets[1].texture, s.x - camera.x + 8.0f,
@@ -197,11 +197,14 @@ int KakutouScene::RunIntro() {
         }
         device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
         GetEffectManager()->DrawAll(camera);
-        if (b >= 60 && stateSheet && stateSheet->cells) {
+        // The banner follows the counter as this frame left it: the last
+        // intro frame has turned it back to 0 and shows no strips.
+        const int strips = bannerFrames;
+        if (strips >= 60 && stateSheet && stateSheet->texture && stateSheet->cells) {
             const SpriteCell& c = stateSheet->cells[0];
-            const auto alpha = static_cast<D3DCOLOR>(std::min(255, 4 * b - 220));
+            const auto alpha = static_cast<D3DCOLOR>(std::min(255, 4 * strips - 220));
             for (int k = 0; k < 4; ++k) {
-                const float slide = static_cast<float>(b - 60) / 2.0f;
+                const float slide = static_cast<float>(strips - 60) / 2.0f;
                 float x;
                 if (k % 2 == 0)
                     x = std::min(284.0f, 284.0f - static_cast<float>(hm::Trunc(30.0f - slide)));
@@ -462,7 +465,7 @@ void KakutouScene::DrawFight(int) {
     effects->DrawAll(camera);
 
     SpriteRenderer* renderer = GetSpriteRenderer();
-    if (bannerFrames < 60 && stateSheet && stateSheet->cells) {
+    if (bannerFrames < 60 && stateSheet && stateSheet->texture && stateSheet->cells) {
         const int f = bannerFrames;
         SpriteTransform t{};
         t.scaleX = t.scaleY = 1.0f + 0.1f * static_cast<float>(f);

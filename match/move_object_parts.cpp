@@ -142,6 +142,10 @@ void AddEffect(EffectSheet* sheet, bool facingRight, float x, float y, float z, 
     e->transform->pivotY = r.pivotY;
     e->transform->order = r.order;
     e->transform->offsetX = r.offsetX;
+    e->transform->offsetY = r.offsetY;
+    e->acceleration[0] = r.ax;
+    e->acceleration[1] = r.ay;
+    e->acceleration[2] = r.az;
     e->transform->tilt = r.tilt;
     e->scaleVelocity[0] = r.scaleVelocityX;
     e->scaleVelocity[1] = r.scaleVelocityY;

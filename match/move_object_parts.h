@@ -97,8 +97,9 @@ struct Recipe {
     std::uint32_t fadeInPeak = 0;
     int flip = -1;  // -1: the given facing
     int lowerLayer = 0;  // 1: drawn in the pass beneath the field objects
-    float offsetX = 0;   // the picture drawn this far across from its point
-    float tilt = 0;      // radians, in depth
+    float offsetX = 0, offsetY = 0;  // the transform's
+    float ax = 0, ay = 0, az = 0;    // acceleration
+    float tilt = 0;                  // radians, in depth
 };
 // Adds the effect at (x, y, z) + the recipe's offset; nothing when the
 // sheet's owner has gone.

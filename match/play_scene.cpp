@@ -59,7 +59,8 @@ void PlayScene::LoadSheet(SpriteSheet& sheet, const char* name, D3DCOLOR colourK
 void PlayScene::DrawGauge(int cell, float dx, float dy, float x, float y, float z, D3DCOLOR colour, float width) {
     if (!hudSheets) return;
     const SpriteSheet& sheet = hudSheets[1];
-    if (!sheet.cells || cell < 0 || cell >= sheet.cellCount) return;
+    // A sheet left without its picture draws nothing rather than a white quad.
+    if (!sheet.texture || !sheet.cells || cell < 0 || cell >= sheet.cellCount) return;
     const SpriteCell& c = sheet.cells[cell];
     const SpriteSource source{c.x + dx, c.y + dy, width < 0 ? c.w : width, c.h, colour, sheet.width, sheet.height};
     GetSpriteRenderer()->DrawSprite(GetGraphicsDevice()->device, source, sheet.texture, x, y, z, nullptr, 0);
@@ -68,7 +69,7 @@ void PlayScene::DrawGauge(int cell, float dx, float dy, float x, float y, float 
 void PlayScene::DrawFrame() {
     if (!hudSheets) return;
     const SpriteSheet& sheet = hudSheets[0];
-    if (!sheet.cells || sheet.cellCount < 1) return;
+    if (!sheet.texture || !sheet.cells || sheet.cellCount < 1) return;
     const SpriteCell& c = sheet.cells[0];
     const SpriteSource source{c.x, c.y, c.w, c.h, 0xFFFFFFFF, sheet.width, sheet.height};
     GetSpriteRenderer()->DrawSprite(GetGraphicsDevice()->device, source, sheet.texture, 0, 0, kHudDepth, nullptr, 0);
@@ -90,7 +91,7 @@ void PlayScene::DrawCards() {
     IDirect3DDevice9* device = GetGraphicsDevice()->device;
     for (int i = 0; i < 4; ++i) {
         const SpriteSheet& sheet = cardSheets[i];
-        if (!sheet.cells || sheet.cellCount < 1) continue;
+        if (!sheet.texture || !sheet.cells || sheet.cellCount < 1) continue;
         const SpriteCell& c = sheet.cells[0];
         const SpriteSource source{c.x, c.y, c.w, c.h, 0xFFFFFFFF, sheet.width, sheet.height};
         GetSpriteRenderer()->DrawSprite(device, source, sheet.texture, Panel(i) + 17, 417, kHudDepth, nullptr, 0);

@@ -189,19 +189,28 @@ void PlayerManager::HurtRect(std::int32_t out[4], const AnimFrame& frame, const 
     out[3] = r.bottom;
 }
 
+void PlayerManager::DeliverNotices(PlayerRecord& record, CharaBehaviour* behaviour) {
+    // A notice a handler queues meanwhile comes behind the others in the
+    // same pass.  The chain is taken out before each round, so a handler
+    // may queue or clear notices freely; a handler that queued one on every
+    // delivery would leave the rest, after a bounded number of rounds, for
+    // the next hit test.
+    constexpr int kRounds = 64;
+    for (int round = 0; round < kRounds && record.hitNotices; ++round) {
+        std::unique_ptr<AttackBox> notices = std::move(record.hitNotices);
+        if (!behaviour) continue;
+        for (AttackBox* box = notices.get(); box; box = box->next)
+            behaviour->ReceiveHit(&record, players.get(), box, nullptr);
+    }
+}
+
 void PlayerManager::HitTest() {
     if (!players) return;
     AttackList* list = GetAttackList();
     for (int i = 0; i < kPlayerCount; ++i) {
         PlayerRecord& record = players[i];
         CharaBehaviour* behaviour = behaviours[i].get();
-        // The notices are taken out before they are delivered: a notice a
-        // handler queues meanwhile waits for the next hit test.
-        std::unique_ptr<AttackBox> notices = std::move(record.hitNotices);
-        if (behaviour)
-            for (AttackBox* box = notices.get(); box; box = box->next)
-                behaviour->ReceiveHit(&record, players.get(), box, nullptr);
-        notices.reset();
+        DeliverNotices(record, behaviour);
         if (!behaviour || !record.animations) continue;
 
         MotionState state;

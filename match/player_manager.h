@@ -219,6 +219,8 @@ public:
 private:
     bool Valid(int i) const { return players && i >= 0 && i < kPlayerCount; }
     void FreeTeams();
+    // The record's queued notices to its behaviour, in order, then freed.
+    void DeliverNotices(PlayerRecord& record, CharaBehaviour* behaviour);
 };
 
 PlayerManager* GetPlayerManager();

@@ -10,6 +10,7 @@
 #include "match/attack_list.h"
 #include "match/effect_manager.h"
 #include "match/field_object_list.h"
+#include "match/move_object_parts.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 #include "platform/core/crt.h"
@@ -329,7 +330,10 @@ void FieldObject4::BounceOffAttacks() {
         if (box->stopsPiercing) pierce = 0;
         if (pierce > 0) return;
         pierce = 0;
+        // The last pierce turns the arrow back once; boxes after it in the
+        // same step find it turned and harmless.
         Knock(*box);
+        return;
     }
 }
 
@@ -381,9 +385,9 @@ bool BlastObject::Alive() {
     ++fuse;
     if (fuse == 1) {
         auto* flash = new SpriteEffect();
-        // The thrower's sheets only while that thrower still has them.
-        PlayerRecord* record = GetPlayerManager()->GetRecord(owner);
-        flash->ownSheets = record && blastSheet && record->effectSheet.get() == blastSheet ? blastSheet : nullptr;
+        // The thrower's sheets while some player record still holds them
+        // (a reflected bomb has another owner by now); never a freed one.
+        flash->ownSheets = moveobj::LiveSheet(blastSheet);
         flash->sheetIndex = 0;
         flash->animIndex = 0;
         flash->flip = facingRight;
@@ -460,7 +464,9 @@ bool BlastObject::MoveSpecial() {
         body.vx = body.vy = body.vz = 0.0f;
         y = 0.0f;
         armed = 1;
-        fuse = 0;
+        // The landing frame's own count does not tell: the flash comes in
+        // the next frame, the blast in the fifth.
+        fuse = -1;
     }
     MoveBy(*this, body);
     spin += Toward(30.0f * kFieldDegree);

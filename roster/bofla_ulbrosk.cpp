@@ -2,7 +2,6 @@
 #include "roster/bofla_ulbrosk.h"
 
 #include "foundation/input_devices.h"
-#include "foundation/sound_effect_bank.h"
 #include "match/attack_list.h"
 #include "match/field_object.h"
 #include "match/player_manager.h"
@@ -37,13 +36,9 @@ constexpr roster::BoxRow kRise = {
 constexpr roster::BoxRow kLunge = {
     -12, 32, -50, -10,  -18, 17,  BPoints(0, 2.1f), 2, 4,    kNoFlinch, 3.1f, -2.4f,  1, -1,  BoxId::One};
 
-void Sound(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
-
 bool Edge(const std::int16_t* history, int i, std::int16_t button) {
     return (history[i] & button) && !(history[i + 1] & button);
 }
-
-float Forward(const MotionState& state, float speed) { return state.facingRight ? speed : -speed; }
 
 }  // namespace
 
@@ -60,13 +55,7 @@ void KakutouCharaBofla::SpecialMove58(PlayerRecord* record, int a) {
     if (a == -1) {
         TickCounters(state);
     } else {
-        BeginAction(state);
-        state.action = a;
-        state.animId = 41;
-        state.vulnerable = 1;
-        SetScratchFloat(10, Forward(state, 2.0f));
-        SetScratchFloat(11, -4.0f);
-        scratch[0] = GetAttackList()->NextId();
+        roster::BeginMove(*this, state, a, 41, 2.0f, -4.0f);
         state.airborne = 1;
     }
     // From the ground the first steps rise 2 a frame, then gravity pulls.
@@ -74,7 +63,7 @@ void KakutouCharaBofla::SpecialMove58(PlayerRecord* record, int a) {
     if (!roster::AirStep(*this, record, state, ScratchFloat(10), ScratchFloat(11), 0.0f)) return;
     if (state.actionFrames >= 1 && state.actionFrames <= 12)
         roster::PutBox(*this, record, state, kUppercut, scratch[0]);
-    if (state.actionFrames == 1) Sound(25);
+    if (state.actionFrames == 1) roster::PlaySound(25);
     record->SetState(state);
 }
 
@@ -108,7 +97,7 @@ void KakutouCharaBofla::ReappearBehind(MotionState& state, const MotionState& ta
     state.z = target.z + 0.5f;
     for (int step = 0; step < 3; ++step) {
         CollisionBody query;
-        MakeMoveQuery(query, {state.x, state.y, state.z}, {Forward(state, 17.5f), 0.0f, 0.0f});
+        MakeMoveQuery(query, {state.x, state.y, state.z}, {roster::Ahead(state, 17.5f), 0.0f, 0.0f});
         const float wanted = query.vx;
         GetStageSet()->HitWalls(query);
         if (query.vx != wanted) {
@@ -140,7 +129,7 @@ void KakutouCharaBofla::SpecialMove55(PlayerRecord* record, int a) {
         scratch[1] = GetAttackList()->NextId();
         state.airborne = 1;
         state.hitStatus = 1;
-        Sound(5);
+        roster::PlaySound(5);
         record->FreeDrawTransform();
     }
     const int f = state.actionFrames;
@@ -173,7 +162,7 @@ void KakutouCharaBofla::SpecialMove55(PlayerRecord* record, int a) {
         state.tint = kPlain;
     }
     if (f == 10) {
-        SetScratchFloat(10, Forward(state, 1.8f));
+        SetScratchFloat(10, roster::Ahead(state, 1.8f));
         SetScratchFloat(11, 8.0f);
     }
     if (!roster::AirStep(*this, record, state, ScratchFloat(10), ScratchFloat(11), 0.0f, 8)) {
@@ -249,7 +238,7 @@ void KakutouCharaUlbrosk::SpecialHover(PlayerRecord* record, int a) {
     const int f = state.actionFrames;
     if (f == 22) {
         // The dive goes back, away from the facing.
-        SetScratchFloat(10, Forward(state, -7.2f));
+        SetScratchFloat(10, roster::Ahead(state, -7.2f));
         SetScratchFloat(11, 7.2f);
         state.hitStatus = 1;
     }
@@ -272,7 +261,7 @@ void KakutouCharaUlbrosk::SpecialLunge(PlayerRecord* record, int a) {
     if (a == -1) TickCounters(state);
     const int f = state.actionFrames;
     if (f == 36) {
-        SetScratchFloat(10, Forward(state, 20.0f));
+        SetScratchFloat(10, roster::Ahead(state, 20.0f));
         SetScratchFloat(11, -5.7f);
         state.hitStatus = 1;
     }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "chara/kakutou_chara.h"
+#include "foundation/sound_effect_bank.h"
 #include "match/attack_list.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
@@ -167,6 +168,20 @@ bool AirStepKeepingOn(KakutouChara& self, PlayerRecord* record, MotionState& sta
     const bool floor = self.GroundProbe(query, state);
     CharaBehaviour::ApplyMove(state, query);
     return floor;
+}
+
+float Ahead(const MotionState& state, float speed) { return state.facingRight ? speed : -speed; }
+
+void PlaySound(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
+
+void BeginMove(KakutouChara& self, MotionState& state, int a, int animation, float forward, float vy) {
+    self.BeginAction(state);
+    state.action = a;
+    state.animId = static_cast<std::int16_t>(animation);
+    state.vulnerable = 1;
+    self.SetScratchFloat(10, Ahead(state, forward));
+    self.SetScratchFloat(11, vy);
+    self.scratch[0] = GetAttackList()->NextId();
 }
 
 void StandAtEnd(KakutouChara& self, PlayerRecord* record, const MotionState& state) {

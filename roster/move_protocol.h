@@ -138,6 +138,16 @@ bool AirStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float
 // true when a floor was met.  The motion is applied to `state` either way.
 bool AirStepKeepingOn(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vy, float vz);
 
+// A speed along the facing: as given facing right, negated facing left.
+float Ahead(const MotionState& state, float speed);
+// Sound effect `index` of the bank, as the moves play it.
+void PlaySound(int index);
+
+// The start of a move that sets off at a speed with one attack id: the
+// action begun (BeginAction), the attack flag set, its animation, words 10
+// and 11 the speed (x along the facing), word 0 the move's id.
+void BeginMove(KakutouChara& self, MotionState& state, int a, int animation, float forward, float vy);
+
 // Stand at the end: the state written back and the stand handler begun in
 // the same frame.
 void StandAtEnd(KakutouChara& self, PlayerRecord* record, const MotionState& state);

@@ -4,5 +4,8 @@
 
 int main() {
     platform::SelectBackend(platform::BackendKind::Sdl);
-    return WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
+    const int code = WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
+    // A start that failed has said why (a message box, or standard error
+    // where none can be shown); the shell sees the failure too.
+    return WinMainStartedUp() ? code : 1;
 }

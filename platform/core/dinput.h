@@ -5,7 +5,9 @@
 // The host reads the keyboard and the pads (platform/host/host.h): on SDL
 // the keyboard is SDL's keyboard state mapped from scancodes to key codes,
 // and the pads are SDL's joysticks in SDL's index order; on the headless
-// host both are scripted (platform/core/headless.h).
+// host both are scripted (platform/core/headless.h).  On either host a key
+// pressed while Alt is held reads as up until it is released: it is the
+// window's system key (Alt+Enter switches the screen mode), not the game's.
 //
 // Fault switches (platform/core/faults.h): every call below asks its own
 // name first, e.g. "DirectInput8Create", "IDirectInput8::CreateDevice",

@@ -154,6 +154,10 @@ struct Context {
     bool alphaGreater;  // the usual alpha test
     // per-pixel steps of the 16.16 interpolants
     std::int64_t dz, ds, dt, da, dr, dg, db;
+    // An untextured quad of one colour through a general blend: each
+    // channel's result for every back-buffer value, worked out once (a fade
+    // over the whole screen is then a look-up a pixel).
+    std::uint8_t blendTable[3][256];
 };
 
 struct SpanStart {
@@ -225,6 +229,21 @@ void Span(const Context& c, int y, int xBegin, int xEnd, SpanStart v) {
     std::uint32_t* out = c.colour + static_cast<std::size_t>(y) * c.width;
     std::uint16_t* depth = c.depth ? c.depth + static_cast<std::size_t>(y) * c.width : nullptr;
     const PixelState& st = *c.state;
+    if constexpr (Tex == kNoTexture && ConstColour && Blend == kGeneralBlend) {
+        if (!c.depthTest && !c.depthWrite) {
+            // One colour, no depth: the alpha test passes for all or none.
+            const int sa = Channel(c.constDiffuse, 24);
+            if (st.alphaTest && (c.alphaGreater ? sa <= static_cast<int>(st.alphaRef)
+                                                : !Compare(st.alphaFunc, sa, static_cast<int>(st.alphaRef))))
+                return;
+            for (int x = xBegin; x <= xEnd; ++x) {
+                const std::uint32_t dst = out[x];
+                out[x] = 0xFF000000u | std::uint32_t{c.blendTable[0][Channel(dst, 16)]} << 16 |
+                         std::uint32_t{c.blendTable[1][Channel(dst, 8)]} << 8 | c.blendTable[2][Channel(dst, 0)];
+            }
+            return;
+        }
+    }
     for (int x = xBegin; x <= xEnd; ++x, v.z += c.dz, v.s += c.ds, v.t += c.dt) {
         if constexpr (!ConstColour) {
             if (x != xBegin) {
@@ -286,6 +305,10 @@ void Span(const Context& c, int y, int xBegin, int xEnd, SpanStart v) {
                 r = Sat(Div255(sr * sa + dr * 255));
                 g = Sat(Div255(sg * sa + dg * 255));
                 b = Sat(Div255(sb * sa + db * 255));
+            } else if constexpr (Tex == kNoTexture && ConstColour) {
+                r = c.blendTable[0][dr];
+                g = c.blendTable[1][dg];
+                b = c.blendTable[2][db];
             } else {
                 DWORD fs = st.srcBlend, fd = st.destBlend;
                 r = Sat(Div255(sr * BlendFactor(fs, sr, sa, dr) + dr * BlendFactor(fd, sr, sa, dr)));
@@ -298,6 +321,20 @@ void Span(const Context& c, int y, int xBegin, int xEnd, SpanStart v) {
 }
 
 using SpanFn = void (*)(const Context&, int, int, int, SpanStart);
+
+// The general blend of the constant source colour over every back-buffer
+// channel value, as the span would work it out pixel by pixel.
+void FillBlendTable(Context& c, const PixelState& st) {
+    const std::uint32_t src = c.constDiffuse;
+    const int sa = Channel(src, 24);
+    const int shifts[3] = {16, 8, 0};
+    for (int ch = 0; ch < 3; ++ch) {
+        const int s = Channel(src, shifts[ch]);
+        for (int d = 0; d < 256; ++d)
+            c.blendTable[ch][d] = static_cast<std::uint8_t>(
+                Sat(Div255(s * BlendFactor(st.srcBlend, s, sa, d) + d * BlendFactor(st.destBlend, s, sa, d))));
+    }
+}
 
 template <int Tex, bool ConstColour>
 SpanFn PickBlend(int blend) {
@@ -801,6 +838,7 @@ bool TriangleRows::Setup(const RenderTarget& target, const PixelState& state, co
         else
             blend = kGeneralBlend;
     }
+    if (!textured && constColour_ && blend == kGeneralBlend) FillBlendTable(c, state);
     span_ = PickSpan(textured ? (state.linear ? kLinear : kPoint) : kNoTexture, constColour_, blend);
     plan_ = PlanRuns(c, state, textured, constColour_, blend);
     for (int i = 0; i < 3; ++i) walks_[i] = EdgeWalk(edges[i], y0_ * 256);

@@ -26,7 +26,8 @@ SDL_Window* GameWindow();
 // ---- Presenting ------------------------------------------------------------------
 // Shows a finished picture in the game window; no window: nothing.
 void PresentFrame(const std::uint32_t* pixels, int width, int height);
-// Back to the window (true) or full screen, scaled to the desktop.
+// Back to the window (true) or full screen: a window without a frame over
+// the whole display.
 void ShowWindowed(bool windowed);
 // The window lost what it showed (exposed, resized): the next frame is shown
 // even when it is the same picture as the last.

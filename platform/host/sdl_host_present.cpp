@@ -1,5 +1,5 @@
 // Shows the device's pictures in the SDL game window, scaled with their
-// aspect kept (letterboxed) when the window fills the desktop: through a
+// aspect kept (letterboxed) to the size the window has at each picture: through a
 // streaming texture drawn by an SDL renderer where OpenGL runs on a graphics
 // processor, otherwise copied straight into the window's own surface (a
 // renderer on the processor would only copy it once more).  A picture the
@@ -179,13 +179,35 @@ bool ShowPicture(SDL_Window* window, const std::uint32_t* pixels, int width, int
     return SDL_BlitSurface(source.get(), nullptr, target, nullptr) == 0 && SDL_UpdateWindowSurface(window) == 0;
 }
 
+// Full screen is a window without a frame over the whole display, placed
+// and sized by the game itself: SDL's own full-screen mode leaves resizing to
+// the window manager, and without one the window keeps its size while SDL
+// takes it for the display's.  Back in a window, the frame, size and place
+// it had come back.
 void ShowWindowed(bool windowed) {
     SDL_Window* window = GameWindow();
     if (!IsMainThread() || !window) return;
-    const Uint32 flags = SDL_GetWindowFlags(window);
-    const bool fullscreen = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (windowed == !fullscreen) return;
-    SDL_SetWindowFullscreen(window, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    static bool fullScreen = false;
+    static SDL_Rect windowedPlace{};
+    if (windowed == !fullScreen) return;
+    if (!windowed) {
+        SDL_GetWindowPosition(window, &windowedPlace.x, &windowedPlace.y);
+        SDL_GetWindowSize(window, &windowedPlace.w, &windowedPlace.h);
+        const int display = SDL_GetWindowDisplayIndex(window);
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        // Sized before it is placed: a move first is lost while the frame
+        // goes.
+        SDL_SetWindowSize(window, bounds.w, bounds.h);
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        SDL_RaiseWindow(window);
+    } else {
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowSize(window, windowedPlace.w, windowedPlace.h);
+        SDL_SetWindowPosition(window, windowedPlace.x, windowedPlace.y);
+    }
+    fullScreen = !windowed;
     g_repaint = true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -68,6 +69,25 @@ void Translate(const SDL_Event& e) {
     default:
         break;
     }
+}
+
+// SDL's drivers that show nothing on any screen.
+bool IsInvisibleDriver(const char* driver) {
+    return driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
+}
+
+// Whether the driver was asked for by name (SDL_VIDEODRIVER, as the tests
+// of the host do), not fallen back to.
+bool AskedFor(const char* driver) {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return asked && driver && SDL_strcasestr(asked, driver) != nullptr;
+}
+
+// Said once on standard error: without a display no message box can show it.
+void ReportNoDisplay(const char* why) {
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true)) return;
+    std::fprintf(stderr, "Harumonaria: the game window cannot be opened: %s.\n", why);
 }
 
 class SdlWindows final : public host::Windows {
@@ -175,7 +195,17 @@ bool EnsureVideo() {
     if (g_video.load()) return true;
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        ReportNoDisplay(SDL_GetError());
+        return false;
+    }
+    if (const char* driver = SDL_GetCurrentVideoDriver(); IsInvisibleDriver(driver) && !AskedFor(driver)) {
+        // SDL found no display and fell back to drawing nowhere: the game
+        // would play unseen until killed.
+        ReportNoDisplay("no display could be opened");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return false;
+    }
     g_wakeEvent.store(SDL_RegisterEvents(1));
     g_video.store(true);
     return true;

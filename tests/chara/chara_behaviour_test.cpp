@@ -453,6 +453,44 @@ TEST(CharaBehaviourHandlers, GettingUpMovesTheHeldWayAndNeverOffALedge) {
     });
 }
 
+// A skid toward a ledge never slides off it: at the edge it goes on in
+// place, its ten frames counted on, and stands on the floor.
+TEST(CharaBehaviourHandlers, ASkidStopsAtALedge) {
+    hmtest::RunInChild([] {
+        SmallStage();
+        const struct {
+            const char* name;
+            float x;
+            bool facingRight;
+            bool reversed;  // a skid out of a dash the other way
+        } cases[] = {
+            {"toward the right edge", 302, true, false},
+            {"toward the left edge", -2, false, false},
+            {"backward toward the right edge", 302, false, true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            PlayerRecord* record = Player(c.x, 200, c.facingRight);
+            KakutouChara behaviour;
+            record->PushInput(0, -1);
+            behaviour.Skid(record, 4);
+            if (c.reversed) behaviour.scratch[0] = 1;
+            for (int frame = 1; frame < 10; ++frame) {
+                behaviour.Skid(record, -1);
+                ASSERT_EQ(State(record).action, 4) << "frame " << frame;
+                EXPECT_EQ(State(record).actionFrames, frame);
+                EXPECT_EQ(State(record).airborne, 0);
+            }
+            const float edgeX = State(record).x;
+            EXPECT_NE(edgeX, c.x) << "it skidded up to the edge";
+            behaviour.Skid(record, -1);
+            EXPECT_EQ(State(record).action, 0);
+            EXPECT_EQ(State(record).airborne, 0);
+            EXPECT_EQ(State(record).x, edgeX);
+        }
+    });
+}
+
 TEST(CharaBehaviourHandlers, GettingUpWithNoFloorUnderItFalls) {
     hmtest::RunInChild([] {
         SmallStage();

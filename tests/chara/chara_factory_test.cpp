@@ -16,7 +16,9 @@
 #include "chara/roster.h"
 #include "roster/belastu_omdu.h"
 #include "roster/bofla_ulbrosk.h"
+#include "roster/dosmel.h"
 #include "roster/lorvanthe_sovek.h"
+#include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
 #include "roster/vask_pelutu.h"
 #include "roster/wonpaler_uvo.h"
@@ -35,12 +37,17 @@ const FightRow kFightRows[] = {
     {0, typeid(KakutouCharaBofla), typeid(BattleCPUBofla)},
     {1, typeid(KakutouCharaTolven), typeid(BattleCPUTolven)},
     {5, typeid(KakutouCharaUlbrosk), typeid(BattleCPUUlbrosk)},
+    {6, typeid(KakutouCharaQuistel), typeid(BattleCPUQuistel)},
     {8, typeid(KakutouCharaLorvanthe), typeid(BattleCPULorvanthe)},
+    {9, typeid(KakutouCharaSotlag), typeid(BattleCPUSotlag)},
+    {11, typeid(KakutouCharaDosmel), typeid(BattleCPUDosmel)},
+    {13, typeid(KakutouCharaPim), typeid(BattleCPUPim)},
     {14, typeid(KakutouCharaVask), typeid(BattleCPUVask)},
     {16, typeid(KakutouCharaSovek), typeid(BattleCPUSovek)},
     {18, typeid(KakutouCharaOmdu), typeid(BattleCPUOmdu)},
     {20, typeid(KakutouCharaWonpaler), typeid(BattleCPUWonpaler)},
     {21, typeid(KakutouCharaBelastu), typeid(BattleCPUBelastu)},
+    {22, typeid(KakutouCharaGavi), typeid(BattleCPUGavi)},
     {24, typeid(KakutouCharaGorbal), typeid(BattleCPUGorbal)},
     {25, typeid(KakutouCharaPelutu), typeid(BattleCPUPelutu)},
     {28, typeid(KakutouCharaUvo), typeid(BattleCPUUvo)},

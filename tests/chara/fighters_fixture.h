@@ -10,6 +10,7 @@
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 #include "tests/frontend/title_fixture.h"
+#include "tests/match/fight_fixture.h"
 
 namespace fighters {
 

@@ -10,10 +10,15 @@
 
 #include "chara/chara_open.h"
 #include "chara/kakutou_chara.h"
+#include "foundation/input_devices.h"
 #include "match/attack_list.h"
+#include "match/burst_objects.h"
 #include "match/effect_manager.h"
+#include "match/field_object_list.h"
+#include "match/pickup_list.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
+#include "platform/core/crt.h"
 #include "tests/chara/fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/harness.h"
@@ -42,6 +47,11 @@ const HitCase kHitCases[] = {
      [](PlayerRecord& r) { r.state.hitStatus = 3; r.PushHitId(77); }, 0, 0},
     {"kind 2 follows the attack that hit last", [](AttackBox& b) { b.kind = 2; b.followIds[3] = 5; },
      [](PlayerRecord& r) { r.state.hitStatus = 3; r.state.lastAttackId = 5; }, 10, 28},
+    {"kind 12 strikes a juggled player without a reaction", [](AttackBox& b) { b.kind = 12; },
+     [](PlayerRecord& r) { r.state.hitStatus = 3; }, 10, 0},
+    {"kind 12 makes an open player react", [](AttackBox& b) { b.kind = 12; }, [](PlayerRecord&) {}, 10, 28},
+    {"kind 2 with empty follow ids follows an empty last id", [](AttackBox& b) { b.kind = 2; },
+     [](PlayerRecord& r) { r.state.hitStatus = 3; r.state.lastAttackId = -1; }, 10, 28},
     {"kind 2 that does not follow it does nothing", [](AttackBox& b) { b.kind = 2; b.followIds[3] = 6; },
      [](PlayerRecord& r) { r.state.hitStatus = 3; r.state.lastAttackId = 5; }, 0, 0},
     {"kind 3 reaches a player getting up", [](AttackBox& b) { b.kind = 3; },
@@ -208,13 +218,15 @@ TEST(KakutouHit, ARunawayKnockBackNeverLeavesThePositionNotFinite) {
 
 namespace {
 
-// Player 1 struck by a knock-down box of the reaction, then left to run
-// alone: the actions it passes through.
-std::vector<int> ActionsAfter(int reaction, int frames) {
+// Player 1 of fresh players struck by player 0's knock-down box of the
+// reaction, flying toward +x.
+PlayerRecord* KnockedDown(KakutouChara* behaviours[4], int reaction,
+                          const std::function<void(MotionState&)>& before = {}) {
     PlayerManager* manager = GetPlayerManager();
-    KakutouChara* behaviours[4];
     SetUpPlayers(behaviours);
     PlayerRecord* victim = manager->GetRecord(1);
+    victim->state.wallCrashArmed = 1;
+    if (before) before(victim->state);
     AttackBox box;
     box.owner = 0;
     box.damage = 1;
@@ -224,6 +236,15 @@ std::vector<int> ActionsAfter(int reaction, int frames) {
     box.knockX = 1.0f;
     box.knockY = -3.0f;
     behaviours[1]->ReceiveHit(victim, manager->players.get(), &box, nullptr);
+    return victim;
+}
+
+// Player 1 knocked down, then left to run alone: the actions it passes
+// through.
+std::vector<int> ActionsAfter(int reaction, int frames) {
+    PlayerManager* manager = GetPlayerManager();
+    KakutouChara* behaviours[4];
+    PlayerRecord* victim = KnockedDown(behaviours, reaction);
     std::vector<int> actions{victim->state.action};
     for (int f = 0; f < frames; ++f) {
         behaviours[1]->RunAction(victim, manager->players.get(), -1, 0);
@@ -231,6 +252,304 @@ std::vector<int> ActionsAfter(int reaction, int frames) {
         if (actions.back() != victim->state.action) actions.push_back(victim->state.action);
     }
     return actions;
+}
+
+// The spark of a hit lies on the hurt rectangle: the box's centre held
+// inside it, its middle when the box spans it, lifted by the box's depth
+// past the player unless the box spans it in height too.
+TEST(KakutouHit, TheSparkLiesWhereTheBoxMeetsTheHurtRectangle) {
+    struct Case {
+        const char* name;
+        float x0, x1, y0, y1;
+        float sparkX, sparkY, sparkZ;
+    };
+    // The player at (300, 0, 200); the box's depth reaches 217.
+    const Case cases[] = {
+        {"a box right of the middle, its centre held at the right edge", 305, 345, -48, -32, 312, -40 - 17 - 17, 234},
+        {"a box spanning it across", 200, 400, -48, -32, 300, -40 - 17 - 17, 234},
+        {"a box spanning it every way", 200, 400, -100, 100, 300, -30 - 17, 217},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        LoadArena();
+        PlayerManager* manager = GetPlayerManager();
+        const std::int32_t hurt[4] = {288, -60, 312, 0};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            KakutouChara* behaviours[4];
+            SetUpPlayers(behaviours);
+            GetEffectManager()->Clear();
+            PlayerRecord* victim = manager->GetRecord(1);
+            AttackBox box;
+            box.owner = 0;
+            box.facingRight = 1;
+            box.damage = 1;
+            box.sparkKind = 0;
+            box.x0 = c.x0;
+            box.x1 = c.x1;
+            box.y0 = c.y0;
+            box.y1 = c.y1;
+            box.z0 = 182;
+            box.z1 = 217;
+            behaviours[1]->ReceiveHit(victim, manager->players.get(), &box, hurt);
+            ASSERT_EQ(GetEffectManager()->Count(), 1);
+            const Effect& spark = *GetEffectManager()->effects.front();
+            EXPECT_EQ(spark.x, c.sparkX);
+            EXPECT_EQ(spark.y, c.sparkY);
+            EXPECT_EQ(spark.z, c.sparkZ);
+        }
+    });
+}
+
+// The crash landing throws four shards of ice, drawing after the twelve
+// debris effects: kind, body, damage, start and spin from those draws.
+TEST(KakutouHit, ACrashLandingThrowsFourShards) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        GetEffectManager()->Clear();
+        GetFieldObjectList()->Clear();
+        PlayerManager* manager = GetPlayerManager();
+        KakutouChara* behaviours[4];
+        PlayerRecord* victim = KnockedDown(behaviours, 5);
+        constexpr unsigned kSeed = 4321;
+        for (int f = 0; f < 200 && victim->state.action == 35; ++f) {
+            hm::srand(kSeed);
+            behaviours[1]->RunAction(victim, manager->players.get(), -1, 0);
+            GetAttackList()->DeleteAll();
+        }
+        ASSERT_EQ(victim->state.action, 33) << "landed";
+        FieldObjectList* field = GetFieldObjectList();
+        ASSERT_EQ(field->Count(), 4);
+        // The same debris first (each effect draws its own motion too).
+        hm::srand(kSeed);
+        for (int k = 0; k < 12; ++k) {
+            const int kind = 18 + hm::rand() % 3;
+            GetEffectManager()->Spawn(kind, 0, 0, 0, 1, -1, 1, 0);
+        }
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            const auto* o = dynamic_cast<const ShatterObject*>(field->Nth(k + 1));
+            ASSERT_NE(o, nullptr);
+            EXPECT_EQ(o->kind, 50);
+            EXPECT_EQ(o->damage, 20.0f);
+            EXPECT_EQ(o->owner, 1);
+            EXPECT_EQ(o->attackOn, 1);
+            EXPECT_EQ(o->special, 1);
+            EXPECT_EQ(o->animIndex, 18 + hm::rand() % 3);
+            EXPECT_EQ(o->x, victim->state.x);
+            EXPECT_EQ(o->y, victim->state.y - 4.0f);
+            EXPECT_FLOAT_EQ(o->vx, 4.0f - 0.1f * static_cast<float>(hm::rand() % 80));
+            EXPECT_FLOAT_EQ(o->vy, -4.5f - 0.1f * static_cast<float>(hm::rand() % 40));
+            EXPECT_FLOAT_EQ(o->vz, 2.0f - 0.1f * static_cast<float>(hm::rand() % 40));
+            hm::rand();
+            EXPECT_NEAR(o->transform.angle, static_cast<float>(hm::rand() % 360) * 3.14159f / 180.0f, 1e-4);
+            EXPECT_EQ(o->transform.scaleX, 0.5f);
+        }
+    });
+}
+
+// Player 1 frozen in a lump by a stun box flying toward +x.
+KakutouChara* Stun(PlayerRecord* victim, KakutouChara* behaviours[4]) {
+    EXPECT_EQ(KnockedDown(behaviours, 6), victim);
+    EXPECT_EQ(victim->state.action, 36);
+    return behaviours[1];
+}
+
+void RunFrame(KakutouChara* behaviour, PlayerRecord* record) {
+    behaviour->RunAction(record, GetPlayerManager()->players.get(), -1, 0);
+}
+
+// The lump against walls and ledges: a wall in the air costs the light 2
+// points; on the ground it shatters (5 points) and flies away from the wall
+// whichever way the lump faces, and the knock-down after it counts its own
+// time; off a ledge the lump falls on as a lump.
+TEST(KakutouHit, AStunnedLumpMeetsWallsAndLedges) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        GetEffectManager()->Clear();
+        PlayerManager* manager = GetPlayerManager();
+        PlayerRecord* victim = manager->GetRecord(1);
+        KakutouChara* behaviours[4];
+
+        {
+            SCOPED_TRACE("a wall in the air");
+            KakutouChara* lump = Stun(victim, behaviours);
+            const float struck = victim->state.hitPoints;
+            fighttest::AddWall(victim->state.x + 12.0f);
+            for (int f = 0; f < 20 && victim->state.hitPoints == struck; ++f) RunFrame(lump, victim);
+            EXPECT_EQ(victim->state.action, 36);
+            EXPECT_EQ(victim->state.airborne, 1);
+            EXPECT_EQ(victim->state.hitPoints, struck - 2.0f);
+            EXPECT_LT(lump->ScratchFloat(10), 0.0f) << "bounced back";
+            --GetStageSet()->Current()->objectCount;
+        }
+        for (const bool facingRight : {true, false}) {
+            SCOPED_TRACE(facingRight ? "shatter facing the wall" : "shatter facing away from the wall");
+            KakutouChara* lump = Stun(victim, behaviours);
+            victim->state.airborne = 0;
+            victim->state.y = 0;
+            victim->state.facingRight = facingRight;
+            victim->state.downFrames = 60;
+            lump->SetScratchFloat(10, 2.0f);
+            lump->SetScratchFloat(11, 0.0f);
+            const float struck = victim->state.hitPoints;
+            fighttest::AddWall(victim->state.x + 4.0f);
+            RunFrame(lump, victim);
+            EXPECT_EQ(victim->state.action, 31);
+            EXPECT_EQ(victim->state.hitPoints, struck - 5.0f);
+            EXPECT_LT(lump->ScratchFloat(10), 0.0f) << "launched away from the wall";
+            for (int f = 0; f < 200 && victim->state.action == 31; ++f) {
+                RunFrame(lump, victim);
+                GetAttackList()->DeleteAll();
+            }
+            ASSERT_EQ(victim->state.action, 33);
+            EXPECT_EQ(victim->state.downFrames, 0) << "the knock-down counts from its start";
+            --GetStageSet()->Current()->objectCount;
+        }
+        {
+            SCOPED_TRACE("off a ledge");
+            KakutouChara* lump = Stun(victim, behaviours);
+            victim->state.airborne = 0;
+            victim->state.y = 0;
+            victim->state.x = 720;
+            victim->state.actionFrames = 30;
+            lump->SetScratchFloat(10, 4.0f);
+            lump->SetScratchFloat(11, 0.0f);
+            victim->PushInput(INPUT_LEFT, -1);
+            const int effects = GetEffectManager()->Count();
+            RunFrame(lump, victim);
+            EXPECT_EQ(victim->state.action, 36);
+            EXPECT_EQ(victim->state.animId, 17);
+            EXPECT_EQ(victim->state.airborne, 1);
+            EXPECT_EQ(victim->state.actionFrames, 31);
+            EXPECT_EQ(victim->state.facingRight, 1) << "the lump does not turn";
+            EXPECT_FLOAT_EQ(victim->state.x, 724.0f);
+            EXPECT_EQ(GetEffectManager()->Count(), effects + 1) << "the picture around the lump";
+            EXPECT_FLOAT_EQ(lump->ScratchFloat(10), 4.0f);
+            EXPECT_FLOAT_EQ(lump->ScratchFloat(11), -2.0f);
+        }
+    });
+}
+
+// A launched player bounces off a wall: the picture turns to the other
+// flying animation and the spin turns with it; the crash costs the light 2
+// points.
+TEST(KakutouHit, ALaunchedPlayerBouncesOffWallsFlippingItsPicture) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        KakutouChara* behaviours[4];
+        PlayerRecord* victim = KnockedDown(behaviours, 0);
+        ASSERT_EQ(victim->state.action, 31);
+        EXPECT_EQ(victim->state.animId, 18) << "flying the way it faces";
+        EXPECT_EQ(behaviours[1]->scratch[1], 1);
+        const float struck = victim->state.hitPoints;
+        fighttest::AddWall(victim->state.x + 12.0f);
+        int bounces = 0;
+        std::int16_t anim = victim->state.animId;
+        for (int f = 0; f < 60 && victim->state.action == 31; ++f) {
+            RunFrame(behaviours[1], victim);
+            GetAttackList()->DeleteAll();
+            if (victim->state.action == 31 && victim->state.animId != anim) {
+                ++bounces;
+                anim = victim->state.animId;
+                EXPECT_EQ(anim, bounces % 2 ? 17 : 18);
+                EXPECT_EQ(behaviours[1]->scratch[1], bounces % 2 ? 0 : 1) << "the direction flag turns";
+                const float angle = victim->GetDrawTransform()->angle;
+                RunFrame(behaviours[1], victim);
+                GetAttackList()->DeleteAll();
+                if (victim->state.action == 31) {
+                    EXPECT_LT(victim->GetDrawTransform()->angle, angle) << "the spin turns back";
+                }
+            }
+        }
+        EXPECT_EQ(bounces, 1);
+        EXPECT_EQ(victim->state.hitPoints, struck - 2.0f);
+        --GetStageSet()->Current()->objectCount;
+    });
+}
+
+// The lump holds for the down time plus 90 frames, then hops out away
+// from its facing; the knock-out fades after a puff and five tokens for
+// the one who knocked it out.
+TEST(KakutouHit, TheStunHoldsNinetyFramesLongerThanADown) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        KakutouChara* behaviours[4];
+        PlayerRecord* victim = KnockedDown(behaviours, 6);
+        victim->state.airborne = 0;
+        victim->state.y = 0;
+        behaviours[1]->SetScratchFloat(10, 0.0f);
+        behaviours[1]->SetScratchFloat(11, 0.0f);
+        const int r = behaviours[1]->ReviveTime(victim->profile.ratings[7], victim->state, 0);
+        int frames = 0;
+        while (victim->state.action == 36 && frames < 1000) {
+            victim->PushInput(0, -1);
+            RunFrame(behaviours[1], victim);
+            GetAttackList()->DeleteAll();
+            ++frames;
+        }
+        EXPECT_EQ(frames, r + 90);
+        EXPECT_EQ(victim->state.action, 11);
+        EXPECT_LT(behaviours[1]->ScratchFloat(10), 0.0f) << "away from its facing (right)";
+    });
+}
+
+TEST(KakutouHit, AKnockOutLeavesAPuffAndFiveTokensForItsAttacker) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        GetEffectManager()->Clear();
+        GetPickupList()->Clear();
+        PlayerManager* manager = GetPlayerManager();
+        KakutouChara* behaviours[4];
+        for (const int attacker : {0, -1}) {
+            SCOPED_TRACE(attacker);
+            SetUpPlayers(behaviours);
+            PlayerRecord* record = manager->GetRecord(1);
+            record->state.lastAttacker = static_cast<std::int16_t>(attacker);
+            behaviours[1]->RunAction(record, manager->players.get(), 61, 0);
+            int effects = GetEffectManager()->Count();
+            for (int f = 1; f <= 9; ++f) RunFrame(behaviours[1], record);
+            EXPECT_EQ(GetEffectManager()->Count(), effects + 1) << "the puff in frame 9";
+            int tokens = 0;
+            for (const Pickup* p = GetPickupList()->sentinel.next; p; p = p->next) ++tokens;
+            EXPECT_EQ(tokens, attacker >= 0 ? 5 : 0);
+            GetPickupList()->Clear();
+            GetEffectManager()->Clear();
+        }
+    });
+}
+
+// A player relaunched after falling out drops back with two boxes of its
+// own body: a heavy knock-down one over it and a low one for the downed.
+TEST(KakutouHit, APlayerDroppingBackAfterAFallOutStrikesWithItsBody) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        KakutouChara* behaviours[4];
+        PlayerRecord* victim = KnockedDown(behaviours, 0, [](MotionState& s) { s.fellOut = 1; });
+        ASSERT_EQ(victim->state.action, 31);
+        EXPECT_EQ(victim->state.fellOut, 0);
+        GetAttackList()->DeleteAll();
+        RunFrame(behaviours[1], victim);
+        std::vector<const AttackBox*> boxes;
+        for (const AttackBox* b = GetAttackList()->first; b; b = b->next) boxes.push_back(b);
+        ASSERT_EQ(boxes.size(), 2u);
+        const float w = static_cast<float>(victim->profile.weight);
+        const AttackBox* upper = boxes[0]->kind == 6 ? boxes[1] : boxes[0];
+        const AttackBox* lower = boxes[0]->kind == 6 ? boxes[0] : boxes[1];
+        EXPECT_EQ(upper->damage, (w + 14) * 3);
+        EXPECT_EQ(upper->knockDown, 1);
+        EXPECT_EQ(lower->kind, 6);
+        EXPECT_EQ(lower->damage, 2 * w + 8);
+        EXPECT_EQ(upper->owner, 1);
+        EXPECT_EQ(upper->attackId, lower->attackId);
+        GetAttackList()->DeleteAll();
+    });
 }
 
 TEST(KakutouHit, LaunchesCrashesAndStunsEndOnTheirFeet) {
@@ -280,6 +599,123 @@ TEST(KakutouCounters, PoisonCostsAPointEvery225FramesAndSlowsTheRun) {
 
 namespace {
 
+// The knock-out fades the player out over the flash and the poison tints,
+// and a poison kept up for long goes on pulsing in its 60-frame period.
+TEST(KakutouCounters, TheKnockOutFadesAndALongPoisonKeepsPulsing) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        PlayerManager* manager = GetPlayerManager();
+        KakutouChara* behaviours[4];
+        for (const int tinted : {0, 1, 2}) {
+            SCOPED_TRACE(tinted == 0 ? "plain" : tinted == 1 ? "flashing" : "poisoned");
+            SetUpPlayers(behaviours);
+            PlayerRecord* record = manager->GetRecord(1);
+            if (tinted == 1) record->state.flashTimer = 40;
+            if (tinted == 2) behaviours[1]->poisonFrames = 300;
+            behaviours[1]->RunAction(record, manager->players.get(), 61, 0);
+            for (int f = 0; f < 19; ++f) {
+                ASSERT_EQ(record->state.action, 61);
+                EXPECT_EQ(record->state.tint >> 24, static_cast<std::uint32_t>(255 - 10 * f)) << "frame " << f;
+                behaviours[1]->RunAction(record, manager->players.get(), -1, 0);
+            }
+            EXPECT_EQ(record->state.inPlay, 0);
+        }
+
+        SetUpPlayers(behaviours);
+        PlayerRecord* record = manager->GetRecord(1);
+        std::vector<std::uint32_t> tints;
+        for (int f = 0; f < 40000; ++f) {
+            behaviours[1]->poisonFrames = 720;  // a smoking object held on and on
+            behaviours[1]->TickCounters(record->state);
+            behaviours[1]->UpdateTint(record);
+            if (f < 60 || f >= 39940) tints.push_back(record->state.tint);
+            ASSERT_EQ(record->state.colourOp, 7) << "frame " << f;
+        }
+        for (int i = 0; i < 60; ++i) EXPECT_EQ(tints[i], tints[60 + (i + 20) % 60]) << i;
+    });
+}
+
+// Mashing A and B while down: 12 frames a fresh press, none while the
+// revive is set, and after a hit while down none that would eat into the
+// last 25 frames.
+TEST(KakutouHit, MashingShortensTheDownUntilItsLast25Frames) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        PlayerManager* manager = GetPlayerManager();
+        KakutouChara* behaviours[4];
+        struct Case {
+            const char* name;
+            std::uint16_t pressed;
+            int toGo;  // frames left to the revive time before the frame
+            std::int16_t downHits;
+            std::uint8_t reviveSet;
+            int added;  // frames the presses took off
+        };
+        constexpr std::uint16_t kBoth = INPUT_A | INPUT_B;
+        const Case cases[] = {
+            {"A alone", INPUT_A, 100, 0, 0, 12},
+            {"A and B", kBoth, 100, 0, 0, 24},
+            {"no press", 0, 100, 0, 0, 0},
+            {"the revive set", kBoth, 100, 0, 1, 0},
+            {"hit while down, far from the end", kBoth, 60, 1, 0, 24},
+            {"hit while down, the presses would reach the last 25", kBoth, 45, 1, 0, 0},
+            {"not hit while down, close to the end", kBoth, 45, 0, 0, 24},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SetUpPlayers(behaviours);
+            PlayerRecord* record = manager->GetRecord(1);
+            behaviours[1]->RunAction(record, manager->players.get(), 33, 0);
+            ASSERT_EQ(record->state.action, 33);
+            const int r = behaviours[1]->ReviveTime(record->profile.ratings[7], record->state, 0);
+            record->state.downFrames = static_cast<std::int16_t>(r - c.toGo);
+            record->state.downHits = c.downHits;
+            record->state.reviveSet = c.reviveSet;
+            record->PushInput(0, -1);
+            record->PushInput(c.pressed, -1);
+            behaviours[1]->RunAction(record, manager->players.get(), -1, 0);
+            EXPECT_EQ(record->state.action, 33);
+            EXPECT_EQ(record->state.downFrames, r - c.toGo + 1 + c.added);
+        }
+    });
+}
+
+// A flash's tint over its 60 frames: it brightens by 26g + 1 over five
+// frames, fades the added white over the next five, then dims.  A wall
+// crash costs its points once an action.
+TEST(KakutouCounters, AFlashTintsByItsFrameAndAWallCrashCostsOnce) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        KakutouChara* behaviours[4];
+        SetUpPlayers(behaviours);
+        PlayerRecord* record = GetPlayerManager()->GetRecord(1);
+        const struct {
+            int g;
+            std::uint32_t tint;
+        } frames[] = {
+            {0, 0xFF330000}, {3, 0xFFFF3F3F}, {4, 0xFFFF6969}, {7, 0xFFFF4E4E}, {20, 0xFFC60000},
+        };
+        for (const auto& f : frames) {
+            SCOPED_TRACE(f.g);
+            record->state.flashColour = 0xFF0000;
+            record->state.flashTimer = static_cast<std::int16_t>(60 - f.g);
+            behaviours[1]->UpdateTint(record);
+            EXPECT_EQ(record->state.tint, f.tint);
+            EXPECT_EQ(record->state.colourOp, 7);
+        }
+        MotionState& s = record->state;
+        s.hitPoints = 100;
+        s.wallCrashArmed = 1;
+        behaviours[1]->WallCrash(record, s, true, true, false);
+        EXPECT_EQ(s.hitPoints, 95.0f);
+        behaviours[1]->WallCrash(record, s, true, true, true);
+        EXPECT_EQ(s.hitPoints, 95.0f) << "the second crash of the action";
+    });
+}
+
 TEST(KakutouHit, ABurstStrikesThePlayerItselfAndThoseOpenNearIt) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -302,6 +738,7 @@ TEST(KakutouHit, ABurstStrikesThePlayerItselfAndThoseOpenNearIt) {
         // Player 2 open to hits, player 3 juggled by another attack.
         manager->GetRecord(2)->state.x = bursting->state.x + 30;
         manager->GetRecord(3)->state.hitStatus = 3;
+        manager->GetRecord(3)->state.lastAttackId = 99;
         for (int i = 1; i < 4; ++i)
             behaviours[i]->ReceiveHit(manager->GetRecord(i), manager->players.get(), box, nullptr);
         EXPECT_LT(bursting->state.hitPoints, 100.0f);

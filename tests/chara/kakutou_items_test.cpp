@@ -12,6 +12,7 @@
 #include "match/attack_list.h"
 #include "match/field_object_list.h"
 #include "match/player_manager.h"
+#include "match/stage_set.h"
 #include "match/supply_items.h"
 #include "match/wrapped_bundle.h"
 #include "platform/core/crt.h"
@@ -200,6 +201,129 @@ TEST(KakutouItems, AChargedWandRaisesABoostThatStillLowersARatingOrNoneWhenAllCa
                 EXPECT_NE(s.flashColour, 0u) << "the flash shows whatever was raised";
             }
         }
+    });
+}
+
+// An air swing strikes 1.25 times its object's scaled power, 1.35 times
+// after a dash jump: light ones in ten frames, heavy ones until landing.
+TEST(KakutouItems, AirSwingsStrikeHarderAfterADashJump) {
+    struct Case {
+        const char* name;
+        int action, jump;
+        bool heavy;
+        float factor;
+    };
+    const Case cases[] = {
+        {"light, standing jump", 46, 6, false, 1.25f},
+        {"light, dash jump", 46, 7, false, 1.35f},
+        {"heavy, dash jump", 48, 7, true, 1.35f},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        fighters::LoadArena();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            KakutouChara* behaviours[4];
+            PlayerRecord* own = HoldingItem(behaviours, 0);
+            own->carried->heavy = c.heavy ? 1 : 0;
+            own->state.action = c.jump;
+            own->state.airborne = 1;
+            own->state.y = -300;
+            const int s = own->carried->swingStart;
+            const float scaled = behaviours[0]->ScaleByLevel(0, own->state, 10.0f);
+            behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), c.action, 0);
+            std::vector<int> frames;
+            for (int f = 1; f < s + 14 && own->state.action == c.action; ++f) {
+                own->PushInput(0, -1);
+                behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), -1, 0);
+                if (const AttackBox* box = GetAttackList()->first) {
+                    frames.push_back(own->state.actionFrames);
+                    EXPECT_FLOAT_EQ(box->damage, scaled * c.factor);
+                }
+                GetAttackList()->DeleteAll();
+            }
+            ASSERT_FALSE(frames.empty());
+            EXPECT_EQ(frames.front(), s);
+            EXPECT_EQ(frames.back(), c.heavy ? s + 13 : s + 9);
+        }
+    });
+}
+
+// Landing out of an air action with a special object in the hands: only
+// the air throws end its special mark; a swing keeps it.
+TEST(KakutouItems, OnlyAnAirThrowsLandingEndsTheHeldObjectsSpecialMark) {
+    struct Case {
+        const char* name;
+        int action;
+        bool heavy;
+        std::uint8_t specialAfter;
+    };
+    const Case cases[] = {
+        {"air swing", 46, false, 1},
+        {"heavy air swing", 48, true, 1},
+        {"air throw", 53, false, 0},
+        {"heavy air throw", 51, true, 0},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        fighters::LoadArena();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            KakutouChara* behaviours[4];
+            PlayerRecord* own = HoldingItem(behaviours, 0);
+            FieldObject* item = own->carried.get();
+            item->heavy = c.heavy ? 1 : 0;
+            item->special = 1;
+            item->swingStart = item->throwStart = 30;  // no box nor throw before the floor
+            own->state.action = 6;
+            own->state.airborne = 1;
+            own->state.y = -4;
+            behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), c.action, 0);
+            for (int f = 0; f < 20 && own->state.action == c.action; ++f) {
+                own->PushInput(0, -1);
+                behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), -1, 0);
+                GetAttackList()->DeleteAll();
+            }
+            EXPECT_EQ(own->state.action, 8) << "landed";
+            ASSERT_EQ(own->carried.get(), item);
+            EXPECT_EQ(item->special, c.specialAfter);
+        }
+    });
+}
+
+// The wand's boost comes after the frame's move: a slide that meets a wall
+// in frame 5 launches the player and leaves the wand charged.
+TEST(KakutouItems, AWandSwingThatCrashesInItsFifthFrameKeepsTheCharge) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        fighters::LoadArena();
+        bool crashedInFrameFive = false;
+        for (float gap = 4; gap < 40 && !crashedInFrameFive; gap += 1) {
+            KakutouChara* behaviours[4];
+            PlayerRecord* own = HoldingItem(behaviours, 6);
+            auto* wand = dynamic_cast<FieldObject6*>(own->carried.get());
+            ASSERT_NE(wand, nullptr);
+            own->state.action = 3;  // out of a dash: the swing slides 2 a frame
+            own->state.wallCrashArmed = 1;
+            fighttest::AddWall(own->state.x + gap);
+            behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), 45, 0);
+            int frame = 0;
+            while (own->state.action == 49 && frame < 8) {
+                own->PushInput(0, -1);
+                behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), -1, 0);
+                GetAttackList()->DeleteAll();
+                ++frame;
+            }
+            if (frame == 5 && own->state.action == 31) {
+                crashedInFrameFive = true;
+                EXPECT_EQ(wand->charged, 1);
+                const MotionState& s = own->state;
+                EXPECT_EQ(s.boostAttack + s.boostThrow + s.boostSpeed + s.boostDefence, 0);
+                EXPECT_EQ(s.flashColour, 0xFF0000u) << "the crash's red flash only";
+            }
+            --GetStageSet()->Current()->objectCount;
+        }
+        EXPECT_TRUE(crashedInFrameFive);
     });
 }
 

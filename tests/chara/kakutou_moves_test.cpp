@@ -3,6 +3,10 @@
 // a jump and its landing, and an attack box where the table puts it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <functional>
+
 #include <initializer_list>
 #include <vector>
 
@@ -102,6 +106,143 @@ TEST(KakutouMoves, GroundAttacksGoOnToFollowUpsOnAStaggeringOpponent) {
             SCOPED_TRACE(c.name);
             EXPECT_EQ(AttackAgainst(c.opponentX, c.opponentAction, c.buttons), c.action);
             GetAttackList()->DeleteAll();
+        }
+    });
+}
+
+// Player 0 of fresh players at x 300, placed by `place`, starting
+// `action` with `held`.
+PlayerRecord* Start(KakutouChara* behaviours[4], int action, const std::function<void(MotionState&)>& place,
+                    std::uint16_t held = 0) {
+    fighters::SetUpPlayers(behaviours);
+    PlayerRecord* own = GetPlayerManager()->GetRecord(0);
+    own->state.x = 300;
+    place(own->state);
+    own->PushInput(held, -1);
+    behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), action, 0);
+    return own;
+}
+
+// One more frame of player 0 with `held`: the damage of the box it made
+// (0 for none); the boxes are gone afterwards.
+float NextFrame(KakutouChara* behaviour, PlayerRecord* own, std::uint16_t held = 0) {
+    own->PushInput(held, -1);
+    behaviour->RunAction(own, GetPlayerManager()->players.get(), -1, 0);
+    const AttackBox* box = GetAttackList()->first;
+    const float damage = box ? box->damage : 0.0f;
+    GetAttackList()->DeleteAll();
+    return damage;
+}
+
+// A B blow out of a dash or a skid slides on (for 10 frames less those
+// already skidded) and strikes 1.2 times as hard; from a stand it does not.
+TEST(KakutouMoves, GroundAttacksOutOfADashSlideAndStrikeHarder) {
+    struct Case {
+        const char* name;
+        int before, skidded;
+        float moved, factor;
+    };
+    const Case cases[] = {
+        {"standing", 0, 0, 0, 1.0f},
+        {"out of a dash", 3, 0, 20, 1.2f},
+        {"out of a skid of 4 frames", 4, 4, 12, 1.2f},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        fighters::LoadArena();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            KakutouChara* behaviours[4];
+            PlayerRecord* own = Start(behaviours, 12, [&c](MotionState& s) {
+                s.action = c.before;
+                s.actionFrames = c.skidded;
+            });
+            float damage = 0;
+            for (int f = 1; f < 14; ++f) damage = std::max(damage, NextFrame(behaviours[0], own));
+            EXPECT_EQ(own->state.action, 12);
+            EXPECT_FLOAT_EQ(own->state.x, 300.0f + c.moved);
+            const float points = behaviours[0]->AttackPointsB(own->profile.ratings[0], own->state, 0, 0);
+            EXPECT_FLOAT_EQ(damage, points * c.factor);
+        }
+    });
+}
+
+// A dash, a skid or a ground attack into a wall costs 5 points with a red
+// flash and launches the player back off it; a walk only stops.
+TEST(KakutouMoves, AWallLaunchesADashASkidOrAGroundAttackBackward) {
+    struct Case {
+        const char* name;
+        int action, before;
+        std::uint16_t held;
+        bool launched;
+    };
+    const Case cases[] = {
+        {"dash", 3, 0, 0, true},
+        {"skid", 4, 3, 0, true},
+        {"B blow out of a dash", 12, 3, 0, true},
+        {"walk", 1, 0, INPUT_RIGHT, false},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        fighters::LoadArena();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            KakutouChara* behaviours[4];
+            fighttest::AddWall(318);
+            PlayerRecord* own = Start(behaviours, c.action, [&c](MotionState& s) { s.action = c.before; }, c.held);
+            for (int f = 0; f < 20 && own->state.action == c.action; ++f) NextFrame(behaviours[0], own, c.held);
+            if (c.launched) {
+                EXPECT_EQ(own->state.action, 31);
+                EXPECT_EQ(own->state.hitPoints, 95.0f);
+                EXPECT_EQ(own->state.flashColour, 0xFF0000u);
+                EXPECT_LT(behaviours[0]->ScratchFloat(10), 0.0f) << "back off the wall";
+            } else {
+                EXPECT_EQ(own->state.action, c.action);
+                EXPECT_EQ(own->state.hitPoints, 100.0f);
+            }
+            --GetStageSet()->Current()->objectCount;
+        }
+    });
+}
+
+// The air blows: B strikes in frame 5, A in frame 8, 1.5 times the blow's
+// points from a standing jump and 1.7 times after a dash jump.
+TEST(KakutouMoves, AirBlowsStrikeInTheirFrameAndHarderAfterADashJump) {
+    struct Case {
+        const char* name;
+        int action, jump, boxFrame;
+        float factor;
+    };
+    const Case cases[] = {
+        {"B from a standing jump", 21, 6, 5, 1.5f},
+        {"B after a dash jump", 21, 7, 5, 1.7f},
+        {"A from a standing jump", 22, 6, 8, 1.5f},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        fighters::LoadArena();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            KakutouChara* behaviours[4];
+            PlayerRecord* own = Start(behaviours, c.action, [&c](MotionState& s) {
+                s.action = c.jump;
+                s.airborne = 1;
+                s.y = -200;
+            });
+            ASSERT_EQ(own->state.action, c.action);
+            std::vector<int> frames;
+            float damage = 0;
+            for (int f = 1; f < 12; ++f) {
+                const float struck = NextFrame(behaviours[0], own);
+                if (struck == 0.0f) continue;
+                frames.push_back(own->state.actionFrames);
+                damage = struck;
+            }
+            EXPECT_EQ(frames, std::vector<int>{c.boxFrame});
+            const int rating = own->profile.ratings[c.action == 21 ? 0 : 1];
+            const float points = c.action == 21 ? behaviours[0]->AttackPointsB(rating, own->state, 0, 0)
+                                                : behaviours[0]->AttackPointsA(rating, own->state, 0, 0);
+            EXPECT_FLOAT_EQ(damage, points * c.factor);
         }
     });
 }

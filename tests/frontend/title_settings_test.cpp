@@ -315,4 +315,69 @@ TEST(TitleOptions, VolumesAndScreenModeAreWrittenToOptionDat) {
     }
 }
 
+// Alt+Enter reaches the window as the system key that switches the screen
+// mode; the page under it never also takes it as Enter (on the quit item it
+// would end the game, on the options page it would leave it and switch the
+// mode back).
+struct AltEnterCase {
+    const char* name;
+    const char* taps;  // from the menu to the item or page
+    int page;          // where that leaves the scene
+    bool alt;          // Alt+Enter, else Enter alone
+    bool quits;
+};
+
+const AltEnterCase kAltEnterCases[] = {
+    {"Enter alone on the quit item ends the game", "DDD", TitleScene::kMenu, false, true},
+    {"Alt+Enter on the quit item only switches the mode", "DDD", TitleScene::kMenu, true, false},
+    {"Alt+Enter on the options page only switches the mode", "DDA", TitleScene::kOptions, true, false},
+};
+
+// Hands every waiting message to the window as the main loop would; true
+// when the quit message was among them.
+bool DispatchWaiting() {
+    MSG msg{};
+    bool quit = false;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) quit = true;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return quit;
+}
+
+TEST(TitleOptions, AltEnterSwitchesTheScreenModeAndIsNoEnter) {
+    DataFolder();
+    for (const AltEnterCase& c : kAltEnterCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            StartTitle(0);
+            TitleScene scene;
+            ToMenu(scene);
+            ASSERT_EQ(TapAll(scene, c.taps), 0);
+            ASSERT_EQ(scene.subState, c.page);
+            const std::int16_t mode = GetGameInfo()->option.screenMode;
+
+            const std::vector<std::vector<int>> held =
+                c.alt ? std::vector<std::vector<int>>{{DIK_LMENU}, {DIK_LMENU, DIK_RETURN}, {DIK_LMENU, DIK_RETURN},
+                                                      {DIK_LMENU}, {}}
+                      : std::vector<std::vector<int>>{{}, {DIK_RETURN}, {DIK_RETURN}, {}, {}};
+            bool quit = false;
+            for (std::size_t i = 0; i < held.size(); ++i) {
+                platform::headless::ClearKeyboard();
+                for (int code : held[i]) platform::headless::SetKey(code, true);
+                if (c.alt && i == 1) platform::headless::PostAltEnter();
+                quit = DispatchWaiting() || quit;
+                Frame(scene);
+                quit = DispatchWaiting() || quit;
+            }
+            EXPECT_EQ(quit, c.quits);
+            if (c.quits) return;
+            EXPECT_EQ(scene.subState, c.page);
+            EXPECT_EQ(GetGameInfo()->option.screenMode, mode == 0 ? 1 : 0) << "switched once";
+            EXPECT_EQ(platform::headless::PresentsWindowed(), mode != 0);
+        });
+    }
+}
+
 }  // namespace

@@ -327,6 +327,33 @@ TEST(FieldObject, AttacksKnockReflectOrMissAThrownObjectByOwnerAndGuardClass) {
     });
 }
 
+// An arrow on its last pierce met by two blows in one step turns back
+// once: one spark, and the second blow never touched it.
+TEST(FieldObject, AnArrowOnItsLastPierceTurnsBackOnceForTwoBlows) {
+    hmtest::RunInChild([] {
+        Arena();
+        GetEffectManager()->Clear();
+        auto* arrow = dynamic_cast<FieldObject4*>(Item(4, 300, -40));
+        ASSERT_NE(arrow, nullptr);
+        ThrowRight(arrow, 10);
+        arrow->pierce = 1;
+        arrow->PutAttackBox();
+        AttackBox* first = Everywhere(1);
+        AttackBox* second = Everywhere(2);
+        first->guardClass = second->guardClass = 1;
+        GetAttackList()->Add(first);
+        GetAttackList()->Add(second);
+        GetFieldObjectList()->BounceOffAttacks();
+        EXPECT_EQ(arrow->facingRight, 0);
+        EXPECT_EQ(arrow->vx, -1.0f);
+        EXPECT_EQ(arrow->pierce, 0);
+        EXPECT_EQ(first->struckObject + second->struckObject, 1);
+        EXPECT_EQ(GetEffectManager()->Count(), 1) << "one spark";
+        GetAttackList()->DeleteAll();
+        GetFieldObjectList()->Clear();
+    });
+}
+
 TEST(FieldObject, AnObjectWhoseBoxStruckAPlayerReactsByKind) {
     hmtest::RunInChild([] {
         Arena();
@@ -478,22 +505,37 @@ TEST(FieldObject, AThrownBombArmsOnTheFloorAndBlastsWithinTwoFramesOrAfterItsLon
                 EXPECT_GE(waited, 300);
         }
 
-        // A special throw: the high lob lands at height 0, flashes, and the
-        // fifth frame blasts the whole arena.
+        // A special throw: the high lob lands at height 0, flashes in the
+        // next frame, and the fifth frame after the landing blasts the whole
+        // arena.  Reflected, it belongs to another player by now: its flash
+        // still takes its thrower's sheet, which player 0's record holds.
+        GetPlayerManager()->GetRecord(0)->effectSheet = std::make_unique<EffectSheet>();
+        EffectSheet* thrower = GetPlayerManager()->GetRecord(0)->effectSheet.get();
         auto* special = dynamic_cast<BlastObject*>(Item(5, 200, -40));
         ThrowRight(special, 10);
         special->special = 1;
-        bool arena = false;
-        for (int f = 0; f < 300 && !arena; ++f) {
+        special->owner = 2;
+        special->blastSheet = thrower;
+        GetEffectManager()->Clear();
+        int landed = -1, flashed = -1, blasted = -1;
+        for (int f = 0; f < 300 && blasted < 0; ++f) {
             GetFieldObjectList()->UpdateAll();
             for (AttackBox* b = GetAttackList()->first; b; b = b->next)
-                if (b->damage == 45.0f && b->x0 == 0.0f && b->x1 == 1000.0f) arena = true;
-            if (!arena && special->armed) {
+                if (b->damage == 45.0f && b->x0 == 0.0f && b->x1 == 1000.0f) blasted = f;
+            if (landed < 0 && special->armed) landed = f;
+            if (blasted < 0 && special->armed) {
                 EXPECT_EQ(special->y, 0.0f);
+            }
+            if (flashed < 0 && GetEffectManager()->Count() > 0) {
+                flashed = f;
+                EXPECT_EQ(GetEffectManager()->effects.front()->ownSheets, thrower);
             }
             GetAttackList()->DeleteAll();
         }
-        EXPECT_TRUE(arena);
+        EXPECT_GE(landed, 0);
+        EXPECT_EQ(flashed, landed + 1);
+        EXPECT_EQ(blasted, landed + 5);
+        GetEffectManager()->Clear();
     });
 }
 
@@ -647,6 +689,23 @@ TEST(FieldObject, AttacksPushABundleOnTheGroundButNotInTheAir) {
         EXPECT_EQ(bundle->durability, 7);
         EXPECT_EQ(behind->facingRight, 0) << "the object behind was knocked";
         GetAttackList()->DeleteAll();
+
+        // Back on the ground, a plain box pushes it toward the box's facing.
+        bundle->offGround = 0;
+        bundle->lastHitId = 0;
+        for (const bool right : {false, true}) {
+            SCOPED_TRACE(right);
+            bundle->vx = 0;
+            AttackBox* blow = Everywhere(3);
+            blow->facingRight = right ? 1 : 0;
+            blow->x0 = 250;  // its centre left of the bundle: only the wrapper flag would count that
+            blow->x1 = 290;
+            blow->attackId = right ? 8 : 9;
+            GetAttackList()->Add(blow);
+            list->BounceOffAttacks();
+            EXPECT_EQ(bundle->vx, right ? 2.5f : -2.5f);
+            GetAttackList()->DeleteAll();
+        }
     });
 }
 
@@ -675,6 +734,11 @@ TEST(FieldObjectList, PickUpTakesTheNewestWithinReachAndIdsRunOn) {
         FieldObject* taken = list->PickUp(142, 0, 216);
         EXPECT_EQ(taken, newer);
         EXPECT_EQ(list->Count(), 1);
+        delete taken;
+        FieldObject* newest = Item(2, 95, 0);
+        newest->pickable = 1;
+        taken = list->PickUp(100, 0, 200);
+        EXPECT_EQ(taken, newest) << "the newer of two in reach";
         delete taken;
         list->Clear();
         EXPECT_EQ(list->Count(), 0);
@@ -706,6 +770,41 @@ TEST(FieldObjectList, ItemsOutOfTheArenaAreRemovedAndThePowerComesFromTheKindsCh
                 }
             }
         }
+    });
+}
+
+// An object over a sloped floor far below and a level one nearer: its
+// shadow lies on the nearer, as it does over the level floor alone.
+TEST(FieldObject, AShadowFallsOnTheNearestFloorOfAllThreeProbes) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        StageSet* stage = GetStageSet();
+        ASSERT_TRUE(stage->Create(1));
+        GetPlayerManager()->AllocPlayers();
+        FieldObjectList* list = GetFieldObjectList();
+        list->Load();
+        const auto shadow = [&](bool withSlope) {
+            std::vector<hm::tools::Record> records = {StageBox(2, {0, -20, 0}, 1000, 500)};
+            if (withSlope) records.push_back(hm::tools::StageQuad(7, {0, 0, 0}, {0, 0, 500}, {1000, 40, 500}, {1000, 40, 0}));
+            const hm::tools::Bytes file = hm::tools::MakeRecordFile(records);
+            EXPECT_TRUE(StageOpen().ParseStage(&stage->stages[0], file.data(), file.size()));
+            Item(0, 300, -60)->pickable = 1;
+            IDirect3DDevice9* device = GetGraphicsDevice()->device;
+            EXPECT_TRUE(SUCCEEDED(device->BeginScene()));
+            list->DrawShadowAll(Camera{});
+            device->EndScene();
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+            list->Clear();
+            const platform::headless::DrawnFrame frame = platform::headless::LastDrawnFrame();
+            const auto draws = frame.Of("Item.bmp");
+            EXPECT_EQ(draws.size(), 1u);
+            return draws.empty() ? std::pair<int, float>{-1, 0.0f}
+                                 : std::pair<int, float>{draws[0]->Alpha(), draws[0]->Top()};
+        };
+        const auto level = shadow(false);
+        EXPECT_EQ(level.first, 200 - 40) << "40 above the floor";
+        EXPECT_EQ(shadow(true), level);
     });
 }
 

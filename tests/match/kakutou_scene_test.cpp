@@ -5,6 +5,7 @@
 // the same way twice, and the pause menu inside the fight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -13,6 +14,7 @@
 
 #include "chara/chara_open.h"
 #include "foundation/game_info.h"
+#include "foundation/stream_sound.h"
 #include "match/effect_manager.h"
 #include "match/field_object_list.h"
 #include "match/kakutou_scene.h"
@@ -81,10 +83,14 @@ TEST(KakutouScene, TheIntroShowsTheMarkersAndTheBannerThenTheFightBegins) {
         EXPECT_EQ(f.Of("stateparts.bmp").size(), 4u);
         for (int k = 70; k < kIntroFrames; ++k) ASSERT_EQ(Frame(scene), 0);
         EXPECT_EQ(scene.subState, 3);
+        EXPECT_TRUE(platform::headless::LastDrawnFrame().Of("stateparts.bmp").empty())
+            << "the last intro frame shows no strips";
         // The opening banner grows from the first fight frame.
         ASSERT_EQ(Frame(scene), 0);
-        const auto banner = platform::headless::LastDrawnFrame().Of("stateparts.bmp", 80, 16, 144, 112);
+        const platform::headless::DrawnFrame opening = platform::headless::LastDrawnFrame();
+        const auto banner = opening.Of("stateparts.bmp", 80, 16, 144, 112);
         ASSERT_EQ(banner.size(), 1u);
+        EXPECT_FLOAT_EQ(banner[0]->Width(), 144.0f);
         // The intro dropped four items, one for each empty hand, so neither
         // supply timer arms; the items are drawn.
         EXPECT_EQ(GetFieldObjectList()->Count(), 4);
@@ -92,6 +98,39 @@ TEST(KakutouScene, TheIntroShowsTheMarkersAndTheBannerThenTheFightBegins) {
         EXPECT_EQ(scene.dropTickB, 0);
         EXPECT_GE(platform::headless::LastDrawnFrame().Of("Item.bmp").size(), 4u);
         EXPECT_TRUE(hmtest::BoxTexts().empty());
+        // It grows by a tenth of its size a frame, centred on (320, 194).
+        for (int f = 1; f <= 10; ++f) ASSERT_EQ(Frame(scene), 0);
+        const platform::headless::DrawnFrame grown = platform::headless::LastDrawnFrame();
+        const auto big = grown.Of("stateparts.bmp", 80, 16, 144, 112);
+        ASSERT_EQ(big.size(), 1u);
+        EXPECT_NEAR(big[0]->Width(), 288.0f, 0.01f);
+        EXPECT_NEAR(big[0]->Left() + big[0]->Width() / 2, 320.0f - 0.5f, 0.01f);
+    });
+}
+
+// A picture that could not be loaded leaves its sheet without a texture:
+// the display, the markers and the banners then draw nothing in its place,
+// no white quads over the fight.
+TEST(KakutouScene, PicturesLeftWithoutATextureDrawNothing) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        KakutouScene scene;
+        ASSERT_EQ(Frame(scene), 0);
+        for (int f = 0; f < 70; ++f) ASSERT_EQ(Frame(scene), 0);
+        const std::size_t plain = platform::headless::LastDrawnFrame().Untextured().size();
+        const auto drop = [](SpriteSheet& sheet) {
+            if (sheet.texture) sheet.texture->Release();
+            sheet.texture = nullptr;
+        };
+        for (int i = 0; i < 2; ++i) drop(scene.hudSheets[i]);
+        drop(*scene.stateSheet);
+        for (int i = 0; i < 4; ++i) drop(scene.cardSheets[i]);
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(platform::headless::LastDrawnFrame().Untextured().size(), plain) << "in the intro";
+        for (int f = 71; f < kIntroFrames + 1; ++f) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(scene.subState, 3);
+        EXPECT_EQ(platform::headless::LastDrawnFrame().Untextured().size(), plain) << "in the fight";
     });
 }
 
@@ -201,6 +240,149 @@ TEST(KakutouScene, TheFightEndsWhenThreeAreOutAndPointsFollowThePlaces) {
             }
         });
     }
+}
+
+// Players are drawn nearest last: by decreasing depth z, whatever their
+// numbers.
+TEST(KakutouScene, PlayersAreDrawnByDecreasingDepth) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        KakutouScene scene;
+        ToFight(scene);
+        const float depths[4] = {180, 230, 200, 210};
+        for (int i = 0; i < 4; ++i) Change(i, [&](MotionState& s) { s.z = depths[i]; });
+        platform::headless::SetRasterising(false);
+        ASSERT_EQ(Frame(scene), 0);
+        // The bodies: the players' sheets drawn untinted (their shadows are
+        // dark).
+        std::vector<std::string> bodies;
+        for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws)
+            if (d.textureName.find("00") != std::string::npos && d.textureName.rfind("Kakutou", 0) != 0 &&
+                d.Colour() == 0xFFFFFFFFu)
+                bodies.push_back(d.textureName.substr(0, 5));
+        EXPECT_EQ(bodies, (std::vector<std::string>{"tolve", "triml", "pemdo", "bofla"}));
+    });
+}
+
+// A fading player's shadow fades with it (at most 200, less its height);
+// a turned body is drawn with linear filtering, an upright one without.
+TEST(KakutouScene, ShadowsFadeWithThePlayerAndTurnedBodiesAreFiltered) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        KakutouScene scene;
+        ToFight(scene);
+        Change(1, [](MotionState& s) {
+            s.action = 61;
+            s.actionFrames = 14;  // the knock-out's fade at 255 - 150
+        });
+        GetPlayerManager()->GetRecord(2)->GetDrawTransform()->angle = 0.5f;
+        platform::headless::SetRasterising(false);
+        ASSERT_EQ(Frame(scene), 0);
+        const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+        const auto draws = [&f](const char* prefix) {
+            std::vector<const platform::headless::Draw*> found;
+            for (const platform::headless::Draw& d : f.draws)
+                if (d.textureName.rfind(prefix, 0) == 0) found.push_back(&d);
+            return found;
+        };
+        const auto faded = draws("tolven00");
+        ASSERT_GE(faded.size(), 2u);
+        EXPECT_EQ(faded.back()->Alpha(), 105) << "the body";
+        EXPECT_LE(faded.front()->Alpha(), 105) << "its shadow, no darker than the body is faint";
+        EXPECT_GE(faded.front()->Alpha(), 100);
+        const auto whole = draws("bofla00");
+        ASSERT_GE(whole.size(), 2u);
+        EXPECT_GE(whole.front()->Alpha(), 190) << "a standing player's shadow";
+        EXPECT_LE(whole.front()->Alpha(), 200);
+        EXPECT_FALSE(whole.back()->linearFilter);
+        const auto turned = draws("pemdo00");
+        ASSERT_GE(turned.size(), 2u);
+        EXPECT_TRUE(turned.back()->linearFilter);
+    });
+}
+
+// An empty field arms supply timer A for 600, 1200 or 3000 frames by the
+// players out, and timer B (1200 frames) only while nobody is out.
+TEST(KakutouScene, AnEmptyFieldArmsTheSupplyTimersByThePlayersOut) {
+    titletest::DataFolder();
+    for (const int out : {0, 1, 2}) {
+        SCOPED_TRACE(out);
+        hmtest::RunInChild([out] {
+            SetUpFight();
+            KakutouScene scene;
+            ToFight(scene);
+            GetFieldObjectList()->Clear();
+            for (int i = 0; i < kPlayerCount; ++i) delete GetPlayerManager()->GetRecord(i)->TakeCarried();
+            for (int i = 1; i <= out; ++i)
+                Change(i, [](MotionState& s) {
+                    s.inPlay = 0;
+                    s.y = -10000;
+                });
+            scene.dropTickA = scene.dropTickB = 0;
+            scene.dropDelayA = scene.dropDelayB = 0;
+            platform::headless::SetRasterising(false);
+            ASSERT_EQ(Frame(scene), 0);
+            EXPECT_EQ(scene.dropTickA, 1);
+            EXPECT_EQ(scene.dropDelayA, (out == 0 ? 600 : out == 1 ? 1200 : 3000) - 1) << "counted once";
+            EXPECT_EQ(scene.dropTickB, out == 0 ? 1 : 0);
+            EXPECT_EQ(scene.dropDelayB, out == 0 ? 1199 : 0);
+        });
+    }
+}
+
+// The end sequence of a fight at score rate 1.5: the fanfare starts at
+// its 65th frame, the points are rated (truncated) at the 120th, the count
+// waits at 500 for a key, and the winner keeps the object in its hands.
+TEST(KakutouScene, TheEndSequencePlaysTheFanfareRatesThePointsAndWaits) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        GetGameInfo()->progress.scoreRate = 1.5f;
+        KakutouScene scene;
+        ToFight(scene);
+        FieldObject* item = GetFieldObjectList()->CreateItem(0);
+        GetPlayerManager()->GetRecord(0)->SetCarried(item);
+        for (int i = 1; i < 4; ++i)
+            Change(i, [](MotionState& s) {
+                s.y = 300;
+                s.hitPoints = 20;
+            });
+        const auto fanfare = [&scene] {
+            DWORD status = 0;
+            if (scene.stream && scene.stream->buffer) scene.stream->buffer->GetStatus(&status);
+            return (status & DSBSTATUS_PLAYING) != 0;
+        };
+        platform::headless::SetRasterising(false);
+        int frames = 0;
+        while (scene.phaseFrames < 64 && frames++ < 2000) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(scene.phaseFrames, 64);
+        EXPECT_FALSE(fanfare());
+        // Each player's out plate by its place: the three out together
+        // share place 3, the winner has 4.
+        const platform::headless::DrawnFrame placed = platform::headless::LastDrawnFrame();
+        for (int i = 0; i < kPlayerCount; ++i) {
+            SCOPED_TRACE(i);
+            const int place = i == 0 ? 4 : 3;
+            const auto plate = placed.Of("gauge.bmp", 431, 314 + 41 * (4 - place), 84, 42);
+            bool here = false;
+            for (const platform::headless::Draw* d : plate) here = here || d->Left() == 157.0f * i + 60 - 0.5f;
+            EXPECT_TRUE(here);
+        }
+        Change(0, [](MotionState& s) { s.matchPoints = 201; });  // 200 for the win and 1
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_TRUE(fanfare()) << "from frame 65";
+        while (scene.phaseFrames < 120) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(StateOf(0).matchPoints, 301) << "201 x 1.5, truncated";
+        for (int f = 0; f < 500; ++f) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(scene.phaseFrames, 500);
+        titletest::Keys({DIK_Z});
+        ASSERT_EQ(Frame(scene), 10);
+        scene.handOnStream = false;
+        const TeamRecord& team = GetPlayerManager()->teams[0];
+        EXPECT_EQ(team.members[std::clamp<int>(team.activeMember, 0, 4)].keptObject, item);
+    });
 }
 
 // A digest of a whole run: every drawn frame's draws (texture and place)
@@ -470,7 +652,8 @@ ComputerFight RunComputerFight() {
             if (scene.phaseFrames >= 300) titletest::Keys({DIK_Z});
             for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws) {
                 for (char ch : d.textureName) Mix(run.drawn, static_cast<unsigned char>(ch));
-                Mix(run.drawn, static_cast<std::uint64_t>(d.Left() * 4) ^ (static_cast<std::uint64_t>(d.Top() * 4) << 20));
+                Mix(run.drawn, static_cast<std::uint64_t>(static_cast<std::int64_t>(d.Left() * 4)) ^
+                                   (static_cast<std::uint64_t>(static_cast<std::int64_t>(d.Top() * 4)) << 20));
             }
         }
         scene.handOnStream = false;

@@ -26,6 +26,7 @@
 #include "platform/core/crt.h"
 #include "platform/d3d/draw_record.h"
 #include "platform/sound/headless_audio.h"
+#include "tests/chara/fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/chara/fighters_fixture.h"
 #include "tests/match/fight_fixture.h"
@@ -73,6 +74,8 @@ void ToFight(KakutouScene& scene, float targetX = 620, float targetZ = 195) {
     Place(2, 660, 160, false);
     Place(3, 690, 230, false);
 }
+
+using fighttest::AddWall;
 
 std::vector<FieldObject*> Objects() {
     std::vector<FieldObject*> all;
@@ -604,6 +607,27 @@ TEST(MoveObjects, ObjectsWhoseThrowerWasMadeAnewDrawAndSpawnNothingOfTheOldSheet
                     const EffectManager* m = GetEffectManager();
                     EXPECT_TRUE(e->ownSheets >= &m->sheets[0] && e->ownSheets < &m->sheets[0] + m->sheetCount);
                 }
+        }
+    });
+}
+
+// lorvanthe's rocks draw from the thrower's effect sheet only while its
+// record holds it: once the records are made anew they draw nothing.
+TEST(MoveObjects, RocksWhoseThrowerWasMadeAnewDrawNothing) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        SetUpTeams(kLorvanthe);
+        KakutouScene scene;
+        ToFight(scene);
+        moveobj::DropLorvantheRocks(0);
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_FALSE(platform::headless::LastDrawnFrame().Of("lorvanthe_ef.bmp").empty());
+        GetPlayerManager()->AllocPlayers();
+        GetEffectManager()->Clear();
+        for (int f = 0; f < 10; ++f) {
+            ASSERT_EQ(Frame(scene), 0);
+            EXPECT_TRUE(platform::headless::LastDrawnFrame().Of("lorvanthe_ef.bmp").empty());
         }
     });
 }

@@ -407,4 +407,44 @@ TEST(TestPlayScene, TheBurstIconPulsesForAHundredAndEightyFrames) {
     });
 }
 
+// The boost icons: each player's row of its own colour, one texel higher
+// for players 2 and 3, one icon a boost; the burst icon of a doubled
+// charge fades in and out with its pulse.
+TEST(TestPlayScene, BoostIconsTakeEachPlayersRowAndTheBurstIconPulsesItsAlpha) {
+    WithScene([](TestPlayScene& scene) {
+        PlayerManager* manager = GetPlayerManager();
+        const struct {
+            int player, boost;
+            float rowTop;
+        } icons[] = {{1, 1, 421}, {2, 0, 440}, {3, 3, 460}};
+        for (const auto& icon : icons) {
+            MotionState s;
+            manager->GetState(&s, icon.player);
+            std::int16_t* boosts[4] = {&s.boostAttack, &s.boostThrow, &s.boostSpeed, &s.boostDefence};
+            *boosts[icon.boost] = 1;
+            manager->SetState(s, icon.player);
+        }
+        manager->behaviours[1] = std::make_unique<BurstBehaviour>();
+        manager->behaviours[1]->burstCounter = 2;
+        platform::headless::SetRasterising(false);
+        for (const auto& [timer, alpha] : {std::pair{30, 90}, std::pair{120, 105}}) {
+            SCOPED_TRACE(timer);
+            scene.pulseTimers[1] = static_cast<std::int16_t>(timer);
+            Frame(scene);
+            const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+            for (const auto& icon : icons) {
+                SCOPED_TRACE(icon.player);
+                const auto drawn = f.Of("gauge.bmp", 27 * icon.boost, icon.rowTop, 27, 17);
+                ASSERT_EQ(drawn.size(), 1u);
+                EXPECT_EQ(drawn[0]->Left(), 157.0f * icon.player + 50 + 27 * icon.boost - 0.5f);
+                EXPECT_EQ(drawn[0]->Top(), 443.0f - 0.5f);
+            }
+            const auto burst = f.Of("gauge.bmp", 515, 447, 117, 32);
+            ASSERT_EQ(burst.size(), 1u);
+            EXPECT_EQ(burst[0]->Left(), 157.0f + 43 - 0.5f);
+            EXPECT_EQ(burst[0]->Alpha(), alpha);
+        }
+    });
+}
+
 }  // namespace

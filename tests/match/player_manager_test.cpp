@@ -415,25 +415,32 @@ TEST(PlayerManagerFrame, HitTestDeliversNoticesThenBoxesPlayerByPlayer) {
         manager->GetRecord(1)->AddHitNotice(Box(41, 0, 0, 0));
         // Player 0's handler moves player 1 away: player 1's test sees it.
         Recorders[0]->onHit = [](PlayerRecord*, PlayerRecord* players, AttackBox*) { players[1].state.x = 900; };
-        // A notice queued while notices are delivered waits for the next test.
+        // A notice queued while notices are delivered comes behind them in
+        // the same pass.
         Recorders[1]->onHit = [](PlayerRecord* record, PlayerRecord*, AttackBox* box) {
             if (box->attackId == 40) record->AddHitNotice(Box(42, 0, 0, 0));
         };
 
         manager->HitTest();
         const std::vector<std::string> expected = {
-            "box 0 1", "notice 1 40", "notice 1 41", "box 2 2", "box 2 3", "box 3 2",
+            "box 0 1", "notice 1 40", "notice 1 41", "notice 1 42", "box 2 2", "box 2 3", "box 3 2",
         };
         EXPECT_EQ(gLog, expected);
-        ASSERT_NE(manager->GetRecord(1)->hitNotices, nullptr);
-        EXPECT_EQ(manager->GetRecord(1)->hitNotices->attackId, 42);
+        EXPECT_EQ(manager->GetRecord(1)->hitNotices, nullptr);
         gLog.clear();
         Recorders[0]->onHit = nullptr;
-        Recorders[1]->onHit = nullptr;
+        // A handler that queues a notice on every delivery never holds up
+        // the hit test: the rest wait for the next one.
+        Recorders[1]->onHit = [](PlayerRecord* record, PlayerRecord*, AttackBox*) {
+            record->AddHitNotice(Box(43, 0, 0, 0));
+        };
+        manager->GetRecord(1)->AddHitNotice(Box(43, 0, 0, 0));
         manager->HitTest();
         EXPECT_EQ(gLog[0], "box 0 1");
-        EXPECT_EQ(gLog[1], "notice 1 42");
-        EXPECT_EQ(manager->GetRecord(1)->hitNotices, nullptr);
+        EXPECT_GT(gLog.size(), 2u);
+        EXPECT_NE(manager->GetRecord(1)->hitNotices, nullptr);
+        Recorders[1]->onHit = nullptr;
+        manager->GetRecord(1)->hitNotices.reset();
         list->Clear();
     });
 }

@@ -928,7 +928,8 @@ RaceRun ScriptedRace() {
             }
             for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws) {
                 for (char ch : d.textureName) Mix(run.drawn, static_cast<unsigned char>(ch));
-                Mix(run.drawn, static_cast<std::uint64_t>(d.Left() * 4) ^ (static_cast<std::uint64_t>(d.Top() * 4) << 20));
+                Mix(run.drawn, static_cast<std::uint64_t>(static_cast<std::int64_t>(d.Left() * 4)) ^
+                                   (static_cast<std::uint64_t>(static_cast<std::int64_t>(d.Top() * 4)) << 20));
                 Mix(run.drawn, d.Colour());
             }
         }
@@ -1012,7 +1013,8 @@ ComputerRace RunComputerRace() {
             // The results wait for a key.
             if (scene.subState == RaceScene::kResults) titletest::Keys({DIK_V});
             for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws) {
-                Mix(run.drawn, static_cast<std::uint64_t>(d.Left() * 4) ^ (static_cast<std::uint64_t>(d.Top() * 4) << 20));
+                Mix(run.drawn, static_cast<std::uint64_t>(static_cast<std::int64_t>(d.Left() * 4)) ^
+                                   (static_cast<std::uint64_t>(static_cast<std::int64_t>(d.Top() * 4)) << 20));
                 Mix(run.drawn, d.Colour());
             }
         }
@@ -1176,7 +1178,8 @@ VariantRun RunVariantSection() {
         run.sprites += spriteDrawn ? 1 : 0;
         run.spirits += f.Of("krafi_ef.bmp").empty() ? 0 : 1;
         for (const platform::headless::Draw& d : f.draws) {
-            Mix(run.drawn, static_cast<std::uint64_t>(d.Left() * 4) ^ (static_cast<std::uint64_t>(d.Top() * 4) << 20));
+            Mix(run.drawn, static_cast<std::uint64_t>(static_cast<std::int64_t>(d.Left() * 4)) ^
+                                   (static_cast<std::uint64_t>(static_cast<std::int64_t>(d.Top() * 4)) << 20));
             Mix(run.drawn, d.Colour());
         }
     }

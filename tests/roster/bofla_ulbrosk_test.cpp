@@ -25,99 +25,24 @@
 #include "tests/frontend/title_fixture.h"
 #include "tests/match/fight_fixture.h"
 #include "tests/support/harness.h"
+#include "tests/roster/roster_fixture.h"
 #include "tests/support/move_timeline.h"
 #include "tools/lib/assets.h"
 
 namespace {
 
-constexpr std::int16_t N = 0, A = INPUT_A, B = INPUT_B, D = INPUT_DOWN;
+using namespace rostertest;
 
-// A history from the oldest input to the newest.
-void History(std::int16_t out[kInputHistory], std::initializer_list<std::int16_t> oldestFirst) {
-    for (int i = 0; i < kInputHistory; ++i) out[i] = 0;
-    int i = static_cast<int>(oldestFirst.size()) - 1;
-    for (std::int16_t word : oldestFirst) out[i--] = word;
-}
 
 // --- The landing command --------------------------------------------------------
-
-struct LandingCommandCase {
-    const char* name;
-    std::initializer_list<std::int16_t> inputs;
-    bool holding;
-    std::int16_t partner, cooldown;
-    int answer;
-};
-
-const LandingCommandCase kLandingCommandCases[] = {
-    {"A pressed now", {N, A}, false, -1, 0, 58},
-    {"A pressed two frames ago and held", {N, A, A, A}, false, -1, 0, 58},
-    {"A pressed three frames ago is too old", {N, A, A, A, A}, false, -1, 0, -1},
-    {"A held from before the history shows no press", {A, A, A, A}, false, -1, 0, -1},
-    {"B is not the button", {N, B}, false, -1, 0, -1},
-    {"holding an object", {N, A}, true, -1, 0, -1},
-    {"carrying a player", {N, A}, false, 2, 0, -1},
-    {"in cooldown", {N, A}, false, -1, 1, -1},
-};
 
 TEST(BoflaUlbroskCommand, ALandingPressStartsTheSpecialOnlyEmptyHandedUnpairedAndCool) {
     KakutouCharaBofla bofla;
     KakutouCharaUlbrosk ulbrosk;
-    for (const LandingCommandCase& c : kLandingCommandCases) {
-        SCOPED_TRACE(c.name);
-        PlayerRecord record;
-        if (c.holding) record.SetCarried(GetFieldObjectList()->CreateItem(0));
-        MotionState state = record.state;
-        state.action = 8;
-        state.partner = c.partner;
-        state.attackCooldown = c.cooldown;
-        std::int16_t history[kInputHistory];
-        History(history, c.inputs);
-        EXPECT_EQ(bofla.CheckSpecialCommand(&record, state, history), c.answer);
-        EXPECT_EQ(ulbrosk.CheckSpecialCommand(&record, state, history), c.answer);
-    }
+    ExpectLandingCommand({&bofla, &ulbrosk}, INPUT_A);
 }
 
 // --- Computer players ------------------------------------------------------------
-
-// Player 0 (the computer player) and its target, player 1, in the middle
-// of the arena; the others far away.
-struct Duel {
-    std::unique_ptr<PlayerRecord[]> players{new PlayerRecord[kPlayerCount]};
-    Duel() {
-        for (int i = 0; i < kPlayerCount; ++i) {
-            PlayerRecord& p = players[i];
-            p.profile.playerIndex = static_cast<std::int16_t>(i);
-            MotionState& s = p.state;
-            s.inPlay = 1;
-            s.hitPoints = 100;
-            s.x = 100.0f + 200.0f * static_cast<float>(i);
-            s.z = 200;
-            s.partner = -1;
-            s.lastAttacker = -1;
-            s.facingRight = 1;
-        }
-    }
-    MotionState& own() { return players[0].state; }
-    MotionState& aim() { return players[1].state; }
-};
-
-// The seed of the first draw that is odd (or even).
-unsigned SeedWithFirstDraw(bool odd) {
-    for (unsigned seed = 1;; ++seed) {
-        hm::srand(seed);
-        if ((hm::rand() % 2 == 1) == odd) return seed;
-    }
-}
-
-// How many draws a call made, from the seed it started at.
-int DrawsSince(unsigned seed) {
-    const int next = hm::rand();
-    hm::srand(seed);
-    for (int n = 0; n < 8; ++n)
-        if (hm::rand() == next) return n;
-    return -1;
-}
 
 struct LandingHookCase {
     const char* name;
@@ -216,73 +141,6 @@ TEST(BoflaUlbroskCPU, BoflaAsksForTheDiveKickOnlyOnATargetItsOwnMoveLaunched) {
 namespace {
 
 // --- The moves on the arena --------------------------------------------------------
-
-using hmtest::BoxGeometry;
-using hmtest::MoveTimeline;
-using hmtest::TimelineBox;
-using hmtest::TimelineFrame;
-
-// The points of a B or A attack by level, the level being the rating
-// while nothing raises it.
-constexpr float kPoints[8] = {15, 13, 11, 9, 8, 7, 6, 5};
-
-// Every player standing on the floor again, fresh for the next case of a
-// table (one timeline a child).
-void Fresh(MoveTimeline& fight) {
-    for (int i = 0; i < kPlayerCount; ++i) {
-        PlayerRecord& record = fight.Record(i);
-        record.carried.reset();
-        record.FreeDrawTransform();
-        MotionState& s = record.state;
-        s.hitPoints = 100;
-        s.attackCooldown = 0;
-        s.lastAttacker = -1;
-        s.flashTimer = 0;
-        s.y = 0;
-        s.airborne = 0;
-        fight.Behaviour(i)->Stand(&record, 0);
-    }
-}
-
-// A box's ranges against a row's, to a hair (the relative heights of a
-// fighter in the air are differences of floats).
-void ExpectGeometry(const TimelineBox& box, const BoxGeometry& row) {
-    const BoxGeometry& g = box.Geometry();
-    EXPECT_NEAR(g.x0, row.x0, 1e-3);
-    EXPECT_NEAR(g.x1, row.x1, 1e-3);
-    EXPECT_NEAR(g.y0, row.y0, 1e-3);
-    EXPECT_NEAR(g.y1, row.y1, 1e-3);
-    EXPECT_NEAR(g.z0, row.z0, 1e-3);
-    EXPECT_NEAR(g.z1, row.z1, 1e-3);
-}
-
-// Player 0 at x on the floor jumps straight up from the keys and comes down
-// into the landing (action 8); the others stand far away.
-void JumpAndLand(MoveTimeline& fight, float x, bool facingRight) {
-    fight.Place(0, x, 200, facingRight);
-    for (int i = 1; i < kPlayerCount; ++i) fight.Place(i, 700, 160 + 20.0f * static_cast<float>(i), false);
-    fight.Step(INPUT_C);
-    for (int f = 0; f < 80 && fight.Last().player[0].action != 8; ++f) fight.Step(0);
-    ASSERT_EQ(fight.Last().player[0].action, 8);
-}
-
-// The frames of player 0's action from the step that begins it (`first`
-// pressed) until it leaves the action (at most `limit` frames); the frame
-// after is the last.
-std::vector<TimelineFrame> PlayAction(MoveTimeline& fight, std::uint16_t first, int action, int limit = 120) {
-    std::vector<TimelineFrame> frames = {fight.Step(first)};
-    while (frames.back().player[0].action == action && static_cast<int>(frames.size()) <= limit)
-        frames.push_back(fight.Step(0));
-    return frames;
-}
-
-// The boxes player 0's action put into play in a frame.
-std::vector<TimelineBox> OwnBoxes(const TimelineFrame& frame) {
-    std::vector<TimelineBox> own;
-    for (const TimelineBox& b : frame.boxes)
-        if (b.maker == 0) own.push_back(b);
-    return own;
-}
 
 TEST(BoflaMoves, TheUppercutFromALandingAHopsForwardAndStrikesFromFrameOneToTwelve) {
     titletest::DataFolder();
@@ -482,17 +340,6 @@ TEST(BoflaMoves, TheDiveKickVanishesReappearsBehindTheTargetAndDivesOntoIt) {
     });
 }
 
-// Inside a child, after the timeline's arena: a floor 0..1000 across and
-// 0..500 deep at height 0 with a wall across at x, instead of the open arena.
-void WalledArena(float wallX) {
-    StageSet* stage = GetStageSet();
-    stage->Destroy();
-    ASSERT_TRUE(stage->Create(1));
-    const hm::tools::Bytes file = hm::tools::MakeRecordFile(
-        {hm::tools::StageBox(2, {0, 0, 0}, 1000, 500), hm::tools::StageAxisWall({wallX, 16, 0}, 500, -300, 0)});
-    ASSERT_TRUE(StageOpen().ParseStage(&stage->stages[0], file.data(), file.size()));
-}
-
 struct TeleportCase {
     const char* name;
     bool facingRight;
@@ -534,35 +381,11 @@ TEST(BoflaMoves, TheDiveKickReappearsBehindTheTargetAsFarAsTheWallLets) {
     });
 }
 
-struct LandingACase {
-    const char* name;
-    bool landing, holding;
-    int action;  // the frame after the press
-};
-
-const LandingACase kLandingACases[] = {
-    {"A while landing: the uppercut", true, false, 58},
-    {"A while standing: the plain A attack", false, false, 16},
-    {"A while landing with an object in hand: nothing", true, true, 8},
-};
-
 TEST(BoflaMoves, TheUppercutStartsFromTheLandingOnly) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
         MoveTimeline fight({.roster = 0});
-        for (const LandingACase& c : kLandingACases) {
-            SCOPED_TRACE(c.name);
-            Fresh(fight);
-            if (c.landing) {
-                JumpAndLand(fight, 300, true);
-            } else {
-                fight.Place(0, 300, 200, true);
-                fight.Run(0, 2);
-            }
-            if (c.holding) fight.Record(0).SetCarried(GetFieldObjectList()->CreateItem(0));
-            fight.Step(INPUT_A);
-            EXPECT_EQ(fight.Last().player[0].action, c.action);
-        }
+        ExpectSpecialOnlyFromLanding(fight, INPUT_A, 16);
     });
 }
 
@@ -723,122 +546,33 @@ TEST(UlbroskMoves, TheLungeStrikesAgainTheVictimTheRiseLeftJuggled) {
 
 // --- Walls ---
 
-struct WallCase {
-    const char* name;
-    int roster;
-    float wall;   // from where the special begins
-    float speed;  // across, when it meets the wall
-};
-
 const WallCase kWallCases[] = {
     {"bofla's uppercut", 0, 15, 2.0f},
     {"ulbrosk's lunge", 5, 30, 20.0f},
 };
 
-// A wall across the special's way turns it back at three quarters of its
-// speed with a light crash, once, and the special goes on.
 TEST(BoflaUlbroskMoves, AWallTurnsTheSpecialBackWithALightCrash) {
     titletest::DataFolder();
     for (const WallCase& c : kWallCases) {
         SCOPED_TRACE(c.name);
-        hmtest::RunInChild([&c] {
-            MoveTimeline fight({.roster = c.roster});
-            JumpAndLand(fight, 400, true);
-            WalledArena(400 + c.wall);
-            const float hitPoints = fight.State(0).hitPoints;
-            const std::vector<TimelineFrame> frames = PlayAction(fight, INPUT_A, 58);
-            std::size_t met = 0;
-            for (std::size_t f = 1; f < frames.size() && !met; ++f)
-                if (frames[f].player[0].x - frames[f - 1].player[0].x < c.speed - 1e-3f &&
-                    frames[f].player[0].x - frames[f - 1].player[0].x > 0) met = f;
-            ASSERT_NE(met, 0u);
-            ASSERT_LT(met + 1, frames.size());
-            const hmtest::TimelinePlayer& after = frames[met + 1].player[0];
-            EXPECT_EQ(after.action, 58);
-            EXPECT_NEAR(after.x - frames[met].player[0].x, -0.75f * c.speed, 1e-3);
-            EXPECT_FLOAT_EQ(frames.back().player[0].hitPoints, hitPoints - 2.0f);  // once, light
-            EXPECT_EQ(frames[met].player[0].attackCooldown, 21);  // the red flash
-            EXPECT_EQ(frames[met].sounds, std::vector<int>{16});
-        });
+        hmtest::RunInChild([&c] { ExpectTurnedBackByWall(c, INPUT_A); });
     }
 }
 
 // --- A whole fight ---
-
-void Mix(std::uint64_t& h, std::uint64_t v) { h = (h ^ v) * 1099511628211ull; }
-
-// Ulbrosk at the keys (player 0) against computer fighters bofla, ulbrosk
-// and bofla, from the intro to the results.
-struct MixedFight {
-    int result = 0;
-    int fightFrames = 0;
-    std::set<int> specials[kPlayerCount];  // the special actions (55, 58) each player ran
-    std::vector<std::string> states;
-    std::uint64_t drawn = 1469598103934665603ull;
-    int nextRand = 0;
-};
-
-MixedFight RunMixedFight() {
-    fighttest::SetUpRosters({5, 0, 5, 0}, 1);
-    hm::srand(77);
-    GetEffectManager()->Clear();
-    MixedFight run;
-    {
-        KakutouScene scene;
-        EXPECT_EQ(titletest::Frame(scene), 0);  // the load
-        for (int frame = 0; frame < 40000 && run.result == 0; ++frame) {
-            // The person jumps now and then and presses A as it lands.
-            MotionState own;
-            GetPlayerManager()->GetState(&own, 0);
-            if (own.action == 8 && own.actionFrames == 0)
-                titletest::Keys({DIK_Z});
-            else if (own.action == 0 && frame % 40 == 0)
-                titletest::Keys({DIK_C});
-            else if (scene.phaseFrames >= 300)
-                titletest::Keys({DIK_Z});  // the results wait for a key
-            else
-                titletest::Keys({});
-            run.result = titletest::Frame(scene);
-            ++run.fightFrames;
-            for (int i = 0; i < kPlayerCount; ++i) {
-                MotionState s;
-                GetPlayerManager()->GetState(&s, i);
-                if (s.action == 55 || s.action == 58) run.specials[i].insert(s.action);
-            }
-            for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws) {
-                for (char ch : d.textureName) Mix(run.drawn, static_cast<unsigned char>(ch));
-                Mix(run.drawn, static_cast<std::uint64_t>(d.Left() * 4) ^ (static_cast<std::uint64_t>(d.Top() * 4) << 20));
-            }
-        }
-        scene.handOnStream = false;
-        for (int i = 0; i < kPlayerCount; ++i) {
-            MotionState s;
-            GetPlayerManager()->GetState(&s, i);
-            run.states.push_back(std::to_string(s.place) + " " + std::to_string(s.hitPoints) + " " +
-                                 std::to_string(s.x) + " " + std::to_string(s.z) + " " + std::to_string(s.action));
-        }
-        run.nextRand = hm::rand();
-    }
-    titletest::Keys({});
-    return run;
-}
 
 TEST(BoflaUlbroskFight, APersonAndComputerFightersFightToTheResultsTheSameTwiceWithTheirSpecials) {
     titletest::DataFolder();
     hmtest::RunInChild(
         [] {
             titletest::StartTitle();
-            const MixedFight first = RunMixedFight();
+            // Ulbrosk at the keys (player 0) against computer fighters bofla, ulbrosk and bofla.
+            const MixedFight first = RunMixedFight({5, 0, 5, 0}, DIK_Z, 77);
             EXPECT_EQ(first.result, 10);
             EXPECT_TRUE(first.specials[0].count(58)) << "the person's ulbrosk special";
             EXPECT_TRUE(first.specials[1].count(58) || first.specials[3].count(58)) << "a computer bofla's uppercut";
             EXPECT_TRUE(first.specials[1].count(55) || first.specials[3].count(55)) << "and its dive kick";
-            const MixedFight second = RunMixedFight();
-            EXPECT_EQ(second.result, first.result);
-            EXPECT_EQ(second.fightFrames, first.fightFrames);
-            EXPECT_EQ(second.drawn, first.drawn);
-            EXPECT_EQ(second.states, first.states);
-            EXPECT_EQ(second.nextRand, first.nextRand);
+            ExpectSameFight(first, RunMixedFight({5, 0, 5, 0}, DIK_Z, 77));
             EXPECT_TRUE(hmtest::BoxTexts().empty());
         },
         600);

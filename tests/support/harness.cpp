@@ -37,7 +37,26 @@ namespace hmtest {
 namespace {
 int g_turns = 0;
 constexpr int kGraceTurns = 1000;
+
+const ::testing::TestResult* CurrentResult() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return test != nullptr ? test->result() : nullptr;
+}
 }  // namespace
+
+int PartsRecorded() {
+    const ::testing::TestResult* result = CurrentResult();
+    return result != nullptr ? result->total_part_count() : 0;
+}
+
+bool FailedSince(int parts) {
+    const ::testing::TestResult* result = CurrentResult();
+    if (result == nullptr) return false;
+    for (int i = parts; i < result->total_part_count(); ++i) {
+        if (result->GetTestPartResult(i).failed()) return true;
+    }
+    return false;
+}
 
 void ResetHeadless() {
     platform::SelectBackend(platform::BackendKind::Headless);
@@ -68,9 +87,12 @@ void RunInChild(const std::function<void()>& body, int timeoutSeconds) {
     if (child == 0) {
         int code = 2;
         if (chdir(dir.c_str()) == 0) {
+            // The child starts with the parent's record of the test: only
+            // what fails from here on is the child's own.
+            const int before = PartsRecorded();
             ResetHeadless();
             body();
-            code = ::testing::Test::HasFailure() ? 1 : 0;
+            code = FailedSince(before) ? 1 : 0;
         }
         std::fflush(stdout);
         std::fflush(stderr);
@@ -127,6 +149,73 @@ int RunProgram(ProgramEntry entry, const GameScript& script) {
 
 int TurnsRun() { return g_turns; }
 
+namespace {
+// Locks `path` (made if missing) and returns its descriptor, or -1 when it
+// cannot be taken (at once, unless `wait`).
+int LockFile(const std::string& path, int operation) {
+    const int fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    if (flock(fd, operation) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Removes the sets of other builds that no process holds any more.
+void RemoveUnheldSets(const std::string& root, const std::string& keep) {
+    std::error_code ec;
+    std::vector<std::string> stale;
+    for (const auto& entry : std::filesystem::directory_iterator(root, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("set-", 0) == 0 && entry.is_directory(ec) && name != keep) stale.push_back(entry.path().string());
+    }
+    for (const std::string& set : stale) {
+        std::string base = set;
+        if (base.size() > 4 && base.compare(base.size() - 4, 4, ".new") == 0) base.resize(base.size() - 4);
+        const int hold = LockFile(base + ".hold", LOCK_EX | LOCK_NB);
+        if (hold < 0) continue;
+        std::filesystem::remove_all(set, ec);
+        if (!std::filesystem::exists(base, ec)) unlink((base + ".hold").c_str());
+        close(hold);
+    }
+}
+}  // namespace
+
+std::string PlaceDataSet(const std::string& root, const std::string& build, const DataSetMaker& make,
+                         std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    const int lock = LockFile(root + "/making.lock", LOCK_EX);
+    if (lock < 0) {
+        error = "no lock for the data set in " + root;
+        return std::string();
+    }
+    const std::string name = "set-" + build;
+    const std::string set = root + "/" + name;
+    std::string placed;
+    if (!std::filesystem::is_directory(set, ec)) {
+        std::filesystem::remove_all(set + ".new", ec);
+        if (make(set + ".new", error)) {
+            std::filesystem::rename(set + ".new", set, ec);
+            if (ec) error = "the data set cannot be put in place: " + ec.message();
+        }
+    }
+    if (std::filesystem::is_directory(set, ec)) {
+        // Held until this process ends (the descriptor stays open, its
+        // children share it): a newer build leaves the set alone till then.
+        if (LockFile(set + ".hold", LOCK_SH) >= 0) {
+            placed = set;
+        } else {
+            error = "the data set in " + set + " cannot be held";
+        }
+    }
+    RemoveUnheldSets(root, name);
+    flock(lock, LOCK_UN);
+    close(lock);
+    return placed;
+}
+
 const std::string& SharedDataSet() {
     static const std::string folder = [] {
         struct stat program {};
@@ -142,37 +231,10 @@ const std::string& SharedDataSet() {
         // The build of the program the data set was made by.
         const std::string build = std::to_string(program.st_mtim.tv_sec) + "." +
                                   std::to_string(program.st_mtim.tv_nsec) + "." + std::to_string(program.st_size);
-        std::error_code ec;
-        std::filesystem::create_directories(root, ec);
-        const int lock = open((root + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
-        if (lock < 0 || flock(lock, LOCK_EX) != 0) {
-            ADD_FAILURE() << "no lock for the data set in " << root;
-            if (lock >= 0) close(lock);
-            return std::string();
-        }
-        const std::string data = root + "/data";
-        std::string made;
-        if (ReadBytes((root + "/made-by").c_str()) != build || !std::filesystem::is_directory(data)) {
-            std::filesystem::remove_all(data, ec);
-            std::filesystem::remove_all(data + ".new", ec);
-            std::string error;
-            if (hm::tools::GenerateDataSet(data + ".new", error)) {
-                std::filesystem::rename(data + ".new", data, ec);
-                if (ec) {
-                    ADD_FAILURE() << "the data set cannot be put in place: " << ec.message();
-                } else {
-                    std::ofstream(root + "/made-by", std::ios::binary | std::ios::trunc) << build;
-                    made = data;
-                }
-            } else {
-                ADD_FAILURE() << "no data set: " << error;
-            }
-        } else {
-            made = data;
-        }
-        flock(lock, LOCK_UN);
-        close(lock);
-        return made;
+        std::string error;
+        std::string placed = PlaceDataSet(root, build, &hm::tools::GenerateDataSet, error);
+        if (placed.empty()) ADD_FAILURE() << "no data set: " << error;
+        return placed;
     }();
     return folder;
 }

@@ -47,6 +47,12 @@ namespace hmtest {
 // at most `timeoutSeconds` of real time for the child.
 void RunInChild(const std::function<void()>& body, int timeoutSeconds = 120);
 
+// The assertions the running test has recorded so far, and whether any of
+// those recorded after the first `parts` failed (what RunInChild's child
+// reports as its own result).
+int PartsRecorded();
+bool FailedSince(int parts);
+
 // The same set-up without a child, for tests that use no single instance:
 // selects the headless backend and resets it (ResetAll).
 void ResetHeadless();
@@ -86,6 +92,16 @@ int TurnsRun();
 // it anew.  Tests only read it (link it into the child's folder as "data").
 // Empty after a failure, which it reports.
 const std::string& SharedDataSet();
+
+// How SharedDataSet keeps sets apart: the set of `build` is `root`/set-<build>,
+// made whole beside the others by `make` (into a folder of its own, renamed
+// into place once complete) unless it is there, and held by this process
+// until it ends.  Sets of other builds are removed once no process holds
+// them, so a rebuilt program never takes a set away from tests still reading
+// it.  Returns the set's folder, or empty with `error` said.
+using DataSetMaker = std::function<bool(const std::string& folder, std::string& error)>;
+std::string PlaceDataSet(const std::string& root, const std::string& build, const DataSetMaker& make,
+                         std::string& error);
 
 // Whole files of the working folder, as bytes.
 std::string ReadBytes(const char* path);

@@ -231,6 +231,7 @@ ProgrammeRun PlayProgramme(const ProgrammeScript& script, int maxTurns) {
         ++run.frames;
         const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
         MixFrame(run.drawHash, drawn);
+        if (script.onFrame) script.onFrame(drawn);
         if (log) {
             std::uint64_t own = 14695981039346656037ull;
             MixFrame(own, drawn);

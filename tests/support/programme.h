@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct ProgrammeScript {
     // the scene id and sub-state, and the hash of that frame's draws (to find
     // where two runs part).
     std::string frameLog;
+    // When given, called with every presented frame's draws.
+    std::function<void(const platform::headless::DrawnFrame&)> onFrame;
 };
 
 struct ProgrammeRun {

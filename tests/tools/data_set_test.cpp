@@ -137,8 +137,20 @@ void CheckPictureCells(IDirect3DDevice9* device, const Asset& a, const std::vect
             }
         EXPECT_TRUE(found || CoveredByOthers(a.cells, i));
         EXPECT_TRUE(opaque);
+        // An effect cell fades out towards its edges: its corner is darker
+        // than its middle.
+        const auto lightness = [&](int x, int y) {
+            const std::uint32_t p = t.At(x, y);
+            return (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF);
+        };
+        const bool cornerAlone = std::none_of(a.cells.begin(), a.cells.end(), [&](const hm::tools::CellRect& o) {
+            return &o != &c && c.x >= o.x && c.x < o.x + o.w && c.y >= o.y && c.y < o.y + o.h;
+        });
+        if (hm::tools::IsSoftCell(a, static_cast<int>(i)) && std::min(c.w, c.h) >= 8 && cornerAlone && !CoveredByOthers(a.cells, i)) {
+            EXPECT_LT(lightness(c.x, c.y), lightness(c.x + c.w / 2, c.y + c.h / 2));
+        }
     }
-    const std::uint32_t outside = a.colourKey ? 0u : hm::tools::BackgroundColour(0);
+    const std::uint32_t outside = a.colourKey ? 0u : (a.soft ? 0xFF000000u : hm::tools::BackgroundColour(0));
     int wrong = 0;
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x)
@@ -151,7 +163,10 @@ TEST_F(DataSet, PicturesDecodeToTheirSizeCellsAndKey) {
         const bool paletted = a.kind == AssetKind::PalettedPicture;
         if (a.kind != AssetKind::Picture && !paletted) continue;
         SCOPED_TRACE(a.name);
-        CheckPictureCells(device, a, Load(a), [&](int i) { return hm::tools::CellColour(a.colourBase + i); });
+        CheckPictureCells(device, a, Load(a), [&](int i) {
+            return hm::tools::IsSoftCell(a, i) ? hm::tools::SoftCellColour(a.colourBase + i)
+                                               : hm::tools::CellColour(a.colourBase + i);
+        });
     }
 }
 

@@ -66,9 +66,18 @@ void AddTitle(std::vector<Asset>& m) {
         {396, 840, 13, 18}, {617, 840, 22, 13}, {617, 855, 22, 13}, {622, 870, 11, 13},  // 56..59
         {629, 1020, 4, 13},  // 60
     };
-    // The pages also read rectangles next to these cells (the second row of
-    // choices, event 2's caption, digits 1..9, counts 2..9, the fight kind);
-    // the picture is tall enough for all of them.
+    // Rectangles the pages read beside those cells, after them so the cells
+    // keep their numbers: the player-count choices, the rules page's rows 1..5
+    // and its second caption, event 2's caption, the fight kind, the match
+    // counts 2..9, the second half of the rules mark and digits 1..9.
+    for (int i = 0; i < 4; ++i) c.push_back({1 + 68 * i, 121, 68, 18});
+    for (int k = 1; k <= 5; ++k) c.push_back({1, 624 + 20 * k, 310, 18});
+    c.push_back({380, 441, 68, 18});
+    c.push_back({312, 1143, 327, 23});
+    c.push_back({312, 900, 83, 18});
+    for (int n = 2; n <= 9; ++n) c.push_back({312, 920 + 20 * (n - 1), 38, 18});
+    c.push_back({410, 840, 13, 18});
+    for (int d = 1; d <= 9; ++d) c.push_back({622, 870 + 15 * d, 11, 13});
     m.push_back(PictureAsset("image.vuk", "titleparts.bmp", 640, 1880, 0, std::move(c)));
 
     m.push_back(MusicAsset("Sound.vuk", "title.wav", 6206, 2000));
@@ -89,10 +98,15 @@ void AddPortraits(std::vector<Asset>& m) {
 // ---- Match play: stages, their pictures and the head-up display -----------
 
 // A picture cut into a grid of numbered cells (the scenery of a stage).
+// The last row and column take what is left over, so the grid covers the
+// whole picture.
 std::vector<CellRect> Grid(int width, int height, int cellWidth, int cellHeight) {
     std::vector<CellRect> cells;
-    for (int y = 0; y + cellHeight <= height; y += cellHeight)
-        for (int x = 0; x + cellWidth <= width; x += cellWidth) cells.push_back({x, y, cellWidth, cellHeight});
+    for (int y = 0; y + cellHeight <= height; y += cellHeight) {
+        const int h = y + 2 * cellHeight > height ? height - y : cellHeight;
+        for (int x = 0; x + cellWidth <= width; x += cellWidth)
+            cells.push_back({x, y, x + 2 * cellWidth > width ? width - x : cellWidth, h});
+    }
     return cells;
 }
 
@@ -279,12 +293,17 @@ void AddStages(std::vector<Asset>& m) {
 // The race's own pictures and music: the goal and start patterns with the
 // course decorations, the lightning, the race music and the fanfare.
 void AddRaceDisplay(std::vector<Asset>& m) {
-    m.push_back(PictureAsset("image.vuk", "raceparts.bmp", 448, 480, 0,
-                             {{192, 0, 64, 480}, {256, 0, 64, 480}, {0, 80, 64, 48}, {102, 160, 90, 26},
-                              {66, 34, 124, 124}, {1, 199, 71, 16}, {320, 0, 128, 128}}));
-    m.push_back(PictureAsset("image.vuk", "thunder.bmp", 604, 480, 0,
-                             {{0, 0, 124, 480}, {124, 0, 124, 480}, {248, 0, 124, 480}, {372, 0, 124, 480},
-                              {496, 0, 108, 86}, {496, 86, 108, 86}, {496, 172, 108, 86}}));
+    Asset parts = PictureAsset("image.vuk", "raceparts.bmp", 448, 480, 0,
+                               {{192, 0, 64, 480}, {256, 0, 64, 480}, {0, 80, 64, 48}, {102, 160, 90, 26},
+                                {66, 34, 124, 124}, {1, 199, 71, 16}, {320, 0, 128, 128},
+                                {102, 186, 90, 29}});  // the places read below the first
+    parts.softCells = {0, 1, 4};  // the goal and start patterns and the flash, added to the course
+    m.push_back(std::move(parts));
+    Asset thunder = PictureAsset("image.vuk", "thunder.bmp", 604, 480, 0,
+                                 {{0, 0, 124, 480}, {124, 0, 124, 480}, {248, 0, 124, 480}, {372, 0, 124, 480},
+                                  {496, 0, 108, 86}, {496, 86, 108, 86}, {496, 172, 108, 86}});
+    thunder.softCells = {0, 1, 2, 3};  // the time-out's bolt, added to the course
+    m.push_back(std::move(thunder));
     m.push_back(MusicAsset("Sound.vuk", "race00.wav", 9116, 2000));
     m.push_back(MusicAsset("Sound.vuk", "fanfare.wav", 29669, 2000));
 }
@@ -311,11 +330,24 @@ void AddPlayDisplay(std::vector<Asset>& m) {
     for (int sign = 0; sign < 3; ++sign) gauge.push_back({90, 50 + 11 * sign, 9, 10});
     for (int row = 1; row < 4; ++row) gauge.push_back({1, 357 + 11 * row, 98, 9});
     for (int row = 0; row < 4; ++row) gauge.push_back({101, 357 + 11 * row, 98, 9});
+    // The boost icons of the other players and levels, the out plates of
+    // places 3..1, the race's place figures and their plates, the second
+    // runner chip.
+    for (int i = 0; i < 4; ++i)
+        for (int k = i == 0 ? 1 : 0; k < 3; ++k) gauge.push_back({27 * k, 401 + 20 * i - (i >= 2 ? 1 : 0), 27, 17});
+    for (int place = 3; place >= 1; --place) gauge.push_back({431, 314 + 41 * (4 - place), 84, 42});
+    for (int k = 1; k <= 9; ++k) gauge.push_back({493, 170 + 13 * k, 11, 14});
+    for (int k = 1; k <= 9; ++k) gauge.push_back({504, 170 + 13 * k, 11, 14});
+    for (int k = 1; k <= 3; ++k) gauge.push_back({515, 168 + 41 * k, 114, 42});
+    gauge.push_back({208, 311, 58, 29});
     Asset parts = PictureAsset("image.vuk", "gauge.bmp", 640, 480, 0, std::move(gauge));
     parts.colourBase = 400;
     m.push_back(std::move(parts));
 
-    m.push_back(PictureAsset("image.vuk", "stateparts.bmp", 256, 256, 0, {{4, 0, 72, 58}, {80, 16, 144, 112}}));
+    // 0 the state banner of the first row, 1 the big banner, then the
+    // banner's other three rows.
+    m.push_back(PictureAsset("image.vuk", "stateparts.bmp", 256, 256, 0,
+                             {{4, 0, 72, 58}, {80, 16, 144, 112}, {4, 56, 72, 58}, {4, 112, 72, 58}, {4, 168, 72, 58}}));
     AddRaceDisplay(m);
 }
 
@@ -426,6 +458,7 @@ void AddEffectSheets(std::vector<Asset>& m) {
                                0xFFFF00FF, std::move(cells));
         a.cellNumbers = std::move(numbers);
         a.colourBase = 64;
+        a.soft = true;
         m.push_back(std::move(a));
     }
 }
@@ -466,7 +499,9 @@ void AddSelection(std::vector<Asset>& m) {
     parts.push_back({0, 53, 143, 158});
     AddRun(parts, 143, 53, 96, 7, 0, 8, 4);
     AddRun(parts, 140, 33, 15, 19, 16, 0, 10);
-    m.push_back(Based(PictureAsset("image.vuk", "csparts.bmp", 388, 212, 0, std::move(parts)), 110));
+    Asset ratings = Based(PictureAsset("image.vuk", "csparts.bmp", 388, 212, 0, std::move(parts)), 110);
+    ratings.softCells = {6, 7, 8, 9};  // the rating strips, added to the screen
+    m.push_back(std::move(ratings));
 
     // 0..3 a member frame per player; 4 the runner chip of the play display.
     std::vector<CellRect> frames;
@@ -489,7 +524,9 @@ void AddSelection(std::vector<Asset>& m) {
     // player tags.  Game select: 12..20 its cells, 21 cursor mark, 22..30
     // digits 1..9, 31, 32 arrows.
     std::vector<CellRect> menu = {{1, 47, 420, 22}};
-    AddRun(menu, 1, 1, 15, 22, 16, 0, 5);
+    // The digits reach over their gutters: the rate figure 2.0 is read one
+    // pixel left of digit 2.
+    AddRun(menu, 1, 1, 16, 22, 16, 0, 5);
     menu.push_back({161, 1, 22, 22});
     menu.push_back({253, 1, 22, 22});
     AddRun(menu, 1, 151, 72, 28, 73, 0, 4);
@@ -593,7 +630,9 @@ void AddFight(std::vector<Asset>& m) {
     cells.push_back({514, 386, 124, 124});
     for (int i = 0; i < 3; ++i) cells.push_back({642 + 128 * i, 2, 124, 124});
     for (int i = 0; i < 3; ++i) cells.push_back({642 + 128 * i, 130, 124, 124});
-    m.push_back(Based(PictureAsset("image.vuk", "effect.bmp", 1024, 512, 0, std::move(cells)), 300));
+    Asset effects = Based(PictureAsset("image.vuk", "effect.bmp", 1024, 512, 0, std::move(cells)), 300);
+    effects.soft = true;
+    m.push_back(std::move(effects));
 
     m.push_back(MusicAsset("Sound.vuk", "dairan00.wav", 47142, 2000));
     m.push_back(MusicAsset("Sound.vuk", "dairan01.wav", 3860, 2000));
@@ -643,7 +682,9 @@ void AddResultScreens(std::vector<Asset>& m) {
     AddRun(parts, 2, 671, 323, 324, 326, 0, 4);
     AddRun(parts, 1003, 205, 43, 24, 0, 27, 4);
     for (int t = 0; t < 4; ++t) AddRun(parts, 773, 205 + 27 * t, 20, 24, 23, 0, 10);
-    m.push_back(Based(PictureAsset("image.vuk", "resultparts.bmp", 1304, 996, 0, std::move(parts)), 460));
+    Asset result = Based(PictureAsset("image.vuk", "resultparts.bmp", 1304, 996, 0, std::move(parts)), 460);
+    for (int i = 2; i <= 13; ++i) result.softCells.push_back(i);  // added to the screen
+    m.push_back(std::move(result));
 
     m.push_back(MusicAsset("Sound.vuk", "result.wav", 0, 8000));
     m.push_back(MusicAsset("Sound.vuk", "fanfare01.wav", 10000, 2000));
@@ -830,11 +871,37 @@ void DrawLabel(Bmp& bmp, int label, std::uint32_t ink) {
     if (s > 0) DrawNumber(bmp, (bmp.width - NumberWidth(label, s)) / 2, (bmp.height - 5 * s) / 2, label, s, ink);
 }
 
+// Each of red, green and blue times weight / 256.
+std::uint32_t Dimmed(std::uint32_t colour, std::uint32_t weight) {
+    std::uint32_t out = colour & 0xFF000000u;
+    for (int shift : {0, 8, 16}) out |= (((colour >> shift) & 0xFF) * weight >> 8) << shift;
+    return out;
+}
+
+// A cell of a soft picture: half strength in the middle, fading towards
+// black over the outer quarter of its smaller side.
+void DrawSoftCell(Bmp& bmp, const CellRect& c, std::uint32_t fill) {
+    const int ramp = std::max(1, std::min(c.w, c.h) / 4);
+    for (int y = c.y; y < c.y + c.h; ++y)
+        for (int x = c.x; x < c.x + c.w; ++x) {
+            const int edge = std::min({x - c.x + 1, c.x + c.w - x, y - c.y + 1, c.y + c.h - y});
+            bmp.FillRect(x, y, 1, 1, Dimmed(fill, static_cast<std::uint32_t>(128 * std::min(edge, ramp) / ramp)));
+        }
+}
+
 Bytes MakeTrueColourPicture(const Asset& a) {
-    Bmp bmp(a.width, a.height, 24, BackgroundColour(a.colourKey));
+    Bmp bmp(a.width, a.height, 24, a.soft && a.colourKey == 0 ? 0xFF000000u : BackgroundColour(a.colourKey));
     const std::vector<int> order = DrawOrder(a.cells);
-    auto ink = [&](int i) { return IsDark(CellColour(a.colourBase + i)) ? kInkLight : kInkDark; };
-    for (int i : order) DrawCell(bmp, a.cells[i], CellColour(a.colourBase + i), ink(i));
+    auto ink = [&](int i) {
+        if (IsSoftCell(a, i)) return Dimmed(kInkLight, 96);
+        return IsDark(CellColour(a.colourBase + i)) ? kInkLight : kInkDark;
+    };
+    for (int i : order) {
+        if (IsSoftCell(a, i))
+            DrawSoftCell(bmp, a.cells[i], CellColour(a.colourBase + i));
+        else
+            DrawCell(bmp, a.cells[i], CellColour(a.colourBase + i), ink(i));
+    }
     for (int i : order) DrawCellNumber(bmp, a.cells[i], NumberOf(a, i), ink(i));
     if (a.label >= 0) DrawLabel(bmp, a.label, kInkDark);
     return MakeBmp(bmp);
@@ -968,6 +1035,12 @@ std::uint32_t CellColour(int n) {
     auto level = [](int v) { return static_cast<std::uint32_t>(0x30 + (v & 7) * 0x1C); };
     return 0xFF000000u | level(code) << 16 | level(code >> 3) << 8 | level(code >> 6);
 }
+
+bool IsSoftCell(const Asset& asset, int i) {
+    return asset.soft || std::find(asset.softCells.begin(), asset.softCells.end(), i) != asset.softCells.end();
+}
+
+std::uint32_t SoftCellColour(int n) { return Dimmed(CellColour(n), 128); }
 
 std::uint32_t BackgroundColour(std::uint32_t colourKey) {
     return colourKey != 0 ? (colourKey | 0xFF000000u) : 0xFF303030u;

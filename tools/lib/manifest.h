@@ -49,6 +49,13 @@ struct Asset {
     // Character sheets: the way the character faces, shown by an arrow in
     // every cell (-1 left, 1 right, 0 no arrow).
     int facing = 0;
+    // Effect pictures, drawn added to the screen: every cell dim in its
+    // middle (SoftCellColour) and fading to black, which adds nothing, at its
+    // edges, with a dim number and no outline, so that effects read as glows;
+    // without a colour key the rest of the picture is black.  softCells:
+    // only these cells are soft (a picture drawn partly added).
+    bool soft = false;
+    std::vector<int> softCells;
 
     // Colour tables: the team colours they put into the palette's team range.
     int team = 0;
@@ -96,6 +103,13 @@ bool GenerateDataSet(const std::string& folder, std::string& error);
 // picture: never black, white, magenta or an outline colour; different for
 // n = 0..511.
 std::uint32_t CellColour(int n);
+
+// Whether cell i of the picture is soft (Asset::soft, Asset::softCells).
+bool IsSoftCell(const Asset& asset, int i);
+
+// The middle of cell colour number n in a soft picture: CellColour at half
+// strength.
+std::uint32_t SoftCellColour(int n);
 
 // Colour of the area outside every cell: the key's colour, or dark grey
 // without a key.

@@ -1,0 +1,219 @@
+// Alt+Enter on the SDL host under a real X server without a window manager
+// (Xvfb): full screen shows the whole picture over the whole display, scaled
+// with its aspect kept, and back in a window it shows it 1:1 again.  What
+// the display shows is read from Xvfb's own screen file.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/app_window.h"
+#include "foundation/graphics_device.h"
+#include "platform/core/backend.h"
+#include "platform/host/sdl_host.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Xvfb's screen file: an XWD picture of 32-bit pixels, least significant
+// byte first, after a header of big-endian fields and a colour table.
+struct ScreenFile {
+    std::vector<unsigned char> bytes;
+    int width = 0, height = 0;
+    std::size_t start = 0, bytesPerLine = 0;
+
+    std::uint32_t Field(int index) const {
+        const std::size_t at = static_cast<std::size_t>(index) * 4;
+        if (at + 4 > bytes.size()) return 0;
+        return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+               bytes[at + 3];
+    }
+    void Parse() {
+        const std::uint32_t headerSize = Field(0), w = Field(4), h = Field(5), bitsPerPixel = Field(11),
+                            perLine = Field(12), colours = Field(19);
+        start = headerSize + static_cast<std::size_t>(colours) * 12;
+        bytesPerLine = perLine;
+        if (bitsPerPixel != 32 || start + bytesPerLine * h > bytes.size()) return;
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+    }
+    bool empty() const { return width == 0; }
+    // 0xRRGGBB.
+    std::uint32_t At(int x, int y) const {
+        const unsigned char* p = &bytes[start + static_cast<std::size_t>(y) * bytesPerLine + static_cast<std::size_t>(x) * 4];
+        return static_cast<std::uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
+    }
+};
+
+// An X server of its own with its screen in a file, for the length of a test.
+class Xvfb {
+public:
+    Xvfb(int width, int height) {
+        folder_ = fs::temp_directory_path() / ("hm_xvfb_" + std::to_string(getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(pipeFds[0]);
+            const std::string fd = std::to_string(pipeFds[1]);
+            const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+            std::freopen("/dev/null", "w", stderr);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-fbdir",
+                   folder_.c_str(), "-br", "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        char number[32] = {};
+        const ssize_t got = pid_ > 0 ? read(pipeFds[0], number, sizeof number - 1) : 0;
+        close(pipeFds[0]);
+        if (got > 0) display_ = ":" + std::string(number, number + std::strcspn(number, "\n"));
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        fs::remove_all(folder_);
+    }
+    // ":N", or empty when the server did not start.
+    const std::string& display() const { return display_; }
+
+    // The screen as it is now; empty when it cannot be read.
+    ScreenFile Screen() const {
+        std::ifstream in(folder_ / "Xvfb_screen0", std::ios::binary | std::ios::ate);
+        ScreenFile screen;
+        const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+        screen.bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(screen.bytes.data()), static_cast<std::streamsize>(screen.bytes.size()));
+        screen.Parse();
+        return screen;
+    }
+
+private:
+    fs::path folder_;
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// The picture: four quarters of their own colours, so that any part of it
+// shown in the wrong place or missing tells.
+constexpr D3DCOLOR kQuarter[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u};
+
+void DrawQuarters() {
+    IDirect3DDevice9* device = GetGraphicsDevice()->device;
+    for (int q = 0; q < 4; ++q) {
+        const D3DRECT r{(q % 2) * 320, (q / 2) * 240, (q % 2) * 320 + 320, (q / 2) * 240 + 240};
+        device->Clear(1, &r, D3DCLEAR_TARGET, kQuarter[q], 1.0f, 0);
+    }
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+// Where the picture should stand on the screen.
+struct Place {
+    int x, y, w, h;
+};
+
+// Whether the screen shows the picture exactly at `place` (scaled to it) and
+// black around it: sampled a little inside each quarter's corners and just
+// outside the place.
+::testing::AssertionResult ShowsPicture(const Xvfb& server, const Place& place, bool blackAround) {
+    const ScreenFile screen = server.Screen();
+    if (screen.empty()) return ::testing::AssertionFailure() << "no screen file";
+    const int sw = screen.width, sh = screen.height;
+    const auto at = [&](int x, int y) { return screen.At(x, y); };
+    for (int q = 0; q < 4; ++q) {
+        const int left = place.x + (q % 2) * place.w / 2, top = place.y + (q / 2) * place.h / 2;
+        const int right = left + place.w / 2 - 1, bottom = top + place.h / 2 - 1;
+        for (const auto& [x, y] : {std::pair{left + 2, top + 2}, {right - 2, top + 2}, {left + 2, bottom - 2},
+                                  {right - 2, bottom - 2}}) {
+            if (x < 0 || y < 0 || x >= sw || y >= sh) return ::testing::AssertionFailure() << "off the screen";
+            if (at(x, y) != (kQuarter[q] & 0xFFFFFFu))
+                return ::testing::AssertionFailure()
+                       << "quarter " << q << " at (" << x << ", " << y << ") shows " << std::hex << at(x, y);
+        }
+    }
+    if (blackAround)
+        for (const auto& [x, y] : {std::pair{place.x - 2, place.y + place.h / 2}, {place.x + place.w + 1, place.y + 5},
+                                  {place.x + 5, place.y - 2}, {place.x + place.w / 2, place.y + place.h + 1}})
+            if (x >= 0 && y >= 0 && x < sw && y < sh && at(x, y) != 0)
+                return ::testing::AssertionFailure() << "(" << x << ", " << y << ") outside shows " << std::hex
+                                                     << at(x, y);
+    return ::testing::AssertionSuccess();
+}
+
+// Presents the picture again and again, handling the window's messages,
+// until the screen shows it at `place` (a bounded wait for the X server).
+::testing::AssertionResult PresentUntilShown(const Xvfb& server, const Place& place, bool blackAround) {
+    ::testing::AssertionResult last = ::testing::AssertionFailure();
+    for (int i = 0; i < 100; ++i) {
+        MSG msg{};
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        DrawQuarters();
+        last = ShowsPicture(server, place, blackAround);
+        if (last) return last;
+        SDL_Delay(20);
+    }
+    return last;
+}
+
+struct ScreenCase {
+    const char* name;
+    int width, height;
+    Place fullScreen;
+};
+
+const ScreenCase kScreens[] = {
+    {"a screen of the picture's shape", 1280, 960, {0, 0, 1280, 960}},
+    {"a wide screen: bars left and right", 1024, 600, {112, 0, 800, 600}},
+};
+
+TEST(FullScreen, AltEnterShowsTheWholePictureOverTheDisplayAndBack) {
+    for (const ScreenCase& c : kScreens) {
+        SCOPED_TRACE(c.name);
+        const Xvfb server(c.width, c.height);
+        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start (scripts/deps.sh installs it)";
+        hmtest::RunInChild(
+            [&] {
+                setenv("DISPLAY", server.display().c_str(), 1);
+                setenv("SDL_VIDEODRIVER", "x11", 1);
+                platform::SelectBackend(platform::BackendKind::Sdl);
+                hmtest::StartWindowAndDevice();
+                SDL_Window* window = platform::sdl_host::GameWindow();
+                ASSERT_NE(window, nullptr);
+                int x = 0, y = 0;
+                SDL_GetWindowPosition(window, &x, &y);
+                EXPECT_TRUE(PresentUntilShown(server, {x, y, 640, 480}, false)) << "in the window at first";
+
+                GetAppWindow()->ToggleScreenMode();
+                EXPECT_TRUE(PresentUntilShown(server, c.fullScreen, true)) << "full screen";
+
+                GetAppWindow()->ToggleScreenMode();
+                SDL_GetWindowPosition(window, &x, &y);
+                int w = 0, h = 0;
+                SDL_GetWindowSize(window, &w, &h);
+                EXPECT_EQ(w, 640);
+                EXPECT_EQ(h, 480);
+                EXPECT_TRUE(PresentUntilShown(server, {x, y, 640, 480}, true)) << "back in the window";
+                EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS);
+            },
+            60);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,398 @@
+// What the roster's tests share: input histories for the command checks, a
+// duel of two computer-player records for the hooks with their draws, the
+// move timeline's usual steps (a fresh arena, a jump into the landing, one
+// action played to its end, the boxes a player put into play), a walled
+// arena, and a whole fight of a mix of people and computer seats.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "chara/battle_cpu.h"
+#include "chara/cpu_controller.h"
+#include "chara/kakutou_chara.h"
+#include "foundation/input_devices.h"
+#include "match/effect_manager.h"
+#include "match/field_object_list.h"
+#include "match/kakutou_scene.h"
+#include "match/player_manager.h"
+#include "match/stage_set.h"
+#include "platform/core/crt.h"
+#include "platform/core/dinput.h"
+#include "platform/d3d/draw_record.h"
+#include "tests/frontend/title_fixture.h"
+#include "tests/match/fight_fixture.h"
+#include "tests/support/move_timeline.h"
+#include "tools/lib/assets.h"
+
+namespace rostertest {
+
+// A history from the oldest input to the newest.
+inline void History(std::int16_t out[kInputHistory], std::initializer_list<std::int16_t> oldestFirst) {
+    for (int i = 0; i < kInputHistory; ++i) out[i] = 0;
+    int i = static_cast<int>(oldestFirst.size()) - 1;
+    for (std::int16_t word : oldestFirst) out[i--] = word;
+}
+
+// The landing special's command (slot 65) of each fighter with `button`
+// (INPUT_A or INPUT_B): 58 for a press of it within the last three
+// frames, with empty hands, no partner and no cooldown; else -1.
+inline void ExpectLandingCommand(std::initializer_list<KakutouChara*> fighters, std::int16_t button) {
+    constexpr std::int16_t N = 0;
+    const std::int16_t P = button, O = button == INPUT_A ? INPUT_B : INPUT_A;
+    struct Case {
+        const char* name;
+        std::initializer_list<std::int16_t> inputs;
+        bool holding;
+        std::int16_t partner, cooldown;
+        int answer;
+    };
+    const Case cases[] = {
+        {"pressed now", {N, P}, false, -1, 0, 58},
+        {"pressed two frames ago and held", {N, P, P, P}, false, -1, 0, 58},
+        {"pressed three frames ago is too old", {N, P, P, P, P}, false, -1, 0, -1},
+        {"held from before the history shows no press", {P, P, P, P}, false, -1, 0, -1},
+        {"the other button is not the command", {N, O}, false, -1, 0, -1},
+        {"holding an object", {N, P}, true, -1, 0, -1},
+        {"carrying a player", {N, P}, false, 2, 0, -1},
+        {"in cooldown", {N, P}, false, -1, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerRecord record;
+        if (c.holding) record.SetCarried(GetFieldObjectList()->CreateItem(0));
+        MotionState state = record.state;
+        state.action = 8;
+        state.partner = c.partner;
+        state.attackCooldown = c.cooldown;
+        std::int16_t history[kInputHistory];
+        History(history, c.inputs);
+        for (KakutouChara* fighter : fighters) EXPECT_EQ(fighter->CheckSpecialCommand(&record, state, history), c.answer);
+    }
+}
+
+// Player 0 (the computer player) and its target, player 1, in the middle
+// of the arena; the others far away.
+struct Duel {
+    std::unique_ptr<PlayerRecord[]> players{new PlayerRecord[kPlayerCount]};
+    Duel() {
+        for (int i = 0; i < kPlayerCount; ++i) {
+            PlayerRecord& p = players[i];
+            p.profile.playerIndex = static_cast<std::int16_t>(i);
+            MotionState& s = p.state;
+            s.inPlay = 1;
+            s.hitPoints = 100;
+            s.x = 100.0f + 200.0f * static_cast<float>(i);
+            s.z = 200;
+            s.partner = -1;
+            s.lastAttacker = -1;
+            s.facingRight = 1;
+        }
+    }
+    MotionState& own() { return players[0].state; }
+    MotionState& aim() { return players[1].state; }
+};
+
+// The seed of the first draw that is odd (or even).
+inline unsigned SeedWithFirstDraw(bool odd) {
+    for (unsigned seed = 1;; ++seed) {
+        hm::srand(seed);
+        if ((hm::rand() % 2 == 1) == odd) return seed;
+    }
+}
+
+// The seed of the first draw whose r(n) is 0 (`hit`) or not.
+inline unsigned SeedWithFirstChance(int n, bool hit) {
+    for (unsigned seed = 1;; ++seed) {
+        hm::srand(seed);
+        if ((hm::rand() % n == 0) == hit) return seed;
+    }
+}
+
+// How many draws a call made, from the seed it started at.
+inline int DrawsSince(unsigned seed) {
+    const int next = hm::rand();
+    hm::srand(seed);
+    for (int n = 0; n < 8; ++n)
+        if (hm::rand() == next) return n;
+    return -1;
+}
+
+// A lane hook's case: where the target stands from the player (forward
+// offset d, depth offset dz), its hit status, the first draw odd or even
+// (for a chance of 1/n: whether it comes up); the word the hook gives and
+// how many draws it makes.
+struct LaneCase {
+    const char* name;
+    bool facingRight;
+    float d, dz;
+    std::int16_t hitStatus;
+    bool oddDraw;
+    std::uint16_t word;
+    int draws;
+};
+
+using Hook = std::uint16_t (CPUController::*)(std::int32_t*, PlayerRecord*, PlayerRecord*);
+
+// Each case asked of a fresh duel's hook (the player at x 300 empty-handed
+// and unpaired, its target player 1): the word, the draws and no request.
+// `oneIn` n > 0: the rule's chance is 1/n.
+inline void ExpectLaneHook(BattleCPU& cpu, Hook hook, std::initializer_list<LaneCase> cases, int oneIn = 0) {
+    for (const LaneCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Duel duel;
+        duel.own().x = 300;
+        duel.own().facingRight = c.facingRight ? 1 : 0;
+        duel.aim().x = c.facingRight ? 300 + c.d : 300 - c.d;
+        duel.aim().z = 200 + c.dz;
+        duel.aim().hitStatus = c.hitStatus;
+        cpu.target = 1;
+        std::int32_t request = -1;
+        const unsigned seed = oneIn > 0 ? SeedWithFirstChance(oneIn, c.oddDraw) : SeedWithFirstDraw(c.oddDraw);
+        hm::srand(seed);
+        EXPECT_EQ((cpu.*hook)(&request, &duel.players[0], duel.players.get()), c.word);
+        EXPECT_EQ(DrawsSince(seed), c.draws);
+        EXPECT_EQ(request, -1);
+    }
+}
+
+using hmtest::BoxGeometry;
+using hmtest::MoveTimeline;
+using hmtest::TimelineBox;
+using hmtest::TimelineFrame;
+
+// The points of a B or A attack by level, the level being the rating
+// while nothing raises it.
+constexpr float kPoints[8] = {15, 13, 11, 9, 8, 7, 6, 5};
+
+// Every player standing on the floor again, fresh for the next case of a
+// table (one timeline a child).
+inline void Fresh(MoveTimeline& fight) {
+    for (int i = 0; i < kPlayerCount; ++i) {
+        PlayerRecord& record = fight.Record(i);
+        record.carried.reset();
+        record.FreeDrawTransform();
+        MotionState& s = record.state;
+        s.hitPoints = 100;
+        s.attackCooldown = 0;
+        s.lastAttacker = -1;
+        s.flashTimer = 0;
+        s.y = 0;
+        s.airborne = 0;
+        fight.Behaviour(i)->Stand(&record, 0);
+    }
+}
+
+// A box's ranges against a row's, to a hair (the relative heights of a
+// fighter in the air are differences of floats).
+inline void ExpectGeometry(const TimelineBox& box, const BoxGeometry& row) {
+    const BoxGeometry& g = box.Geometry();
+    EXPECT_NEAR(g.x0, row.x0, 1e-3);
+    EXPECT_NEAR(g.x1, row.x1, 1e-3);
+    EXPECT_NEAR(g.y0, row.y0, 1e-3);
+    EXPECT_NEAR(g.y1, row.y1, 1e-3);
+    EXPECT_NEAR(g.z0, row.z0, 1e-3);
+    EXPECT_NEAR(g.z1, row.z1, 1e-3);
+}
+
+// What a box of a move table holds besides its ranges.
+struct BoxExpect {
+    BoxGeometry geometry;
+    float damage, bonus;
+    std::int32_t kind, reaction;
+    bool noFlinch;
+    float knockX, knockY;
+    std::int16_t spark;
+    std::int16_t victimStatus = 0;
+};
+
+inline void ExpectBox(const TimelineBox& box, const BoxExpect& row) {
+    ExpectGeometry(box, row.geometry);
+    EXPECT_FLOAT_EQ(box.damage, row.damage);
+    EXPECT_FLOAT_EQ(box.vulnerableBonus, row.bonus);
+    EXPECT_EQ(box.kind, row.kind);
+    EXPECT_EQ(box.reaction, row.reaction);
+    EXPECT_EQ(box.knockDown, row.noFlinch ? 1 : 0);
+    EXPECT_FLOAT_EQ(box.knockX, row.knockX);
+    EXPECT_FLOAT_EQ(box.knockY, row.knockY);
+    EXPECT_EQ(box.sparkKind, row.spark);
+    EXPECT_EQ(box.launchStatus, row.victimStatus);
+}
+
+// Player 0 at x on the floor jumps straight up from the keys and comes down
+// into the landing (action 8); the others stand far away.
+inline void JumpAndLand(MoveTimeline& fight, float x, bool facingRight) {
+    fight.Place(0, x, 200, facingRight);
+    for (int i = 1; i < kPlayerCount; ++i) fight.Place(i, 700, 160 + 20.0f * static_cast<float>(i), false);
+    fight.Step(INPUT_C);
+    for (int f = 0; f < 80 && fight.Last().player[0].action != 8; ++f) fight.Step(0);
+    ASSERT_EQ(fight.Last().player[0].action, 8);
+}
+
+// The frames of player 0's action from the step that begins it (`first`
+// pressed) until it leaves the action (at most `limit` frames); the frame
+// after is the last.
+inline std::vector<TimelineFrame> PlayAction(MoveTimeline& fight, std::uint16_t first, int action, int limit = 120) {
+    std::vector<TimelineFrame> frames = {fight.Step(first)};
+    while (frames.back().player[0].action == action && static_cast<int>(frames.size()) <= limit)
+        frames.push_back(fight.Step(0));
+    return frames;
+}
+
+// The boxes player i's action put into play in a frame.
+inline std::vector<TimelineBox> OwnBoxes(const TimelineFrame& frame, int player = 0) {
+    std::vector<TimelineBox> own;
+    for (const TimelineBox& b : frame.boxes)
+        if (b.maker == player) own.push_back(b);
+    return own;
+}
+
+// Inside a child, after the timeline's arena: a floor 0..1000 across and
+// 0..500 deep at height 0 with a wall across at x, instead of the open arena.
+inline void WalledArena(float wallX) {
+    StageSet* stage = GetStageSet();
+    stage->Destroy();
+    ASSERT_TRUE(stage->Create(1));
+    const hm::tools::Bytes file = hm::tools::MakeRecordFile(
+        {hm::tools::StageBox(2, {0, 0, 0}, 1000, 500), hm::tools::StageAxisWall({wallX, 16, 0}, 500, -300, 0)});
+    ASSERT_TRUE(StageOpen().ParseStage(&stage->stages[0], file.data(), file.size()));
+}
+
+// --- The landing special's command and a wall ---
+
+// The press of `key` starts the special (58) while landing, the plain
+// attack `plainAction` while standing, and nothing with an object in hand.
+inline void ExpectSpecialOnlyFromLanding(MoveTimeline& fight, std::uint16_t key, int plainAction) {
+    struct Case {
+        const char* name;
+        bool landing, holding;
+        int action;  // the frame after the press
+    };
+    const Case cases[] = {
+        {"while landing: the special", true, false, 58},
+        {"while standing: the plain attack", false, false, plainAction},
+        {"while landing with an object in hand: nothing", true, true, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh(fight);
+        if (c.landing) {
+            JumpAndLand(fight, 300, true);
+        } else {
+            fight.Place(0, 300, 200, true);
+            fight.Run(0, 2);
+        }
+        if (c.holding) fight.Record(0).SetCarried(GetFieldObjectList()->CreateItem(0));
+        fight.Step(key);
+        EXPECT_EQ(fight.Last().player[0].action, c.action);
+    }
+}
+
+struct WallCase {
+    const char* name;
+    int roster;
+    float wall;   // from where the special begins
+    float speed;  // across, when it meets the wall
+};
+
+// Inside a child: a wall across the special's way (begun with `key` from a
+// landing) turns it back at three quarters of its speed with a light
+// crash, once, and the special goes on.
+inline void ExpectTurnedBackByWall(const WallCase& c, std::uint16_t key) {
+    MoveTimeline fight({.roster = c.roster});
+    JumpAndLand(fight, 400, true);
+    WalledArena(400 + c.wall);
+    const float hitPoints = fight.State(0).hitPoints;
+    const std::vector<TimelineFrame> frames = PlayAction(fight, key, 58);
+    std::size_t met = 0;
+    for (std::size_t f = 1; f < frames.size() && !met; ++f) {
+        const float step = frames[f].player[0].x - frames[f - 1].player[0].x;
+        if (step < c.speed - 1e-3f && step > 0) met = f;
+    }
+    ASSERT_NE(met, 0u);
+    ASSERT_LT(met + 1, frames.size());
+    const hmtest::TimelinePlayer& after = frames[met + 1].player[0];
+    EXPECT_EQ(after.action, 58);
+    EXPECT_NEAR(after.x - frames[met].player[0].x, -0.75f * c.speed, 1e-3);
+    EXPECT_FLOAT_EQ(frames.back().player[0].hitPoints, hitPoints - 2.0f);  // once, light
+    EXPECT_EQ(frames[met].player[0].attackCooldown, 21);  // the red flash
+    EXPECT_EQ(frames[met].sounds, std::vector<int>{16});
+}
+
+// --- A whole fight ---
+
+inline void Mix(std::uint64_t& h, std::uint64_t v) { h = (h ^ v) * 1099511628211ull; }
+
+// A fight from the intro to the results: player 0 at the keys, the others
+// computer seats.
+struct MixedFight {
+    int result = 0;
+    int fightFrames = 0;
+    std::set<int> specials[kPlayerCount];  // the special actions (54 to 58) each player ran
+    std::vector<std::string> states;
+    std::uint64_t drawn = 1469598103934665603ull;
+    int nextRand = 0;
+};
+
+// The person jumps now and then and presses `landingKey` as it lands.
+inline MixedFight RunMixedFight(const int (&rosters)[kPlayerCount], int landingKey, unsigned seed) {
+    fighttest::SetUpRosters(rosters, 1);
+    hm::srand(seed);
+    GetEffectManager()->Clear();
+    MixedFight run;
+    {
+        KakutouScene scene;
+        EXPECT_EQ(titletest::Frame(scene), 0);  // the load
+        for (int frame = 0; frame < 40000 && run.result == 0; ++frame) {
+            MotionState own;
+            GetPlayerManager()->GetState(&own, 0);
+            if (own.action == 8 && own.actionFrames == 0)
+                titletest::Keys({landingKey});
+            else if (own.action == 0 && frame % 40 == 0)
+                titletest::Keys({DIK_C});
+            else if (scene.phaseFrames >= 300)
+                titletest::Keys({DIK_Z});  // the results wait for a key
+            else
+                titletest::Keys({});
+            run.result = titletest::Frame(scene);
+            ++run.fightFrames;
+            for (int i = 0; i < kPlayerCount; ++i) {
+                MotionState s;
+                GetPlayerManager()->GetState(&s, i);
+                if (s.action >= 54 && s.action <= 58) run.specials[i].insert(s.action);
+            }
+            for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws) {
+                for (char ch : d.textureName) Mix(run.drawn, static_cast<unsigned char>(ch));
+                Mix(run.drawn,
+                    static_cast<std::uint64_t>(d.Left() * 4) ^ (static_cast<std::uint64_t>(d.Top() * 4) << 20));
+            }
+        }
+        scene.handOnStream = false;
+        for (int i = 0; i < kPlayerCount; ++i) {
+            MotionState s;
+            GetPlayerManager()->GetState(&s, i);
+            run.states.push_back(std::to_string(s.place) + " " + std::to_string(s.hitPoints) + " " +
+                                 std::to_string(s.x) + " " + std::to_string(s.z) + " " + std::to_string(s.action));
+        }
+        run.nextRand = hm::rand();
+    }
+    titletest::Keys({});
+    return run;
+}
+
+// The second run of a mixed fight the same as the first.
+inline void ExpectSameFight(const MixedFight& first, const MixedFight& second) {
+    EXPECT_EQ(second.result, first.result);
+    EXPECT_EQ(second.fightFrames, first.fightFrames);
+    EXPECT_EQ(second.drawn, first.drawn);
+    EXPECT_EQ(second.states, first.states);
+    EXPECT_EQ(second.nextRand, first.nextRand);
+}
+
+}  // namespace rostertest
