@@ -27,6 +27,7 @@
 #include "tests/frontend/title_fixture.h"
 #include "tests/match/fight_fixture.h"
 #include "tests/support/harness.h"
+#include "tests/roster/roster_fixture.h"
 #include "tests/support/move_timeline.h"
 
 namespace {
@@ -40,49 +41,6 @@ constexpr int kOmdu = 18, kBelastu = 21;
 constexpr float kDegree = 3.14159265358979f / 180.0f;
 
 // --- The computer players' draws -------------------------------------------------------
-
-struct Want {
-    int n;
-    bool zero;
-};
-
-// The first seed whose draws come out as wanted, in order.
-unsigned SeedFor(std::initializer_list<Want> wants) {
-    for (unsigned seed = 1;; ++seed) {
-        hm::srand(seed);
-        bool ok = true;
-        for (const Want& w : wants) ok = ok && (hm::rand() % w.n == 0) == w.zero;
-        if (ok) return seed;
-    }
-}
-
-int AfterDraws(unsigned seed, int draws) {
-    hm::srand(seed);
-    for (int k = 0; k < draws; ++k) hm::rand();
-    return hm::rand();
-}
-
-// Player 0 the computer player aiming at player 1.
-struct Seats {
-    PlayerRecord players[kPlayerCount];
-    Seats() {
-        for (int i = 0; i < kPlayerCount; ++i) {
-            PlayerRecord& p = players[i];
-            p.profile.playerIndex = static_cast<std::int16_t>(i);
-            MotionState& s = p.state;
-            s.inPlay = 1;
-            s.hitPoints = 100;
-            s.x = 200.0f + 400.0f * static_cast<float>(i);
-            s.z = 200;
-            s.partner = -1;
-            s.lastAttacker = -1;
-            s.facingRight = 1;
-        }
-    }
-    PlayerRecord* me() { return &players[0]; }
-    MotionState& own() { return players[0].state; }
-    MotionState& aim() { return players[1].state; }
-};
 
 struct ScytheHookCase {
     const char* name;
@@ -111,19 +69,18 @@ const ScytheHookCase kScytheHookCases[] = {
 TEST(BattleCPUBelastu, AsksForTheCircleAtARangeAlongTheBearing) {
     for (const ScytheHookCase& c : kScytheHookCases) {
         SCOPED_TRACE(c.name);
-        Seats seats;
-        if (c.holding) seats.me()->SetCarried(new FieldObject());
-        seats.aim().x = seats.own().x + c.dx;
-        seats.aim().z = seats.own().z + c.dz;
+        rostertest::Duel duel;
+        if (c.holding) duel.players[0].SetCarried(new FieldObject());
+        duel.aim().x = duel.own().x + c.dx;
+        duel.aim().z = duel.own().z + c.dz;
         BattleCPUBelastu cpu;
         cpu.target = 1;
-        const unsigned seed = SeedFor({{50, c.drawWins}});
+        const unsigned seed = rostertest::SeedWithFirstChance(50, c.drawWins);
         hm::srand(seed);
         std::int32_t request = -1;
-        EXPECT_EQ(cpu.DownDownSpecialHook(&request, seats.me(), seats.players), 0);
+        EXPECT_EQ(cpu.DownDownSpecialHook(&request, &duel.players[0], duel.players.get()), 0);
         EXPECT_EQ(request, c.request);
-        const int next = hm::rand();
-        EXPECT_EQ(next, AfterDraws(seed, c.drawsMade));
+        EXPECT_EQ(rostertest::DrawsSince(seed), c.drawsMade);
     }
 }
 
@@ -154,19 +111,18 @@ const SteerCase kOmduSteerCases[] = {
 TEST(BattleCPUOmdu, MashesAAndWandersWhileStomping) {
     for (const SteerCase& c : kOmduSteerCases) {
         SCOPED_TRACE(c.name);
-        Seats seats;
-        seats.own().action = 56;
-        seats.me()->PushInput(static_cast<std::uint16_t>(c.twoFramesBefore), -1);
-        seats.me()->PushInput(0, -1);
+        rostertest::Duel duel;
+        duel.own().action = 56;
+        duel.players[0].PushInput(static_cast<std::uint16_t>(c.twoFramesBefore), -1);
+        duel.players[0].PushInput(0, -1);
         BattleCPUOmdu cpu;
         cpu.target = 1;
         const unsigned seed = SeedForThrees(c.depthDraw, c.acrossDraw);
         hm::srand(seed);
         std::int32_t request = -1;
-        EXPECT_EQ(cpu.Steer56Hook(&request, seats.me(), seats.players), c.word);
+        EXPECT_EQ(cpu.Steer56Hook(&request, &duel.players[0], duel.players.get()), c.word);
         EXPECT_EQ(request, -1);
-        const int next = hm::rand();
-        EXPECT_EQ(next, AfterDraws(seed, 2)) << "two draws whatever they give";
+        EXPECT_EQ(rostertest::DrawsSince(seed), 2) << "two draws whatever they give";
     }
 }
 
@@ -276,12 +232,10 @@ TEST(Belastu, TheCircleSweepsFiveBoxesAFrameAroundHerThenLaunches) {
             SCOPED_TRACE(row.frame);
             const TimelineFrame& at = frames[row.frame];
             ASSERT_EQ(at.player[0].actionFrames, row.frame);
-            std::vector<const TimelineBox*> own;
-            for (const TimelineBox& b : at.boxes)
-                if (b.maker == 0) own.push_back(&b);
+            const std::vector<TimelineBox> own = rostertest::OwnBoxes(at);
             ASSERT_EQ(own.size(), row.boxes);
             for (std::size_t k = 0; k < own.size(); ++k) {
-                const TimelineBox& b = *own[k];
+                const TimelineBox& b = own[k];
                 const Centre centre = BoxCentre(row.frame, static_cast<int>(k), right);
                 const float x = at.player[0].x, z = at.player[0].z;
                 EXPECT_NEAR(b.worldX0, x + centre.across - 17, 0.01);
@@ -352,23 +306,6 @@ void UntilTheRide(MoveTimeline& fight) {
     ASSERT_EQ(fight.Last().player[0].scratch[3], 1);
 }
 
-// A box's ranges against a table's, to the rounding of positions far from 0.
-void ExpectGeometry(const hmtest::BoxGeometry& got, const hmtest::BoxGeometry& want) {
-    EXPECT_NEAR(got.x0, want.x0, 1e-3);
-    EXPECT_NEAR(got.x1, want.x1, 1e-3);
-    EXPECT_NEAR(got.y0, want.y0, 1e-3);
-    EXPECT_NEAR(got.y1, want.y1, 1e-3);
-    EXPECT_NEAR(got.z0, want.z0, 1e-3);
-    EXPECT_NEAR(got.z1, want.z1, 1e-3);
-}
-
-std::vector<const TimelineBox*> OwnBoxes(const TimelineFrame& frame) {
-    std::vector<const TimelineBox*> own;
-    for (const TimelineBox& b : frame.boxes)
-        if (b.maker == 0) own.push_back(&b);
-    return own;
-}
-
 TEST(Belastu, TheAirSwingShowsTheBoardUnderHerAndStrikesFromFrameFive) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -390,13 +327,13 @@ TEST(Belastu, TheAirSwingShowsTheBoardUnderHerAndStrikesFromFrameFive) {
             const float y = at.player[0].y;
             EXPECT_FLOAT_EQ(b.boardY, std::min(y + 20.0f, 4.0f));
             EXPECT_EQ(b.boardCell, y + 20.0f > 4.0f ? 1 : 0);
-            const auto own = OwnBoxes(at);
+            const auto own = rostertest::OwnBoxes(at);
             ASSERT_EQ(own.size(), k >= 5 ? 1u : 0u);
             if (k >= 5) {
-                ExpectGeometry(own[0]->relative, hmtest::BoxGeometry{-10, 25, b.boardY - y - 35, b.boardY - y - 25, -18, 17});
-                EXPECT_FLOAT_EQ(own[0]->knockX, 2.4f);
-                EXPECT_FLOAT_EQ(own[0]->knockY, -6.7f);
-                EXPECT_EQ(own[0]->attackId, at.player[0].scratch[4]);
+                rostertest::ExpectGeometry(own[0], hmtest::BoxGeometry{-10, 25, b.boardY - y - 35, b.boardY - y - 25, -18, 17});
+                EXPECT_FLOAT_EQ(own[0].knockX, 2.4f);
+                EXPECT_FLOAT_EQ(own[0].knockY, -6.7f);
+                EXPECT_EQ(own[0].attackId, at.player[0].scratch[4]);
             }
             ASSERT_LT(k, 80);
             fight.Step(0);
@@ -427,18 +364,18 @@ TEST(Belastu, TheRideGathersSpeedWithoutLimitAndStrikesHarderAtSpeed) {
             vx += 0.02f * static_cast<float>(k) * (k >= 16 ? 0.75f : 1.0f);
             EXPECT_NEAR(at.player[0].Speed(0), vx, 1e-4);
             EXPECT_FLOAT_EQ(at.player[0].y, 0.0f);
-            const auto own = OwnBoxes(at);
+            const auto own = rostertest::OwnBoxes(at);
             ASSERT_EQ(own.size(), 2u);
-            ExpectGeometry(own[0]->relative, hmtest::BoxGeometry{-16, 38, 4 - 17, 4, -20, 19});
-            ExpectGeometry(own[1]->relative, hmtest::BoxGeometry{-16, 48, 4 - 35, 4, -20, 19});
-            EXPECT_EQ(own[1]->kind, 10);
-            EXPECT_EQ(own[1]->guardClass, 2);
-            EXPECT_EQ(own[1]->attackId, 0);
+            rostertest::ExpectGeometry(own[0], hmtest::BoxGeometry{-16, 38, 4 - 17, 4, -20, 19});
+            rostertest::ExpectGeometry(own[1], hmtest::BoxGeometry{-16, 48, 4 - 35, 4, -20, 19});
+            EXPECT_EQ(own[1].kind, 10);
+            EXPECT_EQ(own[1].guardClass, 2);
+            EXPECT_EQ(own[1].attackId, 0);
             if (vx < 6.1f) {
-                slowDamage = own[0]->damage;
+                slowDamage = own[0].damage;
             } else {
                 sawFast = true;
-                EXPECT_FLOAT_EQ(own[0]->damage, slowDamage / 2.8f * 4.0f);
+                EXPECT_FLOAT_EQ(own[0].damage, slowDamage / 2.8f * 4.0f);
             }
             EXPECT_EQ(Belastu(fight).boardVisible, 0);
             EXPECT_FLOAT_EQ(Belastu(fight).boardSpeed, at.player[0].Speed(0));
@@ -781,7 +718,7 @@ TEST(Omdu, ThreeStompsWithoutPressesThenSheJumpsOff) {
         for (std::size_t k = 0; k < 3; ++k) {
             SCOPED_TRACE(k);
             const TimelineBox& b = *run.boxes[k];
-            ExpectGeometry(b.relative, hmtest::BoxGeometry{-1, 1, -30, 20, -18, 17});
+            rostertest::ExpectGeometry(b, hmtest::BoxGeometry{-1, 1, -30, 20, -18, 17});
             EXPECT_FLOAT_EQ(b.damage, k == 1 ? 0.0f : 1.0f);
             EXPECT_EQ(b.noDamage, k == 1 ? 1 : 0);
             EXPECT_EQ(b.fullDamage, k == 1 ? 1 : 0);
