@@ -117,6 +117,9 @@ std::uint16_t Toward(float from, float to) { return from > to ? kLeft : kRight; 
 
 // The x reach of a held object's swing, nearest and farthest: the two x
 // edges of its swing box.
+// The bomb, which a doll sets down rather than swings.
+constexpr std::int16_t kBombKind = 5;
+
 struct Reach {
     float nearEdge, farEdge;
 };
@@ -410,11 +413,16 @@ std::uint16_t BattleCPU::MeleeReaching(std::int32_t*, PlayerRecord* record, Play
     return word;
 }
 
-std::uint16_t BattleCPU::UseHeldItem(std::int32_t*, PlayerRecord* record, PlayerRecord* players) {
+std::uint16_t BattleCPU::UseHeldItem(std::int32_t* action, PlayerRecord* record, PlayerRecord* players) {
+    return UseHeldItemWith(action, record, players, false);
+}
+
+std::uint16_t BattleCPU::UseHeldItemWith(std::int32_t*, PlayerRecord* record, PlayerRecord* players, bool doll) {
     const MotionState& s = record->state;
     if (!record->carried) return 0;
     if (s.partner != -1) return kA;
     if (ChargedStatItem(*record->carried)) return kB;
+    if (doll && record->carried->kind == kBombKind) return kA;
     const MotionState* aim = TargetInBand(players, s);
     if (!aim) return 0;
     const MotionState& t = *aim;
@@ -426,7 +434,8 @@ std::uint16_t BattleCPU::UseHeldItem(std::int32_t*, PlayerRecord* record, Player
     if (t.hitStatus != 0) return word;
     const Reach reach = SwingReach(*record->carried);
     const float d = Ahead(s, t);
-    const bool inSwing = d >= -reach.farEdge && d < 5.0f - reach.nearEdge;
+    const bool inSwing = doll ? d >= -(reach.farEdge + 8.0f) && d < -1.6f * reach.nearEdge
+                              : d >= -reach.farEdge && d < 5.0f - reach.nearEdge;
     if (!GoesAhead(t, 5, 6)) return word;
     const int swing = hm::rand() % 6;
     if (swing != 0) return inSwing ? kB : word;

@@ -41,6 +41,11 @@ public:
     // Melee with the window in which B is chosen reaching `dashReach`
     // further while the player dashes (action 3); Melee is it with 0.
     std::uint16_t MeleeReaching(std::int32_t* action, PlayerRecord* record, PlayerRecord* players, float dashReach);
+    // UseHeldItem, or with `doll` the habits of a fighter whose doll swings
+    // the held object: a carried bomb answers A at once (after the charged
+    // wand's B), and the swing reaches -(far + 8) <= d < -1.6 near instead of
+    // -far <= d < 5 - near (near and far the object's two reach values).
+    std::uint16_t UseHeldItemWith(std::int32_t* action, PlayerRecord* record, PlayerRecord* players, bool doll);
     // 18: steering while the player is in the down-down special (action 60).
     virtual std::uint16_t Steer60Hook(std::int32_t* action, PlayerRecord* record, PlayerRecord* players);
 

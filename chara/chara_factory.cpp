@@ -25,6 +25,7 @@
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
 #include "roster/lorvanthe_sovek.h"
+#include "roster/pemdo.h"
 #include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
 #include "roster/vask_pelutu.h"
@@ -49,7 +50,7 @@ CPUController* MakeCPU() {
 constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaBofla>,  //  0
     MakeBehaviour<KakutouCharaTolven>,  //  1
-    MakeBehaviour<KakutouChara>,  //  2 KakutouCharaPemdo
+    MakeBehaviour<KakutouCharaPemdo>,  //  2
     MakeBehaviour<KakutouChara>,  //  3 KakutouCharaTriml
     MakeBehaviour<KakutouChara>,  //  4 KakutouCharaVarolk
     MakeBehaviour<KakutouCharaUlbrosk>,  //  5
@@ -82,7 +83,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
 constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUBofla>,  //  0
     MakeCPU<BattleCPUTolven>,  //  1
-    MakeCPU<BattleCPU>,  //  2 BattleCPUPemdo
+    MakeCPU<BattleCPUPemdo>,  //  2
     MakeCPU<BattleCPU>,  //  3 BattleCPUTriml
     MakeCPU<BattleCPU>,  //  4 BattleCPUVarolk
     MakeCPU<BattleCPUUlbrosk>,  //  5

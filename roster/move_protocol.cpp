@@ -162,9 +162,11 @@ bool AirStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float
     return true;
 }
 
-bool AirStepKeepingOn(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vy, float vz) {
+bool AirStepKeepingOn(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vy, float vz,
+                      bool* metWall) {
     CollisionBody query;
-    AirWallRule(self, record, state, query, vx, vy, vz);
+    const bool wall = AirWallRule(self, record, state, query, vx, vy, vz);
+    if (metWall) *metWall = wall;
     const bool floor = self.GroundProbe(query, state);
     CharaBehaviour::ApplyMove(state, query);
     return floor;

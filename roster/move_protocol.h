@@ -135,8 +135,10 @@ bool AirStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float
 
 // The air step's motion and wall rule without its landing, for a move that
 // hangs in the air or rests on a floor until its timeline lets it land:
-// true when a floor was met.  The motion is applied to `state` either way.
-bool AirStepKeepingOn(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vy, float vz);
+// true when a floor was met.  The motion is applied to `state` either way;
+// `metWall`, when given, tells whether the wall rule turned it back.
+bool AirStepKeepingOn(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vy, float vz,
+                      bool* metWall = nullptr);
 
 // A speed along the facing: as given facing right, negated facing left.
 float Ahead(const MotionState& state, float speed);

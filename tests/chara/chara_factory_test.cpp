@@ -18,6 +18,7 @@
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
 #include "roster/lorvanthe_sovek.h"
+#include "roster/pemdo.h"
 #include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
 #include "roster/vask_pelutu.h"
@@ -36,6 +37,7 @@ struct FightRow {
 const FightRow kFightRows[] = {
     {0, typeid(KakutouCharaBofla), typeid(BattleCPUBofla)},
     {1, typeid(KakutouCharaTolven), typeid(BattleCPUTolven)},
+    {2, typeid(KakutouCharaPemdo), typeid(BattleCPUPemdo)},
     {5, typeid(KakutouCharaUlbrosk), typeid(BattleCPUUlbrosk)},
     {6, typeid(KakutouCharaQuistel), typeid(BattleCPUQuistel)},
     {8, typeid(KakutouCharaLorvanthe), typeid(BattleCPULorvanthe)},

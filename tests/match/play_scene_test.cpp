@@ -229,8 +229,14 @@ TEST(TestPlayScene, FourPlayersStandOnTheFightStageForHundredsOfFrames) {
             EXPECT_EQ(s.airborne, 0);
             EXPECT_EQ(s.x, startX[i]);
             EXPECT_EQ(s.z, startZ[i]);
-            // A word a frame went into every history.
-            EXPECT_EQ(manager->GetRecord(i)->inputActions[29], -1);
+            // A word a frame went into every history: a person's with no
+            // request, a computer seat's with none or one of its specials.
+            const PlayerRecord* record = manager->GetRecord(i);
+            if (record->cpu)
+                EXPECT_TRUE(record->inputActions[29] == -1 ||
+                            (record->inputActions[29] >= 54 && record->inputActions[29] <= 60));
+            else
+                EXPECT_EQ(record->inputActions[29], -1);
         }
         // Every picture the match loads is in the data set.
         EXPECT_TRUE(hmtest::BoxTexts().empty());

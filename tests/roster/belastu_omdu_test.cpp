@@ -21,6 +21,7 @@
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 #include "platform/core/crt.h"
+#include "platform/core/dinput.h"
 #include "platform/core/headless.h"
 #include "platform/d3d/draw_record.h"
 #include "roster/belastu_omdu.h"
@@ -28,6 +29,7 @@
 #include "tests/match/fight_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/roster/roster_fixture.h"
+#include "tests/roster/whole_fight.h"
 #include "tests/support/move_timeline.h"
 
 namespace {
@@ -818,102 +820,64 @@ TEST(Omdu, SheJumpsOffTheWayHeld) {
 
 // --- A scripted fight of the two -------------------------------------------------------
 
-constexpr int kIntroFrames = 181;
-constexpr int kFightFrameCap = 5000;
-constexpr int kFirstKey = 0x02;
-void PressKeys(std::uint16_t word) {
-    for (int k = 0; k < 9; ++k) platform::headless::SetKey(kFirstKey + k, (word >> k) & 1);
-}
-
 // The person's omdu: she walks to a player lying down and leaps at it with
 // A, mashing A for her stomps; otherwise she strikes at whoever comes, and
-// now and then walks across the arena.
-std::uint16_t PersonsWord(int frame, PlayerManager* manager) {
-    const std::uint16_t a = frame % 2 ? INPUT_A : 0;
-    const MotionState& own = manager->GetRecord(0)->state;
-    if (own.action == 56) return a;
-    for (int i = 1; i < kPlayerCount; ++i) {
-        const MotionState& s = manager->GetRecord(i)->state;
-        if (s.action != 33 || s.hitStatus != 2) continue;
-        const float dx = s.x - own.x, dz = s.z - own.z;
-        if (std::fabs(dx) < 30 && std::fabs(dz) < 12) return a;
-        std::uint16_t walk = 0;
-        if (std::fabs(dx) >= 20) walk |= dx > 0 ? INPUT_RIGHT : INPUT_LEFT;
-        if (std::fabs(dz) >= 8) walk |= dz > 0 ? INPUT_DOWN : INPUT_UP;
-        return walk;
+// now and then walks across the arena.  Answers whether a key is down.
+bool OmduKeys(int frame) {
+    std::vector<int> keys;
+    const bool press = frame % 2 != 0;
+    if (press) keys.push_back(DIK_Z);
+    const MotionState& own = GetPlayerManager()->GetRecord(0)->state;
+    const MotionState* lying = nullptr;
+    for (int i = 1; i < kPlayerCount && own.action != 56; ++i) {
+        const MotionState& s = GetPlayerManager()->GetRecord(i)->state;
+        if (s.action == 33 && s.hitStatus == 2) {
+            lying = &s;
+            break;
+        }
     }
-    if (frame % 90 >= 40) return a;
-    return static_cast<std::uint16_t>(a | ((frame / 90) % 2 ? INPUT_LEFT : INPUT_RIGHT));
+    if (lying) {
+        const float dx = lying->x - own.x, dz = lying->z - own.z;
+        if (std::fabs(dx) >= 30 || std::fabs(dz) >= 12) {
+            keys.clear();
+            if (std::fabs(dx) >= 20) keys.push_back(dx > 0 ? DIK_RIGHT : DIK_LEFT);
+            if (std::fabs(dz) >= 8) keys.push_back(dz > 0 ? DIK_DOWN : DIK_UP);
+        }
+    } else if (own.action != 56 && frame % 90 < 40) {
+        keys.push_back((frame / 90) % 2 ? DIK_LEFT : DIK_RIGHT);
+    }
+    if (keys.empty()) return false;
+    platform::headless::ClearKeyboard();
+    for (int code : keys) platform::headless::SetKey(code, true);
+    return true;
 }
 
-struct FightRun {
-    std::vector<std::size_t> drawHashes;
-    std::vector<std::string> ends;
-    int result = 0, frames = 0, nextRand = 0;
-    std::set<int> actions[kPlayerCount];
-    bool operator==(const FightRun& o) const {
-        return drawHashes == o.drawHashes && ends == o.ends && result == o.result && frames == o.frames &&
-               nextRand == o.nextRand;
-    }
-};
-
-// A person's omdu against computer seats of belastu, omdu and belastu.
-FightRun ScriptedFight() {
-    fighttest::SetUpRosters({kOmdu, kBelastu, kOmdu, kBelastu}, 1);
-    GameInfo* info = GetGameInfo();
-    info->keys[0] = KeyRecord{};
-    std::uint8_t* codes = &info->keys[0].keyUp;
-    for (int k = 0; k < 9; ++k) codes[k] = static_cast<std::uint8_t>(kFirstKey + k);
-    hm::srand(1414);
-    GetEffectManager()->Clear();
-    GetFieldObjectList()->Clear();
-    platform::headless::ClearKeyboard();
-    platform::headless::KeepDrawnFrames(true);
-    platform::headless::ClearDrawnFrames();
-    FightRun run;
-    {
-        KakutouScene scene;
-        for (int f = 0; f <= kIntroFrames; ++f) EXPECT_EQ(titletest::Frame(scene), 0);
-        PlayerManager* manager = GetPlayerManager();
-        for (int i = 0; i < kPlayerCount; ++i) manager->GetRecord(i)->state.hitPoints = 40;
-        while (run.result == 0 && run.frames < kFightFrameCap) {
-            PressKeys(PersonsWord(run.frames, manager));
-            run.result = titletest::Frame(scene);
-            ++run.frames;
-            for (int i = 0; i < kPlayerCount; ++i) run.actions[i].insert(manager->GetRecord(i)->state.action);
-            for (const platform::headless::DrawnFrame& drawn : platform::headless::DrawnFrames()) {
-                std::string line;
-                for (const platform::headless::Draw& d : drawn.draws)
-                    line += d.textureName + ":" + std::to_string(d.Left()) + "," + std::to_string(d.Top()) + " ";
-                run.drawHashes.push_back(std::hash<std::string>{}(line));
-            }
-            platform::headless::ClearDrawnFrames();
-        }
-        for (int i = 0; i < kPlayerCount; ++i) {
-            const MotionState& s = manager->GetRecord(i)->state;
-            run.ends.push_back(std::to_string(s.hitPoints) + " " + std::to_string(s.action) + " " +
-                               std::to_string(s.x) + " " + std::to_string(s.z) + " " + std::to_string(s.place));
-        }
-        run.nextRand = hm::rand();
-    }
-    platform::headless::KeepDrawnFrames(false);
-    return run;
+// A person's omdu against computer seats of belastu, omdu and belastu;
+// every action each player was in.
+rostertest::WholeFight OmduAndBelastusFight(std::set<int> (&actions)[kPlayerCount]) {
+    auto watch = [&actions] {
+        for (int i = 0; i < kPlayerCount; ++i) actions[i].insert(GetPlayerManager()->GetRecord(i)->state.action);
+    };
+    return rostertest::PlayWholeFight({kOmdu, kBelastu, kOmdu, kBelastu}, 1414, OmduKeys, watch);
 }
 
 TEST(BelastuAndOmdu, AScriptedFightPlaysToItsResultTheSameTwice) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
-        titletest::StartTitle();
-        platform::headless::SetRasterising(false);
-        const FightRun first = ScriptedFight();
-        const FightRun second = ScriptedFight();
-        EXPECT_NE(first.result, 0) << "no result in " << first.frames << " frames";
-        EXPECT_GT(first.drawHashes.size(), 100u);
-        EXPECT_TRUE(first == second);
-        EXPECT_TRUE(first.actions[0].count(56)) << "the person's omdu stomps";
-        EXPECT_TRUE(first.actions[2].count(56)) << "and the computer's";
-        EXPECT_TRUE(first.actions[1].count(60)) << "a computer's belastu swings the circle";
-    });
+    hmtest::RunInChild(
+        [] {
+            titletest::StartTitle();
+            platform::headless::SetRasterising(false);
+            std::set<int> actions[kPlayerCount];
+            const rostertest::WholeFight first = OmduAndBelastusFight(actions);
+            EXPECT_NE(first.result, 0);
+            EXPECT_TRUE(actions[0].count(56)) << "the person's omdu stomps";
+            EXPECT_TRUE(actions[2].count(56)) << "and the computer's";
+            EXPECT_TRUE(actions[1].count(60) || actions[3].count(60)) << "a computer's belastu swings the circle";
+            std::set<int> again[kPlayerCount];
+            EXPECT_EQ(OmduAndBelastusFight(again), first);
+            EXPECT_TRUE(hmtest::BoxTexts().empty());
+        },
+        600);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "platform/d3d/draw_record.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/match/fight_fixture.h"
+#include "tests/roster/whole_fight.h"
 #include "tests/support/move_timeline.h"
 #include "tools/lib/assets.h"
 
@@ -327,7 +328,6 @@ inline void ExpectTurnedBackByWall(const WallCase& c, std::uint16_t key) {
 
 // --- A whole fight ---
 
-inline void Mix(std::uint64_t& h, std::uint64_t v) { h = (h ^ v) * 1099511628211ull; }
 
 // A fight from the intro to the results: player 0 at the keys, the others
 // computer seats.
@@ -369,8 +369,9 @@ inline MixedFight RunMixedFight(const int (&rosters)[kPlayerCount], int landingK
             }
             for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws) {
                 for (char ch : d.textureName) Mix(run.drawn, static_cast<unsigned char>(ch));
-                Mix(run.drawn,
-                    static_cast<std::uint64_t>(d.Left() * 4) ^ (static_cast<std::uint64_t>(d.Top() * 4) << 20));
+                // Through a signed integer: a sprite may stand left of or above the screen.
+                Mix(run.drawn, static_cast<std::uint64_t>(static_cast<std::int64_t>(d.Left() * 4)) ^
+                                   (static_cast<std::uint64_t>(static_cast<std::int64_t>(d.Top() * 4)) << 20));
             }
         }
         scene.handOnStream = false;

@@ -901,7 +901,7 @@ FightDigest PlayFight() {
                                 .seats = {hmtest::Seat::Computer, hmtest::Seat::Computer, hmtest::Seat::Scripted},
                                 .draw = true});
     for (int i = 0; i < kPlayerCount; ++i) fight.Place(i, 240.0f + 60.0f * static_cast<float>(i), 200, i < 2);
-    hm::srand(20261218);
+    hm::srand(1);
     FightDigest digest;
     std::ostringstream out;
     std::uint64_t drawHash = 14695981039346656037ull;

@@ -387,9 +387,10 @@ void AddCharacterSheets(std::vector<Asset>& m) {
     }
 }
 
-// Pictures a character's moves draw from both its sheets beyond the
-// character cells, numbered on from `firstNumber`.
-void AddSheetPictures(std::vector<Asset>& m, int roster, const std::vector<CellRect>& pictures, int firstNumber) {
+// A row of `count` extra cells of w x h at (0, y) on both of a roster's
+// character sheets, numbered from 200, drawn over the character cells they
+// overlap.
+void AddSheetRow(std::vector<Asset>& m, int roster, int y, int w, int h, int count) {
     for (Asset& a : m) {
         if (a.name != std::string(kRosterNames[roster]) + "00l.bmp" &&
             a.name != std::string(kRosterNames[roster]) + "00r.bmp")
@@ -398,26 +399,32 @@ void AddSheetPictures(std::vector<Asset>& m, int roster, const std::vector<CellR
             a.cellNumbers.resize(a.cells.size());
             std::iota(a.cellNumbers.begin(), a.cellNumbers.end(), 0);
         }
-        for (std::size_t k = 0; k < pictures.size(); ++k) {
-            a.cells.push_back(pictures[k]);
-            a.cellNumbers.push_back(firstNumber + static_cast<int>(k));
+        for (int pose = 0; pose < count; ++pose) {
+            a.cells.push_back({w * pose, y, w, h});
+            a.cellNumbers.push_back(200 + pose);
         }
     }
 }
 
 // hovastri's racing companion: three 40 x 40 cells in a row at y 880 of
-// both its sheets, drawn over the character cells they overlap.
+// both its sheets.
 void AddRaceCompanions(std::vector<Asset>& m) {
     constexpr int kHovastri = 19;
-    AddSheetPictures(m, kHovastri, {{0, 880, 40, 40}, {40, 880, 40, 40}, {80, 880, 40, 40}}, 200);
+    AddSheetRow(m, kHovastri, 880, 40, 40, 3);
+}
+
+// pemdo's doll: twelve 40 x 60 cells in a row at y 946 of both her sheets,
+// below her own cells.
+void AddFightDolls(std::vector<Asset>& m) {
+    constexpr int kPemdo = 2;
+    AddSheetRow(m, kPemdo, 946, 40, 60, 12);
 }
 
 // belastu's board: four 128 x 41 pictures in a row at y 955 of both her
-// sheets, below the character cells.
+// sheets, below her own cells.
 void AddBelastuBoard(std::vector<Asset>& m) {
     constexpr int kBelastu = 21;
-    AddSheetPictures(m, kBelastu, {{0, 955, 128, 41}, {128, 955, 128, 41}, {256, 955, 128, 41}, {384, 955, 128, 41}},
-                     300);
+    AddSheetRow(m, kBelastu, 955, 128, 41, 4);
 }
 
 // Four colour tables of every character, one for each player's team colour.
@@ -759,6 +766,7 @@ std::vector<Asset> BuildManifest() {
     AddPlayDisplay(m);
     AddCharacterSheets(m);
     AddRaceCompanions(m);
+    AddFightDolls(m);
     AddBelastuBoard(m);
     AddColourTables(m);
     AddEffectSheets(m);
