@@ -25,6 +25,7 @@
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
 #include "roster/lorvanthe_sovek.h"
+#include "roster/lufti.h"
 #include "roster/pemdo.h"
 #include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
@@ -75,7 +76,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaGorbal>,  // 24
     MakeBehaviour<KakutouCharaPelutu>,  // 25
     MakeBehaviour<KakutouChara>,  // 26 KakutouCharaXimora
-    MakeBehaviour<KakutouChara>,  // 27 KakutouCharaLufti
+    MakeBehaviour<KakutouCharaLufti>,  // 27
     MakeBehaviour<KakutouCharaUvo>,  // 28
     MakeBehaviour<KakutouChara>,  // 29 KakutouCharaKesabo
 };
@@ -108,7 +109,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUGorbal>,  // 24
     MakeCPU<BattleCPUPelutu>,  // 25
     MakeCPU<BattleCPU>,  // 26 BattleCPUXimora
-    MakeCPU<BattleCPU>,  // 27 BattleCPULufti
+    MakeCPU<BattleCPULufti>,  // 27
     MakeCPU<BattleCPUUvo>,  // 28
     MakeCPU<BattleCPU>,  // 29 BattleCPUKesabo
 };

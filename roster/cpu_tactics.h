@@ -81,6 +81,12 @@ constexpr Chance Even() { return {Chance::Even, 0}; }
 // Draws the chance once; true when it came up.
 bool Draw(Chance chance);
 
+// ---- The charge held -------------------------------------------------------------------
+// The charged-B holders' word while charging (action 15): nothing at a
+// target close ahead (d in (0, reach)); else one draw r(letGo): 0 lets B
+// go, any other value holds it, with the back bit at a target behind.
+std::uint16_t HoldCharge(const MotionState& own, const MotionState& target, float reach, int letGo);
+
 // ---- The lane attack --------------------------------------------------------------------
 // Step 1: E, the player carries nothing; EU, and it is unpaired; EUDash
 // adds: own action 3 (dash).  A failed guard answers 0.

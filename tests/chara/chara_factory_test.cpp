@@ -18,6 +18,7 @@
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
 #include "roster/lorvanthe_sovek.h"
+#include "roster/lufti.h"
 #include "roster/pemdo.h"
 #include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
@@ -52,6 +53,7 @@ const FightRow kFightRows[] = {
     {22, typeid(KakutouCharaGavi), typeid(BattleCPUGavi)},
     {24, typeid(KakutouCharaGorbal), typeid(BattleCPUGorbal)},
     {25, typeid(KakutouCharaPelutu), typeid(BattleCPUPelutu)},
+    {27, typeid(KakutouCharaLufti), typeid(BattleCPULufti)},
     {28, typeid(KakutouCharaUvo), typeid(BattleCPUUvo)},
 };
 
