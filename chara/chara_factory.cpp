@@ -24,6 +24,7 @@
 #include "roster/belastu_omdu.h"
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
+#include "roster/hempo.h"
 #include "roster/lorvanthe_sovek.h"
 #include "roster/lufti.h"
 #include "roster/pemdo.h"
@@ -72,7 +73,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaWonpaler>,  // 20
     MakeBehaviour<KakutouCharaBelastu>,  // 21 KakutouCharaBelastu
     MakeBehaviour<KakutouCharaGavi>,  // 22
-    MakeBehaviour<KakutouChara>,  // 23 KakutouCharaHempo
+    MakeBehaviour<KakutouCharaHempo>,  // 23 KakutouCharaHempo
     MakeBehaviour<KakutouCharaGorbal>,  // 24
     MakeBehaviour<KakutouCharaPelutu>,  // 25
     MakeBehaviour<KakutouChara>,  // 26 KakutouCharaXimora
@@ -105,7 +106,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUWonpaler>,  // 20
     MakeCPU<BattleCPUBelastu>,  // 21 BattleCPUBelastu
     MakeCPU<BattleCPUGavi>,  // 22
-    MakeCPU<BattleCPU>,  // 23 BattleCPUHempo
+    MakeCPU<BattleCPUHempo>,  // 23 BattleCPUHempo
     MakeCPU<BattleCPUGorbal>,  // 24
     MakeCPU<BattleCPUPelutu>,  // 25
     MakeCPU<BattleCPU>,  // 26 BattleCPUXimora

@@ -164,6 +164,8 @@ void AddEffect(EffectSheet* sheet, bool facingRight, float x, float y, float z, 
     e->fadeInFrames = static_cast<std::int16_t>(r.fadeInFrames);
     e->fadeInPeak = r.fadeInPeak;
     e->lowerLayer = static_cast<std::uint8_t>(r.lowerLayer != 0);
+    if (r.drawFlags >= 0) e->drawFlags = r.drawFlags;
+    e->stopOnFloor = static_cast<std::uint8_t>(r.stopOnFloor != 0);
     GetEffectManager()->Add(e);
 }
 

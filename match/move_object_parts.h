@@ -99,6 +99,8 @@ struct Recipe {
     int lowerLayer = 0;  // 1: drawn in the pass beneath the field objects
     float offsetX = 0, offsetY = 0;  // the transform's
     float ax = 0, ay = 0, az = 0;    // acceleration
+    int drawFlags = -1;  // -1: the effect's default (centred both ways)
+    int stopOnFloor = 0;  // 1: a fall stops on the floor
     float tilt = 0;                  // radians, in depth
 };
 // Adds the effect at (x, y, z) + the recipe's offset; nothing when the

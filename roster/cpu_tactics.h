@@ -16,8 +16,8 @@
 //       return roster::LaneAttackWord(kLandingB, record, TargetRecord(players));
 //   }
 //
-// The same row asks for a special (hempo's down-down special: E, the band
-// -14 .. +14, open, d in [90, 158), odd, request 60).
+// The same row asks for a special (hempo's down-down special: E, the lane,
+// open, d in [90, 158), odd, request 60).
 //
 // Main thread only.
 #pragma once

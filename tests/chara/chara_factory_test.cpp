@@ -17,6 +17,7 @@
 #include "roster/belastu_omdu.h"
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
+#include "roster/hempo.h"
 #include "roster/lorvanthe_sovek.h"
 #include "roster/lufti.h"
 #include "roster/pemdo.h"
@@ -51,6 +52,7 @@ const FightRow kFightRows[] = {
     {20, typeid(KakutouCharaWonpaler), typeid(BattleCPUWonpaler)},
     {21, typeid(KakutouCharaBelastu), typeid(BattleCPUBelastu)},
     {22, typeid(KakutouCharaGavi), typeid(BattleCPUGavi)},
+    {23, typeid(KakutouCharaHempo), typeid(BattleCPUHempo)},
     {24, typeid(KakutouCharaGorbal), typeid(BattleCPUGorbal)},
     {25, typeid(KakutouCharaPelutu), typeid(BattleCPUPelutu)},
     {27, typeid(KakutouCharaLufti), typeid(BattleCPULufti)},
