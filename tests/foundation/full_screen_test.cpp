@@ -5,15 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -78,10 +80,15 @@ public:
             _exit(127);
         }
         close(pipeFds[1]);
-        char number[32] = {};
-        const ssize_t got = pid_ > 0 ? read(pipeFds[0], number, sizeof number - 1) : 0;
+        // The server writes its number and then, in a write of its own, the
+        // line's end, and ends at once when that second write finds the pipe
+        // closed.  So the pipe stays open until the server closes it (or a
+        // bounded wait passes), not only until the number has come.
+        std::string line;
+        if (pid_ > 0) line = ReadUntilClosed(pipeFds[0], 10000);
         close(pipeFds[0]);
-        if (got > 0) display_ = ":" + std::string(number, number + std::strcspn(number, "\n"));
+        const std::size_t end = line.find('\n');
+        if (end != std::string::npos && end > 0) display_ = ":" + line.substr(0, end);
     }
     ~Xvfb() {
         if (pid_ > 0) {
@@ -106,6 +113,28 @@ public:
     }
 
 private:
+    // What comes through `fd` until its writer closes it, or as much as has
+    // come within `waitMs`.
+    static std::string ReadUntilClosed(int fd, int waitMs) {
+        std::string got;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd wait{fd, POLLIN, 0};
+            const int ready = poll(&wait, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) break;
+            char part[32];
+            const ssize_t n = read(fd, part, sizeof part);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got.append(part, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+
     fs::path folder_;
     pid_t pid_ = -1;
     std::string display_;
