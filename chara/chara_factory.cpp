@@ -21,6 +21,7 @@
 #include "chara/race_chara.h"
 #include "chara/race_variants.h"
 #include "chara/roster.h"
+#include "roster/belastu_omdu.h"
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
 #include "roster/hempo.h"
@@ -70,10 +71,10 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  // 15 KakutouCharaBimeso
     MakeBehaviour<KakutouCharaSovek>,  // 16 KakutouCharaSovek
     MakeBehaviour<KakutouChara>,  // 17 KakutouCharaFalmir
-    MakeBehaviour<KakutouChara>,  // 18 KakutouCharaOmdu
+    MakeBehaviour<KakutouCharaOmdu>,  // 18 KakutouCharaOmdu
     MakeBehaviour<KakutouChara>,  // 19 KakutouCharaHovastri
     MakeBehaviour<KakutouCharaWonpaler>,  // 20
-    MakeBehaviour<KakutouChara>,  // 21 KakutouCharaBelastu
+    MakeBehaviour<KakutouCharaBelastu>,  // 21 KakutouCharaBelastu
     MakeBehaviour<KakutouCharaGavi>,  // 22
     MakeBehaviour<KakutouCharaHempo>,  // 23 KakutouCharaHempo
     MakeBehaviour<KakutouCharaGorbal>,  // 24
@@ -103,10 +104,10 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  // 15 BattleCPUBimeso
     MakeCPU<BattleCPUSovek>,  // 16 BattleCPUSovek
     MakeCPU<BattleCPU>,  // 17 BattleCPUFalmir
-    MakeCPU<BattleCPU>,  // 18 BattleCPUOmdu
+    MakeCPU<BattleCPUOmdu>,  // 18 BattleCPUOmdu
     MakeCPU<BattleCPU>,  // 19 BattleCPUHovastri
     MakeCPU<BattleCPUWonpaler>,  // 20
-    MakeCPU<BattleCPU>,  // 21 BattleCPUBelastu
+    MakeCPU<BattleCPUBelastu>,  // 21 BattleCPUBelastu
     MakeCPU<BattleCPUGavi>,  // 22
     MakeCPU<BattleCPUHempo>,  // 23 BattleCPUHempo
     MakeCPU<BattleCPUGorbal>,  // 24

@@ -146,6 +146,7 @@ void AddEffect(EffectSheet* sheet, bool facingRight, float x, float y, float z, 
     e->acceleration[0] = r.ax;
     e->acceleration[1] = r.ay;
     e->acceleration[2] = r.az;
+    e->transform->tilt = r.tilt;
     e->scaleVelocity[0] = r.scaleVelocityX;
     e->scaleVelocity[1] = r.scaleVelocityY;
     e->scaleCap[0] = r.scaleCapX;

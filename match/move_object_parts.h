@@ -101,6 +101,7 @@ struct Recipe {
     float ax = 0, ay = 0, az = 0;    // acceleration
     int drawFlags = -1;  // -1: the effect's default (centred both ways)
     int stopOnFloor = 0;  // 1: a fall stops on the floor
+    float tilt = 0;                  // radians, in depth
 };
 // Adds the effect at (x, y, z) + the recipe's offset; nothing when the
 // sheet's owner has gone.

@@ -14,6 +14,7 @@
 #include "chara/race_cpu.h"
 #include "chara/race_variants.h"
 #include "chara/roster.h"
+#include "roster/belastu_omdu.h"
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
 #include "roster/hempo.h"
@@ -53,7 +54,9 @@ const FightRow kFightRows[] = {
     {13, typeid(KakutouCharaPim), typeid(BattleCPUPim)},
     {14, typeid(KakutouCharaVask), typeid(BattleCPUVask)},
     {16, typeid(KakutouCharaSovek), typeid(BattleCPUSovek)},
+    {18, typeid(KakutouCharaOmdu), typeid(BattleCPUOmdu)},
     {20, typeid(KakutouCharaWonpaler), typeid(BattleCPUWonpaler)},
+    {21, typeid(KakutouCharaBelastu), typeid(BattleCPUBelastu)},
     {22, typeid(KakutouCharaGavi), typeid(BattleCPUGavi)},
     {23, typeid(KakutouCharaHempo), typeid(BattleCPUHempo)},
     {24, typeid(KakutouCharaGorbal), typeid(BattleCPUGorbal)},

@@ -28,6 +28,7 @@
 #include "platform/d3d/draw_record.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/match/fight_fixture.h"
+#include "tests/roster/whole_fight.h"
 #include "tests/support/move_timeline.h"
 #include "tools/lib/assets.h"
 
@@ -339,8 +340,6 @@ struct MixedFight {
     std::uint64_t drawn = 1469598103934665603ull;
     int nextRand = 0;
 };
-
-inline void Mix(std::uint64_t& h, std::uint64_t v) { h = (h ^ v) * 1099511628211ull; }
 
 // The person jumps now and then and presses `landingKey` as it lands.
 inline MixedFight RunMixedFight(const int (&rosters)[kPlayerCount], int landingKey, unsigned seed) {

@@ -420,6 +420,13 @@ void AddFightDolls(std::vector<Asset>& m) {
     AddSheetRow(m, kPemdo, 946, 40, 60, 12);
 }
 
+// belastu's board: four 128 x 41 pictures in a row at y 955 of both her
+// sheets, below her own cells.
+void AddBelastuBoard(std::vector<Asset>& m) {
+    constexpr int kBelastu = 21;
+    AddSheetRow(m, kBelastu, 955, 128, 41, 4);
+}
+
 // Four colour tables of every character, one for each player's team colour.
 void AddColourTables(std::vector<Asset>& m) {
     for (int roster = 0; roster < 30; ++roster)
@@ -760,6 +767,7 @@ std::vector<Asset> BuildManifest() {
     AddCharacterSheets(m);
     AddRaceCompanions(m);
     AddFightDolls(m);
+    AddBelastuBoard(m);
     AddColourTables(m);
     AddEffectSheets(m);
     AddPauseMenu(m);
