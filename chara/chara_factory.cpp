@@ -29,6 +29,7 @@
 #include "roster/tolven_gorbal.h"
 #include "roster/vask_pelutu.h"
 #include "roster/wonpaler_uvo.h"
+#include "roster/zanibe.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouChara>,  //  7 KakutouCharaMobrin
     MakeBehaviour<KakutouCharaLorvanthe>,  //  8 KakutouCharaLorvanthe
     MakeBehaviour<KakutouCharaSotlag>,  //  9
-    MakeBehaviour<KakutouChara>,  // 10 KakutouCharaZanibe
+    MakeBehaviour<KakutouCharaZanibe>,  // 10 KakutouCharaZanibe
     MakeBehaviour<KakutouCharaDosmel>,  // 11
     MakeBehaviour<KakutouChara>,  // 12 KakutouCharaKrafi
     MakeBehaviour<KakutouCharaPim>,  // 13
@@ -90,7 +91,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPU>,  //  7 BattleCPUMobrin
     MakeCPU<BattleCPULorvanthe>,  //  8 BattleCPULorvanthe
     MakeCPU<BattleCPUSotlag>,  //  9
-    MakeCPU<BattleCPU>,  // 10 BattleCPUZanibe
+    MakeCPU<BattleCPUZanibe>,  // 10 BattleCPUZanibe
     MakeCPU<BattleCPUDosmel>,  // 11
     MakeCPU<BattleCPU>,  // 12 BattleCPUKrafi
     MakeCPU<BattleCPUPim>,  // 13

@@ -22,6 +22,7 @@
 #include "roster/tolven_gorbal.h"
 #include "roster/vask_pelutu.h"
 #include "roster/wonpaler_uvo.h"
+#include "roster/zanibe.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ const FightRow kFightRows[] = {
     {6, typeid(KakutouCharaQuistel), typeid(BattleCPUQuistel)},
     {8, typeid(KakutouCharaLorvanthe), typeid(BattleCPULorvanthe)},
     {9, typeid(KakutouCharaSotlag), typeid(BattleCPUSotlag)},
+    {10, typeid(KakutouCharaZanibe), typeid(BattleCPUZanibe)},
     {11, typeid(KakutouCharaDosmel), typeid(BattleCPUDosmel)},
     {13, typeid(KakutouCharaPim), typeid(BattleCPUPim)},
     {14, typeid(KakutouCharaVask), typeid(BattleCPUVask)},

@@ -24,6 +24,7 @@
 #include "platform/d3d/draw_record.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/match/fight_fixture.h"
+#include "tests/roster/roster_fixture.h"  // Mix
 
 namespace rostertest {
 
@@ -35,8 +36,6 @@ struct WholeFight {
     int nextRand = 0;
     bool operator==(const WholeFight&) const = default;
 };
-
-inline void Mix(std::uint64_t& h, std::uint64_t v) { h = (h ^ v) * 1099511628211ull; }
 
 // The fight of `rosters` (player 0 at the keys) from srand(seed).  Each
 // frame `keys(frame)` may press the person's keys (titletest::Keys) and
