@@ -23,7 +23,9 @@
 #include "chara/roster.h"
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
+#include "roster/hempo.h"
 #include "roster/lorvanthe_sovek.h"
+#include "roster/lufti.h"
 #include "roster/pemdo.h"
 #include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
@@ -71,11 +73,11 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaWonpaler>,  // 20
     MakeBehaviour<KakutouChara>,  // 21 KakutouCharaBelastu
     MakeBehaviour<KakutouCharaGavi>,  // 22
-    MakeBehaviour<KakutouChara>,  // 23 KakutouCharaHempo
+    MakeBehaviour<KakutouCharaHempo>,  // 23 KakutouCharaHempo
     MakeBehaviour<KakutouCharaGorbal>,  // 24
     MakeBehaviour<KakutouCharaPelutu>,  // 25
     MakeBehaviour<KakutouChara>,  // 26 KakutouCharaXimora
-    MakeBehaviour<KakutouChara>,  // 27 KakutouCharaLufti
+    MakeBehaviour<KakutouCharaLufti>,  // 27
     MakeBehaviour<KakutouCharaUvo>,  // 28
     MakeBehaviour<KakutouChara>,  // 29 KakutouCharaKesabo
 };
@@ -104,11 +106,11 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUWonpaler>,  // 20
     MakeCPU<BattleCPU>,  // 21 BattleCPUBelastu
     MakeCPU<BattleCPUGavi>,  // 22
-    MakeCPU<BattleCPU>,  // 23 BattleCPUHempo
+    MakeCPU<BattleCPUHempo>,  // 23 BattleCPUHempo
     MakeCPU<BattleCPUGorbal>,  // 24
     MakeCPU<BattleCPUPelutu>,  // 25
     MakeCPU<BattleCPU>,  // 26 BattleCPUXimora
-    MakeCPU<BattleCPU>,  // 27 BattleCPULufti
+    MakeCPU<BattleCPULufti>,  // 27
     MakeCPU<BattleCPUUvo>,  // 28
     MakeCPU<BattleCPU>,  // 29 BattleCPUKesabo
 };

@@ -99,9 +99,10 @@ struct Recipe {
     int lowerLayer = 0;  // 1: drawn in the pass beneath the field objects
     float offsetX = 0, offsetY = 0;  // the transform's
     float ax = 0, ay = 0, az = 0;    // acceleration
+    int drawFlags = -1;  // -1: the effect's default (centred both ways)
+    int stopOnFloor = 0;  // 1: a fall stops on the floor
     int animTick = -1;      // the animation clock's start (-1: the effect's own)
     int pivotFlags = 0;     // the transform's
-    int drawFlags = -1;     // -1: the effect's default
     float sourceW = 0, sourceH = 0;  // the draw source size replacing the cell's; 0: the cell's
 };
 // Adds the effect at (x, y, z) + the recipe's offset; nothing when the

@@ -78,6 +78,13 @@ bool WindowHolds(const LaneAttack& row, const MotionState& own, const MotionStat
 
 }  // namespace
 
+std::uint16_t HoldCharge(const MotionState& own, const MotionState& target, float reach, int letGo) {
+    const float d = ForwardOffset(own, target);
+    if (d > 0.0f && d < reach) return 0;
+    if (R(letGo) == 0) return 0;
+    return d < 0.0f ? BBack(own) : kWordB;
+}
+
 std::uint16_t LaneAttackWord(const LaneAttack& row, const PlayerRecord* record, const PlayerRecord* target,
                              std::int32_t* request) {
     if (!record || !target) return 0;

@@ -16,8 +16,8 @@
 //       return roster::LaneAttackWord(kLandingB, record, TargetRecord(players));
 //   }
 //
-// The same row asks for a special (hempo's down-down special: E, the band
-// -14 .. +14, open, d in [90, 158), odd, request 60).
+// The same row asks for a special (hempo's down-down special: E, the lane,
+// open, d in [90, 158), odd, request 60).
 //
 // Main thread only.
 #pragma once
@@ -80,6 +80,12 @@ constexpr Chance Odd() { return {Chance::Odd, 0}; }
 constexpr Chance Even() { return {Chance::Even, 0}; }
 // Draws the chance once; true when it came up.
 bool Draw(Chance chance);
+
+// ---- The charge held -------------------------------------------------------------------
+// The charged-B holders' word while charging (action 15): nothing at a
+// target close ahead (d in (0, reach)); else one draw r(letGo): 0 lets B
+// go, any other value holds it, with the back bit at a target behind.
+std::uint16_t HoldCharge(const MotionState& own, const MotionState& target, float reach, int letGo);
 
 // ---- The lane attack --------------------------------------------------------------------
 // Step 1: E, the player carries nothing; EU, and it is unpaired; EUDash

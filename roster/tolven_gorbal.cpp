@@ -492,20 +492,11 @@ constexpr roster::LaneAttack kGorbalB = {Guard::EU, roster::kLane, Target::OpenO
 constexpr roster::LaneAttack kTolvenLandingA = {Guard::None, roster::kLane, Target::Open, Window::Forward, 0, 80,
                                                 roster::OneIn(8), roster::kWordA};
 
-// While charging (action 15): B held unless the target stands close ahead,
-// with back added at a target behind; one time in 240 B is let go.
-std::uint16_t HoldCharge(const MotionState& own, const MotionState& aim) {
-    const float d = roster::ForwardOffset(own, aim);
-    if (d > 0.0f && d < 95.0f) return 0;
-    if (roster::R(240) == 0) return 0;
-    return d < 0.0f ? roster::BBack(own) : roster::kWordB;
-}
-
 // The charged-B holders' slot 11: the charge held, else the lane attack.
 std::uint16_t ChargeOrAttack(const roster::LaneAttack& row, const PlayerRecord* record, const PlayerRecord* aim) {
     const MotionState& own = record->state;
     if (!roster::EmptyHanded(record) || !roster::Unpaired(own) || !aim) return 0;
-    if (own.action == 15) return HoldCharge(own, aim->state);
+    if (own.action == 15) return roster::HoldCharge(own, aim->state, 95.0f, 240);
     return roster::LaneAttackWord(row, record, aim);
 }
 

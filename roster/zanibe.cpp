@@ -434,7 +434,7 @@ void KakutouCharaZanibe::PillarEffects(MotionState& state, PlayerRecord* record)
             moveobj::AddEffect(sheet, facing, px + column.sign * b.splashSide, 0.0f, state.z,
                                {.anim = b.splashAnim, .life = 6, .fadeStart = 6, .scaleX = 0.63f, .scaleY = 0.23f,
                                 .angle = Radians(28.0f * static_cast<float>(f)), .order = 1, .colour = 0x20FFFFFF,
-                                .lowerLayer = 1, .pivotFlags = 3, .drawFlags = 3});
+                                .lowerLayer = 1, .drawFlags = 3, .pivotFlags = 3});
         }
         if (f >= kPillarFrom && f <= kPillarUntil) {
             MotionState at = state;

@@ -16,7 +16,9 @@
 #include "chara/roster.h"
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
+#include "roster/hempo.h"
 #include "roster/lorvanthe_sovek.h"
+#include "roster/lufti.h"
 #include "roster/pemdo.h"
 #include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
@@ -49,8 +51,10 @@ const FightRow kFightRows[] = {
     {16, typeid(KakutouCharaSovek), typeid(BattleCPUSovek)},
     {20, typeid(KakutouCharaWonpaler), typeid(BattleCPUWonpaler)},
     {22, typeid(KakutouCharaGavi), typeid(BattleCPUGavi)},
+    {23, typeid(KakutouCharaHempo), typeid(BattleCPUHempo)},
     {24, typeid(KakutouCharaGorbal), typeid(BattleCPUGorbal)},
     {25, typeid(KakutouCharaPelutu), typeid(BattleCPUPelutu)},
+    {27, typeid(KakutouCharaLufti), typeid(BattleCPULufti)},
     {28, typeid(KakutouCharaUvo), typeid(BattleCPUUvo)},
 };
 

@@ -65,6 +65,8 @@ void Place(int i, float x, float z, bool right) {
 // at (targetX, targetZ) and the others out of the way at the back.
 void ToFight(KakutouScene& scene, float targetX = 620, float targetZ = 195) {
     ASSERT_EQ(Frame(scene), 0);  // the load
+    // The objects' own rules, whatever the thrower's character adds to a hit.
+    fighttest::UseBaseFighters();
     for (int f = 0; f < kIntroFrames; ++f) ASSERT_EQ(Frame(scene), 0);
     ASSERT_EQ(scene.subState, 3);
     // The supply items of the intro go, so the objects fly over an empty field.

@@ -29,6 +29,7 @@
 #include "tests/match/fight_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/move_timeline.h"
+#include "tests/support/scripted_fight.h"
 
 namespace {
 
@@ -967,15 +968,6 @@ TEST(Sovek, BeingLaunchedOrDownEndsHerSeals) {
 
 namespace {
 
-constexpr int kIntroFrames = 181;
-constexpr int kFightFrameCap = 5000;
-
-// Player 0's keys in the scripted fight: its own nine key codes, up .. pause.
-constexpr int kFirstKey = 0x02;
-void PressKeys(std::uint16_t word) {
-    for (int k = 0; k < 9; ++k) platform::headless::SetKey(kFirstKey + k, (word >> k) & 1);
-}
-
 // The person's lorvanthe every 90 frames taps down twice with B, then
 // casts the spell from the stance with B on its frame 9.
 std::uint16_t PersonsWord(int frame) {
@@ -987,69 +979,16 @@ std::uint16_t PersonsWord(int frame) {
     }
 }
 
-struct FightRun {
-    std::vector<std::size_t> drawHashes;  // one a presented frame
-    std::vector<std::string> ends;        // each player's state at the end
-    int result = 0, frames = 0, nextRand = 0;
-    std::set<int> actions[kPlayerCount];  // every action each player was in
-    bool operator==(const FightRun& o) const {
-        return drawHashes == o.drawHashes && ends == o.ends && result == o.result && frames == o.frames &&
-               nextRand == o.nextRand;
-    }
-};
-
-// A person's lorvanthe against computer seats of sovek, lorvanthe and sovek,
-// from the intro to the fight's result.
-FightRun ScriptedFight() {
-    fighttest::SetUpRosters({kLorvanthe, kSovek, kLorvanthe, kSovek}, 1);
-    GameInfo* info = GetGameInfo();
-    info->keys[0] = KeyRecord{};
-    std::uint8_t* codes = &info->keys[0].keyUp;
-    for (int k = 0; k < 9; ++k) codes[k] = static_cast<std::uint8_t>(kFirstKey + k);
-    hm::srand(2718);
-    GetEffectManager()->Clear();
-    GetFieldObjectList()->Clear();
-    platform::headless::ClearKeyboard();
-    platform::headless::KeepDrawnFrames(true);
-    platform::headless::ClearDrawnFrames();
-    FightRun run;
-    {
-        KakutouScene scene;
-        for (int f = 0; f <= kIntroFrames; ++f) EXPECT_EQ(titletest::Frame(scene), 0);
-        PlayerManager* manager = GetPlayerManager();
-        // A short fight: everyone starts it worn down.
-        for (int i = 0; i < kPlayerCount; ++i) manager->GetRecord(i)->state.hitPoints = 40;
-        while (run.result == 0 && run.frames < kFightFrameCap) {
-            PressKeys(PersonsWord(run.frames));
-            run.result = titletest::Frame(scene);
-            ++run.frames;
-            for (int i = 0; i < kPlayerCount; ++i) run.actions[i].insert(manager->GetRecord(i)->state.action);
-            for (const platform::headless::DrawnFrame& drawn : platform::headless::DrawnFrames()) {
-                std::string line;
-                for (const platform::headless::Draw& d : drawn.draws)
-                    line += d.textureName + ":" + std::to_string(d.Left()) + "," + std::to_string(d.Top()) + " ";
-                run.drawHashes.push_back(std::hash<std::string>{}(line));
-            }
-            platform::headless::ClearDrawnFrames();
-        }
-        for (int i = 0; i < kPlayerCount; ++i) {
-            const MotionState& s = manager->GetRecord(i)->state;
-            run.ends.push_back(std::to_string(s.hitPoints) + " " + std::to_string(s.action) + " " +
-                               std::to_string(s.x) + " " + std::to_string(s.z) + " " + std::to_string(s.place));
-        }
-        run.nextRand = hm::rand();
-    }
-    platform::headless::KeepDrawnFrames(false);
-    return run;
-}
-
 TEST(LorvantheAndSovek, AScriptedFightPlaysToItsResultTheSameTwice) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
         titletest::StartTitle();
         platform::headless::SetRasterising(false);
-        const FightRun first = ScriptedFight();
-        const FightRun second = ScriptedFight();
+        // A person's lorvanthe against computer seats of sovek, lorvanthe and sovek.
+        const hmtest::FightRun first =
+            hmtest::PlayScriptedFight({kLorvanthe, kSovek, kLorvanthe, kSovek}, 2718, PersonsWord);
+        const hmtest::FightRun second =
+            hmtest::PlayScriptedFight({kLorvanthe, kSovek, kLorvanthe, kSovek}, 2718, PersonsWord);
         EXPECT_NE(first.result, 0) << "no result in " << first.frames << " frames";
         EXPECT_GT(first.drawHashes.size(), 100u);
         EXPECT_TRUE(first == second);

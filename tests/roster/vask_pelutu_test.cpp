@@ -24,6 +24,8 @@
 #include "roster/vask_pelutu.h"
 #include "tests/chara/cpu_fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
+#include "tests/roster/cpu_hook_cases.h"
+#include "tests/roster/scripted_fight.h"
 #include "tests/support/harness.h"
 #include "tests/support/move_timeline.h"
 #include "tests/support/programme.h"
@@ -44,24 +46,8 @@ struct Seats : cputest::Fighters {
     MotionState& aim() { return at(1); }
 };
 
-// The first seed from 1 whose first draw passes `wanted`.
-unsigned SeedWhere(const std::function<bool(int)>& wanted) {
-    for (unsigned seed = 1;; ++seed) {
-        hm::srand(seed);
-        if (wanted(hm::rand())) return seed;
-    }
-}
-
-// How many draws `body` made after srand(seed) (up to 8).
-int DrawsMade(unsigned seed, const std::function<void()>& body) {
-    hm::srand(seed);
-    body();
-    const int next = hm::rand();
-    hm::srand(seed);
-    for (int n = 0; n < 8; ++n)
-        if (hm::rand() == next) return n;
-    return -1;
-}
+using rostertest::DrawsMade;
+using rostertest::SeedWhere;
 
 // --- The arena -------------------------------------------------------------------
 
@@ -859,59 +845,23 @@ std::uint16_t VaskKeys(int frame) {
 
 std::uint16_t PelutuKeys(int frame) { return frame % 200 < 190 ? kB : 0; }
 
-struct FightDigest {
-    std::string text;      // every frame's players, boxes and sounds, the draw hash, the next draw
-    bool special[4] = {};  // action 56 seen
-};
-
-// Inside a child: vask and pelutu by keys (players 0 and 3) and by their
-// computer players (1 pelutu, 2 vask), 1500 frames from one seed.
-FightDigest PlayFight() {
+// Inside a child: vask and pelutu by keys (players 0 and 3) and by their computer
+// players (1 pelutu, 2 vask), 1500 frames from one seed.
+rostertest::FightDigest PlayFight() {
     hmtest::MoveTimeline fight({.roster = kVask,
                                 .others = {kPelutu, kVask, kPelutu},
                                 .seats = {hmtest::Seat::Computer, hmtest::Seat::Computer, hmtest::Seat::Scripted},
                                 .draw = true});
     for (int i = 0; i < kPlayerCount; ++i) fight.Place(i, 220.0f + 100.0f * static_cast<float>(i), 200, i < 2);
-    hm::srand(20261218);
-    FightDigest digest;
-    std::ostringstream out;
-    std::uint64_t drawHash = 14695981039346656037ull;
-    for (int frame = 0; frame < 1500; ++frame) {
-        const hmtest::TimelineInput inputs[4] = {{VaskKeys(frame)}, {}, {}, {PelutuKeys(frame)}};
-        const hmtest::TimelineFrame& f = fight.Step(inputs);
-        hmtest::MixFrame(drawHash, platform::headless::LastDrawnFrame());
-        out << frame;
-        for (int i = 0; i < kPlayerCount; ++i) {
-            const hmtest::TimelinePlayer& p = f.player[i];
-            digest.special[i] = digest.special[i] || p.action == 56;
-            out << " | " << p.action << ' ' << p.actionFrames << ' ' << p.x << ' ' << p.y << ' ' << p.z << ' '
-                << p.hitPoints;
-        }
-        for (const hmtest::TimelineBox& b : f.boxes) out << " box " << b.owner << ':' << b.attackId;
-        for (int s : f.sounds) out << " sound " << s;
-        out << '\n';
-    }
-    out << "draws " << drawHash << "\nnext " << hm::rand() << '\n';
-    digest.text = out.str();
-    return digest;
+    const auto keys = [](hmtest::MoveTimeline&, int i, int frame) {
+        return i == 0 ? VaskKeys(frame) : PelutuKeys(frame);
+    };
+    return rostertest::PlayScriptedFight(fight, 1500, 20261218, keys, [](int action) { return action == 56; });
 }
 
 TEST(VaskAndPelutu, AScriptedFightOfKeysAndComputerSeatsPlaysAlikeTwice) {
     titletest::DataFolder();
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("vask_pelutu_fight_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    for (const char* name : {"first", "second"}) {
-        hmtest::RunInChild([&] {
-            const FightDigest digest = PlayFight();
-            for (int i = 0; i < kPlayerCount; ++i) EXPECT_TRUE(digest.special[i]) << "player " << i;
-            hmtest::WriteBytes((dir / name).c_str(), digest.text);
-        }, 300);
-    }
-    const std::string first = hmtest::ReadBytes((dir / "first").c_str());
-    EXPECT_FALSE(first.empty());
-    EXPECT_EQ(first, hmtest::ReadBytes((dir / "second").c_str()));
-    std::filesystem::remove_all(dir);
+    rostertest::ExpectPlaysAlikeTwice("vask_pelutu", PlayFight);
 }
 
 }  // namespace

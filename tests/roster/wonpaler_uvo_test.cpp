@@ -23,8 +23,9 @@
 #include "platform/core/crt.h"
 #include "platform/d3d/draw_record.h"
 #include "roster/wonpaler_uvo.h"
-#include "tests/chara/cpu_fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
+#include "tests/roster/cpu_hook_cases.h"
+#include "tests/roster/scripted_fight.h"
 #include "tests/support/harness.h"
 #include "tests/support/move_timeline.h"
 #include "tests/support/programme.h"
@@ -515,66 +516,11 @@ TEST(KakutouCharaWonpaler, AWallMetInHerAirBTurnsHerBackIntoTheFall) {
 
 // --- Wonpaler's computer player ----------------------------------------------------
 
-// The computer player's records with player 0 at x 300, depth 200, and
-// player 1 its target.
-struct Seats : cputest::Fighters {
-    Seats() {
-        own().x = 300;
-        own().z = 200;
-        aim().x = 330;
-        aim().z = 200;
-    }
-    MotionState& own() { return at(0); }
-    MotionState& aim() { return at(1); }
-};
-
-// How many draws `body` made after srand(seed) (up to 8).
-int DrawsMade(unsigned seed, const std::function<void()>& body) {
-    hm::srand(seed);
-    body();
-    const int next = hm::rand();
-    hm::srand(seed);
-    for (int n = 0; n < 8; ++n)
-        if (hm::rand() == next) return n;
-    return -1;
-}
-
-// The first seed from 1 whose first draw passes `wanted`.
-unsigned SeedWhere(const std::function<bool(int)>& wanted) {
-    for (unsigned seed = 1;; ++seed) {
-        hm::srand(seed);
-        if (wanted(hm::rand())) return seed;
-    }
-}
-
-using Hook = std::uint16_t (*)(BattleCPU&, std::int32_t*, PlayerRecord*, PlayerRecord*);
-std::uint16_t Hook1(BattleCPU& cpu, std::int32_t* r, PlayerRecord* own, PlayerRecord* players) {
-    return cpu.AttackHook1(r, own, players);
-}
-std::uint16_t Hook2(BattleCPU& cpu, std::int32_t* r, PlayerRecord* own, PlayerRecord* players) {
-    return cpu.AttackHook2(r, own, players);
-}
-
-struct HookCase {
-    const char* name;
-    std::function<void(Seats&)> set;
-    bool chanceUp;  // the seed's first draw gives the chance
-    int draws;
-    std::uint16_t word;
-};
-
-void CheckHook(BattleCPU& cpu, Hook hook, std::function<bool(int)> up, const HookCase& c) {
-    SCOPED_TRACE(c.name);
-    Seats s;
-    c.set(s);
-    cpu.target = 1;
-    std::int32_t request = -1;
-    std::uint16_t word = 0;
-    const unsigned seed = SeedWhere([&](int r) { return up(r) == c.chanceUp; });
-    EXPECT_EQ(DrawsMade(seed, [&] { word = hook(cpu, &request, s.me(), s.players); }), c.draws);
-    EXPECT_EQ(word, c.word);
-    EXPECT_EQ(request, -1);
-}
+using rostertest::CheckHook;
+using rostertest::Hook1;
+using rostertest::Hook2;
+using rostertest::HookCase;
+using rostertest::Seats;
 
 const HookCase kWonpalerOnStagger[] = {
     {"a staggering target in the lane, 1/4 came up", [](Seats& s) { s.aim().action = 29; }, true, 1, 0x28},
@@ -855,93 +801,23 @@ TEST(BattleCPUUvo, BForwardOnAStaggeringTargetInTheLaneOnAnEvenDraw) {
 
 // --- A scripted fight -------------------------------------------------------------------
 
-// Player 0 (wonpaler, by keys) jabs at whoever stands ahead until it
-// staggers, then takes the follow-up with forward held; player 3 (uvo, by
-// keys) does the same; players 1 (uvo) and 2 (wonpaler) are computer seats.
-std::uint16_t FighterKeys(hmtest::MoveTimeline& fight, int i, int frame) {
-    const MotionState& own = fight.State(i);
-    const std::uint16_t forward = own.facingRight ? kRight : kLeft;
-    for (int j = 0; j < kPlayerCount; ++j) {
-        if (j == i) continue;
-        const MotionState& o = fight.State(j);
-        const float d = own.facingRight ? o.x - own.x : own.x - o.x;
-        if (o.action == 29 && d > -8 && d < 70 && std::fabs(o.z - own.z) <= 17) return frame % 2 ? forward | kB : 0;
-    }
-    // Otherwise toward the nearest other player in x and depth, jabbing when close.
-    int near = -1;
-    float best = 1e9f;
-    for (int j = 0; j < kPlayerCount; ++j) {
-        if (j == i) continue;
-        const MotionState& o = fight.State(j);
-        const float dist = std::fabs(o.x - own.x) + std::fabs(o.z - own.z);
-        if (dist < best) {
-            best = dist;
-            near = j;
-        }
-    }
-    const MotionState& o = fight.State(near);
-    std::uint16_t word = 0;
-    if (o.z < own.z - 4) word |= kUp;
-    if (o.z > own.z + 4) word |= kDown;
-    if (std::fabs(o.x - own.x) > 40) word |= o.x > own.x ? kRight : kLeft;
-    else if (frame % 4 == 0) word |= kA;
-    return word;
-}
-
-struct FightDigest {
-    std::string text;      // every frame's players, boxes and sounds, the draw hash, the next draw
-    bool special[4] = {};  // action 56 seen
-};
-
-// Inside a child: wonpaler and uvo by keys (players 0 and 3) and by their
-// computer players (1 uvo, 2 wonpaler), 2400 frames from one seed.
-FightDigest PlayFight() {
+// Players 0 (wonpaler) and 3 (uvo) by keys jab at whoever stands ahead
+// until it staggers, then take the follow-up with forward held.
+// Inside a child: wonpaler and uvo by keys (players 0 and 3) and by their computer
+// players (1 uvo, 2 wonpaler), 2400 frames from one seed.
+rostertest::FightDigest PlayFight() {
     hmtest::MoveTimeline fight({.roster = kWonpaler,
                                 .others = {kUvo, kWonpaler, kUvo},
                                 .seats = {hmtest::Seat::Computer, hmtest::Seat::Computer, hmtest::Seat::Scripted},
                                 .draw = true});
     for (int i = 0; i < kPlayerCount; ++i) fight.Place(i, 240.0f + 60.0f * static_cast<float>(i), 200, i < 2);
-    hm::srand(1);
-    FightDigest digest;
-    std::ostringstream out;
-    std::uint64_t drawHash = 14695981039346656037ull;
-    for (int frame = 0; frame < 2400; ++frame) {
-        const hmtest::TimelineInput inputs[4] = {
-            {FighterKeys(fight, 0, frame)}, {}, {}, {FighterKeys(fight, 3, frame)}};
-        const hmtest::TimelineFrame& f = fight.Step(inputs);
-        hmtest::MixFrame(drawHash, platform::headless::LastDrawnFrame());
-        out << frame;
-        for (int i = 0; i < kPlayerCount; ++i) {
-            const hmtest::TimelinePlayer& p = f.player[i];
-            digest.special[i] = digest.special[i] || p.action == 56;
-            out << " | " << p.action << ' ' << p.actionFrames << ' ' << p.x << ' ' << p.y << ' ' << p.z << ' '
-                << p.hitPoints;
-        }
-        for (const hmtest::TimelineBox& b : f.boxes) out << " box " << b.owner << ':' << b.attackId;
-        for (int s : f.sounds) out << " sound " << s;
-        out << '\n';
-    }
-    out << "draws " << drawHash << "\nnext " << hm::rand() << '\n';
-    digest.text = out.str();
-    return digest;
+    return rostertest::PlayScriptedFight(fight, 2400, 1, rostertest::FollowUpOrJab,
+                                         [](int action) { return action == 56; });
 }
 
 TEST(WonpalerAndUvo, AScriptedFightOfKeysAndComputerSeatsPlaysAlikeTwice) {
     titletest::DataFolder();
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("wonpaler_uvo_fight_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    for (const char* name : {"first", "second"}) {
-        hmtest::RunInChild([&] {
-            const FightDigest digest = PlayFight();
-            for (int i = 0; i < kPlayerCount; ++i) EXPECT_TRUE(digest.special[i]) << "player " << i;
-            hmtest::WriteBytes((dir / name).c_str(), digest.text);
-        }, 300);
-    }
-    const std::string first = hmtest::ReadBytes((dir / "first").c_str());
-    EXPECT_FALSE(first.empty());
-    EXPECT_EQ(first, hmtest::ReadBytes((dir / "second").c_str()));
-    std::filesystem::remove_all(dir);
+    rostertest::ExpectPlaysAlikeTwice("wonpaler_uvo", PlayFight);
 }
 
 }  // namespace
