@@ -35,6 +35,7 @@
 #include "roster/varolk.h"
 #include "roster/vask_pelutu.h"
 #include "roster/wonpaler_uvo.h"
+#include "roster/zanibe.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaMobrin>,  //  7
     MakeBehaviour<KakutouCharaLorvanthe>,  //  8 KakutouCharaLorvanthe
     MakeBehaviour<KakutouCharaSotlag>,  //  9
-    MakeBehaviour<KakutouChara>,  // 10 KakutouCharaZanibe
+    MakeBehaviour<KakutouCharaZanibe>,  // 10 KakutouCharaZanibe
     MakeBehaviour<KakutouCharaDosmel>,  // 11
     MakeBehaviour<KakutouCharaKrafi>,  // 12
     MakeBehaviour<KakutouCharaPim>,  // 13
@@ -96,7 +97,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUMobrin>,  //  7
     MakeCPU<BattleCPULorvanthe>,  //  8 BattleCPULorvanthe
     MakeCPU<BattleCPUSotlag>,  //  9
-    MakeCPU<BattleCPU>,  // 10 BattleCPUZanibe
+    MakeCPU<BattleCPUZanibe>,  // 10 BattleCPUZanibe
     MakeCPU<BattleCPUDosmel>,  // 11
     MakeCPU<BattleCPUKrafi>,  // 12
     MakeCPU<BattleCPUPim>,  // 13

@@ -166,6 +166,9 @@ void AddEffect(EffectSheet* sheet, bool facingRight, float x, float y, float z, 
     e->lowerLayer = static_cast<std::uint8_t>(r.lowerLayer != 0);
     if (r.drawFlags >= 0) e->drawFlags = r.drawFlags;
     e->stopOnFloor = static_cast<std::uint8_t>(r.stopOnFloor != 0);
+    e->animTick = static_cast<std::int16_t>(r.animTick);
+    e->transform->pivotFlags = r.pivotFlags;
+    if (r.sourceW > 0 && r.sourceH > 0) e->SetSourceSize(r.sourceW, r.sourceH);
     GetEffectManager()->Add(e);
 }
 

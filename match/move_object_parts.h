@@ -102,6 +102,9 @@ struct Recipe {
     int drawFlags = -1;  // -1: the effect's default (centred both ways)
     int stopOnFloor = 0;  // 1: a fall stops on the floor
     float tilt = 0;                  // radians, in depth
+    int animTick = -1;      // the animation clock's start (-1: the effect's own)
+    int pivotFlags = 0;     // the transform's
+    float sourceW = 0, sourceH = 0;  // the draw source size replacing the cell's; 0: the cell's
 };
 // Adds the effect at (x, y, z) + the recipe's offset; nothing when the
 // sheet's owner has gone.

@@ -125,10 +125,6 @@ bool GroundStep(KakutouChara& self, PlayerRecord* record, MotionState& state, fl
     return true;
 }
 
-namespace {
-
-// The tall body moved against the walls; a wall shortening the x motion
-// turns word 10 back (-0.75 times) with a light crash.  True when it did.
 bool AirWallRule(KakutouChara& self, PlayerRecord* record, MotionState& state, CollisionBody& query, float vx,
                  float vy, float vz) {
     CharaBehaviour::MakeMoveQuery(query, {state.x, state.y, state.z},
@@ -142,8 +138,6 @@ bool AirWallRule(KakutouChara& self, PlayerRecord* record, MotionState& state, C
     self.WallCrash(record, state, true, true, true);
     return true;
 }
-
-}  // namespace
 
 bool AirStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vy, float vz,
              int landingExtra, bool fallAtWall) {

@@ -34,6 +34,7 @@
 class AttackBox;
 class KakutouChara;
 class PlayerRecord;
+struct CollisionBody;
 struct MotionState;
 
 namespace roster {
@@ -132,6 +133,12 @@ bool GroundStep(KakutouChara& self, PlayerRecord* record, MotionState& state, fl
 // Otherwise the motion is applied to `state` (true).
 bool AirStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vy, float vz,
              int landingExtra = 0, bool fallAtWall = false);
+
+// The air wall rule alone: the tall body moved by (vx, vy, vz) against the
+// walls into `query`; when a wall shortens the x motion, word 10 is
+// multiplied by -0.75 and a light crash (kept alive, flash) is taken: true.
+bool AirWallRule(KakutouChara& self, PlayerRecord* record, MotionState& state, CollisionBody& query, float vx,
+                 float vy, float vz);
 
 // The air step's motion and wall rule without its landing, for a move that
 // hangs in the air or rests on a floor until its timeline lets it land:

@@ -28,6 +28,7 @@
 #include "roster/varolk.h"
 #include "roster/vask_pelutu.h"
 #include "roster/wonpaler_uvo.h"
+#include "roster/zanibe.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ const FightRow kFightRows[] = {
     {7, typeid(KakutouCharaMobrin), typeid(BattleCPUMobrin)},
     {8, typeid(KakutouCharaLorvanthe), typeid(BattleCPULorvanthe)},
     {9, typeid(KakutouCharaSotlag), typeid(BattleCPUSotlag)},
+    {10, typeid(KakutouCharaZanibe), typeid(BattleCPUZanibe)},
     {11, typeid(KakutouCharaDosmel), typeid(BattleCPUDosmel)},
     {12, typeid(KakutouCharaKrafi), typeid(BattleCPUKrafi)},
     {13, typeid(KakutouCharaPim), typeid(BattleCPUPim)},

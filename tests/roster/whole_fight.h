@@ -27,6 +27,8 @@
 
 namespace rostertest {
 
+inline void Mix(std::uint64_t& h, std::uint64_t v) { h = (h ^ v) * 1099511628211ull; }
+
 struct WholeFight {
     int result = 0;       // the scene id the fight returned
     int fightFrames = 0;
@@ -35,8 +37,6 @@ struct WholeFight {
     int nextRand = 0;
     bool operator==(const WholeFight&) const = default;
 };
-
-inline void Mix(std::uint64_t& h, std::uint64_t v) { h = (h ^ v) * 1099511628211ull; }
 
 // The fight of `rosters` (player 0 at the keys) from srand(seed).  Each
 // frame `keys(frame)` may press the person's keys (titletest::Keys) and
