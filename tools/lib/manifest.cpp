@@ -643,7 +643,7 @@ void AddFight(std::vector<Asset>& m) {
 
     m.push_back(MusicAsset("Sound.vuk", "dairan00.wav", 47142, 2000));
     m.push_back(MusicAsset("Sound.vuk", "dairan01.wav", 3860, 2000));
-    // "fanfare.wav", handed on to the score scene, comes with the race's display.
+    // "fanfare.wav", handed on to the score scene, is made with the race's display above.
 }
 
 // The supply items' sheet: one cell a kind, the alternate looks from cell 8
