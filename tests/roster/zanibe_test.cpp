@@ -67,6 +67,16 @@ std::vector<hmtest::TimelineFrame> JumpAndPress(hmtest::MoveTimeline& fight, flo
     return rostertest::PlayAction(fight, key, action, 130);
 }
 
+// Player 0 in the air at (300, y, 300) facing right, the others out of reach.
+void InTheAir(hmtest::MoveTimeline& fight, float y) {
+    fight.Place(0, 300, 300, true);
+    for (int i = 1; i < kPlayerCount; ++i) fight.Place(i, 100, 100 + 20.0f * static_cast<float>(i), false);
+    MotionState& s = fight.State(0);
+    s.y = y;
+    s.airborne = 1;
+    s.action = 6;
+}
+
 TEST(Zanibe, AirAGlidesWithASlidingFanBoxThenSteersWide) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -176,6 +186,60 @@ TEST(Zanibe, ASweepOutOfADashJumpStrikesHarderAndEndsSteeringWide) {
     });
 }
 
+// Up or down held as the sweep begins steers it across the depth the whole glide.
+TEST(Zanibe, TheSweepDriftsInDepthWithUpOrDownHeld) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        struct Case {
+            const char* name;
+            std::uint16_t held;
+            float vz;
+        };
+        const Case cases[] = {{"nothing held", 0, 0.0f}, {"up held", INPUT_UP, -0.75f}, {"down held", INPUT_DOWN, 0.75f}};
+        hmtest::MoveTimeline fight({.roster = kZanibe});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            rostertest::Fresh(fight);
+            const std::vector<hmtest::TimelineFrame> frames =
+                JumpAndPress(fight, 300, 300, static_cast<std::uint16_t>(A | c.held), 22);
+            ASSERT_GE(frames.size(), 12u);
+            EXPECT_EQ(frames[0].player[0].action, 22);
+            EXPECT_FLOAT_EQ(frames[0].player[0].Speed(2), c.vz);
+            EXPECT_NEAR(frames[10].player[0].z - frames[9].player[0].z, c.vz, 1e-4);
+        }
+    });
+}
+
+// A wall ends the sweep in the airborne variant with narrow steering; high
+// up (76 or more above the floor line) it also costs 13 frames of cooldown.
+TEST(Zanibe, ASweepIntoAWallHighUpCostsCooldown) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        // The cooldown over the wall crash's own, which the low case shows.
+        struct Case {
+            float y;
+            int extra;
+        };
+        const Case cases[] = {{-40, 0}, {-60, 0}, {-200, 13}, {-100, 13}};
+        hmtest::MoveTimeline fight({.roster = kZanibe});
+        rostertest::WalledArena(340);
+        int crash = -1;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.y);
+            rostertest::Fresh(fight);
+            InTheAir(fight, c.y);
+            fight.Behaviour(0)->AirAttackA(&fight.Record(0), 22);
+            ASSERT_EQ(fight.State(0).action, 22);
+            int f = 0;
+            while (fight.State(0).action == 22 && f++ < 40) fight.Step(0);
+            ASSERT_EQ(fight.State(0).action, 10);
+            EXPECT_EQ(fight.Behaviour(0)->scratch[0], 0);  // narrow steering
+            if (crash < 0) crash = fight.Last().player[0].attackCooldown;
+            EXPECT_EQ(fight.Last().player[0].attackCooldown, crash + c.extra);
+        }
+    });
+}
+
 TEST(Zanibe, AirBHangsWhileBeamsAndPillarsStrike) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -238,6 +302,39 @@ TEST(Zanibe, AirBHangsWhileBeamsAndPillarsStrike) {
     });
 }
 
+// High up, the summons hangs to frame 84, falls from frame 85 with the
+// floaty vertical step, and hands over to the airborne variant
+// with narrow steering on frame 109.
+TEST(Zanibe, TheSummonsFallsFromFrame85ThenSteersNarrow) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        hmtest::MoveTimeline fight({.roster = kZanibe});
+        InTheAir(fight, -200);
+        KakutouChara* zanibe = fight.Behaviour(0);
+        zanibe->AirAttackB(&fight.Record(0), 21);
+        ASSERT_EQ(fight.State(0).action, 21);
+        zanibe->riseFrames = 10;  // long in the air: the floaty step gathers speed at once
+        fight.Run(0, 109);
+        const std::vector<hmtest::TimelineFrame>& all = fight.Frames();
+        ASSERT_EQ(all.size(), 109u);
+        const auto at = [&](int f) { return all[static_cast<std::size_t>(f - 1)].player[0]; };
+        EXPECT_EQ(at(85).actionFrames, 85);
+        EXPECT_FLOAT_EQ(at(84).y, at(18).y);
+        EXPECT_FLOAT_EQ(at(84).z, 300.0f);
+        float step = 0;
+        for (int f = 85; f <= 108; ++f) {
+            SCOPED_TRACE(f);
+            EXPECT_EQ(at(f).action, 21);
+            EXPECT_GT(at(f).y - at(f - 1).y, step);  // falling faster each frame
+            step = at(f).y - at(f - 1).y;
+            EXPECT_FLOAT_EQ(at(f).z, 300.0f);  // the depth speed stopped on frame 18
+        }
+        EXPECT_GT(at(108).y, at(84).y);
+        EXPECT_EQ(at(109).action, 10);
+        EXPECT_EQ(zanibe->scratch[0], 0);  // narrow steering
+    });
+}
+
 // A wall within 45 of her closes the inner column on that side: its beam,
 // splash and ground boxes stay away for the rest of the move.
 TEST(Zanibe, ABeamBlockedByAWallStaysDark) {
@@ -245,12 +342,7 @@ TEST(Zanibe, ABeamBlockedByAWallStaysDark) {
     hmtest::RunInChild([] {
         hmtest::MoveTimeline fight({.roster = kZanibe});
         rostertest::WalledArena(340);
-        fight.Place(0, 300, 300, true);
-        for (int i = 1; i < kPlayerCount; ++i) fight.Place(i, 100, 100 + 20.0f * static_cast<float>(i), false);
-        MotionState& s = fight.State(0);
-        s.y = -30;
-        s.airborne = 1;
-        s.action = 6;
+        InTheAir(fight, -30);
         fight.Behaviour(0)->AirAttackB(&fight.Record(0), 21);
         fight.Run(0, 50);
         KakutouChara* zanibe = fight.Behaviour(0);
