@@ -129,6 +129,46 @@ TEST(Mobrin, TheAirCutsGoOnUntilSheLandsAndAJumpThatLandsFirstMakesNone) {
 
 // --- The object cuts ---
 
+// With a kind-2 object, frames 3 to 14 hold one own box a frame placed by
+// the object's box, in three id groups of four: the middle group's first
+// frame juggles, the last is of kind 2, no-flinch, with the first two
+// groups' ids in its slots.  Each group's first frame plays sound 3 with a
+// streak of the own sheet in animation 1.
+void ExpectObjectCuts(const std::vector<TimelineFrame>& frames, const BoxGeometry& geometry, float damage,
+                      float bonus) {
+    ASSERT_GT(frames.size(), 15u);
+    std::int16_t groupIds[3] = {};
+    for (int f = 0; f + 1 < static_cast<int>(frames.size()); ++f) {
+        SCOPED_TRACE(f);
+        const std::vector<TimelineBox> boxes = OwnBoxes(frames[f]);
+        if (f < 3 || f > 14) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_TRUE(frames[f].sounds.empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        const TimelineBox& b = boxes[0];
+        const int group = (f - 3) / 4;
+        ExpectBox(b, {geometry, damage, bonus, group == 2 ? 2 : 0, 0, group == 2, 1.0f, -3.0f, 0,
+                      static_cast<std::int16_t>(f == 7 ? 3 : 0)});
+        if (f % 4 == 3) groupIds[group] = b.attackId;
+        EXPECT_EQ(b.attackId, groupIds[group]);
+        if (group == 2) {
+            EXPECT_EQ(b.followIds[0], groupIds[0]);
+            EXPECT_EQ(b.followIds[1], groupIds[1]);
+        }
+        const bool cut = f % 4 == 3;
+        EXPECT_EQ(frames[f].sounds, cut ? std::vector<int>{3} : std::vector<int>{});
+        ASSERT_EQ(frames[f].effects.size(), cut ? 1u : 0u);
+        if (cut) {
+            EXPECT_TRUE(frames[f].effects[0].ownSheet);
+            EXPECT_EQ(frames[f].effects[0].anim, 1);
+        }
+    }
+    EXPECT_NE(groupIds[0], groupIds[1]);
+    EXPECT_NE(groupIds[1], groupIds[2]);
+}
+
 // With a kind-2 object: twelve boxes from the object's own box, three id
 // groups, the middle group's first frame juggling; with another kind the
 // base's swing.
@@ -155,31 +195,10 @@ TEST(Mobrin, AKind2ObjectCutsInThreeGroupsAndAnotherKindSwingsAsTheBase) {
             }
             ASSERT_EQ(frames.size(), 18u);
             EXPECT_EQ(frames.back().player[0].action, 0);
-            std::int16_t groupIds[3] = {};
-            for (int f = 0; f < 17; ++f) {
-                SCOPED_TRACE(f);
-                const std::vector<TimelineBox> boxes = OwnBoxes(frames[f]);
-                if (f < 3 || f > 14) {
-                    EXPECT_TRUE(boxes.empty());
-                    continue;
-                }
-                ASSERT_EQ(boxes.size(), 1u);
-                const TimelineBox& b = boxes[0];
-                const int group = (f - 3) / 4;
-                ExpectGeometry(b, {-far, -near + 5, top - 5, bottom, -18, 17});
-                EXPECT_EQ(b.kind, group == 2 ? 2 : 0);
-                EXPECT_EQ(b.knockDown, group == 2 ? 1 : 0);
-                EXPECT_EQ(b.launchStatus, f == 7 ? 3 : 0);
-                if (f % 4 == 3) groupIds[group] = b.attackId;
-                EXPECT_EQ(b.attackId, groupIds[group]);
-                if (group == 2) {
-                    EXPECT_EQ(b.followIds[0], groupIds[0]);
-                    EXPECT_EQ(b.followIds[1], groupIds[1]);
-                }
-                EXPECT_EQ(frames[f].sounds, f % 4 == 3 ? std::vector<int>{3} : std::vector<int>{});
-            }
-            EXPECT_NE(groupIds[0], groupIds[1]);
-            EXPECT_NE(groupIds[1], groupIds[2]);
+            const float damage =
+                fight.Behaviour(0)->ScaleByLevel(fight.Record(0).profile.ratings[2], fight.State(0), held->power) - 1.0f;
+            ExpectObjectCuts(frames, {-far, -near + 5, top - 5, bottom, -18, 17}, damage,
+                             static_cast<float>(7 - fight.Record(0).profile.ratings[2]));
         }
     });
 }
@@ -199,6 +218,73 @@ TEST(Mobrin, TheObjectCutsStandWhenTheObjectVanishes) {
         fight.Step(0);
         EXPECT_EQ(fight.Last().player[0].action, 0);
         EXPECT_TRUE(OwnBoxes(fight.Last()).empty());
+    });
+}
+
+// In the air the object cuts keep the jump's arc, strike half as hard
+// again and end with the landing when she reaches the floor.
+TEST(Mobrin, AKind2ObjectCutsInTheAirUntilSheLands) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = kMobrin});
+        // The heights of the same jump left alone, from the frame B would be pressed.
+        std::vector<float> plain;
+        for (const bool cutting : {false, true}) {
+            Fresh(fight);
+            GetFieldObjectList()->Clear();
+            fight.Place(0, 300, 200, true);
+            for (int i = 1; i < kPlayerCount; ++i) fight.Place(i, 800, 100 + 30.0f * static_cast<float>(i), false);
+            fight.Run(0, 2);
+            fight.Step(INPUT_C);
+            fight.Run(0, 8);
+            ASSERT_TRUE(fight.Last().player[0].airborne);
+            if (cutting) break;
+            while (fight.Step(0).player[0].airborne) plain.push_back(fight.Last().player[0].y);
+        }
+        fight.Record(0).SetCarried(GetFieldObjectList()->CreateItem(2));
+        const FieldObject* held = fight.Record(0).carried.get();
+        const float near = held->swingBox[0], far = held->swingBox[2];
+        const float top = held->swingBox[1], bottom = held->swingBox[3];
+        const int r2 = fight.Record(0).profile.ratings[2];
+        const float damage = fight.Behaviour(0)->ScaleByLevel(r2, fight.State(0), held->power) * 1.5f - 1.0f;
+        const std::vector<TimelineFrame> frames = PlayAction(fight, INPUT_B, 46, 40);
+        EXPECT_EQ(frames.back().player[0].action, 8) << "a floor ends it with the landing";
+        ASSERT_EQ(frames.size(), plain.size() + 1) << "she lands when the jump would";
+        for (std::size_t f = 0; f + 1 < frames.size(); ++f)
+            EXPECT_FLOAT_EQ(frames[f].player[0].y, plain[f]) << "the jump's arc goes on: " << f;
+        ExpectObjectCuts(frames, {-far, -near + 5, top - 5, bottom, -18, 17}, damage, static_cast<float>(7 - r2));
+    });
+}
+
+// A victim standing in reach: the first group strikes it, the second
+// strikes it again and leaves it juggled, and the third, following the
+// first two ids, strikes the juggled victim once more.
+TEST(Mobrin, TheThirdObjectGroupStrikesTheVictimTheFirstTwoJuggled) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = kMobrin});
+        GetFieldObjectList()->Clear();
+        fight.Place(0, 300, 200, true);
+        for (int i = 2; i < kPlayerCount; ++i) fight.Place(i, 800, 100 + 30.0f * static_cast<float>(i), false);
+        fight.Record(0).SetCarried(GetFieldObjectList()->CreateItem(2));
+        const FieldObject* held = fight.Record(0).carried.get();
+        fight.Place(1, 300 + (held->swingBox[0] + held->swingBox[2]) * -0.5f, 200, false);
+        fight.Run(0, 2);
+        const std::vector<TimelineFrame> frames = PlayAction(fight, INPUT_B, 45);
+        ASSERT_EQ(frames.size(), 18u);
+        int struck[3] = {};
+        for (int f = 3; f <= 14; ++f) {
+            const std::vector<TimelineBox> boxes = OwnBoxes(frames[f]);
+            ASSERT_EQ(boxes.size(), 1u) << f;
+            if (boxes[0].victims[0] != 1) continue;
+            const int group = (f - 3) / 4;
+            ++struck[group];
+            EXPECT_LT(frames[f].player[1].hitPoints, frames[f - 1].player[1].hitPoints) << f;
+            if (group == 2) {
+                EXPECT_EQ(frames[f - 1].player[1].hitStatus, 3) << "still juggled when struck: " << f;
+            }
+        }
+        for (int g = 0; g < 3; ++g) EXPECT_EQ(struck[g], 1) << "group " << g << " strikes once";
     });
 }
 
