@@ -343,49 +343,32 @@ struct MixedFight {
 
 // The person jumps now and then and presses `landingKey` as it lands.
 inline MixedFight RunMixedFight(const int (&rosters)[kPlayerCount], int landingKey, unsigned seed) {
-    fighttest::SetUpRosters(rosters, 1);
-    hm::srand(seed);
-    GetEffectManager()->Clear();
     MixedFight run;
-    {
-        KakutouScene scene;
-        EXPECT_EQ(titletest::Frame(scene), 0);  // the load
-        for (int frame = 0; frame < 40000 && run.result == 0; ++frame) {
-            MotionState own;
-            GetPlayerManager()->GetState(&own, 0);
-            if (own.action == 8 && own.actionFrames == 0)
-                titletest::Keys({landingKey});
-            else if (own.action == 0 && frame % 40 == 0)
-                titletest::Keys({DIK_C});
-            else if (scene.phaseFrames >= 300)
-                titletest::Keys({DIK_Z});  // the results wait for a key
-            else
-                titletest::Keys({});
-            run.result = titletest::Frame(scene);
-            ++run.fightFrames;
-            for (int i = 0; i < kPlayerCount; ++i) {
-                MotionState s;
-                GetPlayerManager()->GetState(&s, i);
-                if (s.action >= 54 && s.action <= 60) run.specials[i].insert(s.action);
-                run.actions[i].insert(s.action);
-            }
-            for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws) {
-                for (char ch : d.textureName) Mix(run.drawn, static_cast<unsigned char>(ch));
-                // Through a signed integer: a sprite may stand left of or above the screen.
-                Mix(run.drawn, static_cast<std::uint64_t>(static_cast<std::int64_t>(d.Left() * 4)) ^
-                                   (static_cast<std::uint64_t>(static_cast<std::int64_t>(d.Top() * 4)) << 20));
-            }
-        }
-        scene.handOnStream = false;
+    auto keys = [landingKey](int frame) {
+        MotionState own;
+        GetPlayerManager()->GetState(&own, 0);
+        if (own.action == 8 && own.actionFrames == 0)
+            titletest::Keys({landingKey});
+        else if (own.action == 0 && frame % 40 == 0)
+            titletest::Keys({DIK_C});
+        else
+            return false;
+        return true;
+    };
+    auto watch = [&run] {
         for (int i = 0; i < kPlayerCount; ++i) {
             MotionState s;
             GetPlayerManager()->GetState(&s, i);
-            run.states.push_back(std::to_string(s.place) + " " + std::to_string(s.hitPoints) + " " +
-                                 std::to_string(s.x) + " " + std::to_string(s.z) + " " + std::to_string(s.action));
+            if (s.action >= 54 && s.action <= 60) run.specials[i].insert(s.action);
+            run.actions[i].insert(s.action);
         }
-        run.nextRand = hm::rand();
-    }
-    titletest::Keys({});
+    };
+    const WholeFight whole = PlayWholeFight(rosters, seed, keys, watch);
+    run.result = whole.result;
+    run.fightFrames = whole.fightFrames;
+    run.states = whole.states;
+    run.drawn = whole.drawn;
+    run.nextRand = whole.nextRand;
     return run;
 }
 
