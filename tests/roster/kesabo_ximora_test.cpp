@@ -212,6 +212,47 @@ TEST(KakutouCharaKesabo, CamouflagedSheIsDrawnOnceAdditivelyOverTheOthersClearer
     });
 }
 
+TEST(KakutouCharaKesabo, CamouflagedHerHeldObjectTakesHerColourBehindOrInFrontOfHerAndNoSheetsDrawNothing) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        KesaboBout b(true);
+        FieldObjectList* list = GetFieldObjectList();
+        FieldObject* held = list->CreateItem(0);
+        ASSERT_TRUE(list->sheet);
+        held->sheet = &list->sheet[0];  // as the field list gives it
+        b.own().SetCarried(held);
+        for (const bool behind : {true, false}) {
+            SCOPED_TRACE(behind ? "behind" : "in front");
+            b.self->heat = 43;  // 40 once this frame has cooled it
+            // Every frame of her animations puts it behind her, or none does.
+            for (AnimSequence& seq : b.own().animations->sequences)
+                for (int k = 0; k < seq.frameCount; ++k) seq.frames[k].itemBehind = behind ? 1 : 0;
+            b.fight.Step(0);
+            b.self->heat = 43;
+            b.fight.Step(0);
+            const DrawnFrame frame = platform::headless::LastDrawnFrame();
+            int item = -1, sprite = -1;
+            for (std::size_t k = 0; k < frame.draws.size(); ++k) {
+                const Draw& d = frame.draws[k];
+                if (d.textureName == "Item.bmp") item = static_cast<int>(k);
+                if (d.textureName.rfind("kesabo", 0) == 0 && (d.Colour() & 0xFFFFFF) != 0) sprite = static_cast<int>(k);
+            }
+            ASSERT_GE(item, 0);
+            ASSERT_GE(sprite, 0);
+            EXPECT_EQ(item < sprite, behind);
+            EXPECT_EQ(frame.draws[item].Colour(), 0x550F0FFFu);
+            EXPECT_EQ(frame.draws[item].destBlend, static_cast<DWORD>(D3DBLEND_ONE));
+        }
+        // Without the sheets of her facing: the box, and nothing of her.
+        b.own().rightSheets.reset();
+        b.fight.Step(0);
+        EXPECT_TRUE(SpriteDraws().empty());
+        const std::vector<std::string> boxes = hmtest::BoxTexts();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_NE(boxes.back().find("NULLポインタ"), std::string::npos);
+    });
+}
+
 TEST(KakutouCharaKesabo, HerCamouflagedShadowFadesWithHeightAndIsTheDefaultOnceBroken) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
