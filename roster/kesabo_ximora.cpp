@@ -111,11 +111,12 @@ constexpr int kGlowUntil = 20, kSwingFrom = 21, kSwingTo = 29;
 constexpr int kWordLevel = 1;
 constexpr float kDegree = 0.01745329252f;
 
-// The level a gauge buys and what it costs: from `least` points on.
+// The level a gauge buys and what it costs: from `least` points on (the
+// last row takes whatever is left, even a gauge gone below 0).
 struct WaveLevel {
     int least, level, cost;  // cost -1: the gauge is emptied
 };
-constexpr WaveLevel kWaveLevels[] = {{32, 3, 16}, {24, 2, 12}, {8, 1, 8}, {0, 0, -1}};
+constexpr WaveLevel kWaveLevels[] = {{32, 3, 16}, {24, 2, 12}, {8, 1, 8}, {-32768, 0, -1}};
 
 }  // namespace
 
