@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chara/chara_open.h"
+#include "chara/kakutou_chara.h"
 #include "foundation/game_info.h"
 #include "foundation/stream_sound.h"
 #include "match/effect_manager.h"
@@ -300,6 +301,47 @@ TEST(KakutouScene, ShadowsFadeWithThePlayerAndTurnedBodiesAreFiltered) {
         const auto turned = draws("pemdo00");
         ASSERT_GE(turned.size(), 2u);
         EXPECT_TRUE(turned.back()->linearFilter);
+    });
+}
+
+// A flashing or poisoned body is drawn with its tint added to the picture;
+// its shadow and everything drawn after it are modulated again.
+TEST(KakutouScene, FlashingAndPoisonedBodiesAddTheirTint) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        KakutouScene scene;
+        ToFight(scene);
+        Change(3, [](MotionState& s) {
+            s.flashColour = 0xFF0000;
+            s.flashTimer = 55;  // the flash's sixth frame: 130 added, at full strength
+        });
+        static_cast<KakutouChara*>(GetPlayerManager()->GetBehaviour(1))->poisonFrames = 100;
+        GetFieldObjectList()->Clear();  // no glowing item on the field
+        platform::headless::SetRasterising(false);
+        ASSERT_EQ(Frame(scene), 0);
+        const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+        // The bodies are each player's last draw from its sheet; the shadow
+        // comes first.
+        const auto body = [&f](const char* prefix) {
+            const platform::headless::Draw* last = nullptr;
+            for (const platform::headless::Draw& d : f.draws)
+                if (d.textureName.rfind(prefix, 0) == 0) last = &d;
+            return last;
+        };
+        const platform::headless::Draw* flashing = body("triml00");
+        const platform::headless::Draw* poisoned = body("tolven00");
+        ASSERT_NE(flashing, nullptr);
+        ASSERT_NE(poisoned, nullptr);
+        for (const platform::headless::Draw& d : f.draws) {
+            const bool tinted = &d == flashing || &d == poisoned;
+            EXPECT_EQ(d.colourOp, static_cast<DWORD>(tinted ? D3DTOP_ADD : D3DTOP_MODULATE))
+                << d.textureName << " " << d.Left() << "," << d.Top();
+        }
+        EXPECT_EQ(flashing->Colour(), 0xFFFF8282u);
+        const D3DCOLOR purple = poisoned->Colour();
+        EXPECT_GT(purple & 0xFF, (purple >> 16) & 0xFF) << "more blue than red";
+        EXPECT_EQ((purple >> 8) & 0xFF, 0u);
     });
 }
 
