@@ -499,7 +499,19 @@ TEST(KakutouScene, ThePauseMenuStopsTheFightAndItsQuitLeavesForTheTitle) {
         titletest::Keys({DIK_RIGHT});
         for (int f = 0; f < 30; ++f) ASSERT_EQ(Frame(scene), 0);
         EXPECT_EQ(StateOf(0).x, before.x);  // nobody moves while paused
-        EXPECT_FALSE(platform::headless::LastDrawnFrame().Of("pausemenu.bmp").empty());
+        // The menu darkens the play area down to the display, not the display
+        // itself, and sits in the middle of the play area.
+        const platform::headless::DrawnFrame paused = platform::headless::LastDrawnFrame();
+        std::vector<const platform::headless::Draw*> shades;
+        for (const platform::headless::Draw* d : paused.Untextured())
+            if (d->Colour() == 0x80000000u) shades.push_back(d);
+        ASSERT_EQ(shades.size(), 1u);
+        EXPECT_EQ(shades[0]->Top(), 0.0f);
+        EXPECT_EQ(shades[0]->Width(), 640.0f);
+        EXPECT_EQ(shades[0]->Height(), 408.0f);
+        const auto title = paused.Of("pausemenu.bmp", 1, 1, 310, 58);
+        ASSERT_EQ(title.size(), 1u);
+        EXPECT_EQ(title[0]->Top(), 165.0f - 29 - 0.5f);
         // Down to quit, decide, then confirm on the right-hand answer.
         int result = 0;
         for (int key : {DIK_DOWN, DIK_Z, DIK_RIGHT, DIK_Z}) {
