@@ -15,7 +15,10 @@
 #include "chara/chara_open.h"
 #include "chara/kakutou_chara.h"
 #include "foundation/game_info.h"
+#include "foundation/graphics_device.h"
 #include "foundation/stream_sound.h"
+#include "match/attack_list.h"
+#include "match/debug_overlay.h"
 #include "match/effect_manager.h"
 #include "match/field_object_list.h"
 #include "match/kakutou_scene.h"
@@ -342,6 +345,62 @@ TEST(KakutouScene, FlashingAndPoisonedBodiesAddTheirTint) {
         const D3DCOLOR purple = poisoned->Colour();
         EXPECT_GT(purple & 0xFF, (purple >> 16) & 0xFF) << "more blue than red";
         EXPECT_EQ((purple >> 8) & 0xFF, 0u);
+    });
+}
+
+// With the information on, the frame rate stands in the top left corner;
+// in mode 1 every box of the attack list is laid over the play area in the
+// colour of its kind.
+TEST(KakutouScene, TheInformationShowsTheFrameRateAndTheBoxesByKind) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        KakutouScene scene;
+        ToFight(scene);
+        GetDebugOverlay()->CreateFont(GetGraphicsDevice()->device, 6, 12);
+        GetDebugOverlay()->showInfo = true;
+        GetDebugOverlay()->mode = 1;
+        const struct {
+            int kind;
+            D3DCOLOR colour;
+        } kBoxes[] = {{6, 0xC8FF8000}, {4, 0xC8FF4040}, {10, 0xC8FFC000}, {0, 0xC8FF0000}, {12, 0xC8FF0000}};
+        // Beyond the arena's depth, where they strike nobody.
+        for (std::size_t k = 0; k < std::size(kBoxes); ++k) {
+            auto* box = new AttackBox;
+            box->kind = kBoxes[k].kind;
+            box->x0 = 150.0f + 60.0f * static_cast<float>(k);
+            box->x1 = box->x0 + 20;
+            box->y0 = -200;
+            box->y1 = -170;
+            box->z0 = 290;
+            box->z1 = 300;
+            GetAttackList()->Add(box);
+        }
+        platform::headless::SetRasterising(false);
+        ASSERT_EQ(Frame(scene), 0);
+        const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+        for (std::size_t k = 0; k < std::size(kBoxes); ++k) {
+            SCOPED_TRACE(kBoxes[k].kind);
+            const float left = 150.0f + 60.0f * static_cast<float>(k) - scene.camera.x + 8;
+            const platform::headless::Draw* found = nullptr;
+            for (const platform::headless::Draw* d : f.Untextured())
+                if (d->Left() == left && d->Width() == 20) found = d;
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->Colour(), kBoxes[k].colour);
+            EXPECT_EQ(found->Top(), 300 - 5 - 200 - scene.camera.y + 24);
+            EXPECT_EQ(found->Height(), 30);
+        }
+        // The frame rate's glyphs: yellow, on the top line, from x 2 on over
+        // the width of its nineteen characters.
+        float first = 640, last = 0;
+        for (const platform::headless::Draw& d : f.draws)
+            if (d.Textured() && d.textureName.empty() && d.Colour() == 0xFFFFFF00u && d.Top() < 14 && d.Left() < 300) {
+                first = std::min(first, d.Left());
+                last = std::max(last, d.Right());
+            }
+        EXPECT_GE(first, 1.5f);
+        EXPECT_LE(first, 4.0f);
+        EXPECT_GE(last, 90.0f);
     });
 }
 
