@@ -284,14 +284,20 @@ TEST(BattleCPU, GoingToTheTargetFollowsItEveryFrame) {
 using Hook = std::uint16_t (BattleCPU::*)(std::int32_t*, PlayerRecord*, PlayerRecord*);
 using Answer = std::pair<std::uint16_t, std::int32_t>;  // word, requested action
 
-// Everything a move answers over many frames, with the action it requests.
-std::set<Answer> Answers(BattleCPU& cpu, Hook hook, Fighters& f, int frames = 20000) {
-    std::set<Answer> seen;
+// Asks a move once a frame for `frames` frames; each word and the action it
+// requests go to `seen`.
+void Ask(BattleCPU& cpu, Hook hook, Fighters& f, int frames, const std::function<void(const Answer&)>& seen) {
     for (int k = 0; k < frames; ++k) {
         std::int32_t action = -1;
         const std::uint16_t word = (cpu.*hook)(&action, f.me(), f.players);
-        seen.insert({word, action});
+        seen({word, action});
     }
+}
+
+// Everything a move answers over many frames, with the action it requests.
+std::set<Answer> Answers(BattleCPU& cpu, Hook hook, Fighters& f, int frames = 20000) {
+    std::set<Answer> seen;
+    Ask(cpu, hook, f, frames, [&seen](const Answer& a) { seen.insert(a); });
     return seen;
 }
 
@@ -539,13 +545,11 @@ TEST(BattleCPU, TheMovesTakeTheirChancesAsOftenAsTheyShould) {
         cpu.target = 1;
         c.setUp(f);
         int counted = 0, hits = 0;
-        for (int k = 0; k < 200000; ++k) {
-            std::int32_t action = -1;
-            const std::uint16_t word = (cpu.*c.hook)(&action, f.me(), f.players);
-            if (c.among && !c.among(word)) continue;
+        Ask(cpu, c.hook, f, 200000, [&](const Answer& a) {
+            if (c.among && !c.among(a.first)) return;
             ++counted;
-            hits += word == c.word;
-        }
+            hits += a.first == c.word;
+        });
         ASSERT_GT(counted, 1000);
         EXPECT_NEAR(static_cast<double>(hits) / counted, c.share, 0.02);
     }
