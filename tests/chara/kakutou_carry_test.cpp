@@ -301,6 +301,7 @@ TEST(KakutouCarry, ACarriedPlayerGetsFreeWhenItsTimeComesOrItsCarrierIsLaunched)
         EXPECT_EQ(P(0)->state.partner, -1);
         Step();
         EXPECT_EQ(P(1)->state.action, 11) << "up and away at once";
+        EXPECT_EQ(P(0)->state.action, 31) << "the carrier flies on, not held back by a struggle";
     });
 }
 
