@@ -45,7 +45,8 @@ struct CensusRow {
 void PrintTo(const CensusRow& row, std::ostream* out) { *out << RosterName(row.roster); }
 
 // Each fight meets three groups; the groups rotate so that every two of
-// them meet in some fight and each meets a dozen characters.
+// them meet in some fight and each meets eleven to fifteen characters in
+// seat 0 (three opponents a fight cannot bring every group to everyone).
 const CensusRow kCensus[] = {
     {0, {kGaps, kWhirlwind, kCompanions}, {58}},       // bofla
     {1, {kWhirlwind2, kDoll, kBoards}, {}},            // tolven
