@@ -757,6 +757,106 @@ TEST(RaceScene, HalosDimmingPlacesGaugesAndTheGoalLine) {
     });
 }
 
+// A wading runner's legs are covered by the water: a strip of the section's
+// own picture, 130 wide, redrawn over it with its depth just in front, its
+// height and lift set by how deep the runner stands (64 minus the water
+// distance); a runner out of the water gets none.
+TEST(RaceScene, TheWaterSurfaceCoversAWadingRunnersLegs) {
+    struct Case {
+        std::int16_t water;
+        float height, lift;  // -1: no strip
+    };
+    const Case cases[] = {
+        {0, -1, -1},   // dry
+        {40, 24, 32},  // deep: 64 - 40 rows lifted by 32
+        {64, 0, 32},
+        {20, 32, 20},  // shallow: 32 rows lifted by the distance
+        {-1, 32, 0},   // over water too deep to reach
+        {70, 0, 32},   // a height below 0 shows nothing but keeps its place
+    };
+    WithRace([&](RaceScene& scene) {
+        LoadSection(scene, 2);
+        scene.subState = RaceScene::kRace;
+        scene.sectionTimer = 3000;
+        scene.camera = {100, 8};
+        scene.pauseMenu->paused = 1;  // the world stands still, the frame is drawn
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.water);
+            Edit(1, [&](MotionState& s) {
+                s.inPlay = 1;
+                s.x = 500;
+                s.y = -20;
+                s.z = 250;
+                s.waterDistance = c.water;
+            });
+            titletest::Frame(scene);
+            const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+            std::vector<const platform::headless::Draw*> strips;
+            for (const platform::headless::Draw* d : f.Of("3map01.bmp"))
+                if (d->Source().w == 130) strips.push_back(d);
+            if (c.height < 0) {
+                EXPECT_TRUE(strips.empty());
+                continue;
+            }
+            ASSERT_EQ(strips.size(), 1u);
+            const platform::headless::Draw& d = *strips[0];
+            const float h = c.height, o = c.lift;
+            const float base = -20 + 250;
+            EXPECT_EQ(d.Source().x, 500 - 65);
+            EXPECT_EQ(d.Source().y, base - (c.water == 70 ? -6 : h) + o + 1);
+            EXPECT_EQ(d.Source().h, h);
+            EXPECT_EQ(d.Left(), 500 - 100 + 8 - 65 - 0.5f);
+            EXPECT_EQ(d.Bottom(), base - 8 + 24 + o + 1 - 0.5f);
+            EXPECT_EQ(d.Colour(), 0xFFFFFFFFu);
+            EXPECT_FALSE(d.zWrite);
+            // Just in front of the runner's own sprite at the same depth.
+            const float depthOfRunner = 1.0f - 250.0f / 1000.0f;
+            EXPECT_LT(d.vertices[0].z, depthOfRunner);
+            EXPECT_GT(d.vertices[0].z, depthOfRunner - 0.0001f);
+        }
+    });
+}
+
+// Section 10's picture fades in and drops out: its alpha is 128 - 21c below
+// 50 (not below 0) and c - 50 up to 128 above, the counter moving on by one
+// each frame as the picture is drawn and wrapping after 178; the goal line
+// shares the flicker at the counter's new value.
+TEST(RaceScene, SectionTensPictureAndGoalLineShareOneFlicker) {
+    struct Case {
+        std::int16_t counter;
+        int picture, goal;  // alphas
+        std::int16_t next;
+    };
+    const Case cases[] = {
+        {0, 128, 107, 1}, {5, 23, 2, 6}, {49, 0, 0, 50}, {100, 50, 51, 101}, {177, 127, 128, 178}, {178, 128, 128, 0},
+    };
+    WithRace([&](RaceScene& scene) {
+        LoadSection(scene, 10);
+        if (scene.mapObjectSheet) scene.mapObjectSheet->Release();
+        scene.mapObjectSheet.reset();
+        scene.LoadMapObjects();
+        scene.subState = RaceScene::kRace;
+        scene.sectionTimer = 3000;
+        scene.pauseMenu->paused = 1;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.counter);
+            scene.flickerCounter = c.counter;
+            titletest::Frame(scene);
+            const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+            const auto picture = f.Of("11mapobj.bmp", 0, 0, 1600, 384);
+            ASSERT_EQ(picture.size(), 1u);
+            EXPECT_EQ(picture[0]->Colour(), static_cast<std::uint32_t>(c.picture) << 24 | 0xFFFFFFu);
+            std::vector<const platform::headless::Draw*> strip;
+            for (const platform::headless::Draw* d : f.Of("raceparts.bmp"))
+                if (d->Source().x == 192 && d->Source().w == 64) strip.push_back(d);
+            ASSERT_FALSE(strip.empty());
+            for (const platform::headless::Draw* d : strip)
+                EXPECT_EQ(d->Colour(), static_cast<std::uint32_t>(c.goal) << 24 | 0xFFFFFFu);
+            EXPECT_EQ(scene.flickerCounter, c.next);
+        }
+    });
+}
+
 // The race's own sounds in their frames: the wall of a false start, the gun
 // as the start ends (a frame not drawn), the goal and the runner leaving.
 TEST(RaceScene, TheStartGoalAndLeavingSoundInTheirFrames) {
