@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "platform/sound/dsound.h"
 #include "platform/d3d/draw_record.h"
 #include "platform/sound/headless_audio.h"
+#include "tests/chara/race_runner_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/harness.h"
 
@@ -931,6 +933,74 @@ TEST(RaceScene, ARunnersJumpAndDashSoundInTheirFrames) {
         titletest::Keys({});
         EXPECT_EQ(Plays("step00.wav", dashAt, &inFrame), 1);
         EXPECT_TRUE(inFrame);
+    });
+}
+
+// A runner in water 20 deep: its dash steps with the water's sound instead
+// of the dry one, in the dash's first frame; a jump splashes in the airborne
+// frames that start with its feet at most 32 under the surface, each splash
+// followed by a frame of movement that lets the next one sound: three as it
+// leaves the water, three as it comes back down.  On dry ground it never
+// splashes.
+TEST(RaceScene, ARunnerInWaterStepsAndSplashesWithItsOwnSounds) {
+    struct Case {
+        float x;
+        const char* step;
+        std::vector<int> splashes;  // frames after the one the runner leaves the ground in
+    };
+    const Case cases[] = {
+        {500, "waterdash.wav", {0, 2, 4, 18, 20, 22}},
+        {200, "step00.wav", {}},
+    };
+    WithRace([&](RaceScene& scene) {
+        scene.subState = RaceScene::kRace;
+        scene.sectionTimer = 3000;
+        racetest::LoadCourse(racetest::Course({hm::tools::StageBox(10, {450, -20, racetest::kFront}, 3000,
+                                                                   racetest::kBack)}));
+        auto placeAt = [&](float x) {
+            Edit(0, [x](MotionState& s) {
+                s.x = x;
+                s.y = 0;
+                s.z = 250;
+            });
+            for (int f = 0; f < 5; ++f) titletest::Frame(scene);
+            platform::headless::ClearPlayedSounds();
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.x);
+            placeAt(c.x);
+            titletest::Keys({DIK_C});
+            int leftAt = 0;
+            for (int f = 0; f < 60; ++f) {
+                titletest::Frame(scene);
+                titletest::Keys({});
+                if (!leftAt && State(0).action == 6) leftAt = platform::headless::LastDrawnFrame().number;
+            }
+            ASSERT_NE(leftAt, 0);
+            std::vector<int> splashes;
+            for (const platform::headless::PlayedSound& s : platform::headless::PlayedSounds())
+                if (s.name == "waterland.wav") splashes.push_back(s.frame - leftAt);
+            EXPECT_EQ(splashes, c.splashes);
+
+            placeAt(c.x);
+            titletest::Keys({DIK_V, DIK_RIGHT});
+            int dashAt = 0;
+            for (int f = 0; f < 6 && !dashAt; ++f) {
+                titletest::Frame(scene);
+                if (State(0).action == 3) dashAt = platform::headless::LastDrawnFrame().number;
+            }
+            ASSERT_NE(dashAt, 0);
+            titletest::Keys({});
+            bool inFrame = false;
+            EXPECT_EQ(Plays(c.step, dashAt, &inFrame), 1);
+            EXPECT_TRUE(inFrame);
+            EXPECT_EQ(Plays(std::strcmp(c.step, "step00.wav") == 0 ? "waterdash.wav" : "step00.wav", dashAt), 0);
+            titletest::Keys({DIK_LEFT});  // skids to a stand
+            titletest::Frame(scene);
+            titletest::Keys({});
+            for (int f = 0; f < 30 && State(0).action != 0; ++f) titletest::Frame(scene);
+            ASSERT_EQ(State(0).action, 0);
+        }
     });
 }
 
