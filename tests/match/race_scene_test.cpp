@@ -900,6 +900,16 @@ TEST(RaceScene, TheStartGoalAndLeavingSoundInTheirFrames) {
     });
 }
 
+// Frames until player 0's runner is in `action`, at most `limit`: the draw
+// record's number of the frame it entered it in, 0 when it did not.
+int FrameEntering(RaceScene& scene, int action, int limit) {
+    for (int f = 0; f < limit; ++f) {
+        titletest::Frame(scene);
+        if (State(0).action == action) return platform::headless::LastDrawnFrame().number;
+    }
+    return 0;
+}
+
 // A person's runner: the jump sounds as it leaves the ground, two frames
 // after the press; a dash sounds its step in its first frame.
 TEST(RaceScene, ARunnersJumpAndDashSoundInTheirFrames) {
@@ -909,11 +919,7 @@ TEST(RaceScene, ARunnersJumpAndDashSoundInTheirFrames) {
         for (int f = 0; f < 5; ++f) titletest::Frame(scene);
         platform::headless::ClearPlayedSounds();
         titletest::Keys({DIK_C});
-        int leftAt = 0;
-        for (int f = 0; f < 4 && !leftAt; ++f) {
-            titletest::Frame(scene);
-            if (State(0).action == 6) leftAt = platform::headless::LastDrawnFrame().number;
-        }
+        const int leftAt = FrameEntering(scene, 6, 4);
         ASSERT_NE(leftAt, 0);
         bool inFrame = false;
         EXPECT_EQ(Plays("jamp00.wav", leftAt, &inFrame), 1);
@@ -923,11 +929,7 @@ TEST(RaceScene, ARunnersJumpAndDashSoundInTheirFrames) {
         ASSERT_EQ(State(0).action, 0);
         platform::headless::ClearPlayedSounds();
         titletest::Keys({DIK_V, DIK_RIGHT});
-        int dashAt = 0;
-        for (int f = 0; f < 6 && !dashAt; ++f) {
-            titletest::Frame(scene);
-            if (State(0).action == 3) dashAt = platform::headless::LastDrawnFrame().number;
-        }
+        const int dashAt = FrameEntering(scene, 3, 6);
         ASSERT_NE(dashAt, 0);
         for (int f = 0; f < 5; ++f) titletest::Frame(scene);
         titletest::Keys({});
@@ -984,11 +986,7 @@ TEST(RaceScene, ARunnerInWaterStepsAndSplashesWithItsOwnSounds) {
 
             placeAt(c.x);
             titletest::Keys({DIK_V, DIK_RIGHT});
-            int dashAt = 0;
-            for (int f = 0; f < 6 && !dashAt; ++f) {
-                titletest::Frame(scene);
-                if (State(0).action == 3) dashAt = platform::headless::LastDrawnFrame().number;
-            }
+            const int dashAt = FrameEntering(scene, 3, 6);
             ASSERT_NE(dashAt, 0);
             titletest::Keys({});
             bool inFrame = false;
