@@ -70,11 +70,11 @@ void StandComputerSeats() {
     for (int i = 1; i < 4; ++i) manager->players[i].cpu = std::make_unique<CPUController>();
 }
 
-void WithRace(const std::function<void(RaceScene&)>& body) {
+void WithRace(const std::function<void(RaceScene&)>& body, const std::array<int, 4>& rosters = {0, 1, 2, 3}) {
     titletest::DataFolder();
-    hmtest::RunInChild([&body] {
+    hmtest::RunInChild([&body, &rosters] {
         titletest::StartTitle();
-        SetUpProgramme();
+        SetUpProgramme(1, rosters);
         RaceScene scene;
         ASSERT_EQ(scene.Run(), 0);  // the load
         ASSERT_EQ(scene.subState, RaceScene::kStart);
@@ -1000,6 +1000,55 @@ TEST(RaceScene, ARunnerInWaterStepsAndSplashesWithItsOwnSounds) {
             ASSERT_EQ(State(0).action, 0);
         }
     });
+}
+
+// The sprite that follows roster 19's runner: its cell of the pose drawn
+// white where it hovers, and its shadow, the same cell squashed to 0.7 by
+// 0.2 in black that fades with its height, standing on the floor below it,
+// 32 higher over water.
+TEST(RaceScene, TheSpriteAndItsShadowFollowTheirRunner) {
+    WithRace(
+        [](RaceScene& scene) {
+            scene.subState = RaceScene::kRace;
+            scene.sectionTimer = 3000;
+            auto* sprite = dynamic_cast<RaceCharaHovastri*>(GetPlayerManager()->GetBehaviour(0));
+            ASSERT_NE(sprite, nullptr);
+            for (bool water : {false, true}) {
+                SCOPED_TRACE(water);
+                std::vector<hm::tools::Record> extra;
+                if (water) extra.push_back(hm::tools::StageBox(10, {-200, 0, racetest::kFront}, 3000, racetest::kBack));
+                racetest::LoadCourse(racetest::Course(extra));
+                Edit(0, [](MotionState& s) {
+                    s.x = 300;
+                    s.y = 0;
+                    s.z = 250;
+                    s.facingRight = 1;
+                });
+                for (int f = 0; f < 3; ++f) titletest::Frame(scene);
+                const platform::headless::DrawnFrame frame = platform::headless::LastDrawnFrame();
+                const platform::headless::TexelRect cell{static_cast<float>(40 * sprite->pose), 880, 40, 40};
+                std::vector<const platform::headless::Draw*> drawn;
+                for (const platform::headless::Draw& d : frame.draws)
+                    if (d.Textured() && d.Source() == cell) drawn.push_back(&d);
+                ASSERT_EQ(drawn.size(), 2u);  // the shadow, then the sprite
+                const float x = sprite->companion[0] - scene.camera.x + 8;
+                const platform::headless::Draw& body = *drawn[1];
+                EXPECT_EQ(body.Colour(), 0xFFFFFFFFu);
+                EXPECT_NEAR(body.Left(), x - 20 - 0.5f, 0.01f);
+                EXPECT_NEAR(body.Bottom(), sprite->companion[1] + sprite->companion[2] - scene.camera.y + 24 - 0.5f,
+                            0.01f);
+                const platform::headless::Draw& shadow = *drawn[0];
+                const int alpha = 180 - hm::Trunc(std::fabs(sprite->companion[1]));
+                EXPECT_EQ(shadow.Colour(), static_cast<std::uint32_t>(alpha) << 24);
+                EXPECT_NEAR(shadow.Width(), 28, 0.01f);
+                EXPECT_NEAR(shadow.Height(), 8, 0.01f);
+                EXPECT_NEAR((shadow.Left() + shadow.Right()) / 2, x - 0.5f, 0.01f);
+                // Its foot on the floor line below the sprite, whatever the sprite's height.
+                const float floor = sprite->companion[2] - scene.camera.y + 24 - (water ? 32 : 0);
+                EXPECT_NEAR(shadow.Bottom(), floor - 0.5f, 0.01f);
+            }
+        },
+        {19, 1, 2, 3});
 }
 
 // A supply item dropped on the course: its kind drawn from seven, a wand
