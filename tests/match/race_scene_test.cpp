@@ -4,6 +4,7 @@
 // same pictures and results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -766,15 +767,15 @@ TEST(RaceScene, HalosDimmingPlacesGaugesAndTheGoalLine) {
 TEST(RaceScene, TheWaterSurfaceCoversAWadingRunnersLegs) {
     struct Case {
         std::int16_t water;
-        float height, lift;  // -1: no strip
+        float rows, lift;  // the strip's height (none drawn below 0) and how far it is lifted
     };
     const Case cases[] = {
-        {0, -1, -1},   // dry
+        {0, 0, 0},     // dry: no strip
         {40, 24, 32},  // deep: 64 - 40 rows lifted by 32
         {64, 0, 32},
         {20, 32, 20},  // shallow: 32 rows lifted by the distance
         {-1, 32, 0},   // over water too deep to reach
-        {70, 0, 32},   // a height below 0 shows nothing but keeps its place
+        {70, -6, 32},  // a height below 0 shows nothing but keeps its place
     };
     WithRace([&](RaceScene& scene) {
         LoadSection(scene, 2);
@@ -796,17 +797,17 @@ TEST(RaceScene, TheWaterSurfaceCoversAWadingRunnersLegs) {
             std::vector<const platform::headless::Draw*> strips;
             for (const platform::headless::Draw* d : f.Of("3map01.bmp"))
                 if (d->Source().w == 130) strips.push_back(d);
-            if (c.height < 0) {
+            if (c.water == 0) {
                 EXPECT_TRUE(strips.empty());
                 continue;
             }
             ASSERT_EQ(strips.size(), 1u);
             const platform::headless::Draw& d = *strips[0];
-            const float h = c.height, o = c.lift;
+            const float o = c.lift;
             const float base = -20 + 250;
             EXPECT_EQ(d.Source().x, 500 - 65);
-            EXPECT_EQ(d.Source().y, base - (c.water == 70 ? -6 : h) + o + 1);
-            EXPECT_EQ(d.Source().h, h);
+            EXPECT_EQ(d.Source().y, base - c.rows + o + 1);
+            EXPECT_EQ(d.Source().h, std::max(c.rows, 0.0f));
             EXPECT_EQ(d.Left(), 500 - 100 + 8 - 65 - 0.5f);
             EXPECT_EQ(d.Bottom(), base - 8 + 24 + o + 1 - 0.5f);
             EXPECT_EQ(d.Colour(), 0xFFFFFFFFu);
