@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "chara/chara_open.h"
@@ -936,6 +937,60 @@ TEST(RaceScene, ARunnersJumpAndDashSoundInTheirFrames) {
         titletest::Keys({});
         EXPECT_EQ(Plays("step00.wav", dashAt, &inFrame), 1);
         EXPECT_TRUE(inFrame);
+    });
+}
+
+// A person's blows swing with their sound on their strike frame (B on its
+// 5th frame, A on its 8th); a box that names a hit sound plays it in the
+// frame it strikes a runner, one that names none strikes silently.
+TEST(RaceScene, BlowsSwingOnTheirStrikeFrameAndBoxesSoundTheirHits) {
+    WithRace([](RaceScene& scene) {
+        scene.subState = RaceScene::kRace;
+        scene.sectionTimer = 3000;
+        for (int f = 0; f < 5; ++f) titletest::Frame(scene);
+        for (const auto& [key, action, strike] : {std::tuple{DIK_X, 12, 5}, std::tuple{DIK_Z, 16, 8}}) {
+            SCOPED_TRACE(action);
+            platform::headless::ClearPlayedSounds();
+            titletest::Keys({key});
+            titletest::Frame(scene);
+            titletest::Keys({});
+            ASSERT_EQ(State(0).action, action);
+            int struckAt = 0;
+            for (int f = 0; f < 20 && State(0).action == action; ++f) {
+                titletest::Frame(scene);
+                if (State(0).actionFrames == strike) struckAt = platform::headless::LastDrawnFrame().number;
+            }
+            ASSERT_NE(struckAt, 0);
+            bool inFrame = false;
+            EXPECT_EQ(Plays("swing00.wav", struckAt, &inFrame), 1);
+            EXPECT_TRUE(inFrame);
+            for (int f = 0; f < 30 && State(0).action != 0; ++f) titletest::Frame(scene);
+        }
+        for (const std::int16_t sound : {std::int16_t{8}, std::int16_t{-1}}) {
+            SCOPED_TRACE(sound);
+            platform::headless::ClearPlayedSounds();
+            const MotionState victim = State(1);
+            auto* box = new AttackBox;
+            box->x0 = victim.x - 20;
+            box->x1 = victim.x + 20;
+            box->y0 = victim.y - 60;
+            box->y1 = victim.y;
+            box->z0 = victim.z - 18;
+            box->z1 = victim.z + 17;
+            box->owner = 3;
+            box->attackId = static_cast<std::int16_t>(GetAttackList()->NextId());
+            box->damage = 5;
+            box->vulnerableBonus = 5;
+            box->hitSound = sound;
+            GetAttackList()->Add(box);
+            titletest::Frame(scene);
+            ASSERT_EQ(State(1).action, 28) << "struck";
+            const int frame = platform::headless::LastDrawnFrame().number;
+            bool inFrame = false;
+            EXPECT_EQ(Plays("hit02.wav", frame, &inFrame), sound == 8 ? 1 : 0);
+            EXPECT_TRUE(inFrame);
+            for (int f = 0; f < 40 && State(1).action != 0; ++f) titletest::Frame(scene);
+        }
     });
 }
 
