@@ -432,6 +432,47 @@ TEST(RaceScene, TheIntroEndsOnAFrameOfItsOwnWhereEscapeCounts) {
     });
 }
 
+// Escape leaves for the title from every state of the race; so does a quit
+// confirmed in the pause menu, which the results do not open.
+TEST(RaceScene, EscapeAndThePauseMenusQuitLeaveForTheTitle) {
+    struct Case {
+        int state;
+        std::int16_t phase;
+        bool pauses;
+    };
+    const Case cases[] = {
+        {RaceScene::kStart, 10, true},         {RaceScene::kRace, 0, true},     {RaceScene::kNextSection, 0, true},
+        {RaceScene::kSectionIntro, 0, true}, {RaceScene::kResults, 0, false},
+    };
+    WithRace([&](RaceScene& scene) {
+        auto enter = [&scene](const Case& c) {
+            scene.subState = c.state;
+            scene.phaseFrames = c.phase;
+            scene.sectionTimer = 3000;
+            scene.pauseMenu->paused = 0;
+            scene.pauseMenu->confirming = 0;
+            scene.pauseMenu->choice = 0;
+            titletest::Keys({});
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.state);
+            enter(c);
+            titletest::Keys({DIK_ESCAPE});
+            EXPECT_EQ(titletest::Frame(scene), 2);
+            enter(c);
+            int result = 0;
+            for (int key : {DIK_B, DIK_DOWN, DIK_Z, DIK_RIGHT, DIK_Z}) {
+                titletest::Keys({key});
+                if (result == 0) result = titletest::Frame(scene);
+                titletest::Keys({});
+                if (result == 0) result = titletest::Frame(scene);
+                if (key == DIK_B) EXPECT_EQ(scene.pauseMenu->paused != 0, c.pauses);
+            }
+            EXPECT_EQ(result, c.pauses ? 2 : 0);
+        }
+    });
+}
+
 // The plays of one sound effect since the last clear, and whether all of
 // them belong to the frame `frame` of the draw record.
 int Plays(const char* name, int frame, bool* inFrame = nullptr) {
