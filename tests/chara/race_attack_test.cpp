@@ -653,6 +653,70 @@ TEST(RaceHits, LaunchDownAndUpAgain) {
     EXPECT_EQ(out.down, 0);  // out straight from the landing
 }
 
+// A launched runner turns about its middle (pivot 10 high) from its first
+// frame: reaction kind 3 a quarter turn in seven frames, kind 4 twice as
+// fast, each in the sign of its flight across; other kinds tilt by a degree
+// a frame, up when thrown right and down when thrown left; kind 1 keeps
+// still.  A wall it bounces off sets the turn back to upright.
+TEST(RaceHits, ALaunchSpinsOrTiltsByItsReactionKind) {
+    struct Case {
+        const char* name;
+        std::int16_t reaction;
+        std::uint8_t boxFacingRight;
+        float step;  // radians a frame; 0: no transform
+        bool wall;
+    };
+    const Case cases[] = {
+        {"kind 0 thrown right tilts up", 0, 1, 0.017453277f, false},
+        {"kind 0 thrown left tilts down", 0, 0, -0.017453277f, false},
+        {"kind 3 spins", 3, 1, 0.2268926f, false},
+        {"kind 4 thrown left spins back twice as fast", 4, 0, -0.4537852f, false},
+        {"kind 1 keeps still", 1, 1, 0, false},
+        {"kind 3 upright again off a wall", 3, 1, 0.2268926f, true},
+        {"kind 0 level again off a wall, then tilting down", 0, 1, 0.017453277f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Record> extra;
+        if (c.wall) extra.push_back(hm::tools::StageAxisWall({520, 16, kFront}, kBack, -150, 0));
+        LoadCourse(Course(extra));
+        Runner victim(500);
+        AttackBox box;
+        DefaultBox(box, victim.S());
+        box.knockDown = 1;
+        box.knockX = 2.0f;
+        box.knockY = -5.0f;
+        box.reaction = c.reaction;
+        box.facingRight = c.boxFacingRight;
+        Hit(victim, box);
+        ASSERT_EQ(victim.S().action, 31);
+        float angle = c.step;  // the launch's own frame turns it once
+        bool bounced = false;
+        for (int f = 0; f < 8; ++f) {
+            SCOPED_TRACE(f);
+            const SpriteTransform* t = victim.record.drawTransform.get();
+            if (c.step == 0) {
+                EXPECT_EQ(t, nullptr);
+            } else {
+                ASSERT_NE(t, nullptr);
+                EXPECT_EQ(t->pivotFlags, 3);
+                EXPECT_EQ(t->pivotY, 10.0f);
+                EXPECT_NEAR(t->angle, angle, 1e-4f);
+            }
+            const int pose = victim.S().animId;
+            victim.Frame(0);
+            ASSERT_EQ(victim.S().action, 31);
+            if (victim.S().animId != pose) {  // the wall swaps the flying poses
+                bounced = true;
+                angle = -c.step;  // upright, then on the other way
+            } else {
+                angle += bounced ? -c.step : c.step;
+            }
+        }
+        EXPECT_EQ(bounced, c.wall);
+    }
+}
+
 // Lying down, each newly pressed A or B from the 36th frame on takes 12 off
 // the getting-up time (102 at rating 2, counted from 1 at that frame); a
 // held button counts once, presses before then not at all.  Once hit while
