@@ -402,6 +402,14 @@ void DefaultBox(AttackBox& b, const MotionState& s) {
     b.facingRight = 1;
 }
 
+// The default box made a launching one, thrown at the given speeds.
+void LaunchBox(AttackBox& b, const MotionState& s, float knockX, float knockY) {
+    DefaultBox(b, s);
+    b.knockDown = 1;
+    b.knockX = knockX;
+    b.knockY = knockY;
+}
+
 void Hit(Runner& victim, AttackBox& box) {
     const MotionState& s = victim.S();
     const std::int32_t hurt[4] = {static_cast<std::int32_t>(s.x) - 12, static_cast<std::int32_t>(s.y) - 70,
@@ -616,10 +624,7 @@ TEST(RaceHits, LaunchDownAndUpAgain) {
         Runner victim(500);
         victim.record.state.hitPoints = c.hitPoints;
         AttackBox box;
-        DefaultBox(box, victim.S());
-        box.knockDown = 1;
-        box.knockX = 2.0f;
-        box.knockY = -4.0f;
+        LaunchBox(box, victim.S(), 2.0f, -4.0f);
         box.followDamage = c.fallDamage;
         box.launchRise = c.bounce;
         Hit(victim, box);
@@ -682,10 +687,7 @@ TEST(RaceHits, ALaunchSpinsOrTiltsByItsReactionKind) {
         LoadCourse(Course(extra));
         Runner victim(500);
         AttackBox box;
-        DefaultBox(box, victim.S());
-        box.knockDown = 1;
-        box.knockX = 2.0f;
-        box.knockY = -5.0f;
+        LaunchBox(box, victim.S(), 2.0f, -5.0f);
         box.reaction = c.reaction;
         box.facingRight = c.boxFacingRight;
         Hit(victim, box);
@@ -747,8 +749,7 @@ TEST(RaceHits, MashingShortensTheTimeDown) {
         SCOPED_TRACE(c.name);
         Runner victim(500);
         AttackBox box;
-        DefaultBox(box, victim.S());
-        box.knockDown = 1;
+        LaunchBox(box, victim.S(), 1.0f, -3.0f);
         Hit(victim, box);
         for (int f = 0; f < 200 && victim.S().action == 31; ++f) victim.Frame(0);
         ASSERT_EQ(victim.S().action, 33);
@@ -785,9 +786,7 @@ TEST(RaceHits, AThrownBodyStrikesWithTwoBoxesWhileItFlies) {
         victim.record.profile.weight = c.weight;
         victim.record.state.fellOut = c.thrown;
         AttackBox box;
-        DefaultBox(box, victim.S());
-        box.knockDown = 1;
-        box.knockY = -5.0f;
+        LaunchBox(box, victim.S(), 1.0f, -5.0f);
         Hit(victim, box);
         ASSERT_EQ(victim.S().action, 31);
         EXPECT_EQ(victim.S().fellOut, 0);
