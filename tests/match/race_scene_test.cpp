@@ -345,7 +345,9 @@ TEST(RaceScene, TheLightningStrikesWithABoltThunderAndABlow) {
                     const int grey = f <= 21 ? 255 : 255 - 31 * (f - 21);
                     EXPECT_EQ(bolt.Colour(), 0xFF000000u | grey * 0x010101u);
                 }
-                if (f <= 5) EXPECT_EQ(EffectPlaying(24), f == 5);  // the thunder starts in the bolt's frame 4
+                if (f <= 5) {
+                    EXPECT_EQ(EffectPlaying(24), f == 5);  // the thunder starts in the bolt's frame 4
+                }
                 titletest::Frame(scene);
             }
         }
