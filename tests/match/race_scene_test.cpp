@@ -468,7 +468,9 @@ TEST(RaceScene, EscapeAndThePauseMenusQuitLeaveForTheTitle) {
                 if (result == 0) result = titletest::Frame(scene);
                 titletest::Keys({});
                 if (result == 0) result = titletest::Frame(scene);
-                if (key == DIK_B) EXPECT_EQ(scene.pauseMenu->paused != 0, c.pauses);
+                if (key == DIK_B) {
+                    EXPECT_EQ(scene.pauseMenu->paused != 0, c.pauses);
+                }
             }
             EXPECT_EQ(result, c.pauses ? 2 : 0);
         }
