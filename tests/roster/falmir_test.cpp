@@ -247,15 +247,20 @@ TEST(KakutouCharaFalmir, ThePhantomJumpsFromWhereTheChargeBeganAndStaysWhereItLa
         Bout b;
         struct Case {
             const char* name;
+            bool dash;
             std::uint16_t keysAtStart;
             float drift;  // in depth a step while in the air
         };
-        for (const Case& c : {Case{"no depth key", 0, 0.0f}, Case{"up held at the start", kUp, -0.75f}}) {
+        for (const Case& c : {Case{"no depth key", false, 0, 0.0f}, Case{"up held at the start", false, kUp, -0.75f},
+                              Case{"out of a dash: it slides with her", true, 0, 0.0f}}) {
             SCOPED_TRACE(c.name);
             b.Reset(300);
             const int n = b.TakeOffFrames();
             KakutouCharaFalmir& f = b.falmir();
+            if (c.dash) b.Dash();
+            const float startX = b.own().state.x;
             b.fight.Step(c.keysAtStart | kB);
+            ASSERT_EQ(b.own().state.action, 15);
             float y = 0, z = 200, vy = -4.2f;
             int steps = 0;
             bool landed = false;
@@ -278,13 +283,14 @@ TEST(KakutouCharaFalmir, ThePhantomJumpsFromWhereTheChargeBeganAndStaysWhereItLa
                 }
                 EXPECT_NEAR(f.anchorY, y, 1e-3);
                 EXPECT_NEAR(f.anchorZ, z, 1e-3);
-                EXPECT_FLOAT_EQ(f.anchorX, 300.0f);
+                EXPECT_FLOAT_EQ(f.anchorX, b.own().state.x);
                 // Full (11, and 10 once counted down) while it rises off the floor, then fading.
                 const std::int16_t expected = refresh ? 10 : std::max(lastTimer - 1, 0);
                 EXPECT_EQ(f.phantomTimer, expected);
                 lastTimer = f.phantomTimer;
             }
             EXPECT_TRUE(landed);
+            EXPECT_EQ(b.own().state.x > startX, c.dash);
             EXPECT_EQ(f.phantomTimer, 0);
             EXPECT_EQ(b.own().state.action, 15) << "the charge lasts while B is held";
             EXPECT_FLOAT_EQ(b.own().state.y, 0.0f);
