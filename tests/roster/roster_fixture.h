@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <set>
@@ -361,20 +362,11 @@ struct MixedFight {
     int nextRand = 0;
 };
 
-// The person jumps now and then and presses `landingKey` as it lands.
-inline MixedFight RunMixedFight(const int (&rosters)[kPlayerCount], int landingKey, unsigned seed) {
+// The person's keys come from `keys(frame)` (titletest::Keys; false: no
+// key of its own that frame).
+inline MixedFight RunMixedFight(const int (&rosters)[kPlayerCount], const std::function<bool(int)>& keys,
+                                unsigned seed) {
     MixedFight run;
-    auto keys = [landingKey](int frame) {
-        MotionState own;
-        GetPlayerManager()->GetState(&own, 0);
-        if (own.action == 8 && own.actionFrames == 0)
-            titletest::Keys({landingKey});
-        else if (own.action == 0 && frame % 40 == 0)
-            titletest::Keys({DIK_C});
-        else
-            return false;
-        return true;
-    };
     auto watch = [&run] {
         for (int i = 0; i < kPlayerCount; ++i) {
             MotionState s;
@@ -392,6 +384,22 @@ inline MixedFight RunMixedFight(const int (&rosters)[kPlayerCount], int landingK
     run.drawn = whole.drawn;
     run.nextRand = whole.nextRand;
     return run;
+}
+
+// The person jumps now and then and presses `landingKey` as it lands.
+inline MixedFight RunMixedFight(const int (&rosters)[kPlayerCount], int landingKey, unsigned seed) {
+    auto keys = [landingKey](int frame) {
+        MotionState own;
+        GetPlayerManager()->GetState(&own, 0);
+        if (own.action == 8 && own.actionFrames == 0)
+            titletest::Keys({landingKey});
+        else if (own.action == 0 && frame % 40 == 0)
+            titletest::Keys({DIK_C});
+        else
+            return false;
+        return true;
+    };
+    return RunMixedFight(rosters, keys, seed);
 }
 
 // The second run of a mixed fight the same as the first.
