@@ -28,7 +28,7 @@ struct GroupFight {
     const char* name;
     int rosters[kPlayerCount];
     unsigned seed;
-    std::vector<std::pair<int, int>> specials;  // (seat, action) run at least once
+    std::vector<std::pair<int, int>> specials;  // (seat, action) run at least once: a special or a move of its own
     std::vector<std::pair<int, int>> objects = {};  // (seat, kind) of a field object its moves made, seen
     PersonKeys keys = nullptr;  // null: the jumping person pressing A as it lands
 };
@@ -103,6 +103,9 @@ const GroupFight kGroupFights[] = {
     {"a person's hempo against computer lorvanthe, sovek and hempo", {23, 8, 16, 23}, 77,
      {{1, 60}, {1, 56}, {2, 60}, {2, 55}, {3, 60}}},
     {"four luftis", {27, 27, 27, 27}, 3, {{1, 56}, {1, 60}, {2, 60}, {3, 60}}},
+    // kesabo's own move is her thrust, her B (12, 13 out of a dash).
+    {"a person's bofla against computer kesabo, ximora and pelutu", {0, 29, 26, 25}, 77,
+     {{0, 58}, {1, 12}, {2, 59}, {3, 56}}},
     {"a person's krafi after her slash and catch against computer varolk, falmir and bofla", {12, 4, 17, 0}, 77,
      {{0, 56}, {0, 57}, {1, 56}, {1, 21}}, {{2, 100}}, KrafiKeys},
 };
