@@ -90,7 +90,9 @@ TEST(KakutouCharaFalmir, BStartsTheChargeAsActionFifteenAndIsRefusedWhereItMust)
             }
             if (c.before == Landing) JumpAndLand(b.fight, 300, true);
             if (c.holding) b.own().SetCarried(GetFieldObjectList()->CreateItem(0));
-            if (c.boltOut) ASSERT_NE(moveobj::ShootFalmirBolt(0), nullptr);
+            if (c.boltOut) {
+                ASSERT_NE(moveobj::ShootFalmirBolt(0), nullptr);
+            }
             b.fight.State(0).attackCooldown = c.cooldown;
             const hmtest::TimelinePlayer& p = b.fight.Step(keys | kB).player[0];
             EXPECT_EQ(p.action, c.action);
@@ -150,7 +152,9 @@ TEST(KakutouCharaFalmir, AnEarlyReleaseRestartsAsThePlainSwingWithItsBoxFiveFram
                 }
                 EXPECT_EQ(p.action, 15);
                 EXPECT_EQ(p.actionFrames, f);
-                if (f < 10) EXPECT_NEAR(p.x - frames[at + f - 1].player[0].x, c.slideAfter, 1e-4);
+                if (f < 10) {
+                    EXPECT_NEAR(p.x - frames[at + f - 1].player[0].x, c.slideAfter, 1e-4);
+                }
                 const std::vector<TimelineBox> boxes = OwnBoxes(frame);
                 if (f != 5) {
                     EXPECT_TRUE(boxes.empty());
