@@ -17,6 +17,7 @@
 #include "roster/belastu_omdu.h"
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
+#include "roster/falmir.h"
 #include "roster/hempo.h"
 #include "roster/kesabo_ximora.h"
 #include "roster/krafi.h"
@@ -57,6 +58,7 @@ const FightRow kFightRows[] = {
     {13, typeid(KakutouCharaPim), typeid(BattleCPUPim)},
     {14, typeid(KakutouCharaVask), typeid(BattleCPUVask)},
     {16, typeid(KakutouCharaSovek), typeid(BattleCPUSovek)},
+    {17, typeid(KakutouCharaFalmir), typeid(BattleCPUFalmir)},
     {18, typeid(KakutouCharaOmdu), typeid(BattleCPUOmdu)},
     {20, typeid(KakutouCharaWonpaler), typeid(BattleCPUWonpaler)},
     {21, typeid(KakutouCharaBelastu), typeid(BattleCPUBelastu)},
