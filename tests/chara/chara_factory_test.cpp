@@ -73,10 +73,10 @@ const FightRow kFightRows[] = {
 };
 
 // The characters still being built fight with the bases until their row
-// above lands: triml 3, bimeso 15, falmir 17, hovastri 19, ximora 26 and
-// kesabo 29.  Take each index out of this list as its classes are
-// registered; once it is empty every index needs its row.
-constexpr int kStillWithTheBases[] = {3, 15, 17, 19, 26, 29};
+// above lands: triml 3, bimeso 15 and hovastri 19.  Take each index out of
+// this list as its classes are registered; once it is empty every index
+// needs its row.
+constexpr int kStillWithTheBases[] = {3, 15, 19};
 
 bool StillWithTheBases(int roster) {
     for (int waiting : kStillWithTheBases)
