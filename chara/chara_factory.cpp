@@ -32,6 +32,7 @@
 #include "roster/pemdo.h"
 #include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
+#include "roster/triml_bimeso.h"
 #include "roster/varolk.h"
 #include "roster/vask_pelutu.h"
 #include "roster/wonpaler_uvo.h"
@@ -57,7 +58,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaBofla>,  //  0
     MakeBehaviour<KakutouCharaTolven>,  //  1
     MakeBehaviour<KakutouCharaPemdo>,  //  2
-    MakeBehaviour<KakutouChara>,  //  3 KakutouCharaTriml
+    MakeBehaviour<KakutouCharaTriml>,  //  3
     MakeBehaviour<KakutouCharaVarolk>,  //  4
     MakeBehaviour<KakutouCharaUlbrosk>,  //  5
     MakeBehaviour<KakutouCharaQuistel>,  //  6
@@ -90,7 +91,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUBofla>,  //  0
     MakeCPU<BattleCPUTolven>,  //  1
     MakeCPU<BattleCPUPemdo>,  //  2
-    MakeCPU<BattleCPU>,  //  3 BattleCPUTriml
+    MakeCPU<BattleCPUTriml>,  //  3
     MakeCPU<BattleCPUVarolk>,  //  4
     MakeCPU<BattleCPUUlbrosk>,  //  5
     MakeCPU<BattleCPUQuistel>,  //  6

@@ -25,6 +25,7 @@
 #include "roster/pemdo.h"
 #include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
+#include "roster/triml_bimeso.h"
 #include "roster/varolk.h"
 #include "roster/vask_pelutu.h"
 #include "roster/wonpaler_uvo.h"
@@ -44,6 +45,7 @@ const FightRow kFightRows[] = {
     {0, typeid(KakutouCharaBofla), typeid(BattleCPUBofla)},
     {1, typeid(KakutouCharaTolven), typeid(BattleCPUTolven)},
     {2, typeid(KakutouCharaPemdo), typeid(BattleCPUPemdo)},
+    {3, typeid(KakutouCharaTriml), typeid(BattleCPUTriml)},
     {4, typeid(KakutouCharaVarolk), typeid(BattleCPUVarolk)},
     {5, typeid(KakutouCharaUlbrosk), typeid(BattleCPUUlbrosk)},
     {6, typeid(KakutouCharaQuistel), typeid(BattleCPUQuistel)},
