@@ -70,7 +70,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaKrafi>,  // 12
     MakeBehaviour<KakutouCharaPim>,  // 13
     MakeBehaviour<KakutouCharaVask>,  // 14
-    MakeBehaviour<KakutouChara>,  // 15 KakutouCharaBimeso
+    MakeBehaviour<KakutouCharaBimeso>,  // 15
     MakeBehaviour<KakutouCharaSovek>,  // 16 KakutouCharaSovek
     MakeBehaviour<KakutouChara>,  // 17 KakutouCharaFalmir
     MakeBehaviour<KakutouCharaOmdu>,  // 18 KakutouCharaOmdu
@@ -103,7 +103,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUKrafi>,  // 12
     MakeCPU<BattleCPUPim>,  // 13
     MakeCPU<BattleCPUVask>,  // 14
-    MakeCPU<BattleCPU>,  // 15 BattleCPUBimeso
+    MakeCPU<BattleCPUBimeso>,  // 15
     MakeCPU<BattleCPUSovek>,  // 16 BattleCPUSovek
     MakeCPU<BattleCPU>,  // 17 BattleCPUFalmir
     MakeCPU<BattleCPUOmdu>,  // 18 BattleCPUOmdu

@@ -57,6 +57,7 @@ const FightRow kFightRows[] = {
     {12, typeid(KakutouCharaKrafi), typeid(BattleCPUKrafi)},
     {13, typeid(KakutouCharaPim), typeid(BattleCPUPim)},
     {14, typeid(KakutouCharaVask), typeid(BattleCPUVask)},
+    {15, typeid(KakutouCharaBimeso), typeid(BattleCPUBimeso)},
     {16, typeid(KakutouCharaSovek), typeid(BattleCPUSovek)},
     {18, typeid(KakutouCharaOmdu), typeid(BattleCPUOmdu)},
     {20, typeid(KakutouCharaWonpaler), typeid(BattleCPUWonpaler)},

@@ -135,6 +135,13 @@ const FormCase kFormCases[] = {
     {"triml holding an object: the object's swing", kTriml,
      [](Bout& b) { b.own->carried.reset(GetFieldObjectList()->CreateItem(0)); }, kB | kRight, 45, -1, 1},
     {"triml in a cooldown: no B, she walks", kTriml, [](Bout& b) { b.own->state.attackCooldown = 5; }, kB | kRight, 1, -1, 1},
+    {"bimeso, B alone: the base's B", kBimeso, [](Bout&) {}, kB, 12, 6, 0},
+    {"bimeso, B with forward: the rising swing", kBimeso, [](Bout&) {}, kB | kRight, 12, 41, 1},
+    {"bimeso facing left, forward is left", kBimeso, [](Bout& b) { b.own->state.facingRight = 0; }, kB | kLeft, 12,
+     41, 1},
+    {"bimeso out of a dash: the swing sliding", kBimeso, [](Bout& b) { b.Dash(); }, kB | kDashKeys, 13, 41, 1},
+    {"bimeso with forward and up: still forward", kBimeso, [](Bout&) {}, kB | kRight | kUp, 12, 41, 1},
+    {"bimeso in a cooldown: no B, she walks", kBimeso, [](Bout& b) { b.own->state.attackCooldown = 5; }, kB | kRight, 1, -1, 0},
 };
 
 TEST(TrimlAndBimeso, TheBTakesItsSecondFormWhenForwardIsHeldAsItBegins) {
@@ -158,7 +165,7 @@ TEST(TrimlAndBimeso, TheBTakesItsSecondFormWhenForwardIsHeldAsItBegins) {
 // handler of every continuing frame: the base's B runs its own length.
 TEST(TrimlAndBimeso, EachBStartChoosesTheFormAfreshAndTheContinuingFramesFollowIt) {
     titletest::DataFolder();
-    for (const int roster : {kTriml}) {
+    for (const int roster : {kTriml, kBimeso}) {
         SCOPED_TRACE(roster);
         hmtest::RunInChild([&] {
             Bout b(roster);
@@ -267,33 +274,6 @@ TEST(KakutouCharaTriml, HoldingBLoopsTheChargeWithItsSoundAndCountsTheFramesChar
         b.Step(0);
         EXPECT_EQ(b.own->state.vulnerable, 1);
         EXPECT_EQ(b.own->state.actionFrames, 150);
-    });
-}
-
-// Out of a dash she slides 2 a frame for her first ten frames (up or down
-// held adds depth) and the dash-momentum flag lasts until frame 3.
-TEST(KakutouCharaTriml, OutOfADashTheChargedStrikeSlidesTenFrames) {
-    titletest::DataFolder();
-    hmtest::RunInChild([] {
-        Bout b(kTriml);
-        b.Dash();
-        std::vector<TimelineFrame> frames = {b.Step(kB | kDashKeys | kUp)};
-        EXPECT_EQ(b.self->jumpFromDash, 1);
-        for (int k = 1; k < 14; ++k) {
-            frames.push_back(b.Step(kB));
-            if (k == 2) {
-                EXPECT_EQ(b.self->jumpFromDash, 1);
-            }
-        }
-        EXPECT_EQ(b.self->jumpFromDash, 0);
-        for (int k = 1; k < 14; ++k) {
-            SCOPED_TRACE(k);
-            const float dx = frames[k].player[0].x - frames[k - 1].player[0].x;
-            const float dz = frames[k].player[0].z - frames[k - 1].player[0].z;
-            EXPECT_FLOAT_EQ(dx, k < 10 ? 2.0f : 0.0f);
-            EXPECT_FLOAT_EQ(dz, k < 10 ? -1.0f : 0.0f);
-            EXPECT_EQ(frames[k].player[0].action, k < 3 ? 13 : 15);
-        }
     });
 }
 
@@ -579,45 +559,55 @@ TEST(BattleCPUTriml, AChargeCloseAheadLetsGoUnlessTheFirstDrawIs0) {
     }
 }
 
-const HookCase kTrimlLane[] = {
-    {"15 behind, in the lane: B+forward", [](Seats& s) { Ahead(s, -15); }, true, 1, 0x28},
-    {"107 ahead", [](Seats& s) { Ahead(s, 107); }, true, 1, 0x28},
-    {"facing left: B+left", [](Seats& s) {
-         s.own().facingRight = 0;
-         Ahead(s, 50);
-     }, true, 1, 0x24},
-    {"the chance fails", [](Seats& s) { Ahead(s, 50); }, false, 1, 0},
-    {"108 ahead: the window fails but still draws", [](Seats& s) { Ahead(s, 108); }, true, 1, 0},
-    {"16 behind: likewise", [](Seats& s) { Ahead(s, -16); }, true, 1, 0},
-    {"out of the lane: no draw", [](Seats& s) {
-         Ahead(s, 50);
-         s.aim().z = 217.5f;
-     }, true, 0, 0},
-    {"not open: no draw", [](Seats& s) {
-         Ahead(s, 50);
-         s.aim().hitStatus = 2;
-     }, true, 0, 0},
-    {"holding an object: no draw", [](Seats& s) {
-         Ahead(s, 50);
-         s.players[0].carried = std::make_unique<FieldObject>();
-     }, true, 0, 0},
-    {"paired: no draw", [](Seats& s) {
-         Ahead(s, 50);
-         s.own().partner = 2;
-     }, true, 0, 0},
-};
+// Both computer players' slot 11 outside triml's charge: B+forward one
+// time in four at an open target in the lane with d in [lo, hi), the draw
+// made whenever lane and open hold; `action` the player's own.
+void ExpectBForwardInTheLane(BattleCPU& cpu, float lo, float hi, int action) {
+    const HookCase cases[] = {
+        {"at the window's near end: B+forward", [&](Seats& s) { Ahead(s, lo); }, true, 1, 0x28},
+        {"just inside its far end", [&](Seats& s) { Ahead(s, hi - 1); }, true, 1, 0x28},
+        {"facing left: B+left", [](Seats& s) {
+             s.own().facingRight = 0;
+             Ahead(s, 50);
+         }, true, 1, 0x24},
+        {"the chance fails", [](Seats& s) { Ahead(s, 50); }, false, 1, 0},
+        {"at its far end: the window fails but still draws", [&](Seats& s) { Ahead(s, hi); }, true, 1, 0},
+        {"1 short of its near end: likewise", [&](Seats& s) { Ahead(s, lo - 1); }, true, 1, 0},
+        {"the lane's near edge, 18 nearer", [](Seats& s) {
+             Ahead(s, 50);
+             s.aim().z = 182;
+         }, true, 1, 0x28},
+        {"out of the lane: no draw", [](Seats& s) {
+             Ahead(s, 50);
+             s.aim().z = 217.5f;
+         }, true, 0, 0},
+        {"not open: no draw", [](Seats& s) {
+             Ahead(s, 50);
+             s.aim().hitStatus = 2;
+         }, true, 0, 0},
+        {"holding an object: no draw", [](Seats& s) {
+             Ahead(s, 50);
+             s.players[0].carried = std::make_unique<FieldObject>();
+         }, true, 0, 0},
+        {"paired: no draw", [](Seats& s) {
+             Ahead(s, 50);
+             s.own().partner = 2;
+         }, true, 0, 0},
+    };
+    for (const HookCase& c : cases) {
+        const HookCase in = {c.name, [&](Seats& s) {
+                                 s.own().action = action;
+                                 c.set(s);
+                             }, c.chanceUp, c.draws, c.word};
+        CheckHook(cpu, Hook1, [](int r) { return r % 4 == 0; }, in);
+    }
+}
 
 TEST(BattleCPUTriml, OutsideTheChargeBForwardAtAnOpenTargetNearInTheLane) {
     for (const int action : {0, 12, 21}) {
         SCOPED_TRACE(action);
-        for (const HookCase& c : kTrimlLane) {
-            BattleCPUTriml cpu;
-            const HookCase in = {c.name, [&](Seats& s) {
-                                     s.own().action = action;
-                                     c.set(s);
-                                 }, c.chanceUp, c.draws, c.word};
-            CheckHook(cpu, Hook1, [](int r) { return r % 4 == 0; }, in);
-        }
+        BattleCPUTriml cpu;
+        ExpectBForwardInTheLane(cpu, -15, 108, action);
     }
 }
 
@@ -663,6 +653,199 @@ TEST(BattleCPUTriml, ItsBForwardStartsTheChargedStrikeAndHoldsIt) {
         EXPECT_EQ(b.own->state.action, 15);
         EXPECT_LT(b.own->state.actionFrames, 150);
     });
+}
+
+// --- Bimeso: the rising swing ----------------------------------------------------------
+
+// Every third frame from 18 to 54 one box, reaching w = trunc(1.5 f) (at
+// most 42) further and g = f (at most 52) higher, all with the swing's one
+// id; the fan and the swing sound on frames 18, 24, 30, 36 and 42; she
+// stands on frame 58.
+TEST(KakutouCharaBimeso, TheSwingWidensAndRisesEveryThirdFrameWithItsFan) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b(kBimeso);
+        std::vector<TimelineFrame> frames = {b.Step(kB | kRight)};
+        while (frames.back().player[0].action == 12 && frames.size() < 80) frames.push_back(b.Step(0));
+        ASSERT_EQ(frames.size(), 59u);
+        EXPECT_EQ(frames[57].player[0].actionFrames, 57);
+        EXPECT_EQ(frames[58].player[0].action, 0);
+        const int id = frames[0].player[0].scratch[1];
+        EXPECT_NE(id, 0);
+        EXPECT_EQ(b.own->state.vulnerable, 0);  // stood again
+        for (int f = 0; f < 58; ++f) {
+            SCOPED_TRACE(f);
+            const std::vector<TimelineBox> boxes = Own(frames[f]);
+            const bool boxFrame = f >= 18 && f <= 54 && f % 3 == 0;
+            const bool fanFrame = f == 18 || f == 24 || f == 30 || f == 36 || f == 42;
+            EXPECT_EQ(frames[f].sounds, fanFrame ? std::vector<int>{3} : std::vector<int>{});
+            std::vector<int> anims;
+            for (const hmtest::TimelineEffect& e : frames[f].effects) {
+                EXPECT_TRUE(e.ownSheet);
+                EXPECT_EQ(e.sheet, 0);
+                anims.push_back(e.anim);
+            }
+            EXPECT_EQ(anims, fanFrame ? (std::vector<int>{0, 5, 1, 6, 2, 7, 3, 8, 4, 9}) : std::vector<int>{});
+            if (!boxFrame) {
+                EXPECT_TRUE(boxes.empty());
+                continue;
+            }
+            ASSERT_EQ(boxes.size(), 1u);
+            const float w = static_cast<float>(std::min(static_cast<int>(1.5f * static_cast<float>(f)), 42));
+            const float g = static_cast<float>(std::min(f, 52));
+            ExpectBox(boxes[0], {{5, 30 + w, -42 - g, -20, -18, 17}, 4.0f, 0.0f, 1, 0, 0.8f, -2.1f, true, 0});
+            EXPECT_EQ(boxes[0].attackId, id);
+            EXPECT_EQ(boxes[0].noBonus, 1);
+            EXPECT_EQ(boxes[0].launchStatus, 3);
+        }
+    });
+}
+
+// The fan of frame 18 from her position: streak i and spark i of the Part's
+// geometry (i = 0 turned off the point, i = 4 on it), ten draws in all, each
+// spark's spread and speed from its two draws.
+TEST(KakutouCharaBimeso, TheFansStreaksAndSparksStandWhereTheSwingPointsAndDrawTwiceEach) {
+    titletest::DataFolder();
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "facing right" : "facing left");
+        hmtest::RunInChild([&] {
+            Bout b(kBimeso);
+            b.own->state.facingRight = right ? 1 : 0;
+            b.Step(kB | (right ? kRight : kLeft));
+            for (int k = 1; k < 18; ++k) b.Step(0);
+            constexpr unsigned kSeed = 41;
+            hm::srand(kSeed);
+            const TimelineFrame& f = b.Step(0);
+            const int next = hm::rand();
+            hm::srand(kSeed);
+            int draws[10];
+            for (int& d : draws) d = hm::rand();
+            EXPECT_EQ(hm::rand(), next);
+            ASSERT_EQ(f.effects.size(), 10u);
+            const float x = f.player[0].x, y = f.player[0].y, z = f.player[0].z, side = right ? 1.0f : -1.0f;
+            struct Spot {
+                int effect;
+                float dx, dy;
+            };
+            const Spot spots[] = {{0, 18.6108f, -41.1215f}, {1, -4.0398f, -45.1154f}, {8, 20.0f, -49.0f},
+                                  {9, -2.6506f, -52.9939f}};
+            for (const Spot& s : spots) {
+                SCOPED_TRACE(s.effect);
+                EXPECT_NEAR(f.effects[s.effect].x, x + side * s.dx, 1e-3);
+                EXPECT_NEAR(f.effects[s.effect].y, y + s.dy, 1e-3);
+                EXPECT_NEAR(f.effects[s.effect].z, z + 17.0f, 1e-3);
+            }
+            // The ten as the effects' own step of this frame left them.
+            std::vector<const SpriteEffect*> mine;
+            for (const std::unique_ptr<Effect>& e : GetEffectManager()->effects)
+                if (e->ownSheets == b.own->effectSheet.get()) mine.push_back(dynamic_cast<const SpriteEffect*>(e.get()));
+            ASSERT_EQ(mine.size(), 10u);
+            const float kDeg = 3.14159265f / 180.0f;
+            const float theta = 100.0f * kDeg * side;
+            for (const SpriteEffect* e : mine) {
+                ASSERT_NE(e, nullptr);
+                SCOPED_TRACE(e->animIndex);
+                EXPECT_EQ(e->flip, right ? 1 : 0);
+                EXPECT_EQ(e->colour, 0xFFFFFFFFu);
+                EXPECT_EQ(e->fadeInFrames, 0);
+                EXPECT_EQ(e->age, 1);
+                if (e->animIndex < 5) {
+                    EXPECT_EQ(e->life, 24);
+                    EXPECT_EQ(e->fadeStart, 8);
+                    EXPECT_FLOAT_EQ(e->transform->scaleX, 0.5f);
+                    EXPECT_FLOAT_EQ(e->transform->scaleY, 0.08f);  // from 0, one frame grown
+                    EXPECT_FLOAT_EQ(e->scaleVelocity[1], 0.08f);
+                    EXPECT_FLOAT_EQ(e->scaleCap[1], 0.5f);
+                    EXPECT_NEAR(e->transform->angle, theta, 1e-5);
+                    EXPECT_FLOAT_EQ(e->transform->pivotX, 14.0f);
+                    EXPECT_FLOAT_EQ(e->transform->pivotY, 60.0f);
+                    EXPECT_FLOAT_EQ(e->transform->offsetY, 52.0f);
+                    EXPECT_NEAR(e->velocity[0], 2.6f * std::sin(theta), 1e-5);
+                    EXPECT_NEAR(e->velocity[1], -2.6f * std::cos(theta), 1e-5);
+                } else {
+                    const int i = e->animIndex - 5;
+                    const float theta2 = (100.0f + 30.0f - static_cast<float>(draws[2 * i] % 60)) * kDeg * side;
+                    const float v = static_cast<float>(draws[2 * i + 1] % 4 - 2);
+                    EXPECT_EQ(e->life, 18);
+                    EXPECT_EQ(e->fadeStart, 6);
+                    EXPECT_FLOAT_EQ(e->transform->scaleX, 0.2f);
+                    EXPECT_FLOAT_EQ(e->transform->scaleY, 0.2f);
+                    EXPECT_NEAR(e->velocity[0], v * std::sin(theta2), 1e-5);
+                    EXPECT_NEAR(e->velocity[1], v * std::cos(theta2), 1e-5);
+                }
+            }
+        });
+    }
+}
+
+// Being of kind 1, a later box of the swing strikes again a victim an
+// earlier one left in hit status 3.
+TEST(KakutouCharaBimeso, TheSwingStrikesAVictimItLeftInHitStatus3AgainAndAgain) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b(kBimeso);
+        b.other(1).x = 330;
+        b.other(1).z = 200;
+        std::vector<TimelineFrame> frames = {b.Step(kB | kRight)};
+        while (frames.back().player[0].action == 12 && frames.size() < 80) frames.push_back(b.Step(0));
+        std::vector<int> struck;
+        for (std::size_t f = 1; f < frames.size(); ++f)
+            if (frames[f].player[1].hitPoints < frames[f - 1].player[1].hitPoints) struck.push_back(static_cast<int>(f));
+        ASSERT_GE(struck.size(), 2u);
+        for (int f : struck) EXPECT_EQ(f % 3, 0) << f;
+        EXPECT_EQ(frames[struck[0]].player[1].hitStatus, 3);
+    });
+}
+
+struct SlideCase {
+    const char* name;
+    int roster;
+    int later;  // the action from frame 3
+};
+
+// Out of a dash both slide 2 a frame for their first ten frames (up held:
+// depth -1) in action 13, and the dash-momentum flag lasts until frame 3.
+const SlideCase kSlideCases[] = {
+    {"triml's charge, then action 15", kTriml, 15},
+    {"bimeso's swing, then action 12", kBimeso, 12},
+};
+
+TEST(TrimlAndBimeso, OutOfADashTheSecondFormSlidesTenFrames) {
+    titletest::DataFolder();
+    for (const SlideCase& c : kSlideCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&] {
+            Bout b(c.roster);
+            b.Dash();
+            std::vector<TimelineFrame> frames = {b.Step(kB | kDashKeys | kUp)};
+            EXPECT_EQ(b.self->jumpFromDash, 1);
+            for (int k = 1; k < 14; ++k) {
+                frames.push_back(b.Step(kB));
+                if (k == 2) {
+                    EXPECT_EQ(b.self->jumpFromDash, 1);
+                }
+            }
+            EXPECT_EQ(b.self->jumpFromDash, 0);
+            for (int k = 1; k < 14; ++k) {
+                SCOPED_TRACE(k);
+                const float dx = frames[k].player[0].x - frames[k - 1].player[0].x;
+                const float dz = frames[k].player[0].z - frames[k - 1].player[0].z;
+                EXPECT_FLOAT_EQ(dx, k < 10 ? 2.0f : 0.0f);
+                EXPECT_FLOAT_EQ(dz, k < 10 ? -1.0f : 0.0f);
+                EXPECT_EQ(frames[k].player[0].action, k < 3 ? 13 : c.later);
+            }
+        });
+    }
+}
+
+// --- Bimeso's computer player ----------------------------------------------------------
+
+TEST(BattleCPUBimeso, BForwardAtAnOpenTargetNearInTheLaneOneTimeInFour) {
+    for (const int action : {0, 3, 12}) {
+        SCOPED_TRACE(action);
+        BattleCPUBimeso cpu;
+        ExpectBForwardInTheLane(cpu, -10, 120, action);
+    }
 }
 
 }  // namespace
