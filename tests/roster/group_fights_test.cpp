@@ -4,6 +4,7 @@
 // is known for are seen, and the fight plays again the same.
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct GroupFight {
     int rosters[kPlayerCount];
     unsigned seed;
     std::vector<std::pair<int, int>> specials;  // (seat, action) seen at least once
+    // (seat, action, animation) seen at least once: a move that is a form of
+    // a shared action rather than a special of its own.
+    std::vector<std::tuple<int, int, int>> forms = {};
 };
 
 void PrintTo(const GroupFight& fight, std::ostream* out) { *out << fight.name; }
@@ -31,6 +35,8 @@ const GroupFight kGroupFights[] = {
     {"a person's hempo against computer lorvanthe, sovek and hempo", {23, 8, 16, 23}, 77,
      {{1, 60}, {1, 56}, {2, 60}, {2, 55}, {3, 60}}},
     {"four luftis", {27, 27, 27, 27}, 3, {{1, 56}, {1, 60}, {2, 60}, {3, 60}}},
+    {"a person's bofla against computer triml, bimeso and vask", {0, 3, 15, 14}, 77, {{1, 56}, {3, 56}},
+     {{1, 15, 44}, {2, 12, 41}}},
 };
 
 class GroupFights : public ::testing::TestWithParam<GroupFight> {};
@@ -45,6 +51,9 @@ TEST_P(GroupFights, FightToTheResultsWithTheirSpecialsTheSameTwice) {
             EXPECT_EQ(first.result, 10);
             for (const auto& [seat, action] : c.specials)
                 EXPECT_TRUE(first.specials[seat].count(action)) << "seat " << seat << ", action " << action;
+            for (const auto& [seat, action, anim] : c.forms)
+                EXPECT_TRUE(first.shown[seat].count({action, anim}))
+                    << "seat " << seat << ", action " << action << ", animation " << anim;
             rostertest::ExpectSameFight(first, rostertest::RunMixedFight(c.rosters, DIK_Z, c.seed));
             EXPECT_TRUE(hmtest::BoxTexts().empty());
         },

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chara/battle_cpu.h"
@@ -336,6 +337,7 @@ struct MixedFight {
     int fightFrames = 0;
     std::set<int> specials[kPlayerCount];  // the special actions (54 to 60) each player ran
     std::set<int> actions[kPlayerCount];   // every action each player ran
+    std::set<std::pair<int, int>> shown[kPlayerCount];  // every (action, animation) each player showed
     std::vector<std::string> states;
     std::uint64_t drawn = 1469598103934665603ull;
     int nextRand = 0;
@@ -361,6 +363,7 @@ inline MixedFight RunMixedFight(const int (&rosters)[kPlayerCount], int landingK
             GetPlayerManager()->GetState(&s, i);
             if (s.action >= 54 && s.action <= 60) run.specials[i].insert(s.action);
             run.actions[i].insert(s.action);
+            run.shown[i].insert({s.action, s.animId});
         }
     };
     const WholeFight whole = PlayWholeFight(rosters, seed, keys, watch);
