@@ -19,7 +19,7 @@ struct GroupFight {
     const char* name;
     int rosters[kPlayerCount];
     unsigned seed;
-    std::vector<std::pair<int, int>> specials;  // (seat, action) seen at least once
+    std::vector<std::pair<int, int>> specials;  // (seat, action) seen at least once: a special or a move of its own
     // (seat, action, animation) seen at least once: a move that is a form of
     // a shared action rather than a special of its own.
     std::vector<std::tuple<int, int, int>> forms = {};
@@ -37,6 +37,9 @@ const GroupFight kGroupFights[] = {
     {"four luftis", {27, 27, 27, 27}, 3, {{1, 56}, {1, 60}, {2, 60}, {3, 60}}},
     {"a person's bofla against computer triml, bimeso and vask", {0, 3, 15, 14}, 77, {{1, 56}, {3, 56}},
      {{1, 15, 44}, {2, 12, 41}}},
+    // kesabo's own move is her thrust, her B (12, 13 out of a dash).
+    {"a person's bofla against computer kesabo, ximora and pelutu", {0, 29, 26, 25}, 77,
+     {{0, 58}, {1, 12}, {2, 59}, {3, 56}}},
 };
 
 class GroupFights : public ::testing::TestWithParam<GroupFight> {};
@@ -50,7 +53,7 @@ TEST_P(GroupFights, FightToTheResultsWithTheirSpecialsTheSameTwice) {
             const rostertest::MixedFight first = rostertest::RunMixedFight(c.rosters, DIK_Z, c.seed);
             EXPECT_EQ(first.result, 10);
             for (const auto& [seat, action] : c.specials)
-                EXPECT_TRUE(first.specials[seat].count(action)) << "seat " << seat << ", action " << action;
+                EXPECT_TRUE(first.actions[seat].count(action)) << "seat " << seat << ", action " << action;
             for (const auto& [seat, action, anim] : c.forms)
                 EXPECT_TRUE(first.shown[seat].count({action, anim}))
                     << "seat " << seat << ", action " << action << ", animation " << anim;
