@@ -24,6 +24,7 @@
 #include "roster/belastu_omdu.h"
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
+#include "roster/falmir.h"
 #include "roster/hempo.h"
 #include "roster/kesabo_ximora.h"
 #include "roster/krafi.h"
@@ -33,6 +34,7 @@
 #include "roster/pemdo.h"
 #include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
+#include "roster/triml_bimeso.h"
 #include "roster/varolk.h"
 #include "roster/vask_pelutu.h"
 #include "roster/wonpaler_uvo.h"
@@ -58,7 +60,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaBofla>,  //  0
     MakeBehaviour<KakutouCharaTolven>,  //  1
     MakeBehaviour<KakutouCharaPemdo>,  //  2
-    MakeBehaviour<KakutouChara>,  //  3 KakutouCharaTriml
+    MakeBehaviour<KakutouCharaTriml>,  //  3
     MakeBehaviour<KakutouCharaVarolk>,  //  4
     MakeBehaviour<KakutouCharaUlbrosk>,  //  5
     MakeBehaviour<KakutouCharaQuistel>,  //  6
@@ -70,9 +72,9 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaKrafi>,  // 12
     MakeBehaviour<KakutouCharaPim>,  // 13
     MakeBehaviour<KakutouCharaVask>,  // 14
-    MakeBehaviour<KakutouChara>,  // 15 KakutouCharaBimeso
+    MakeBehaviour<KakutouCharaBimeso>,  // 15
     MakeBehaviour<KakutouCharaSovek>,  // 16 KakutouCharaSovek
-    MakeBehaviour<KakutouChara>,  // 17 KakutouCharaFalmir
+    MakeBehaviour<KakutouCharaFalmir>,  // 17
     MakeBehaviour<KakutouCharaOmdu>,  // 18 KakutouCharaOmdu
     MakeBehaviour<KakutouChara>,  // 19 KakutouCharaHovastri
     MakeBehaviour<KakutouCharaWonpaler>,  // 20
@@ -91,7 +93,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUBofla>,  //  0
     MakeCPU<BattleCPUTolven>,  //  1
     MakeCPU<BattleCPUPemdo>,  //  2
-    MakeCPU<BattleCPU>,  //  3 BattleCPUTriml
+    MakeCPU<BattleCPUTriml>,  //  3
     MakeCPU<BattleCPUVarolk>,  //  4
     MakeCPU<BattleCPUUlbrosk>,  //  5
     MakeCPU<BattleCPUQuistel>,  //  6
@@ -103,9 +105,9 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUKrafi>,  // 12
     MakeCPU<BattleCPUPim>,  // 13
     MakeCPU<BattleCPUVask>,  // 14
-    MakeCPU<BattleCPU>,  // 15 BattleCPUBimeso
+    MakeCPU<BattleCPUBimeso>,  // 15
     MakeCPU<BattleCPUSovek>,  // 16 BattleCPUSovek
-    MakeCPU<BattleCPU>,  // 17 BattleCPUFalmir
+    MakeCPU<BattleCPUFalmir>,  // 17
     MakeCPU<BattleCPUOmdu>,  // 18 BattleCPUOmdu
     MakeCPU<BattleCPU>,  // 19 BattleCPUHovastri
     MakeCPU<BattleCPUWonpaler>,  // 20

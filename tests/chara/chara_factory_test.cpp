@@ -17,6 +17,7 @@
 #include "roster/belastu_omdu.h"
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
+#include "roster/falmir.h"
 #include "roster/hempo.h"
 #include "roster/kesabo_ximora.h"
 #include "roster/krafi.h"
@@ -26,6 +27,7 @@
 #include "roster/pemdo.h"
 #include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
+#include "roster/triml_bimeso.h"
 #include "roster/varolk.h"
 #include "roster/vask_pelutu.h"
 #include "roster/wonpaler_uvo.h"
@@ -45,6 +47,7 @@ const FightRow kFightRows[] = {
     {0, typeid(KakutouCharaBofla), typeid(BattleCPUBofla)},
     {1, typeid(KakutouCharaTolven), typeid(BattleCPUTolven)},
     {2, typeid(KakutouCharaPemdo), typeid(BattleCPUPemdo)},
+    {3, typeid(KakutouCharaTriml), typeid(BattleCPUTriml)},
     {4, typeid(KakutouCharaVarolk), typeid(BattleCPUVarolk)},
     {5, typeid(KakutouCharaUlbrosk), typeid(BattleCPUUlbrosk)},
     {6, typeid(KakutouCharaQuistel), typeid(BattleCPUQuistel)},
@@ -56,7 +59,9 @@ const FightRow kFightRows[] = {
     {12, typeid(KakutouCharaKrafi), typeid(BattleCPUKrafi)},
     {13, typeid(KakutouCharaPim), typeid(BattleCPUPim)},
     {14, typeid(KakutouCharaVask), typeid(BattleCPUVask)},
+    {15, typeid(KakutouCharaBimeso), typeid(BattleCPUBimeso)},
     {16, typeid(KakutouCharaSovek), typeid(BattleCPUSovek)},
+    {17, typeid(KakutouCharaFalmir), typeid(BattleCPUFalmir)},
     {18, typeid(KakutouCharaOmdu), typeid(BattleCPUOmdu)},
     {20, typeid(KakutouCharaWonpaler), typeid(BattleCPUWonpaler)},
     {21, typeid(KakutouCharaBelastu), typeid(BattleCPUBelastu)},
@@ -71,10 +76,9 @@ const FightRow kFightRows[] = {
 };
 
 // The characters still being built fight with the bases until their row
-// above lands: triml 3, bimeso 15, falmir 17, hovastri 19, ximora 26 and
-// kesabo 29.  Take each index out of this list as its classes are
-// registered; once it is empty every index needs its row.
-constexpr int kStillWithTheBases[] = {3, 15, 17, 19, 26, 29};
+// above lands: hovastri 19.  Take each index out of this list as its
+// classes are registered; once it is empty every index needs its row.
+constexpr int kStillWithTheBases[] = {19};
 
 bool StillWithTheBases(int roster) {
     for (int waiting : kStillWithTheBases)
