@@ -25,6 +25,7 @@
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
 #include "roster/hempo.h"
+#include "roster/hovastri.h"
 #include "roster/krafi.h"
 #include "roster/lorvanthe_sovek.h"
 #include "roster/lufti.h"
@@ -73,7 +74,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaSovek>,  // 16 KakutouCharaSovek
     MakeBehaviour<KakutouChara>,  // 17 KakutouCharaFalmir
     MakeBehaviour<KakutouCharaOmdu>,  // 18 KakutouCharaOmdu
-    MakeBehaviour<KakutouChara>,  // 19 KakutouCharaHovastri
+    MakeBehaviour<KakutouCharaHovastri>,  // 19 KakutouCharaHovastri
     MakeBehaviour<KakutouCharaWonpaler>,  // 20
     MakeBehaviour<KakutouCharaBelastu>,  // 21 KakutouCharaBelastu
     MakeBehaviour<KakutouCharaGavi>,  // 22
@@ -106,7 +107,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUSovek>,  // 16 BattleCPUSovek
     MakeCPU<BattleCPU>,  // 17 BattleCPUFalmir
     MakeCPU<BattleCPUOmdu>,  // 18 BattleCPUOmdu
-    MakeCPU<BattleCPU>,  // 19 BattleCPUHovastri
+    MakeCPU<BattleCPUHovastri>,  // 19 BattleCPUHovastri
     MakeCPU<BattleCPUWonpaler>,  // 20
     MakeCPU<BattleCPUBelastu>,  // 21 BattleCPUBelastu
     MakeCPU<BattleCPUGavi>,  // 22

@@ -18,6 +18,7 @@
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
 #include "roster/hempo.h"
+#include "roster/hovastri.h"
 #include "roster/krafi.h"
 #include "roster/lorvanthe_sovek.h"
 #include "roster/lufti.h"
@@ -57,6 +58,7 @@ const FightRow kFightRows[] = {
     {14, typeid(KakutouCharaVask), typeid(BattleCPUVask)},
     {16, typeid(KakutouCharaSovek), typeid(BattleCPUSovek)},
     {18, typeid(KakutouCharaOmdu), typeid(BattleCPUOmdu)},
+    {19, typeid(KakutouCharaHovastri), typeid(BattleCPUHovastri)},
     {20, typeid(KakutouCharaWonpaler), typeid(BattleCPUWonpaler)},
     {21, typeid(KakutouCharaBelastu), typeid(BattleCPUBelastu)},
     {22, typeid(KakutouCharaGavi), typeid(BattleCPUGavi)},
