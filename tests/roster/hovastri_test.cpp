@@ -596,8 +596,9 @@ TEST(KakutouCharaHovastri, TheCompanionsPoseFollowsHerReelingAndHerMovesPictures
         EXPECT_EQ(c.pose, 0);
         AttackBox box;
         box.owner = 1;
-        fight.Behaviour(0)->Stagger(&fight.Record(0), GetPlayerManager()->players.get(), 29, &box);
+        fight.Behaviour(0)->Flinch(&fight.Record(0), GetPlayerManager()->players.get(), 28, &box);
         fight.Step(0);
+        ASSERT_EQ(fight.Last().player[0].action, 28);
         EXPECT_EQ(c.pose, 2) << "reeling";
         // Deeper than she is by more than 1: pose 1.
         rostertest::Fresh(fight);
@@ -629,9 +630,13 @@ TEST(KakutouCharaHovastri, TheCompanionAndItsShadowAreDrawnFromTheSheetOfItsFaci
         EXPECT_NEAR(shadow.Width(), 28.0f, 0.01);
         EXPECT_NEAR(shadow.Height(), 8.0f, 0.01);
         EXPECT_NEAR(shadow.Bottom(), c.companionZ - fight.camera.y + 24.0f - 0.5f, 0.01) << "on the floor line";
-        // Turned about, it comes from the left-facing sheet once it faces left.
+        // Turned about, it keeps the right-facing sheet while it drifts over
+        // facing its way, and takes the left-facing one once it faces left.
         fight.State(0).facingRight = 0;
-        fight.Run(0, 60);
+        fight.Run(0, 10);
+        EXPECT_EQ(platform::headless::LastDrawnFrame().Of("hovastri00r.bmp", 0, 880, 40, 40).size(), 2u);
+        EXPECT_TRUE(platform::headless::LastDrawnFrame().Of("hovastri00l.bmp", 0, 880, 40, 40).empty());
+        fight.Run(0, 50);
         EXPECT_EQ(platform::headless::LastDrawnFrame().Of("hovastri00l.bmp", 0, 880, 40, 40).size(), 2u);
         EXPECT_TRUE(platform::headless::LastDrawnFrame().Of("hovastri00r.bmp", 0, 880, 40, 40).empty());
         // Over a hole only the companion is drawn: the floor ends 10 beyond
