@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "chara/kakutou_chara.h"
@@ -17,6 +18,8 @@
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 #include "platform/core/crt.h"
+#include "platform/core/dinput.h"
+#include "platform/core/headless.h"
 #include "platform/d3d/draw_record.h"
 #include "roster/hovastri.h"
 #include "tests/frontend/title_fixture.h"
@@ -645,6 +648,75 @@ TEST(KakutouCharaHovastri, TheCompanionAndItsShadowAreDrawnFromTheSheetOfItsFaci
         fight.Run(0, 1);
         EXPECT_EQ(platform::headless::LastDrawnFrame().Of("hovastri00l.bmp", 0, 880, 40, 40).size(), 1u);
     });
+}
+
+}  // namespace
+
+namespace {
+
+// --- A scripted fight ---------------------------------------------------------------------
+
+// The person's hovastri: she walks at the nearest player, strikes it with
+// A and, once it staggers ahead of her, follows up with forward and B (the
+// burst); every 150 frames she taps down, down and B (the hop).  Answers
+// whether a key is down.
+bool HovastriKeys(int frame) {
+    const MotionState& own = GetPlayerManager()->GetRecord(0)->state;
+    std::vector<int> keys;
+    const int tap = frame % 150;
+    if (tap == 0 || tap == 2) keys.push_back(DIK_DOWN);
+    if (tap == 2) keys.push_back(DIK_X);
+    if (tap == 1) return false;
+    if (keys.empty()) {
+        const MotionState* near = nullptr;
+        for (int i = 1; i < kPlayerCount; ++i) {
+            const MotionState& s = GetPlayerManager()->GetRecord(i)->state;
+            if (s.inPlay && (!near || std::fabs(s.x - own.x) < std::fabs(near->x - own.x))) near = &s;
+        }
+        if (!near) return false;
+        const float dx = near->x - own.x, dz = near->z - own.z;
+        const int forward = dx > 0 ? DIK_RIGHT : DIK_LEFT;
+        if (std::fabs(dx) > 40 || std::fabs(dz) > 10) {
+            if (std::fabs(dx) > 30) keys.push_back(forward);
+            if (std::fabs(dz) > 6) keys.push_back(dz > 0 ? DIK_DOWN : DIK_UP);
+        } else if (near->action == 29 && frame % 2 == 0) {
+            keys = {forward, DIK_X};
+        } else if (frame % 8 == 0) {
+            keys = {DIK_Z};
+        }
+    }
+    if (keys.empty()) return false;
+    platform::headless::ClearKeyboard();
+    for (int code : keys) platform::headless::SetKey(code, true);
+    return true;
+}
+
+// A person's hovastri against computer seats of hovastri, belastu and
+// hempo; every action each player was in.
+rostertest::WholeFight HovastrisFight(std::set<int> (&actions)[kPlayerCount]) {
+    auto watch = [&actions] {
+        for (int i = 0; i < kPlayerCount; ++i) actions[i].insert(GetPlayerManager()->GetRecord(i)->state.action);
+    };
+    return rostertest::PlayWholeFight({kHovastri, kHovastri, 21, 23}, 19, HovastriKeys, watch);
+}
+
+TEST(Hovastri, AScriptedFightPlaysToItsResultTheSameTwice) {
+    titletest::DataFolder();
+    hmtest::RunInChild(
+        [] {
+            titletest::StartTitle();
+            platform::headless::SetRasterising(false);
+            std::set<int> actions[kPlayerCount];
+            const rostertest::WholeFight first = HovastrisFight(actions);
+            EXPECT_NE(first.result, 0);
+            EXPECT_TRUE(actions[0].count(60)) << "the person's hop";
+            EXPECT_TRUE(actions[0].count(57)) << "the person's burst";
+            EXPECT_TRUE(actions[1].count(60)) << "the computer's hop";
+            std::set<int> again[kPlayerCount];
+            EXPECT_EQ(HovastrisFight(again), first);
+            EXPECT_TRUE(hmtest::BoxTexts().empty());
+        },
+        600);
 }
 
 }  // namespace
