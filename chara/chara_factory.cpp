@@ -26,6 +26,7 @@
 #include "roster/dosmel.h"
 #include "roster/hempo.h"
 #include "roster/hovastri.h"
+#include "roster/kesabo_ximora.h"
 #include "roster/krafi.h"
 #include "roster/lorvanthe_sovek.h"
 #include "roster/lufti.h"
@@ -81,10 +82,10 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaHempo>,  // 23 KakutouCharaHempo
     MakeBehaviour<KakutouCharaGorbal>,  // 24
     MakeBehaviour<KakutouCharaPelutu>,  // 25
-    MakeBehaviour<KakutouChara>,  // 26 KakutouCharaXimora
+    MakeBehaviour<KakutouCharaXimora>,  // 26
     MakeBehaviour<KakutouCharaLufti>,  // 27
     MakeBehaviour<KakutouCharaUvo>,  // 28
-    MakeBehaviour<KakutouChara>,  // 29 KakutouCharaKesabo
+    MakeBehaviour<KakutouCharaKesabo>,  // 29
 };
 
 constexpr CPUMaker kFightCPUs[kRosterCount] = {
@@ -114,10 +115,10 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUHempo>,  // 23 BattleCPUHempo
     MakeCPU<BattleCPUGorbal>,  // 24
     MakeCPU<BattleCPUPelutu>,  // 25
-    MakeCPU<BattleCPU>,  // 26 BattleCPUXimora
+    MakeCPU<BattleCPUXimora>,  // 26
     MakeCPU<BattleCPULufti>,  // 27
     MakeCPU<BattleCPUUvo>,  // 28
-    MakeCPU<BattleCPU>,  // 29 BattleCPUKesabo
+    MakeCPU<BattleCPUKesabo>,  // 29
 };
 
 // A race: rosters 5 RaceCharaUlbrosk, 6 RaceCharaQuistel, 12 RaceCharaKrafi

@@ -56,18 +56,9 @@ std::uint32_t Grey(int v, std::uint32_t alpha = 0xFF) {
     return alpha << 24 | g << 16 | g << 8 | g;
 }
 
-// Two pickups from (x, y, z) flying to player `target`, drawn from `sheet`;
-// three draws each, made even when no pickup can be.
+// Two pickups from (x, y, z) flying to player `target`.
 void ThrowPickups(EffectSheet* sheet, float x, float y, float z, int target) {
-    for (int k = 0; k < 2; ++k) {
-        const int r1 = hm::rand();
-        const int r2 = hm::rand();
-        const int r3 = hm::rand();
-        const float vx = static_cast<float>(r1 % 150 - 75) * 0.01f;
-        const float vy = -static_cast<float>(r2 % 200 + 450) * 0.01f;
-        const float vz = static_cast<float>(r3 % 80 - 40) * 0.01f;
-        SpawnMovePickup(sheet, kPickupCell, x, y, z, vx, vy, vz, target);
-    }
+    roster::ThrowHomingPickups(sheet, kPickupCell, 2, x, y, z, target);
 }
 
 // --- The charged B attack ------------------------------------------------------------
@@ -182,55 +173,16 @@ void KakutouCharaLufti::AfterAction(PlayerRecord* record) {
 }
 
 void KakutouCharaLufti::DrawOverHud(PlayerRecord* record, const Camera&, int player) {
-    const EffectSheet* effects = record->effectSheet.get();
-    if (!effects || !effects->sheet) return;
-    const SpriteSheet& sheet = *effects->sheet;
-    const float left = static_cast<float>(157 * player);
-    DrawSheetCell(sheet, 6, 0, 0, left + 39, 380, 0xFFFFFFFFu, 1000.0f);
-    const int g = std::min<int>(record->state.collectCount, kFullGauge);
-    if (g == kFullGauge) {
-        DrawSheetCell(sheet, 8, 0, 0, left + 65, 378, 0xFFFFFFFFu, 1000.0f);
-    } else if (g > 0 && sheet.cells && sheet.cellCount > 7) {
-        const SpriteCell& bar = sheet.cells[7];
-        SpriteTransform t{};
-        t.scaleX = static_cast<float>(g) / kFullGauge;
-        t.scaleY = 1.0f;
-        DrawSheetSource(sheet, bar.x, bar.y, bar.w, bar.h, left + 69, 397, 0xFFFFFFFFu, 1000.0f, 0, &t);
-    }
+    roster::DrawSpiritGauge(record, player, {6, 7, 8});
 }
 
 bool KakutouCharaLufti::DrawOverEffects(PlayerRecord* record, const Camera& camera) {
     if (afterImage <= 0) return false;
-    const MotionState& s = record->state;
-    const SpriteSheet* sheets = s.facingRight ? record->rightSheets.get() : record->leftSheets.get();
-    if (!sheets) {
-        ShowErrorBox("NULLポインタ");
-        return false;
-    }
-    AnimFrame frame;
-    PlayerManager::GetAnimFrame(&frame, s, record->animations.get());
-    SpriteSource source;
-    PlayerManager::GetSpriteRect(&source, frame, sheets);
     const int a = afterImage;
-    const auto alpha = static_cast<std::uint32_t>(
-        std::clamp(hm::Trunc(static_cast<float>(a) / 30.0f * static_cast<float>(s.tint >> 24)), 0, 255));
-    source.colour = alpha << 24 | 0x10c010u;
-    const SpriteTransform* own = record->drawTransform.get();
-    SpriteTransform t{};
-    t.scaleX = (own ? own->scaleX : 1.0f) + static_cast<float>(kAfterImageFrames - a) * 0.12f;
-    t.scaleY = (own ? own->scaleY : 1.0f) + static_cast<float>(kAfterImageFrames - a) * 0.04f;
-    t.angle = own ? own->angle : 0.0f;
-    t.pivotX = source.srcW / 2;
-    t.pivotY = source.srcH / 2;
-    t.order = 1;
-    IDirect3DDevice9* device = GetGraphicsDevice()->device;
-    SpriteRenderer* renderer = GetSpriteRenderer();
-    renderer->SetBlendMode(device, BLEND_ADD);
-    if (own) renderer->SetTextureFilter(device, 0, 2);
-    renderer->DrawSprite(device, source, sheets[0].texture, s.x - camera.x + kPlayAreaLeft,
-                         s.y + s.z - camera.y + kPlayAreaTop, s.z - 0.1f, &t, DRAW_CENTER_X | DRAW_BOTTOM);
-    if (own) renderer->SetTextureFilter(device, 0, 1);
-    renderer->SetBlendMode(device, BLEND_ALPHA);
+    const auto alpha = static_cast<std::uint32_t>(std::clamp(
+        hm::Trunc(static_cast<float>(a) / 30.0f * static_cast<float>(record->state.tint >> 24)), 0, 255));
+    const float grown = static_cast<float>(kAfterImageFrames - a);
+    roster::DrawGrowingCopy(record, camera, alpha << 24 | 0x10c010u, grown * 0.12f, grown * 0.04f, 1);
     return false;
 }
 

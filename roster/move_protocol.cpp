@@ -1,12 +1,19 @@
 #include "roster/move_protocol.h"
 
+#include <algorithm>
 #include <new>
 
 #include "chara/kakutou_chara.h"
+#include "foundation/graphics_device.h"
+#include "foundation/scene_parts.h"
 #include "foundation/sound_effect_bank.h"
+#include "foundation/sprite_renderer.h"
 #include "match/attack_list.h"
+#include "match/camera.h"
+#include "match/pickup_list.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
+#include "platform/core/crt.h"
 
 namespace roster {
 
@@ -190,6 +197,67 @@ void StandAtEnd(KakutouChara& self, PlayerRecord* record, const MotionState& sta
 void LandAtEnd(KakutouChara& self, PlayerRecord* record, const MotionState& state, int extra) {
     record->SetState(state);
     self.Land(record, 8, extra);
+}
+
+// ---- What the gauge holders and the self-drawn fighters share ----------------------------
+
+void ThrowHomingPickups(EffectSheet* sheet, int cell, int count, float x, float y, float z, int target) {
+    for (int k = 0; k < count; ++k) {
+        const int r1 = hm::rand();
+        const int r2 = hm::rand();
+        const int r3 = hm::rand();
+        const float vx = static_cast<float>(r1 % 150 - 75) * 0.01f;
+        const float vy = -static_cast<float>(r2 % 200 + 450) * 0.01f;
+        const float vz = static_cast<float>(r3 % 80 - 40) * 0.01f;
+        SpawnMovePickup(sheet, cell, x, y, z, vx, vy, vz, target);
+    }
+}
+
+void DrawSpiritGauge(const PlayerRecord* record, int player, GaugeCells cells) {
+    constexpr int kFull = 32;
+    const EffectSheet* effects = record->effectSheet.get();
+    if (!effects || !effects->sheet) return;
+    const SpriteSheet& sheet = *effects->sheet;
+    const float left = static_cast<float>(157 * player);
+    DrawSheetCell(sheet, cells.frame, 0, 0, left + 39, 380, 0xFFFFFFFFu, 1000.0f);
+    const int g = std::min<int>(record->state.collectCount, kFull);
+    if (g == kFull) {
+        DrawSheetCell(sheet, cells.full, 0, 0, left + 65, 378, 0xFFFFFFFFu, 1000.0f);
+    } else if (g > 0 && sheet.cells && sheet.cellCount > cells.bar) {
+        const SpriteCell& bar = sheet.cells[cells.bar];
+        SpriteTransform t{};
+        t.scaleX = static_cast<float>(g) / kFull;
+        t.scaleY = 1.0f;
+        DrawSheetSource(sheet, bar.x, bar.y, bar.w, bar.h, left + 69, 397, 0xFFFFFFFFu, 1000.0f, 0, &t);
+    }
+}
+
+void DrawGrowingCopy(const PlayerRecord* record, const Camera& camera, std::uint32_t colour, float growX,
+                     float growY, int order) {
+    const MotionState& s = record->state;
+    const SpriteSheet* sheets = PlayerManager::FacingSheets(*record, s.facingRight != 0);
+    if (!sheets) return;
+    AnimFrame frame;
+    PlayerManager::GetAnimFrame(&frame, s, record->animations.get());
+    SpriteSource source;
+    PlayerManager::GetSpriteRect(&source, frame, sheets);
+    source.colour = colour;
+    const SpriteTransform* own = record->drawTransform.get();
+    SpriteTransform t{};
+    t.scaleX = (own ? own->scaleX : 1.0f) + growX;
+    t.scaleY = (own ? own->scaleY : 1.0f) + growY;
+    t.angle = own ? own->angle : 0.0f;
+    t.pivotX = source.srcW / 2;
+    t.pivotY = source.srcH / 2;
+    t.order = order;
+    IDirect3DDevice9* device = GetGraphicsDevice()->device;
+    SpriteRenderer* renderer = GetSpriteRenderer();
+    renderer->SetBlendMode(device, BLEND_ADD);
+    if (own) renderer->SetTextureFilter(device, 0, 2);
+    renderer->DrawSprite(device, source, sheets[0].texture, s.x - camera.x + kPlayAreaLeft,
+                         s.y + s.z - camera.y + kPlayAreaTop, s.z - 0.1f, &t, DRAW_CENTER_X | DRAW_BOTTOM);
+    if (own) renderer->SetTextureFilter(device, 0, 1);
+    renderer->SetBlendMode(device, BLEND_ALPHA);
 }
 
 }  // namespace roster

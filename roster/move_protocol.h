@@ -34,7 +34,9 @@
 class AttackBox;
 class KakutouChara;
 class PlayerRecord;
+struct Camera;
 struct CollisionBody;
+struct EffectSheet;
 struct MotionState;
 
 namespace roster {
@@ -167,5 +169,35 @@ void BeginMove(KakutouChara& self, MotionState& state, int a, int animation, flo
 void StandAtEnd(KakutouChara& self, PlayerRecord* record, const MotionState& state);
 // The landing handed over with extra frames, after writing the state back.
 void LandAtEnd(KakutouChara& self, PlayerRecord* record, const MotionState& state, int extra = 0);
+
+// ---- What the gauge holders and the self-drawn fighters share ----------------------------
+
+// `count` homing pickups of cell `cell` of `sheet` from (x, y, z) flying to
+// player `target` (each adds a point to the spirit gauge of a gauge holder
+// it reaches); three draws each, r(150), r(200) and r(80) for its speed,
+// made even when no pickup can be.
+void ThrowHomingPickups(EffectSheet* sheet, int cell, int count, float x, float y, float z, int target);
+
+// Cells of a character's effect sheet that show the spirit gauge under a
+// player's panel.
+struct GaugeCells {
+    int frame, bar, full;
+};
+// The gauge of the record's motion state (at most 32) under player
+// `player`'s panel: the frame at (157 i + 39, 380); below 32 the bar
+// scaled across by gauge / 32 at (157 i + 69, 397), none at 0; at 32 the
+// full picture at (157 i + 65, 378) instead.  White, depth 1000, from their
+// top-left corners; nothing without the sheet.
+void DrawSpiritGauge(const PlayerRecord* record, int player, GaugeCells cells);
+
+// The player's current cell once more over the sprites, at its usual place
+// without the frame's offsets (centred across, standing on its bottom
+// edge, depth z - 0.1), additively in `colour`: its own draw transform's
+// scale (1, 1 without one) grown by `growX` and `growY`, and its angle,
+// around the cell's centre, `order` the transform's order flags; linear
+// filtering while it has a draw transform.  A missing sheet gives the
+// "NULLポインタ" box and nothing is drawn.
+void DrawGrowingCopy(const PlayerRecord* record, const Camera& camera, std::uint32_t colour, float growX,
+                     float growY, int order);
 
 }  // namespace roster

@@ -19,6 +19,7 @@
 #include "roster/dosmel.h"
 #include "roster/hempo.h"
 #include "roster/hovastri.h"
+#include "roster/kesabo_ximora.h"
 #include "roster/krafi.h"
 #include "roster/lorvanthe_sovek.h"
 #include "roster/lufti.h"
@@ -65,8 +66,10 @@ const FightRow kFightRows[] = {
     {23, typeid(KakutouCharaHempo), typeid(BattleCPUHempo)},
     {24, typeid(KakutouCharaGorbal), typeid(BattleCPUGorbal)},
     {25, typeid(KakutouCharaPelutu), typeid(BattleCPUPelutu)},
+    {26, typeid(KakutouCharaXimora), typeid(BattleCPUXimora)},
     {27, typeid(KakutouCharaLufti), typeid(BattleCPULufti)},
     {28, typeid(KakutouCharaUvo), typeid(BattleCPUUvo)},
+    {29, typeid(KakutouCharaKesabo), typeid(BattleCPUKesabo)},
 };
 
 std::type_index FightClass(int roster) {

@@ -18,7 +18,7 @@ struct GroupFight {
     const char* name;
     int rosters[kPlayerCount];
     unsigned seed;
-    std::vector<std::pair<int, int>> specials;  // (seat, action) seen at least once
+    std::vector<std::pair<int, int>> specials;  // (seat, action) seen at least once: a special or a move of its own
 };
 
 void PrintTo(const GroupFight& fight, std::ostream* out) { *out << fight.name; }
@@ -33,6 +33,9 @@ const GroupFight kGroupFights[] = {
     {"four luftis", {27, 27, 27, 27}, 3, {{1, 56}, {1, 60}, {2, 60}, {3, 60}}},
     {"a person's bofla against computer hovastri, belastu and hempo", {0, 19, 21, 23}, 77,
      {{0, 58}, {1, 60}, {2, 60}, {3, 60}}},
+    // kesabo's own move is her thrust, her B (12, 13 out of a dash).
+    {"a person's bofla against computer kesabo, ximora and pelutu", {0, 29, 26, 25}, 77,
+     {{0, 58}, {1, 12}, {2, 59}, {3, 56}}},
 };
 
 class GroupFights : public ::testing::TestWithParam<GroupFight> {};
@@ -46,7 +49,7 @@ TEST_P(GroupFights, FightToTheResultsWithTheirSpecialsTheSameTwice) {
             const rostertest::MixedFight first = rostertest::RunMixedFight(c.rosters, DIK_Z, c.seed);
             EXPECT_EQ(first.result, 10);
             for (const auto& [seat, action] : c.specials)
-                EXPECT_TRUE(first.specials[seat].count(action)) << "seat " << seat << ", action " << action;
+                EXPECT_TRUE(first.actions[seat].count(action)) << "seat " << seat << ", action " << action;
             rostertest::ExpectSameFight(first, rostertest::RunMixedFight(c.rosters, DIK_Z, c.seed));
             EXPECT_TRUE(hmtest::BoxTexts().empty());
         },

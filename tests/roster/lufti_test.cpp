@@ -22,6 +22,7 @@
 #include "roster/lufti.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/roster/cpu_hook_cases.h"
+#include "tests/roster/gauge_cases.h"
 #include "tests/roster/scripted_fight.h"
 #include "tests/support/harness.h"
 #include "tests/support/move_timeline.h"
@@ -795,46 +796,8 @@ TEST(KakutouCharaLufti, EachFrameTheSweepStrikesAVictimTwoPickupsFlyBackToHer) {
 
 // --- The head-up display and the after-image -----------------------------------------
 
-struct HudCase {
-    int gauge;
-    float barWidth;  // the bar's drawn width, 0 none
-    bool full;
-};
-
-// Sprites land half a pixel up and left of the place given.
-constexpr float kTexel = 0.5f;
-
-const HudCase kHudCases[] = {
-    {0, 0, false}, {1, 85.0f / 32, false}, {16, 42.5f, false}, {31, 85.0f * 31 / 32, false}, {32, 0, true},
-};
-
 TEST(KakutouCharaLufti, TheHudShowsTheFrameTheScaledBarBelow32AndTheFullBarAt32) {
-    titletest::DataFolder();
-    for (const HudCase& c : kHudCases) {
-        SCOPED_TRACE(c.gauge);
-        hmtest::RunInChild([&] {
-            Bout b({.roster = kLufti, .draw = true});
-            b.own->state.collectCount = static_cast<std::int16_t>(c.gauge);
-            b.Step();
-            const platform::headless::DrawnFrame frame = platform::headless::LastDrawnFrame();
-            const auto box = frame.Of("lufti_ef.bmp", 385, 1, 126, 36);
-            const auto bar = frame.Of("lufti_ef.bmp", 385, 38, 85, 4);
-            const auto full = frame.Of("lufti_ef.bmp", 385, 43, 125, 40);
-            ASSERT_EQ(box.size(), 1u);
-            EXPECT_EQ(box[0]->Left() + kTexel, 39.0f);
-            EXPECT_EQ(box[0]->Top() + kTexel, 380.0f);
-            ASSERT_EQ(bar.size(), c.barWidth > 0 ? 1u : 0u);
-            if (!bar.empty()) {
-                EXPECT_EQ(bar[0]->Left() + kTexel, 69.0f);
-                EXPECT_EQ(bar[0]->Top() + kTexel, 397.0f);
-                EXPECT_NEAR(bar[0]->vertices[1].x - bar[0]->vertices[0].x, c.barWidth, 1e-3);
-            }
-            ASSERT_EQ(full.size(), c.full ? 1u : 0u);
-            if (!c.full) return;
-            EXPECT_EQ(full[0]->Left() + kTexel, 65.0f);
-            EXPECT_EQ(full[0]->Top() + kTexel, 378.0f);
-        });
-    }
+    rostertest::ExpectSpiritGaugeDrawn(kLufti, {"lufti_ef.bmp", {385, 1, 126, 36}, {385, 38, 85, 4}, {385, 43, 125, 40}});
 }
 
 TEST(KakutouCharaLufti, TheAfterImageIsAGreenCopyThatGrowsAndFadesOver16Frames) {

@@ -4,12 +4,15 @@
 // scripted fight of her against computer seats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
 
+#include "chara/animation_table.h"
 #include "chara/kakutou_chara.h"
 #include "foundation/input_devices.h"
+#include "match/effect_sheet.h"
 #include "match/field_object.h"
 #include "match/player_manager.h"
 #include "platform/core/crt.h"
@@ -357,6 +360,253 @@ TEST(Zanibe, ABeamBlockedByAWallStaysDark) {
                 EXPECT_LT(b.worldX1, 300.0f);  // only the left side's
             }
         EXPECT_EQ(groundBoxes, 4);
+    });
+}
+
+// --- Her pictures ------------------------------------------------------------------------------
+
+// Her own-sheet effects of one animation added in a frame.
+std::vector<hmtest::TimelineEffect> Pictures(const hmtest::TimelineFrame& frame, int anim) {
+    std::vector<hmtest::TimelineEffect> out;
+    for (const hmtest::TimelineEffect& e : frame.effects)
+        if (e.ownSheet && e.kind == -1 && e.anim == anim) out.push_back(e);
+    return out;
+}
+
+float Deg(float degrees) { return degrees * 3.14159265f / 180.0f; }
+std::uint32_t White(int alpha) { return static_cast<std::uint32_t>(alpha) << 24 | 0xFFFFFFu; }
+
+void ExpectAt(const hmtest::TimelineEffect& e, float x, float y, float z) {
+    EXPECT_NEAR(e.x, x, 2e-3);
+    EXPECT_NEAR(e.y, y, 2e-3);
+    EXPECT_NEAR(e.z, z, 2e-3);
+}
+
+// The fan follows her to frame 27, fading in to frame 10 and out from 27,
+// pushed ahead to frame 12 and drawn back after; butterflies leave on
+// frames 9, 16, 23 and 30 and drift back.
+TEST(ZanibePictures, TheFanAndTheButterfliesOfTheSweep) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        hmtest::MoveTimeline fight({.roster = kZanibe});
+        const std::vector<hmtest::TimelineFrame> frames = JumpAndPress(fight, 300, 240, A, 22);
+        ASSERT_GE(frames.size(), 36u);
+        const hmtest::TimelinePlayer& at27 = frames[27].player[0];
+        for (int f = 0; f <= 35; ++f) {
+            SCOPED_TRACE(f);
+            const hmtest::TimelinePlayer& p = frames[static_cast<std::size_t>(f)].player[0];
+            const std::vector<hmtest::TimelineEffect> fan = Pictures(frames[static_cast<std::size_t>(f)], 11);
+            if (f < 5) {
+                EXPECT_TRUE(fan.empty());
+            } else {
+                ASSERT_EQ(fan.size(), 1u);
+                const hmtest::TimelinePlayer& anchor = f <= 27 ? p : at27;
+                const float d = f <= 12 ? static_cast<float>(f) : 18.0f - 2.2f * static_cast<float>(f - 12);
+                ExpectAt(fan[0], p.x + d, anchor.y - 57, anchor.z + 17);
+                const int alpha = f <= 10 ? 21 * (f - 4) : f >= 27 ? std::max(0, 494 - 10 * f) : 128;
+                EXPECT_EQ(fan[0].look.colour, White(alpha));
+                EXPECT_EQ(fan[0].look.animTick, f - 5);
+                EXPECT_EQ(fan[0].look.life, 1);
+                EXPECT_EQ(fan[0].look.flip, 1);
+                EXPECT_FLOAT_EQ(fan[0].look.scaleX, 1.0f);
+            }
+            const std::vector<hmtest::TimelineEffect> butterflies = Pictures(frames[static_cast<std::size_t>(f)], 10);
+            if (f != 9 && f != 16 && f != 23 && f != 30) {
+                EXPECT_TRUE(butterflies.empty());
+                continue;
+            }
+            ASSERT_EQ(butterflies.size(), 1u);
+            const float theta = Deg(static_cast<float>(260 - 9 * f));
+            const float late = static_cast<float>(f - 5);
+            ExpectAt(butterflies[0], p.x + 54 * std::sin(theta), p.y - (14.04f * std::cos(theta) + 61 - late),
+                     p.z + 17 - late);
+            const hmtest::EffectLook& b = butterflies[0].look;
+            EXPECT_EQ(b.life, 40);
+            EXPECT_EQ(b.fadeStart, 28);
+            EXPECT_EQ(b.colour, 0x80FFFFFFu);
+            EXPECT_EQ(b.fadeOutGrey, 128);
+            EXPECT_FLOAT_EQ(b.scaleX, 0.3f);
+            EXPECT_FLOAT_EQ(b.vx, 2.1f);
+            EXPECT_FLOAT_EQ(b.ax, -0.045f);
+        }
+    });
+}
+
+float BeamWidthAt(int f) {
+    if (f >= 44 && f <= 47) return 0.02f + 0.085f * static_cast<float>(f - 41);
+    if ((f >= 48 && f <= 71) || f == 83) return 0.36f;
+    if (f >= 72 && f <= 75) return 0.02f + 0.085f * static_cast<float>(f - 71);
+    return 0.02f;
+}
+
+// The summons' halo over the point she rose to, its rings of sparks, the
+// glows and beams over the four columns with a splash at each foot, and
+// the halo on her, frame by frame over an open floor.
+TEST(ZanibePictures, TheSummonsHaloRingsBeamsAndSplashes) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        hmtest::MoveTimeline fight({.roster = kZanibe});
+        const std::vector<hmtest::TimelineFrame> frames = JumpAndPress(fight, 300, 240, B, 21);
+        ASSERT_GE(frames.size(), 105u);
+        const hmtest::TimelinePlayer& hang = frames[18].player[0];  // the height she rose to
+        for (int f = 0; f <= 104; ++f) {
+            SCOPED_TRACE(f);
+            const hmtest::TimelineFrame& frame = frames[static_cast<std::size_t>(f)];
+            const hmtest::TimelinePlayer& p = frame.player[0];
+            // Halos: over the anchor (life 4) on frames 1..92, on her (life 1) with the beams.
+            std::vector<hmtest::TimelineEffect> anchorHalo, ownHalo;
+            for (const hmtest::TimelineEffect& e : Pictures(frame, 6)) (e.look.life == 4 ? anchorHalo : ownHalo).push_back(e);
+            if (f >= 1 && f <= 92) {
+                ASSERT_EQ(anchorHalo.size(), 1u);
+                ExpectAt(anchorHalo[0], hang.x, hang.y - 33, hang.z - 1);
+                const float sx = f <= 7 ? 0.22f + 0.031f * static_cast<float>(f) : 0.44f;
+                const float sy = f <= 11 ? 0.11f : f <= 22 ? 0.11f + 0.033f * static_cast<float>(f - 12) : 0.44f;
+                EXPECT_NEAR(anchorHalo[0].look.scaleX, sx, 1e-5);
+                EXPECT_NEAR(anchorHalo[0].look.scaleY, sy, 1e-5);
+                EXPECT_EQ(anchorHalo[0].look.colour, 0x40FFFFFFu);
+                EXPECT_EQ(anchorHalo[0].look.blendMode, BLEND_ALPHA);
+                EXPECT_EQ(anchorHalo[0].look.flip, 0);
+            } else {
+                EXPECT_TRUE(anchorHalo.empty());
+            }
+            const bool beams = f >= 27 && f <= 83;
+            ASSERT_EQ(ownHalo.size(), beams ? 1u : 0u);
+            if (beams) {
+                ExpectAt(ownHalo[0], p.x, p.y - 33, p.z - 1);
+                EXPECT_EQ(ownHalo[0].look.colour, 0xFFFFFFFFu);
+                EXPECT_FLOAT_EQ(ownHalo[0].look.scaleX, 0.44f);
+            }
+            // Rings: three sparks a side on each ring, frames 40..104.
+            const std::vector<hmtest::TimelineEffect> inner = Pictures(frame, 7), outer = Pictures(frame, 8);
+            if (f >= 40) {
+                ASSERT_EQ(inner.size(), 6u);
+                ASSERT_EQ(outer.size(), 6u);
+                const int alpha = f < 46 ? 32 * (f - 39) : f > 86 ? 192 + 10 * (86 - f) : 192;
+                const float r = 0.6f * static_cast<float>(f - 44) + 3.0f;
+                const float ti = static_cast<float>(2 * (40 - f)), to = static_cast<float>(2 * f - 80);  // right, j 0
+                ExpectAt(inner[0], hang.x + r * std::sin(Deg(ti)) + 39, hang.y - (r * std::cos(Deg(ti)) + 82), hang.z + 17);
+                ExpectAt(outer[0], hang.x + r * std::sin(Deg(to)) + 84, hang.y - (r * std::cos(Deg(to)) + 47), hang.z + 17);
+                EXPECT_NEAR(inner[0].look.angle, Deg(ti - 45), 1e-4);
+                EXPECT_NEAR(outer[0].look.angle, Deg(to + 45), 1e-4);
+                EXPECT_EQ(inner[0].look.colour, White(alpha));
+                EXPECT_EQ(outer[0].look.pivotFlags, 3);
+                EXPECT_FLOAT_EQ(outer[0].look.scaleX, 0.28f);
+            } else {
+                EXPECT_TRUE(inner.empty());
+                EXPECT_TRUE(outer.empty());
+            }
+            // Glows (0, 3) and beams (1, 4) over the four columns, inner right first.
+            const std::vector<hmtest::TimelineEffect> innerGlow = Pictures(frame, 0), outerGlow = Pictures(frame, 3);
+            const std::vector<hmtest::TimelineEffect> innerBeam = Pictures(frame, 1), outerBeam = Pictures(frame, 4);
+            const std::vector<hmtest::TimelineEffect> innerSplash = Pictures(frame, 2), outerSplash = Pictures(frame, 5);
+            if (!beams) {
+                EXPECT_TRUE(innerGlow.empty() && outerGlow.empty() && innerBeam.empty() && outerBeam.empty());
+                EXPECT_TRUE(innerSplash.empty() && outerSplash.empty());
+                continue;
+            }
+            ASSERT_EQ(innerGlow.size(), 2u);
+            ASSERT_EQ(outerGlow.size(), 2u);
+            ExpectAt(innerGlow[0], p.x + 39, p.y - 82, p.z + 17);
+            ExpectAt(outerGlow[1], p.x - 84, p.y - 47, p.z + 17);
+            EXPECT_EQ(innerGlow[0].look.colour, 0x15FFFFFFu);
+            EXPECT_FLOAT_EQ(outerGlow[0].look.scaleX, 0.36f);
+            ASSERT_EQ(innerBeam.size(), 2u);
+            ASSERT_EQ(outerBeam.size(), 2u);
+            const bool splash = f >= 42 && f <= 77;
+            ASSERT_EQ(innerSplash.size(), splash ? 2u : 0u);
+            ASSERT_EQ(outerSplash.size(), splash ? 2u : 0u);
+            struct Column {
+                const hmtest::TimelineEffect* beam;
+                const hmtest::TimelineEffect* splash;
+                float across, top, reach, tilt, splashSide;
+            };
+            const Column columns[] = {
+                {&innerBeam[0], splash ? &innerSplash[0] : nullptr, 39, -82, 65, Deg(3), -6},
+                {&innerBeam[1], splash ? &innerSplash[1] : nullptr, -39, -82, 65, Deg(-3), 6},
+                {&outerBeam[0], splash ? &outerSplash[0] : nullptr, 84, -47, 30, Deg(-6), 6},
+                {&outerBeam[1], splash ? &outerSplash[1] : nullptr, -84, -47, 30, Deg(6), -6},
+            };
+            for (const Column& c : columns) {
+                SCOPED_TRACE(c.across);
+                const float length = c.reach - p.y;  // down to the floor
+                ExpectAt(*c.beam, p.x + c.across, p.y + c.top + length / 2, p.z + 17);
+                const hmtest::EffectLook& look = c.beam->look;
+                EXPECT_NEAR(look.scaleX, BeamWidthAt(f), 1e-5);
+                EXPECT_NEAR(look.angle, c.tilt, 1e-5);
+                EXPECT_FLOAT_EQ(look.pivotY, 2.0f);
+                EXPECT_EQ(look.pivotFlags, 1);
+                EXPECT_FLOAT_EQ(look.sourceW, 124.0f);
+                EXPECT_NEAR(look.sourceH, length, 1e-3);
+                EXPECT_EQ(look.colour, 0x15FFFFFFu);
+                EXPECT_EQ(look.life, 12);
+                if (!c.splash) continue;
+                const float foot = p.x + c.across + (p.y + 17) * std::sin(c.tilt);
+                ExpectAt(*c.splash, foot + c.splashSide, 0, p.z);
+                const hmtest::EffectLook& s = c.splash->look;
+                EXPECT_FLOAT_EQ(s.scaleX, 0.63f);
+                EXPECT_FLOAT_EQ(s.scaleY, 0.23f);
+                EXPECT_NEAR(s.angle, Deg(28.0f * static_cast<float>(f)), 1e-3);
+                EXPECT_EQ(s.order, 1);
+                EXPECT_EQ(s.drawFlags, 3);
+                EXPECT_EQ(s.colour, 0x20FFFFFFu);
+                EXPECT_EQ(s.lowerLayer, 1);
+            }
+        }
+    });
+}
+
+// While animation 42 plays her glow is drawn additively, with linear
+// filtering, from the effect sheet's rectangle 9 moved 108 to the right for
+// each of the animation's pictures, standing 8 right of and 23 below her
+// feet, mirrored facing right; no glow with any other animation.
+TEST(ZanibePictures, TheGlowOverAnimation42) {
+    titletest::DataFolder();
+    for (bool facingRight : {true, false}) hmtest::RunInChild([&] {
+        SCOPED_TRACE(facingRight ? "facing right" : "facing left");
+        hmtest::MoveTimeline fight({.roster = kZanibe, .draw = true});
+        InTheAir(fight, -80);
+        fight.State(0).facingRight = facingRight;
+        PlayerRecord& record = fight.Record(0);
+        fight.Behaviour(0)->AirAttackA(&record, 22);
+        ASSERT_EQ(record.state.animId, 42);
+        const SpriteCell glow = record.effectSheet->sheet->cells[9];
+        std::set<int> pictures;
+        platform::headless::KeepDrawnFrames(true);
+        for (int f = 0; f < 30; ++f) {
+            SCOPED_TRACE(f);
+            platform::headless::ClearDrawnFrames();
+            fight.Step(0);
+            const MotionState& s = record.state;
+            ASSERT_EQ(s.animId, 42);
+            AnimFrame shown;
+            PlayerManager::GetAnimFrame(&shown, s, record.animations.get());
+            const int i = shown.cell < 60 ? shown.cell - 54 : shown.cell - 56;
+            pictures.insert(i);
+            const platform::headless::TexelRect source{glow.x + 108.0f * static_cast<float>(i), glow.y, glow.w, glow.h};
+            std::vector<platform::headless::Draw> glows;
+            for (const platform::headless::DrawnFrame& drawn : platform::headless::DrawnFrames())
+                for (const platform::headless::Draw& d : drawn.draws)
+                    if (d.textureName == "zanibe_ef.bmp" && d.Source() == source) glows.push_back(d);
+            ASSERT_EQ(glows.size(), 1u);
+            const platform::headless::Draw& d = glows[0];
+            // (Sprites land half a pixel up and left, on the pixel grid.)
+            EXPECT_NEAR((d.Left() + d.Right()) / 2, s.x - fight.camera.x + 8 - 0.5f, 1e-3);
+            EXPECT_NEAR(d.Bottom(), s.y + s.z - fight.camera.y + 23 - 0.5f, 1e-3);
+            EXPECT_EQ(d.Colour(), 0xFFFFFFFFu);
+            EXPECT_TRUE(d.blend);
+            EXPECT_EQ(d.destBlend, static_cast<DWORD>(D3DBLEND_ONE));
+            EXPECT_TRUE(d.linearFilter);
+            // Mirrored facing right: the picture's left edge is drawn on the right.
+            EXPECT_EQ(d.vertices[0].x > d.vertices[1].x, facingRight);
+        }
+        EXPECT_GE(pictures.size(), 2u);  // the rectangle moves with the animation
+        // The summons plays animation 41: no glow.
+        fight.Behaviour(0)->AirAttackB(&record, 21);
+        platform::headless::ClearDrawnFrames();
+        fight.Step(0);
+        for (const platform::headless::DrawnFrame& drawn : platform::headless::DrawnFrames())
+            for (const platform::headless::Draw& d : drawn.draws) EXPECT_FALSE(d.linearFilter && d.destBlend == D3DBLEND_ONE && d.Height() == glow.h);
+        platform::headless::KeepDrawnFrames(false);
     });
 }
 

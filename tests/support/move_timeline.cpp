@@ -57,6 +57,36 @@ private:
     std::int32_t request_;
 };
 
+EffectLook Look(const Effect& e) {
+    EffectLook look;
+    look.life = e.life;
+    look.fadeStart = e.fadeStart;
+    look.colour = e.colour;
+    look.blendMode = e.blendMode;
+    look.drawFlags = e.drawFlags;
+    look.flip = e.flip;
+    look.lowerLayer = e.lowerLayer;
+    look.animTick = e.animTick;
+    if (e.transform) {
+        look.scaleX = e.transform->scaleX;
+        look.scaleY = e.transform->scaleY;
+        look.angle = e.transform->angle;
+        look.pivotY = e.transform->pivotY;
+        look.pivotFlags = e.transform->pivotFlags;
+        look.order = e.transform->order;
+    }
+    if (e.sourceSize) {
+        look.sourceW = e.sourceSize[0];
+        look.sourceH = e.sourceSize[1];
+    }
+    look.vx = e.velocity[0];
+    if (const auto* sprite = dynamic_cast<const SpriteEffect*>(&e)) {
+        look.ax = sprite->acceleration[0];
+        look.fadeOutGrey = sprite->fadeOutGrey;
+    }
+    return look;
+}
+
 TimelinePlayer Snapshot(PlayerRecord& record, const CharaBehaviour* behaviour) {
     const MotionState& s = record.state;
     TimelinePlayer p;
@@ -194,6 +224,7 @@ public:
         t.x = e.x;
         t.y = e.y;
         t.z = e.z;
+        t.look = Look(e);
         frame.effects.push_back(t);
         pendingKind = -1;
     }

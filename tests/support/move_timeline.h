@@ -125,12 +125,30 @@ struct TimelinePlayer {
     float ScratchFloat(int word) const;
 };
 
+// How an added effect will be drawn, as it stood when it was added.
+struct EffectLook {
+    int life = 0, fadeStart = 0;
+    std::uint32_t colour = 0;
+    int blendMode = 0, drawFlags = 0;
+    int flip = 0, lowerLayer = 0, animTick = 0;
+    float scaleX = 1, scaleY = 1, angle = 0, pivotY = 0;
+    int pivotFlags = 0, order = 0;
+    float sourceW = 0, sourceH = 0;  // 0: the cell's own size
+    float vx = 0, ax = 0;            // x speed and (sprite effects) acceleration
+    int fadeOutGrey = 0;             // sprite effects
+};
+
 struct TimelineEffect {
     int kind = -1;        // spawned by kind, or -1: built by the move and added
     bool ownSheet = false;  // drawn from an effect sheet of its own (a character's)
     int sheet = 0, anim = 0;
     float x = 0, y = 0, z = 0;
-    bool operator==(const TimelineEffect&) const = default;
+    EffectLook look{};
+    // Which effect and where: the look is left to the tests that read it.
+    bool operator==(const TimelineEffect& o) const {
+        return kind == o.kind && ownSheet == o.ownSheet && sheet == o.sheet && anim == o.anim && x == o.x &&
+               y == o.y && z == o.z;
+    }
 };
 
 struct TimelineObject {
