@@ -148,6 +148,7 @@ void RecordDraw(const RasterVertex* fan, std::size_t count, const PixelState& st
     d.zWrite = state.zWrite;
     d.zFunc = state.zFunc;
     d.linearFilter = state.linear;
+    d.colourOp = state.colourOp;
     std::lock_guard lock(g_mutex);
     g_pending.draws.push_back(std::move(d));
 }

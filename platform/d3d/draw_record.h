@@ -1,7 +1,8 @@
 // What the headless device drew, frame by frame, for tests: every
 // DrawPrimitiveUP between two Presents in order, with its texture (and the
 // pack entry the texture was made from), its vertices as given and the
-// states that decide how it lands (blending, alpha test, depth).
+// states that decide how it lands (blending, alpha test, depth, filtering,
+// texture stage 0's colour operation).
 //
 //   platform::headless::DrawnFrame frame = platform::headless::LastDrawnFrame();
 //   auto logo = frame.Of("titleparts.bmp", 0, 1844, 208, 21);  // one cell
@@ -57,6 +58,8 @@ struct Draw {
     bool zWrite = false;
     DWORD zFunc = 0;
     bool linearFilter = false;
+    // Texture stage 0's colour operation (D3DTOP_ADD for a flashing body).
+    DWORD colourOp = D3DTOP_MODULATE;
 
     bool Textured() const { return texture != 0; }
     // The colour and alpha of the first vertex.

@@ -199,7 +199,7 @@ const DestinationCase kDestinationCases[] = {
     {"near: backing off at the left end", 1, 150, 200, 200, 130, 219, 141, 259},
     {"near: backing off at the right end", 1, 600, 200, 550, 535, 624, 141, 259},
     {"near: far enough, straight to the target's x", 1, 200, 200, 560, 560, 560, 141, 259},
-    {"near: at the nearest depth", 1, 400, 131, 450, 311, 400, 130, 190},
+    {"near: at the nearest depth, sent back in as far as it would go out", 1, 400, 131, 450, 311, 400, 131, 190},
     {"near: at the farthest depth", 1, 400, 267, 450, 311, 400, 208, 268},
     {"far: too close, backs off", 2, 400, 200, 500, 251, 400, 141, 259},
     {"far: at the left end it backs off farther", 2, 130, 200, 200, 130, 299, 141, 259},
@@ -284,14 +284,20 @@ TEST(BattleCPU, GoingToTheTargetFollowsItEveryFrame) {
 using Hook = std::uint16_t (BattleCPU::*)(std::int32_t*, PlayerRecord*, PlayerRecord*);
 using Answer = std::pair<std::uint16_t, std::int32_t>;  // word, requested action
 
-// Everything a move answers over many frames, with the action it requests.
-std::set<Answer> Answers(BattleCPU& cpu, Hook hook, Fighters& f, int frames = 20000) {
-    std::set<Answer> seen;
+// Asks a move once a frame for `frames` frames; each word and the action it
+// requests go to `seen`.
+void Ask(BattleCPU& cpu, Hook hook, Fighters& f, int frames, const std::function<void(const Answer&)>& seen) {
     for (int k = 0; k < frames; ++k) {
         std::int32_t action = -1;
         const std::uint16_t word = (cpu.*hook)(&action, f.me(), f.players);
-        seen.insert({word, action});
+        seen({word, action});
     }
+}
+
+// Everything a move answers over many frames, with the action it requests.
+std::set<Answer> Answers(BattleCPU& cpu, Hook hook, Fighters& f, int frames = 20000) {
+    std::set<Answer> seen;
+    Ask(cpu, hook, f, frames, [&seen](const Answer& a) { seen.insert(a); });
     return seen;
 }
 
@@ -487,6 +493,65 @@ TEST(BattleCPU, TheMovesAnswerByRangeDepthAndTheTargetsState) {
         cpu.target = 1;
         c.setUp(f, cpu);
         EXPECT_EQ(Answers(cpu, c.hook, f), c.answers);
+    }
+}
+
+// How often a move gives one answer: over every frame, or only over the
+// frames whose answer passes `among`.
+struct ChanceCase {
+    const char* name;
+    Hook hook;
+    std::function<void(Fighters&)> setUp;
+    std::uint16_t word;
+    bool (*among)(std::uint16_t);
+    double share;
+};
+
+bool TurnedJump(std::uint16_t w) { return (w & kC) && (w & (kLeft | kRight)); }
+
+void Flinching(Fighters& f) { f.at(1).action = 28; }
+
+const ChanceCase kChanceCases[] = {
+    {"melee: a flinching target, 3 in 4", &BattleCPU::Melee, [](Fighters& f) { Place(f, 30, 0); Flinching(f); }, kB, nullptr, 0.75},
+    {"melee: a staggering one, 3 in 4", &BattleCPU::Melee, [](Fighters& f) {
+         Place(f, 60, 0);
+         f.at(1).action = 29;
+     }, kA, nullptr, 0.75},
+    {"melee: a standing one, 1 in 8", &BattleCPU::Melee, [](Fighters& f) { Place(f, 30, 0); }, kB, nullptr, 0.125},
+    {"item: swung at a flinching target, 4 in 5 of 5 in 6", &BattleCPU::UseHeldItem, [](Fighters& f) {
+         Place(f, 2, 0);
+         Hold(f);
+         Flinching(f);
+     }, kB, nullptr, 0.8 * 5 / 6},
+    {"item: thrown at it, 4 in 5 of 1 in 6", &BattleCPU::UseHeldItem, [](Fighters& f) {
+         Place(f, 2, 0);
+         Hold(f);
+         Flinching(f);
+     }, kA, nullptr, 0.8 / 6},
+    {"item: swung at a standing target, 1 in 6 of 5 in 6", &BattleCPU::UseHeldItem, [](Fighters& f) {
+         Place(f, 2, 0);
+         Hold(f);
+     }, kB, nullptr, 5.0 / 36},
+    {"jump: 1 in 16, facing its target", &BattleCPU::Jump, [](Fighters& f) { Place(f, 120, 0); }, kC, nullptr, 1.0 / 16 * 7 / 8},
+    {"jump: a turned jump goes the other way 1 in 12", &BattleCPU::Jump, [](Fighters& f) { Place(f, 120, 0); }, kC | kLeft, TurnedJump, 1.0 / 12},
+};
+
+TEST(BattleCPU, TheMovesTakeTheirChancesAsOftenAsTheyShould) {
+    for (const ChanceCase& c : kChanceCases) {
+        SCOPED_TRACE(c.name);
+        hm::srand(17);
+        Fighters f;
+        BattleCPU cpu;
+        cpu.target = 1;
+        c.setUp(f);
+        int counted = 0, hits = 0;
+        Ask(cpu, c.hook, f, 200000, [&](const Answer& a) {
+            if (c.among && !c.among(a.first)) return;
+            ++counted;
+            hits += a.first == c.word;
+        });
+        ASSERT_GT(counted, 1000);
+        EXPECT_NEAR(static_cast<double>(hits) / counted, c.share, 0.02);
     }
 }
 

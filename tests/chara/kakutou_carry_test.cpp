@@ -177,6 +177,51 @@ TEST(KakutouCarry, AThrowIsStrongerOutOfADashAndAJump) {
     });
 }
 
+// B in the air throws the carried player out of the jump: the carrier flies
+// on along its jump, lets go at the throw's fifth frame and lands; the
+// thrown body, sent harder out of a jump, takes one more when it lands.
+TEST(KakutouCarry, ACarrierThrowsInTheAirAndComesDownAlongItsJump) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        fighters::LoadArena();
+        LieDownBeforePlayer0();
+        Lift();
+        P(0)->profile.ratings[0] = 4;
+        const MotionState& carrier = P(0)->state;
+        const MotionState& carried = P(1)->state;
+        const float hp = carried.hitPoints;
+        const std::int16_t right = INPUT_RIGHT;
+        Step({static_cast<std::int16_t>(INPUT_C | INPUT_RIGHT)});
+        for (int f = 0; f < 20 && carrier.action != 6; ++f) Step({right});
+        ASSERT_EQ(carrier.action, 6);
+        Step({right});
+        ASSERT_LT(carrier.y, -4.0f) << "off the ground";
+        const float x = carrier.x;
+        Step({static_cast<std::int16_t>(INPUT_B | INPUT_RIGHT)});
+        EXPECT_EQ(carrier.action, 42);
+        EXPECT_EQ(carrier.animId, 28);
+        EXPECT_GT(carrier.x, x) << "on with the jump's speed";
+        for (int f = 1; f < 5; ++f) {
+            SCOPED_TRACE(f);
+            EXPECT_EQ(carrier.partner, 1);
+            EXPECT_EQ(carried.action, 34);
+            EXPECT_EQ(carried.x, carrier.x) << "held above until the throw";
+            EXPECT_EQ(carried.y, carrier.y - 58);
+            Step();
+        }
+        Step();
+        EXPECT_EQ(carrier.partner, -1) << "let go at frame 5";
+        EXPECT_EQ(carried.action, 32) << "thrown";
+        for (int f = 0; f < 60 && carrier.action == 42; ++f) Step();
+        EXPECT_EQ(carrier.action, 8) << "lands";
+        EXPECT_EQ(carrier.y, 0.0f);
+        for (int f = 0; f < 120 && carried.action == 32; ++f) Step();
+        EXPECT_EQ(carried.action, 33);
+        const int c = std::max(6 - P(0)->profile.ratings[0], 1) + 1;
+        EXPECT_FLOAT_EQ(hp - carried.hitPoints, static_cast<float>(c));
+    });
+}
+
 struct LeapCase {
     const char* name;
     int getsUpAt;  // frame of the leap at which player 1 stands up; -1 never
@@ -256,6 +301,7 @@ TEST(KakutouCarry, ACarriedPlayerGetsFreeWhenItsTimeComesOrItsCarrierIsLaunched)
         EXPECT_EQ(P(0)->state.partner, -1);
         Step();
         EXPECT_EQ(P(1)->state.action, 11) << "up and away at once";
+        EXPECT_EQ(P(0)->state.action, 31) << "the carrier flies on, not held back by a struggle";
     });
 }
 

@@ -13,8 +13,12 @@
 #include <vector>
 
 #include "chara/chara_open.h"
+#include "chara/kakutou_chara.h"
 #include "foundation/game_info.h"
+#include "foundation/graphics_device.h"
 #include "foundation/stream_sound.h"
+#include "match/attack_list.h"
+#include "match/debug_overlay.h"
 #include "match/effect_manager.h"
 #include "match/field_object_list.h"
 #include "match/kakutou_scene.h"
@@ -303,6 +307,103 @@ TEST(KakutouScene, ShadowsFadeWithThePlayerAndTurnedBodiesAreFiltered) {
     });
 }
 
+// A flashing or poisoned body is drawn with its tint added to the picture;
+// its shadow and everything drawn after it are modulated again.
+TEST(KakutouScene, FlashingAndPoisonedBodiesAddTheirTint) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        KakutouScene scene;
+        ToFight(scene);
+        Change(3, [](MotionState& s) {
+            s.flashColour = 0xFF0000;
+            s.flashTimer = 55;  // the flash's sixth frame: 130 added, at full strength
+        });
+        static_cast<KakutouChara*>(GetPlayerManager()->GetBehaviour(1))->poisonFrames = 100;
+        GetFieldObjectList()->Clear();  // no glowing item on the field
+        platform::headless::SetRasterising(false);
+        ASSERT_EQ(Frame(scene), 0);
+        const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+        // The bodies are each player's last draw from its sheet; the shadow
+        // comes first.
+        const auto body = [&f](const char* prefix) {
+            const platform::headless::Draw* last = nullptr;
+            for (const platform::headless::Draw& d : f.draws)
+                if (d.textureName.rfind(prefix, 0) == 0) last = &d;
+            return last;
+        };
+        const platform::headless::Draw* flashing = body("triml00");
+        const platform::headless::Draw* poisoned = body("tolven00");
+        ASSERT_NE(flashing, nullptr);
+        ASSERT_NE(poisoned, nullptr);
+        for (const platform::headless::Draw& d : f.draws) {
+            const bool tinted = &d == flashing || &d == poisoned;
+            EXPECT_EQ(d.colourOp, static_cast<DWORD>(tinted ? D3DTOP_ADD : D3DTOP_MODULATE))
+                << d.textureName << " " << d.Left() << "," << d.Top();
+        }
+        EXPECT_EQ(flashing->Colour(), 0xFFFF8282u);
+        const D3DCOLOR purple = poisoned->Colour();
+        EXPECT_GT(purple & 0xFF, (purple >> 16) & 0xFF) << "more blue than red";
+        EXPECT_EQ((purple >> 8) & 0xFF, 0u);
+    });
+}
+
+// With the information on, the frame rate stands in the top left corner;
+// in mode 1 every box of the attack list is laid over the play area in the
+// colour of its kind.
+TEST(KakutouScene, TheInformationShowsTheFrameRateAndTheBoxesByKind) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        KakutouScene scene;
+        ToFight(scene);
+        GetDebugOverlay()->CreateFont(GetGraphicsDevice()->device, 6, 12);
+        GetDebugOverlay()->showInfo = true;
+        GetDebugOverlay()->mode = 1;
+        const struct {
+            int kind;
+            D3DCOLOR colour;
+        } kBoxes[] = {{6, 0xC8FF8000}, {4, 0xC8FF4040}, {10, 0xC8FFC000}, {0, 0xC8FF0000}, {12, 0xC8FF0000}};
+        // Beyond the arena's depth, where they strike nobody.
+        for (std::size_t k = 0; k < std::size(kBoxes); ++k) {
+            auto* box = new AttackBox;
+            box->kind = kBoxes[k].kind;
+            box->x0 = 150.0f + 60.0f * static_cast<float>(k);
+            box->x1 = box->x0 + 20;
+            box->y0 = -200;
+            box->y1 = -170;
+            box->z0 = 290;
+            box->z1 = 300;
+            GetAttackList()->Add(box);
+        }
+        platform::headless::SetRasterising(false);
+        ASSERT_EQ(Frame(scene), 0);
+        const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+        for (std::size_t k = 0; k < std::size(kBoxes); ++k) {
+            SCOPED_TRACE(kBoxes[k].kind);
+            const float left = 150.0f + 60.0f * static_cast<float>(k) - scene.camera.x + 8;
+            const platform::headless::Draw* found = nullptr;
+            for (const platform::headless::Draw* d : f.Untextured())
+                if (d->Left() == left && d->Width() == 20) found = d;
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->Colour(), kBoxes[k].colour);
+            EXPECT_EQ(found->Top(), 300 - 5 - 200 - scene.camera.y + 24);
+            EXPECT_EQ(found->Height(), 30);
+        }
+        // The frame rate's glyphs: yellow, on the top line, from x 2 on over
+        // the width of its nineteen characters.
+        float first = 640, last = 0;
+        for (const platform::headless::Draw& d : f.draws)
+            if (d.Textured() && d.textureName.empty() && d.Colour() == 0xFFFFFF00u && d.Top() < 14 && d.Left() < 300) {
+                first = std::min(first, d.Left());
+                last = std::max(last, d.Right());
+            }
+        EXPECT_GE(first, 1.5f);
+        EXPECT_LE(first, 4.0f);
+        EXPECT_GE(last, 90.0f);
+    });
+}
+
 // An empty field arms supply timer A for 600, 1200 or 3000 frames by the
 // players out, and timer B (1200 frames) only while nobody is out.
 TEST(KakutouScene, AnEmptyFieldArmsTheSupplyTimersByThePlayersOut) {
@@ -457,7 +558,19 @@ TEST(KakutouScene, ThePauseMenuStopsTheFightAndItsQuitLeavesForTheTitle) {
         titletest::Keys({DIK_RIGHT});
         for (int f = 0; f < 30; ++f) ASSERT_EQ(Frame(scene), 0);
         EXPECT_EQ(StateOf(0).x, before.x);  // nobody moves while paused
-        EXPECT_FALSE(platform::headless::LastDrawnFrame().Of("pausemenu.bmp").empty());
+        // The menu darkens the play area down to the display, not the display
+        // itself, and sits in the middle of the play area.
+        const platform::headless::DrawnFrame paused = platform::headless::LastDrawnFrame();
+        std::vector<const platform::headless::Draw*> shades;
+        for (const platform::headless::Draw* d : paused.Untextured())
+            if (d->Colour() == 0x80000000u) shades.push_back(d);
+        ASSERT_EQ(shades.size(), 1u);
+        EXPECT_EQ(shades[0]->Top(), 0.0f);
+        EXPECT_EQ(shades[0]->Width(), 640.0f);
+        EXPECT_EQ(shades[0]->Height(), 408.0f);
+        const auto title = paused.Of("pausemenu.bmp", 1, 1, 310, 58);
+        ASSERT_EQ(title.size(), 1u);
+        EXPECT_EQ(title[0]->Top(), 165.0f - 29 - 0.5f);
         // Down to quit, decide, then confirm on the right-hand answer.
         int result = 0;
         for (int key : {DIK_DOWN, DIK_Z, DIK_RIGHT, DIK_Z}) {

@@ -295,6 +295,43 @@ TEST(TestPlayScene, TheDisplayShowsScoresPointsAndHitPoints) {
     });
 }
 
+// The trail of lost hit points follows the gauge's fill, newest segment
+// first, each segment in the other shade, a segment too long for the row
+// going on at the start of the next.  Player 0 at 100: row 0 full, row 1
+// filled 36 of 64 (55.125 pixels of 98).
+TEST(TestPlayScene, TheGaugeTrailFollowsTheFillNewestFirstInAlternateShades) {
+    WithScene([](TestPlayScene& scene) {
+        PlayerRecord* record = GetPlayerManager()->GetRecord(0);
+        record->state.hitPoints = 100;
+        record->gaugeTrail = {{20, 60, 0, 1}, {10, 60, 0, 0}};  // oldest first
+        platform::headless::SetRasterising(false);
+        Frame(scene);
+        const struct {
+            const char* what;
+            float left, top, width, sourceX, sourceY;
+            D3DCOLOR colour;
+        } kTrail[] = {
+            {"the newest, 10 points, in the dark shade", 49 + 3 + 55.125f, 425, 15.3125f, 1 + 55.125f, 368, 0xC0505050},
+            {"the older 20 to the end of row 1, light", 49 + 3 + 70.4375f, 425, 27.5625f, 1 + 70.4375f, 368, 0xC0808080},
+            {"and its rest at the start of row 2", 49 + 6, 428, 3.0625f, 1, 379, 0xC0808080},
+        };
+        const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+        std::vector<const platform::headless::Draw*> trail;
+        for (const platform::headless::Draw* d : f.Of("gauge.bmp"))
+            if (d->Alpha() == 0xC0) trail.push_back(d);
+        ASSERT_EQ(trail.size(), std::size(kTrail)) << "only player 0 has a trail";
+        for (std::size_t k = 0; k < trail.size(); ++k) {
+            SCOPED_TRACE(kTrail[k].what);
+            EXPECT_FLOAT_EQ(trail[k]->Left(), kTrail[k].left - 0.5f);
+            EXPECT_FLOAT_EQ(trail[k]->Top(), kTrail[k].top - 0.5f);
+            EXPECT_FLOAT_EQ(trail[k]->Width(), kTrail[k].width);
+            EXPECT_FLOAT_EQ(trail[k]->Source().x, kTrail[k].sourceX);
+            EXPECT_FLOAT_EQ(trail[k]->Source().y, kTrail[k].sourceY);
+            EXPECT_EQ(trail[k]->Colour(), kTrail[k].colour);
+        }
+    });
+}
+
 TEST(TestPlayScene, TheCollisionViewShowsTheFloorsAndWalls) {
     WithScene([](TestPlayScene& scene) {
         Frame(scene);
