@@ -1,9 +1,13 @@
-// The real program on the headless backend, on the placeholder data set:
-// boot, the title's load, its whole intro and a stretch of the main menu with
-// the cursor moving, then Escape.  Run once rasterising and once without;
-// prints the frames per second of the intro and menu and their ratio to real
-// time (60 frames a second).  Each run has a process of its own, as the
-// program's single instances live once per process.
+// The real program on the headless backend, on the placeholder data set, in
+// two runs: boot, the title's load, its whole intro and a stretch of the main
+// menu with the cursor moving, then Escape; and a fight of four computer
+// players of the characters that fill the arena most (lufti's whirlwind and
+// waves, sovek's shots, beams and seals, tolven's volleys and beam,
+// lorvanthe's column and rocks) from its intro to its results, the program
+// starting it in place of the title.  Each is run once rasterising and once
+// without; prints the frames per second and their ratio to real time (60
+// frames a second).  Each run has a process of its own, as the program's
+// single instances live once per process.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,9 +17,15 @@
 #include <filesystem>
 #include <string>
 
+#include "chara/chara_open.h"
 #include "foundation/app_window.h"
+#include "foundation/game_info.h"
 #include "foundation/scene_manager.h"
 #include "frontend/title_scene.h"
+#include "match/kakutou_scene.h"
+#include "match/player_manager.h"
+#include "platform/core/crt.h"
+#include "platform/core/dinput.h"
 #include "platform/core/backend.h"
 #include "platform/core/headless.h"
 #include "platform/d3d/draw_record.h"
@@ -26,6 +36,8 @@ namespace {
 
 constexpr int kMenuFrames = 1500;
 constexpr int kRuns = 3;
+constexpr int kFightRosters[4] = {27, 16, 1, 8};  // lufti, sovek, tolven, lorvanthe
+constexpr unsigned kFightSeed = 77;
 
 struct Figures {
     int frames = 0;
@@ -34,7 +46,7 @@ struct Figures {
 
 // Inside the child: the whole program, timed from its first intro frame to
 // its end.
-Figures RunProgram(bool rasterising) {
+Figures RunTitle(bool rasterising) {
     platform::SelectBackend(platform::BackendKind::Headless);
     platform::headless::ResetAll();
     platform::headless::SetRasterising(rasterising);
@@ -64,7 +76,77 @@ Figures RunProgram(bool rasterising) {
     return Figures{platform::headless::PresentedFrameCount() - startFrame, seconds};
 }
 
-Figures RunInChild(const std::string& data, bool rasterising) {
+
+// The programme of one fight of four computer seats, as team select and
+// character select leave it.
+void SetUpFight() {
+    GameInfo* info = GetGameInfo();
+    info->eventScene[0] = 9;
+    info->eventMatches[0] = 1;
+    info->progress = GameProgress{};
+    info->progress.scoreRate = 1.0f;
+    info->humanPlayers = 0;
+    PlayerManager* manager = GetPlayerManager();
+    manager->Reset();
+    for (int i = 0; i < kPlayerCount; ++i) {
+        TeamRecord& team = manager->teams[i];
+        CharaOpen().GetProfile(&team.members[0], kFightRosters[i]);
+        team.members[0].playerIndex = static_cast<std::int16_t>(i);
+        team.members[0].hitPoints = team.members[0].maxHitPoints;
+    }
+    manager->AllocPlayers();
+    hm::srand(kFightSeed);
+}
+
+// Inside the child: the program with the fight in place of the title, timed
+// from the fight's first frame after its load until it has left for the
+// score; a key once the results wait for one, and the program ends there.
+Figures RunFight(bool rasterising) {
+    platform::SelectBackend(platform::BackendKind::Headless);
+    platform::headless::ResetAll();
+    platform::headless::SetRasterising(rasterising);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start{};
+    int startFrame = -1;
+    bool begun = false, over = false;
+    Figures figures;
+    platform::headless::SetTurnHook([&] {
+        SceneManager* manager = GetSceneManager();
+        if (!begun) {
+            if (!dynamic_cast<TitleScene*>(manager->scene)) return;
+            delete manager->scene;
+            manager->scene = nullptr;
+            manager->created = false;
+            manager->sceneId = 9;
+            SetUpFight();
+            begun = true;
+            return;
+        }
+        if (over) return;
+        auto* fight = dynamic_cast<KakutouScene*>(manager->scene);
+        if (fight) {
+            if (startFrame < 0 && fight->subState != 0) {  // its load done
+                start = Clock::now();
+                startFrame = platform::headless::PresentedFrameCount();
+            }
+            platform::headless::SetKey(DIK_Z, fight->phaseFrames >= 300);
+            return;
+        }
+        if (manager->sceneId == 9 || startFrame < 0) return;
+        figures = {platform::headless::PresentedFrameCount() - startFrame,
+                   std::chrono::duration<double>(Clock::now() - start).count()};
+        over = true;
+        platform::headless::SetKey(DIK_Z, false);
+        PostQuitMessage(0);
+    });
+    static char empty[] = "";
+    WinMain(GetModuleHandleA(nullptr), nullptr, empty, SW_SHOWNORMAL);
+    return figures;
+}
+
+using Run = Figures (*)(bool rasterising);
+
+Figures RunInChild(const std::string& data, Run run, bool rasterising) {
     char pattern[] = "/tmp/hmbench-run-XXXXXX";
     const char* folder = mkdtemp(pattern);
     if (!folder) return {};
@@ -79,7 +161,7 @@ Figures RunInChild(const std::string& data, bool rasterising) {
         std::error_code ec;
         if (chdir(dir.c_str()) == 0) {
             std::filesystem::create_directory_symlink(data, "data", ec);
-            if (!ec) f = RunProgram(rasterising);
+            if (!ec) f = run(rasterising);
         }
         if (write(fds[1], &f, sizeof f) != sizeof f) _exit(1);
         _exit(0);
@@ -107,23 +189,33 @@ int main() {
         std::fprintf(stderr, "no data set: %s\n", error.c_str());
         return 1;
     }
-    std::printf("The title's intro and %d menu frames on the headless backend, best of %d runs\n", kMenuFrames,
-                kRuns);
     int status = 0;
-    for (bool rasterising : {true, false}) {
-        Figures best;
-        for (int run = 0; run < kRuns; ++run) {
-            const Figures f = RunInChild(data, rasterising);
-            if (f.frames > 0 && (best.frames == 0 || f.seconds < best.seconds)) best = f;
+    const struct {
+        std::string what;
+        Run run;
+    } kRunsOf[] = {
+        {"The title's intro and " + std::to_string(kMenuFrames) + " menu frames", RunTitle},
+        {"A fight of four computer players (lufti, sovek, tolven, lorvanthe) from its intro to its results",
+         RunFight},
+    };
+    for (const auto& program : kRunsOf) {
+        std::printf("%s on the headless backend, best of %d runs\n", program.what.c_str(), kRuns);
+        for (bool rasterising : {true, false}) {
+            Figures best;
+            for (int run = 0; run < kRuns; ++run) {
+                const Figures f = RunInChild(data, program.run, rasterising);
+                if (f.frames > 0 && (best.frames == 0 || f.seconds < best.seconds)) best = f;
+            }
+            if (best.frames == 0) {
+                std::printf("%-22s the run failed\n", rasterising ? "rasterising" : "without rasterising");
+                status = 1;
+                continue;
+            }
+            const double fps = best.frames / best.seconds;
+            std::printf("%-22s %6d frames in %7.3f s: %9.0f frames/s, %7.1f x real time\n",
+                        rasterising ? "rasterising" : "without rasterising", best.frames, best.seconds, fps,
+                        fps / 60.0);
         }
-        if (best.frames == 0) {
-            std::printf("%-22s the run failed\n", rasterising ? "rasterising" : "without rasterising");
-            status = 1;
-            continue;
-        }
-        const double fps = best.frames / best.seconds;
-        std::printf("%-22s %6d frames in %7.3f s: %9.0f frames/s, %7.1f x real time\n",
-                    rasterising ? "rasterising" : "without rasterising", best.frames, best.seconds, fps, fps / 60.0);
     }
     std::error_code ec;
     std::filesystem::remove_all(root, ec);

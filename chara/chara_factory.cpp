@@ -24,6 +24,7 @@
 #include "roster/belastu_omdu.h"
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
+#include "roster/falmir.h"
 #include "roster/hempo.h"
 #include "roster/hovastri.h"
 #include "roster/kesabo_ximora.h"
@@ -73,7 +74,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaVask>,  // 14
     MakeBehaviour<KakutouChara>,  // 15 KakutouCharaBimeso
     MakeBehaviour<KakutouCharaSovek>,  // 16 KakutouCharaSovek
-    MakeBehaviour<KakutouChara>,  // 17 KakutouCharaFalmir
+    MakeBehaviour<KakutouCharaFalmir>,  // 17
     MakeBehaviour<KakutouCharaOmdu>,  // 18 KakutouCharaOmdu
     MakeBehaviour<KakutouCharaHovastri>,  // 19 KakutouCharaHovastri
     MakeBehaviour<KakutouCharaWonpaler>,  // 20
@@ -106,7 +107,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUVask>,  // 14
     MakeCPU<BattleCPU>,  // 15 BattleCPUBimeso
     MakeCPU<BattleCPUSovek>,  // 16 BattleCPUSovek
-    MakeCPU<BattleCPU>,  // 17 BattleCPUFalmir
+    MakeCPU<BattleCPUFalmir>,  // 17
     MakeCPU<BattleCPUOmdu>,  // 18 BattleCPUOmdu
     MakeCPU<BattleCPUHovastri>,  // 19 BattleCPUHovastri
     MakeCPU<BattleCPUWonpaler>,  // 20

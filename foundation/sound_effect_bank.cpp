@@ -4,6 +4,9 @@
 
 #include "foundation/pack_file.h"
 
+// Numbered as the characters' moves and the objects they make play them:
+// 36 krafi's slash, 37 and 38 zanibe's, 39 dosmel's gaps, 40 lorvanthe's
+// spell and rocks, 41 mobrin's.
 const char* const kSoundEffectNames[kSoundEffectCount] = {
     "sys00.wav",      "sys01.wav",       "sys02.wav",      "swing00.wav",    "swing01.wav",    "swing02.wav",
     "hit00.wav",      "hit01.wav",       "hit02.wav",      "end00.wav",      "gong00.wav",     "gun00.wav",
@@ -11,7 +14,7 @@ const char* const kSoundEffectNames[kSoundEffectCount] = {
     "step01.wav",     "icebreak.wav",    "courseout.wav",  "coursegoal.wav", "waterdash.wav",  "waterland.wav",
     "thunder.wav",    "bofla00.wav",     "tolven00.wav",   "tolven01.wav",   "tolven02.wav",   "tolven03.wav",
     "pemdo00.wav",    "varolk00.wav",    "varolk01.wav",   "quistel00.wav",  "quistel01.wav",  "quistel02.wav",
-    "mobrin00.wav",   "lorvanthe00.wav", "zanibe00.wav",   "zanibe01.wav",   "dosmel00.wav",   "krafi00.wav",
+    "krafi00.wav",    "zanibe00.wav",    "zanibe01.wav",   "dosmel00.wav",   "lorvanthe00.wav", "mobrin00.wav",
     "sovek00.wav",    "sovek01.wav",     "falmir00.wav",   "falmir01.wav",   "nulp00.wav",     "belastu00.wav",
     "gavi00.wav",     "gavi01.wav",      "hempo00.wav",    "lufti00.wav",    "lufti01.wav",    "lufti02.wav",
     "kesabo00.wav",

@@ -15,7 +15,7 @@ namespace {
 
 constexpr float kQuarterTurn = 1.570795f;  // 90 degrees
 // The rocks' splash is lorvanthe's own sound, "lorvanthe00.wav".
-constexpr int kRockSplashSound = 37;
+constexpr int kRockSplashSound = 40;
 
 // A spark: grows from nothing, rotated before it is scaled, about (62, 62).
 Recipe SparkRecipe(Recipe r) {

@@ -43,6 +43,8 @@ bool KakutouChargedB::MayFollowUp(const PlayerRecord*) const { return true; }
 void KakutouChargedB::AddChargeMotion(const PlayerRecord*, MotionState&, D3DXVECTOR3&) {}
 bool KakutouChargedB::CrashesOnGround(const MotionState&) const { return true; }
 void KakutouChargedB::EndChargeFrame(PlayerRecord*, const MotionState&) {}
+const roster::BoxRow& KakutouChargedB::GroundSwingBox(bool sliding) const { return kGroundSwing[sliding ? 1 : 0]; }
+bool KakutouChargedB::TakesMoveId() const { return true; }
 
 bool KakutouChargedB::HoldsB(const PlayerRecord* record) { return charastep::Held(record, INPUT_B); }
 
@@ -86,7 +88,7 @@ void KakutouChargedB::Begin(PlayerRecord* record, MotionState& state) {
         if (ScratchFloat(kWordSpeedX) != 0.0f) jumpFromDash = 1;
     }
     scratch[kWordLevel] = 0;
-    scratch[kWordAttackId] = GetAttackList()->NextId();
+    if (TakesMoveId()) scratch[kWordAttackId] = GetAttackList()->NextId();
     scratch[kWordLandEnds] = 0;
     scratch[kWordPhase] = 1;
     BeginCharge(record, state);
@@ -142,7 +144,7 @@ bool KakutouChargedB::PlainSwing(PlayerRecord* record, MotionState& state) {
     }
     if (state.actionFrames != kSwingFrame) return false;
     const bool boosted = state.airborne ? scratch[kWordDashJump] != 0 : ScratchFloat(kWordSpeedX) != 0.0f;
-    roster::PutBox(*this, record, state, (state.airborne ? kAirSwing : kGroundSwing)[boosted ? 1 : 0]);
+    roster::PutBox(*this, record, state, state.airborne ? kAirSwing[boosted ? 1 : 0] : GroundSwingBox(boosted));
     charastep::Sound(kSwingSound);
     if (state.airborne) scratch[kWordLandEnds] = 1;
     return false;

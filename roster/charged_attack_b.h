@@ -17,6 +17,10 @@
 #include "chara/kakutou_chara.h"
 #include "platform/d3d/d3dx9.h"
 
+namespace roster {
+struct BoxRow;
+}
+
 class KakutouChargedB : public KakutouChara {
 public:
     // Slot 31: actions 12, 13 and 15, always begun as action 15.
@@ -55,6 +59,11 @@ protected:
     virtual bool CrashesOnGround(const MotionState& state) const;
     // After the frame's state is written back (not after a hand-over).
     virtual void EndChargeFrame(PlayerRecord* record, const MotionState& state);
+    // The plain swing's box on the ground (`sliding`: begun out of a dash
+    // or skid and still sliding when let go).
+    virtual const roster::BoxRow& GroundSwingBox(bool sliding) const;
+    // Whether the start takes the move's attack id (word 4) from the list.
+    virtual bool TakesMoveId() const;
 
     // The release into the plain swing: phase 0, animation 6; on the ground
     // from frame 10 on the slide has stopped.  The caller restarts the

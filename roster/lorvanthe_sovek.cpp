@@ -59,7 +59,7 @@ constexpr int kSpellAnimation = 42;
 constexpr int kStanceReadsFrom = 8;
 constexpr int kStanceCountdownEnd = 6;
 // The spell's own sound, "lorvanthe00.wav" in the sound bank.
-constexpr int kSpellSound = 37;
+constexpr int kSpellSound = 40;
 
 struct SpellTimeline {
     int glowUntil;  // one rising glow a frame up to this frame

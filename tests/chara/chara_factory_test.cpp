@@ -17,6 +17,7 @@
 #include "roster/belastu_omdu.h"
 #include "roster/bofla_ulbrosk.h"
 #include "roster/dosmel.h"
+#include "roster/falmir.h"
 #include "roster/hempo.h"
 #include "roster/hovastri.h"
 #include "roster/kesabo_ximora.h"
@@ -36,8 +37,8 @@ namespace {
 
 static_assert(std::has_virtual_destructor_v<CPUController>);
 
-// The roster's own fight classes and computer players so far; every other
-// index fights with the bases.
+// Each roster index fights with a class of its own and a computer player of
+// its own, never the fighting base or the fighting computer player's base.
 struct FightRow {
     int roster;
     std::type_index fighter, cpu;
@@ -58,6 +59,7 @@ const FightRow kFightRows[] = {
     {13, typeid(KakutouCharaPim), typeid(BattleCPUPim)},
     {14, typeid(KakutouCharaVask), typeid(BattleCPUVask)},
     {16, typeid(KakutouCharaSovek), typeid(BattleCPUSovek)},
+    {17, typeid(KakutouCharaFalmir), typeid(BattleCPUFalmir)},
     {18, typeid(KakutouCharaOmdu), typeid(BattleCPUOmdu)},
     {19, typeid(KakutouCharaHovastri), typeid(BattleCPUHovastri)},
     {20, typeid(KakutouCharaWonpaler), typeid(BattleCPUWonpaler)},
@@ -72,15 +74,41 @@ const FightRow kFightRows[] = {
     {29, typeid(KakutouCharaKesabo), typeid(BattleCPUKesabo)},
 };
 
-std::type_index FightClass(int roster) {
+// The characters still being built fight with the bases until their row
+// above lands: triml 3, bimeso 15 and hovastri 19.  Take each index out of
+// this list as its classes are registered; once it is empty every index
+// needs its row.
+constexpr int kStillWithTheBases[] = {3, 15, 19};
+
+bool StillWithTheBases(int roster) {
+    for (int waiting : kStillWithTheBases)
+        if (waiting == roster) return true;
+    return false;
+}
+
+const FightRow* RowOf(int roster) {
     for (const FightRow& row : kFightRows)
-        if (row.roster == roster) return row.fighter;
+        if (row.roster == roster) return &row;
+    return nullptr;
+}
+
+// The fight class and computer player the factory must make for an index:
+// its row's, or the bases' while it is still being built.
+std::type_index FightClass(int roster) {
+    if (const FightRow* row = RowOf(roster)) {
+        EXPECT_NE(row->fighter, std::type_index(typeid(KakutouChara)));
+        return row->fighter;
+    }
+    EXPECT_TRUE(StillWithTheBases(roster)) << "no fight class of its own";
     return typeid(KakutouChara);
 }
 
 std::type_index FightCPUClass(int roster) {
-    for (const FightRow& row : kFightRows)
-        if (row.roster == roster) return row.cpu;
+    if (const FightRow* row = RowOf(roster)) {
+        EXPECT_NE(row->cpu, std::type_index(typeid(BattleCPU)));
+        return row->cpu;
+    }
+    EXPECT_TRUE(StillWithTheBases(roster)) << "no computer player of its own";
     return typeid(BattleCPU);
 }
 
@@ -102,8 +130,8 @@ TEST(CharaFactory, EveryRosterIndexGetsAFighterAndAComputerPlayerForBothEvents) 
             std::unique_ptr<CharaBehaviour> slot;
             open.CreateBehaviour(slot, roster, fight);
             ASSERT_NE(slot, nullptr);
-            // A fight class of the roster's own or the fighting base; in a
-            // race the four variants and the plain runner for the others.
+            // In a fight the roster's own class; in a race the four
+            // variants and the plain runner for the others.
             CharaBehaviour* fighter = slot.get();
             if (fight) {
                 ASSERT_NE(dynamic_cast<KakutouChara*>(fighter), nullptr);

@@ -139,6 +139,63 @@ TEST(RaceAttacks, AConnectedLeapDashesOnLanding) {
     }
 }
 
+// A leap out of a dash slides through its wind-up, flies at the run speed
+// and its boost, slows by its friction from its friction frame while it is
+// at least 3.0 a frame, and lands with the long lag when it comes down more
+// than 8 below where it started (the runner leaves from half a step above
+// its floor).
+TEST(RaceAttacks, ALeapSlidesFliesSlowsAndLandsByItsDepth) {
+    struct Leap {
+        InputMask press;
+        int action;
+        float slide, speed;  // the run speed of rating 2 and the boost
+        int windUp, frictionFrom;
+        float friction;
+        int shortLag, longLag;
+    };
+    const Leap b{R | B, 24, 3.0f, 3.675f + 4.0f, 3, 15, 0.92f, 6, 9};
+    const Leap a{R | A, 25, 1.6f, 3.675f + 2.6f, 4, 23, 0.96f, 8, 11};
+    struct Case {
+        const char* name;
+        const Leap& leap;
+        float lower;  // the floor past the edge at x 560
+        bool deep;
+    };
+    const Case cases[] = {
+        {"B on the flat", b, 0, false},      {"B 8 down", b, 7.5f, false}, {"B just deeper", b, 8, true},
+        {"B far down, slowing", b, 400, true}, {"A on the flat", a, 0, false}, {"A just deeper", a, 8, true},
+        {"A far down, slowing", a, 400, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadCourse({hm::tools::StageBox(2, {-200, 0, kFront}, 560, kBack),
+                    hm::tools::StageBox(2, {560, c.lower, kFront}, 3000, kBack)});
+        Runner runner(500);
+        for (InputMask m : std::vector<InputMask>{R | DASH, R, R, R}) runner.Frame(m);
+        float x = runner.S().x;
+        runner.Frame(c.leap.press);
+        ASSERT_EQ(runner.S().action, c.leap.action);
+        float speed = c.leap.speed;
+        int slowed = 0;
+        for (int f = 0; f < 200; ++f) {
+            SCOPED_TRACE(f);
+            if (f >= c.leap.windUp + c.leap.frictionFrom && speed >= 3.0f) {
+                speed *= c.leap.friction;
+                ++slowed;
+            }
+            EXPECT_NEAR(runner.S().x - x, f < c.leap.windUp ? c.leap.slide : speed, 0.001f);
+            if (runner.S().action != c.leap.action) break;
+            x = runner.S().x;
+            runner.Frame(0);
+        }
+        ASSERT_EQ(runner.S().action, 8);
+        if (c.lower == 400) EXPECT_GT(slowed, 3);
+        int lag = 0;
+        while (runner.S().action == 8 && lag++ < 40) runner.Frame(0);
+        EXPECT_EQ(lag, 8 + (c.deep ? c.leap.longLag : c.leap.shortLag));
+    }
+}
+
 // --- The held object -------------------------------------------------------------
 
 // A light object: strikes from frame 10 for 6 frames, thrown at frame 4 + 7.
@@ -343,6 +400,14 @@ void DefaultBox(AttackBox& b, const MotionState& s) {
     b.knockY = -3.0f;
     b.sparkKind = 0;
     b.facingRight = 1;
+}
+
+// The default box made a launching one, thrown at the given speeds.
+void LaunchBox(AttackBox& b, const MotionState& s, float knockX, float knockY) {
+    DefaultBox(b, s);
+    b.knockDown = 1;
+    b.knockX = knockX;
+    b.knockY = knockY;
 }
 
 void Hit(Runner& victim, AttackBox& box) {
@@ -559,10 +624,7 @@ TEST(RaceHits, LaunchDownAndUpAgain) {
         Runner victim(500);
         victim.record.state.hitPoints = c.hitPoints;
         AttackBox box;
-        DefaultBox(box, victim.S());
-        box.knockDown = 1;
-        box.knockX = 2.0f;
-        box.knockY = -4.0f;
+        LaunchBox(box, victim.S(), 2.0f, -4.0f);
         box.followDamage = c.fallDamage;
         box.launchRise = c.bounce;
         Hit(victim, box);
@@ -594,6 +656,191 @@ TEST(RaceHits, LaunchDownAndUpAgain) {
     EXPECT_FALSE(plain.out || fall.out || bounce.out || mash.out);
     EXPECT_TRUE(out.out);
     EXPECT_EQ(out.down, 0);  // out straight from the landing
+}
+
+// A launched runner turns about its middle (pivot 10 high) from its first
+// frame: reaction kind 3 a quarter turn in seven frames, kind 4 twice as
+// fast, each in the sign of its flight across; other kinds tilt by a degree
+// a frame, up when thrown right and down when thrown left; kind 1 keeps
+// still.  A wall it bounces off sets the turn back to upright.
+TEST(RaceHits, ALaunchSpinsOrTiltsByItsReactionKind) {
+    struct Case {
+        const char* name;
+        std::int16_t reaction;
+        std::uint8_t boxFacingRight;
+        float step;  // radians a frame; 0: no transform
+        bool wall;
+    };
+    const Case cases[] = {
+        {"kind 0 thrown right tilts up", 0, 1, 0.017453277f, false},
+        {"kind 0 thrown left tilts down", 0, 0, -0.017453277f, false},
+        {"kind 3 spins", 3, 1, 0.2268926f, false},
+        {"kind 4 thrown left spins back twice as fast", 4, 0, -0.4537852f, false},
+        {"kind 1 keeps still", 1, 1, 0, false},
+        {"kind 3 upright again off a wall", 3, 1, 0.2268926f, true},
+        {"kind 0 level again off a wall, then tilting down", 0, 1, 0.017453277f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Record> extra;
+        if (c.wall) extra.push_back(hm::tools::StageAxisWall({520, 16, kFront}, kBack, -150, 0));
+        LoadCourse(Course(extra));
+        Runner victim(500);
+        AttackBox box;
+        LaunchBox(box, victim.S(), 2.0f, -5.0f);
+        box.reaction = c.reaction;
+        box.facingRight = c.boxFacingRight;
+        Hit(victim, box);
+        ASSERT_EQ(victim.S().action, 31);
+        float angle = c.step;  // the launch's own frame turns it once
+        bool bounced = false;
+        for (int f = 0; f < 8; ++f) {
+            SCOPED_TRACE(f);
+            const SpriteTransform* t = victim.record.drawTransform.get();
+            if (c.step == 0) {
+                EXPECT_EQ(t, nullptr);
+            } else {
+                ASSERT_NE(t, nullptr);
+                EXPECT_EQ(t->pivotFlags, 3);
+                EXPECT_EQ(t->pivotY, 10.0f);
+                EXPECT_NEAR(t->angle, angle, 1e-4f);
+            }
+            const int pose = victim.S().animId;
+            victim.Frame(0);
+            ASSERT_EQ(victim.S().action, 31);
+            if (victim.S().animId != pose) {  // the wall swaps the flying poses
+                bounced = true;
+                angle = -c.step;  // upright, then on the other way
+            } else {
+                angle += bounced ? -c.step : c.step;
+            }
+        }
+        EXPECT_EQ(bounced, c.wall);
+    }
+}
+
+// Lying down, each newly pressed A or B from the 36th frame on takes 12 off
+// the getting-up time (102 at rating 2, counted from 1 at that frame); a
+// held button counts once, presses before then not at all.  Once hit while
+// down, presses count only until 25 frames of the time are left; a runner
+// held down gets nothing from them.
+TEST(RaceHits, MashingShortensTheTimeDown) {
+    struct Case {
+        const char* name;
+        InputMask buttons;
+        int every;          // pressed on each frame that many apart, 1: held throughout
+        int from, until;    // the frames down that pressing starts and stops at
+        std::uint8_t downHits, reviveSet;
+        int frames;         // down, until getting up
+    };
+    const Case cases[] = {
+        {"no presses", 0, 2, 0, 400, 0, 0, 137},
+        {"A every other frame", A, 2, 0, 400, 0, 0, 50},
+        {"B every other frame", B, 2, 0, 400, 0, 0, 50},
+        {"A and B together", A | B, 2, 0, 400, 0, 0, 42},
+        {"A held", A, 1, 0, 400, 0, 0, 137},
+        {"only before the 36th frame", A, 2, 0, 35, 0, 0, 137},
+        {"hit while down: the last 25 frames are waited out", A, 2, 0, 400, 1, 0, 65},
+        {"hit while down, a press with 25 frames left is taken back", A, 2, 42, 400, 1, 0, 77},
+        {"held down", A, 2, 0, 400, 0, 1, 137},
+    };
+    LoadCourse(Course({}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner victim(500);
+        AttackBox box;
+        LaunchBox(box, victim.S(), 1.0f, -3.0f);
+        Hit(victim, box);
+        for (int f = 0; f < 200 && victim.S().action == 31; ++f) victim.Frame(0);
+        ASSERT_EQ(victim.S().action, 33);
+        victim.record.state.downHits = c.downHits;
+        victim.record.state.reviveSet = c.reviveSet;
+        int frames = 0;
+        while (victim.S().action == 33 && frames++ < 400)
+            victim.Frame(frames >= c.from && frames <= c.until && frames % c.every == 0 ? c.buttons : 0);
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(victim.S().action, 38);  // getting up
+    }
+}
+
+// A runner launched with its thrown-body flag set flies as a weapon: each
+// airborne frame two boxes of its own attack id, which it never takes
+// itself, from x - 15 to x + 15 (x + 25 facing left) where it was, level 5
+// and hit mode 3, both with the bigger spark: a launching body blow pushed
+// away from its middle, and a low box of kind 6 whose damage falls with the
+// body's weight.  Without the flag it flies harmless.
+TEST(RaceHits, AThrownBodyStrikesWithTwoBoxesWhileItFlies) {
+    struct Case {
+        std::uint8_t thrown;
+        std::uint8_t facingRight;
+        std::int16_t weight;
+    };
+    const Case cases[] = {{1, 1, 1}, {1, 0, -1}, {1, 1, 0}, {0, 1, 0}};
+    LoadCourse(Course({}));
+    AttackList* list = GetAttackList();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.thrown) << " " << int(c.facingRight) << " " << c.weight);
+        list->DeleteAll();
+        Runner victim(500, 2);
+        victim.record.state.facingRight = c.facingRight;
+        victim.record.profile.weight = c.weight;
+        victim.record.state.fellOut = c.thrown;
+        AttackBox box;
+        LaunchBox(box, victim.S(), 1.0f, -5.0f);
+        Hit(victim, box);
+        ASSERT_EQ(victim.S().action, 31);
+        EXPECT_EQ(victim.S().fellOut, 0);
+        EXPECT_EQ(list->first != nullptr, c.thrown != 0) << "already in the frame it is launched";
+        list->DeleteAll();
+        int airborne = 0;
+        std::int16_t id = -1;
+        while (victim.S().action == 31 && airborne < 200) {
+            const MotionState before = victim.S();
+            victim.Frame(0);
+            if (victim.S().action != 31) break;
+            ++airborne;
+            SCOPED_TRACE(airborne);
+            if (!c.thrown) {
+                EXPECT_EQ(list->first, nullptr);
+                continue;
+            }
+            ASSERT_NE(list->first, nullptr);
+            ASSERT_NE(list->first->next, nullptr);
+            ASSERT_EQ(list->first->next->next, nullptr);
+            const AttackBox& blow = *list->first;
+            const AttackBox& low = *list->first->next;
+            if (id == -1) id = blow.attackId;
+            EXPECT_TRUE(victim.record.WasHitLastBy(id)) << "its own body never hits it";
+            for (const AttackBox* b : {&blow, &low}) {
+                EXPECT_EQ(b->attackId, id);
+                EXPECT_EQ(b->owner, 2);
+                EXPECT_EQ(b->guardClass, 3);
+                EXPECT_EQ(b->vulnerableBonus, 5.0f);
+                EXPECT_EQ(b->sparkKind, 1);
+                EXPECT_EQ(b->x0, before.x - 15);
+                EXPECT_EQ(b->x1, before.x + (c.facingRight ? 15 : 25));
+            }
+            EXPECT_EQ(blow.damage, (c.weight + 14) * 3.0f);
+            EXPECT_EQ(blow.knockDown, 1);
+            EXPECT_EQ(blow.wrapper, 1);
+            EXPECT_EQ(blow.knockX, 1.3f);
+            EXPECT_EQ(blow.knockY, 5.2f);
+            EXPECT_EQ(blow.y0, before.y - 40);
+            EXPECT_EQ(blow.y1, before.y);
+            EXPECT_EQ(low.kind, 6);
+            EXPECT_EQ(low.damage, 8.0f - static_cast<float>(c.weight));
+            EXPECT_EQ(low.knockDown, 0);
+            EXPECT_EQ(low.knockX, 0.0f);
+            EXPECT_EQ(low.knockY, 0.0f);
+            EXPECT_EQ(low.y0, before.y - 5);
+            EXPECT_EQ(low.y1, before.y + 8);
+            list->DeleteAll();
+        }
+        EXPECT_GT(airborne, 5);
+        EXPECT_EQ(victim.S().action, 33);
+        EXPECT_EQ(list->first, nullptr) << "no boxes once it lies";
+    }
+    list->DeleteAll();
 }
 
 // Boxes whose knock-back, damage or bounce no course gives still leave the

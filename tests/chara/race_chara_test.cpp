@@ -164,6 +164,75 @@ TEST(RaceRunner, WalkingOffAnEdgeHopsThenFalls) {
     EXPECT_NEAR(runner.S().y, 200.0f, 1.0f);
 }
 
+// Over a ramp a walking runner stays 1.0 above the slope, up or down it,
+// however steep its rise; over a box floor 0.5 above it.  A ramp falling
+// away in depth halves the step in depth, its height still taken at the
+// whole step, so that the runner keeps on the slope itself; one rising in
+// depth does not.
+TEST(RaceRunner, SlopesCarryTheRunnerAStepAboveThem) {
+    struct Case {
+        const char* name;
+        std::vector<Record> course;
+        float y0, perX, perZ;  // the floor's height: y0 + perX x + perZ (z - kFront)
+        InputMask input;
+        float above;           // how high over the floor the runner keeps
+        float stepZ;           // depth moved a frame
+    };
+    auto ramp = [](float yLeftFront, float yLeftBack, float yRightBack, float yRightFront) {
+        return hm::tools::StageQuad(7, {0, yLeftFront, kFront}, {0, yLeftBack, kBack}, {2000, yRightBack, kBack},
+                                    {2000, yRightFront, kFront});
+    };
+    const Case cases[] = {
+        {"up a gentle ramp", {ramp(0, 0, -500, -500)}, 0, -0.25f, 0, R, 1.0f, 0},
+        {"up a steep ramp", {ramp(0, 0, -2000, -2000)}, 0, -1.0f, 0, R, 1.0f, 0},
+        {"down a ramp", {ramp(-500, -500, 0, 0)}, -500, 0.25f, 0, R, 1.0f, 0},
+        {"down a ramp facing left", {ramp(0, 0, -500, -500)}, 0, -0.25f, 0, L, 1.0f, 0},
+        {"across a ramp falling away in depth", {ramp(-300, 0, 0, -300)}, -300, 0, 1.0f, D, 0.0f, 1.0f},
+        {"across a ramp rising in depth", {ramp(0, -300, -300, 0)}, 0, 0, -1.0f, D, 1.0f, 2.0f},
+        {"over a box floor", Course({}), 0, 0, 0, R, 0.5f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadCourse(c.course);
+        Runner runner(500);
+        auto floor = [&c](const MotionState& s) { return c.y0 + c.perX * s.x + c.perZ * (s.z - kFront); };
+        runner.record.state.y = floor(runner.S()) - c.above;
+        runner.record.state.action = 0;
+        runner.record.state.airborne = 0;
+        for (int f = 0; f < 12; ++f) {
+            SCOPED_TRACE(f);
+            const float z = runner.S().z;
+            runner.Frame(c.input);
+            ASSERT_EQ(runner.S().action, 1);
+            EXPECT_NEAR(runner.S().y, floor(runner.S()) - c.above, 0.01f);
+            EXPECT_NEAR(runner.S().z - z, c.stepZ, 0.001f);
+        }
+    }
+}
+
+// A skid that would slide off an edge waits at it, still skidding, and
+// its frames stop counting until the edge lets it go on; it never falls.
+TEST(RaceRunner, ASkidWaitsAtAnEdge) {
+    LoadCourse({hm::tools::StageBox(2, {-200, 0, kFront}, 510, kBack), hm::tools::StageBox(2, {-200, 200, kFront}, 3000, kBack)});
+    Runner runner(508);
+    runner.Frame(0, 4);  // the skid, sliding right as the runner faces
+    for (int f = 0; f < 40; ++f) runner.Frame(0);
+    EXPECT_EQ(runner.S().action, 4);
+    EXPECT_EQ(runner.S().x, 516.0f);  // the probe 6 behind still finds the floor
+    EXPECT_EQ(runner.S().airborne, 0);
+    EXPECT_NEAR(runner.S().y, 0.0f, 1.0f);
+    const int frames = runner.S().actionFrames;
+    runner.Frame(0);
+    EXPECT_EQ(runner.S().actionFrames, frames);
+    // Away from the edge a skid lasts its ten frames.
+    LoadCourse(Course({}));
+    Runner free(508);
+    free.Frame(0, 4);
+    for (int f = 0; f < 10; ++f) free.Frame(0);
+    EXPECT_EQ(free.S().action, 0);
+    EXPECT_EQ(free.S().x, 518.0f);
+}
+
 TEST(RaceRunner, LevelTables) {
     RaceChara chara;
     MotionState s{};

@@ -422,6 +422,113 @@ TEST(RaceCPUHooks, ChoicesAsATable) {
     });
 }
 
+// Jump hints: looked up only while dashing outside a no-dash zone or while
+// not dashing inside one, C with up, down or neither by the hint's action;
+// a standing or skidding racer asks for the hint before it walks, and for an
+// object to pick up before the hint.
+TEST(RaceCPUHooks, JumpHintsAsATable) {
+    struct Case {
+        const char* name;
+        std::int16_t action;       // the racer's
+        std::int16_t hintAction;   // -1: no hint
+        std::int16_t ratingLimit;  // of the hint; the racer's jumping rating is 2
+        bool noDashZone;
+        bool objectNear;
+        std::uint16_t word;
+        std::int32_t requested;
+    };
+    const Case cases[] = {
+        {"dashing over an up hint", 3, 1, 10, false, false, 0x041, -1},
+        {"dashing over a down hint", 3, 2, 10, false, false, 0x042, -1},
+        {"dashing over a straight hint", 3, 7, 10, false, false, 0x040, -1},
+        {"dashing over a hint for the nimbler", 3, 1, 1, false, false, 0, -1},
+        {"dashing in a no-dash zone brakes, hint or not", 3, 1, 10, true, false, 0x004, -1},
+        {"standing outside dashes on, hint or not", 0, 1, 10, false, false, 0x008, 3},
+        {"standing in a no-dash zone jumps before it walks", 0, 2, 10, true, false, 0x042, -1},
+        {"walking in a no-dash zone jumps before it walks", 1, 1, 10, true, false, 0x041, -1},
+        {"skidding in a no-dash zone jumps before it walks", 4, 7, 10, true, false, 0x040, -1},
+        {"standing in a no-dash zone without a hint walks", 0, -1, 10, true, false, 0x008, -1},
+        {"standing by an object reaches for it before the hint", 0, 1, 10, true, true, 0x010, -1},
+    };
+    hmtest::RunInChild([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::vector<Record> zones;
+            if (c.hintAction >= 0) zones.push_back(hm::tools::CourseJump({-100, 0, -100}, 100, 100, c.ratingLimit, 0,
+                                                                        c.hintAction));
+            if (c.noDashZone) zones.push_back(hm::tools::CourseNoDash({-100, 0, -100}, 100, 100));
+            LoadCourse(zones);
+            FieldObjectList* list = GetFieldObjectList();
+            list->Clear();
+            if (c.objectNear) {
+                auto* item = new FieldObject6();
+                item->pickable = 1;
+                list->Add(item);
+            }
+            Racers r;
+            r.me().action = c.action;
+            RaceCPU cpu;
+            cpu.targetX = 100;
+            // The pick-up's one roll in six answers at once with this seed.
+            int seed = 0;
+            do {
+                hm::srand(static_cast<unsigned>(++seed));
+            } while (hm::rand() % 6 != 0);
+            hm::srand(static_cast<unsigned>(seed));
+            std::int32_t action = -1;
+            EXPECT_EQ(cpu.Think(&action, &r.players[0], r.players), c.word);
+            EXPECT_EQ(action, c.requested);
+            list->Clear();
+        }
+    });
+}
+
+// A hint with a chance from 1 to 99 applies when its roll, one per applying
+// hint in the course's order, is below the chance; a later hint's failed
+// roll keeps an earlier answer, and the hints of chance 0 and 100 roll
+// nothing.
+TEST(RaceCourseQueries, AJumpHintsChanceIsOneRollPerHint) {
+    hmtest::RunInChild([] {
+        LoadCourse({
+            hm::tools::CourseJump({0, 0, 0}, 100, 50, 10, 100, 7),
+            hm::tools::CourseJump({0, 0, 0}, 100, 50, 10, 40, 1),
+            hm::tools::CourseJump({0, 0, 0}, 100, 50, 10, 0, 8),
+            hm::tools::CourseJump({0, 0, 0}, 100, 50, 10, 1, 2),
+            hm::tools::CourseJump({0, 0, 0}, 100, 50, 10, 99, 9),
+            hm::tools::CourseJump({200, 0, 0}, 300, 50, 10, 50, 1),  // elsewhere: no roll
+        });
+        RaceCPUDataSet* set = GetRaceCPUDataSet();
+        bool lastTaken = false, lastPassed = false;
+        for (unsigned seed = 1; seed <= 400; ++seed) {
+            SCOPED_TRACE(seed);
+            hm::srand(seed);
+            hm::rand();  // the second hint's roll: the third hint overrides it either way
+            const int fourth = hm::rand() % 100, fifth = hm::rand() % 100;
+            const int after = hm::rand();
+            int expected = 8;
+            if (fourth < 1) expected = 2;
+            if (fifth < 99) expected = 9;
+            hm::srand(seed);
+            EXPECT_EQ(set->JumpHint(Query(50, 0, 25, 2000), 2), expected);
+            EXPECT_EQ(hm::rand(), after) << "three rolls, one for each hint of chance 1 to 99";
+            (fifth < 99 ? lastTaken : lastPassed) = true;
+        }
+        EXPECT_TRUE(lastTaken && lastPassed);
+        // The rolls decide alone: with only a 40 in the way, the answer
+        // follows the first roll.
+        LoadCourse({hm::tools::CourseJump({0, 0, 0}, 100, 50, 10, 40, 1)});
+        bool taken = false, passed = false;
+        for (unsigned seed = 1; seed <= 20; ++seed) {
+            hm::srand(seed);
+            const bool below = hm::rand() % 100 < 40;
+            hm::srand(seed);
+            EXPECT_EQ(set->JumpHint(Query(50, 0, 25, 2000), 2), below ? 1 : -1) << seed;
+            (below ? taken : passed) = true;
+        }
+        EXPECT_TRUE(taken && passed);
+    });
+}
+
 // The melee's reach facing left, in the frames its one-in-eight roll acts:
 // B from x - 68 (not included) to x + 2 at a depth 9 to 27 shallower, A from
 // x - 80 (not included) to x - 40; more than 14 shallower it steps up.

@@ -150,6 +150,102 @@ TEST(RaceVariants, TheSpiritGlowsInItsRunnersTintAndGoesOnAfterItLeaves) {
     effects->Clear();
 }
 
+// The runners who cannot swim leave the section where the water reaches
+// their heads: when the water test reports no distance left (the surface
+// 32 or more above their feet, within a pixel), not while they wade.  They
+// lose a fifth of their hit points once, with a splash 30 above and 20 in
+// front of them; any other runner wades on.
+TEST(RaceVariants, NonSwimmersLeaveWhereTheWaterReachesTheirHeads) {
+    enum Who { kQuistel, kUlbrosk, kPlain };
+    struct Case {
+        const char* name;
+        Who who;
+        float surface;  // the water's, over the floor at 0
+        std::int16_t distance;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"over its head", kQuistel, -32, -1, true},
+        {"less than a pixel below that", kQuistel, -31.5f, -1, true},
+        {"a pixel below: wading", kQuistel, -31, 1, false},
+        {"knee deep", kUlbrosk, -10, 22, false},
+        {"the other one, over its head", kUlbrosk, -32, -1, true},
+        {"a swimmer over its head", kPlain, -32, -1, false},
+        {"a surface above the probe's reach is not met", kQuistel, -33, 0, false},
+    };
+    EffectManager* effects = GetEffectManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadCourse(Course({hm::tools::StageBox(10, {-200, c.surface, kFront}, 3000, kBack)}));
+        effects->Clear();
+        std::unique_ptr<RaceChara> runner;
+        if (c.who == kQuistel) runner = std::make_unique<RaceCharaQuistel>();
+        if (c.who == kUlbrosk) runner = std::make_unique<RaceCharaUlbrosk>();
+        if (c.who == kPlain) runner = std::make_unique<RaceChara>();
+        PlayerRecord record;
+        StandAt(record, 500, false);
+        runner->AfterAction(&record);
+        EXPECT_EQ(record.state.waterDistance, c.leaves ? 0 : c.distance);  // leaving starts afresh
+        EXPECT_EQ(record.state.leftField, c.leaves ? 1 : 0);
+        EXPECT_EQ(record.state.action, c.leaves ? 65 : 0);
+        EXPECT_FLOAT_EQ(record.state.hitPoints, c.leaves ? 80.0f : 100.0f);
+        if (c.leaves) {
+            ASSERT_EQ(effects->Count(), 1);
+            const Effect& splash = *effects->effects.front();
+            EXPECT_EQ(splash.animIndex, 2);
+            EXPECT_EQ(splash.x, 500.0f);
+            EXPECT_EQ(splash.y, -30.0f);
+            EXPECT_EQ(splash.z, 270.0f);
+            EXPECT_EQ(splash.flip, 0);
+            // Gone, it is not taken again.
+            record.state.x = 500;
+            runner->AfterAction(&record);
+            EXPECT_FLOAT_EQ(record.state.hitPoints, 80.0f);
+            EXPECT_EQ(effects->Count(), 1);
+        } else {
+            EXPECT_EQ(effects->Count(), 0);
+        }
+    }
+    effects->Clear();
+}
+
+// The sprite turns with its runner: crossing over to its new place behind,
+// it faces the way it moves until it is within 8 of it, and a turn (its
+// second pose) runs for six frames from the frame it comes within 12 facing
+// the other way.  Lagging deeper than its runner by more than 1 it shows
+// the second pose too; shallower, not.
+TEST(RaceVariants, TheSpriteTurnsWithItsRunnerAndLeansInDepth) {
+    LoadCourse(Course({}));
+    PlayerRecord record;
+    StandAt(record, 500, true);
+    RaceCharaHovastri sprite;
+    for (int f = 0; f < 200; ++f) sprite.AfterAction(&record);
+    ASSERT_NEAR(sprite.companion[0], 466.0f, 0.01f);
+    record.state.facingRight = 0;  // its place is now 534: 68 away
+    for (int n = 1; n <= 30; ++n) {
+        SCOPED_TRACE(n);
+        sprite.AfterAction(&record);
+        const float gap = 68.0f * std::pow(0.9f, static_cast<float>(n));
+        ASSERT_NEAR(std::fabs(534.0f - sprite.companion[0]), gap, 0.01f);
+        EXPECT_EQ(sprite.faceRight, n <= 20 ? 1 : 0);  // within 8 from the 21st frame
+        const bool turning = n >= 17 && n <= 22;       // within 12 from the 17th
+        EXPECT_EQ(sprite.turnFrames, turning ? n - 16 : 0);
+        EXPECT_EQ(sprite.pose, turning ? 1 : 0);
+    }
+    for (float dz : {-10.0f, 10.0f}) {
+        SCOPED_TRACE(dz);
+        record.state.z += dz;
+        int leaning = 0;
+        for (int f = 0; f < 60; ++f) {
+            sprite.AfterAction(&record);
+            const bool deeper = sprite.companion[2] - record.state.z > 1.0f;
+            EXPECT_EQ(sprite.pose, deeper ? 1 : 0);
+            leaning += deeper ? 1 : 0;
+        }
+        EXPECT_EQ(leaning, dz < 0 ? 21 : 0);  // 10 x 0.9^n falls to 1 after 21 frames
+    }
+}
+
 TEST(RaceVariants, ASpriteWithoutItsSheetIsReportedAndNotDrawn) {
     hmtest::RunInChild([] {
         LoadCourse(Course({}));

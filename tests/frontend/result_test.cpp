@@ -84,6 +84,43 @@ TEST(Result, RanksTheTeamsDropsTheWeakAndGathersTheRest) {
     }
 }
 
+// Once the intro has uncovered them, the four leaders stand at x 110, 250,
+// 390 and 530: in their teams' colours when characters are shared, else
+// in the pictures' own.
+TEST(Result, TheLeadersWearTheirTeamsColoursWhenCharactersAreShared) {
+    DataFolder();
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared" : "not shared");
+        hmtest::RunInChild([shared] {
+            platform::headless::SetRasterising(false);
+            StartGame(0);
+            SetProgramme(1, false, shared);
+            SetTeams({100, 200, 300, 400});
+            ResultScene scene;
+            Frame(scene);
+            while (scene.Frame() < 259) ASSERT_EQ(Frame(scene), 0);
+            platform::headless::SetRasterising(true);
+            ASSERT_EQ(Frame(scene), 0);
+            const auto picture = platform::headless::LastPresentedFrame();
+            const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+            const float xs[4] = {110, 250, 390, 530};
+            for (int t = 0; t < 4; ++t) {
+                SCOPED_TRACE(t);
+                const platform::headless::Draw* leader = nullptr;
+                for (const platform::headless::Draw& d : drawn.draws)
+                    if (d.Textured() && d.Colour() == 0xFFFFFFFFu && d.Bottom() == 411.5f &&
+                        (d.Left() + d.Right()) / 2 == xs[t] - 0.5f)
+                        leader = &d;
+                ASSERT_NE(leader, nullptr);
+                // A few rows into the cell's team part, beside its middle.
+                const int x = static_cast<int>(xs[t] - leader->Width() / 4), y = static_cast<int>(leader->Top()) + 4;
+                EXPECT_EQ(picture.At(x, y), hm::tools::CharacterPaletteEntry(hm::tools::kTeamFirst, shared ? t : -1));
+            }
+            EXPECT_TRUE(hmtest::BoxTexts().empty());
+        });
+    }
+}
+
 // Into the closing with the totals given; nothing rasterised on the way.
 void ToClosing(ResultScene& scene) {
     platform::headless::SetRasterising(false);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chara/chara_open.h"
+#include "chara/roster.h"
 #include "foundation/pack_file.h"
 #include "foundation/scene_manager.h"
 #include "foundation/stream_sound.h"
@@ -632,6 +633,63 @@ TEST(TeamSelect, PortraitOfTheCursorCellSlidesIn) {
         EXPECT_TRUE(Near(frame.At(5, 20), Cell(2))) << "18th step: in place, opaque";
         EXPECT_TRUE(Near(frame.At(300, 20), Cell(2)));
     });
+}
+
+// The last cell hides its character while it is free for the player at the
+// grid: its portrait at half strength under the camouflage picture.  Taken
+// by hand, both fade out of the list and the portrait itself slides in,
+// unless characters are shared and the next player may take it too; a
+// cell 29 that is already taken shows the portrait alone.
+TEST(TeamSelect, TheLastCellHidesItsCharacterUntilItIsPicked) {
+    struct Case {
+        const char* name;
+        bool shared;
+        const char* taps;  // ending with the cursor on cell 29
+        bool hidden;
+        bool hiddenAfterPick;
+    };
+    const Case cases[] = {
+        {"free", false, "0U 0L", true, false},
+        {"taken by another team", false, "0U 0A 1L", false, false},
+        {"in another team, shared", true, "0U 0A 1L", true, true},
+    };
+    DataFolder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            StartGame(4);
+            SetProgramme(2, false, c.shared);
+            CharaGraphicCache* cache = GetCharaGraphicCache();
+            cache->Start();
+            ASSERT_TRUE(cache->WaitLoader(60000));
+            platform::headless::SetRasterising(false);
+            TeamSelectScene scene;
+            Frame(scene);
+            Frame(scene);
+            ASSERT_EQ(PadTaps(scene, c.taps), 0);
+            ASSERT_EQ(scene.CursorCell(), 29);
+            const std::string portrait = std::string(RosterName(29)) + ".bmp";
+            auto settled = [&scene, &portrait](int frames, int* alpha) {
+                for (int f = 0; f < frames; ++f) Frame(scene);
+                const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+                const auto shown = drawn.Of(portrait, 0, 0, 640, 408);
+                *alpha = shown.empty() ? -1 : shown.back()->Alpha();
+                return drawn.Of("camouflage.bmp").size();
+            };
+            int alpha = 0;
+            // The fade's degrees are a touch short of a right angle: it ends one below its target.
+            EXPECT_EQ(settled(25, &alpha), c.hidden ? 1u : 0u);
+            EXPECT_EQ(alpha, c.hidden ? 127 : 254);
+            if (!c.hidden) return;
+            ASSERT_EQ(PadTaps(scene, c.shared ? "1A" : "0A"), 0);
+            bool fading = false;
+            for (const SpriteNode* n = cache->Fading(); n; n = n->next.get())
+                fading = fading || n->picture == cache->GetExtra(0);
+            EXPECT_TRUE(fading) << "the camouflage fades out";
+            EXPECT_EQ(settled(25, &alpha), c.hiddenAfterPick ? 1u : 0u);
+            EXPECT_EQ(alpha, c.hiddenAfterPick ? 127 : 254);
+        });
+    }
 }
 
 // Music whose buffer never starts is asked a bounded number of times; the

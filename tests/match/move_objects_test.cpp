@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chara/roster.h"
+#include "foundation/sound_effect_bank.h"
 #include "match/attack_list.h"
 #include "match/beam_objects.h"
 #include "match/burst_objects.h"
@@ -35,7 +36,8 @@
 namespace {
 
 constexpr int kIntroFrames = 181;
-constexpr int kFalmir = 17, kGorbal = 24, kGavi = 22, kLufti = 27, kXimora = 26, kSovek = 16, kLorvanthe = 8;
+constexpr int kFalmir = 17, kGorbal = 24, kGavi = 22, kLufti = 27, kXimora = 26, kSovek = 16, kLorvanthe = 8,
+              kDosmel = 11;
 
 // One fight, every seat a person (nobody moves without keys), player i
 // playing roster rosters[i].
@@ -321,6 +323,72 @@ TEST(MoveObjects, EachKindFliesStrikesAndEndsAsItShould) {
             if (c.wallX != 0) fighttest::AddWall(c.wallX);
             c.launch();
             c.check(Watch(scene, c.frames, SheetOf(c.roster), c.picture));
+            EXPECT_TRUE(hmtest::BoxTexts().empty());
+        });
+    }
+}
+
+// Dosmel's gap throw as her move hands it over: an item thrown ahead of
+// player 0 into the gap, drawn from her effect sheet.
+void ThrowIntoTheGap() {
+    PlayerRecord* own = GetPlayerManager()->GetRecord(0);
+    FieldObject* o = GetFieldObjectList()->CreateItem(0);
+    o->x = own->state.x;
+    o->y = -40;
+    o->z = own->state.z;
+    o->facingRight = 1;
+    o->vx = 6;
+    o->inFlight = 1;
+    o->attackOn = 1;
+    o->launchPending = 1;
+    o->owner = 0;
+    o->attackId = GetAttackList()->NextId();
+    o->damage = 10;
+    o->skyStrike = 1;
+    o->effectSheet = own->effectSheet.get();
+    GetFieldObjectList()->Add(o);
+}
+
+// The characters' own sounds (the bank's entries from "bofla00.wav" on) in
+// the order they played since the last clear.
+std::vector<std::string> CharacterSoundsHeard() {
+    std::vector<std::string> heard;
+    for (const platform::headless::PlayedSound& p : platform::headless::PlayedSounds())
+        for (int i = 25; i < kSoundEffectCount; ++i)
+            if (p.name == kSoundEffectNames[i]) heard.push_back(p.name);
+    return heard;
+}
+
+struct SoundCase {
+    const char* name;
+    int roster;
+    std::function<void()> launch;
+    int frames;
+    std::vector<std::string> heard;
+};
+
+const SoundCase kSoundCases[] = {
+    {"dosmel's gap opens over a player with her sound", kDosmel, ThrowIntoTheGap, 170, {"dosmel00.wav"}},
+    {"lorvanthe's two rocks splash on the floor with hers", kLorvanthe, [] { moveobj::DropLorvantheRocks(0); }, 40,
+     {"lorvanthe00.wav", "lorvanthe00.wav"}},
+    {"gavi's seed roots with his", kGavi, [] { moveobj::ThrowGaviSeed(0, GetAttackList()->NextId()); }, 120,
+     {"gavi01.wav"}},
+    {"falmir's bolt bursts with hers", kFalmir, [] { moveobj::ShootFalmirBolt(0); }, 80, {"falmir01.wav"}},
+};
+
+TEST(MoveObjects, EachKindPlaysItsCharactersOwnSound) {
+    titletest::DataFolder();
+    for (const SoundCase& c : kSoundCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            titletest::StartTitle();
+            SetUpTeams(c.roster);
+            KakutouScene scene;
+            ToFight(scene);
+            platform::headless::ClearPlayedSounds();
+            c.launch();
+            for (int f = 0; f < c.frames; ++f) ASSERT_EQ(Frame(scene), 0);
+            EXPECT_EQ(CharacterSoundsHeard(), c.heard);
             EXPECT_TRUE(hmtest::BoxTexts().empty());
         });
     }

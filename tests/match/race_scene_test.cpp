@@ -4,11 +4,14 @@
 // same pictures and results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "chara/chara_open.h"
@@ -31,6 +34,7 @@
 #include "platform/sound/dsound.h"
 #include "platform/d3d/draw_record.h"
 #include "platform/sound/headless_audio.h"
+#include "tests/chara/race_runner_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/harness.h"
 
@@ -68,11 +72,11 @@ void StandComputerSeats() {
     for (int i = 1; i < 4; ++i) manager->players[i].cpu = std::make_unique<CPUController>();
 }
 
-void WithRace(const std::function<void(RaceScene&)>& body) {
+void WithRace(const std::function<void(RaceScene&)>& body, const std::array<int, 4>& rosters = {0, 1, 2, 3}) {
     titletest::DataFolder();
-    hmtest::RunInChild([&body] {
+    hmtest::RunInChild([&body, &rosters] {
         titletest::StartTitle();
-        SetUpProgramme();
+        SetUpProgramme(1, rosters);
         RaceScene scene;
         ASSERT_EQ(scene.Run(), 0);  // the load
         ASSERT_EQ(scene.subState, RaceScene::kStart);
@@ -341,7 +345,9 @@ TEST(RaceScene, TheLightningStrikesWithABoltThunderAndABlow) {
                     const int grey = f <= 21 ? 255 : 255 - 31 * (f - 21);
                     EXPECT_EQ(bolt.Colour(), 0xFF000000u | grey * 0x010101u);
                 }
-                if (f <= 5) EXPECT_EQ(EffectPlaying(24), f == 5);  // the thunder starts in the bolt's frame 4
+                if (f <= 5) {
+                    EXPECT_EQ(EffectPlaying(24), f == 5);  // the thunder starts in the bolt's frame 4
+                }
                 titletest::Frame(scene);
             }
         }
@@ -425,6 +431,49 @@ TEST(RaceScene, TheIntroEndsOnAFrameOfItsOwnWhereEscapeCounts) {
         EXPECT_EQ(scene.subState, RaceScene::kSectionIntro);
         titletest::Keys({DIK_ESCAPE});
         EXPECT_EQ(titletest::Frame(scene), 2);
+    });
+}
+
+// Escape leaves for the title from every state of the race; so does a quit
+// confirmed in the pause menu, which the results do not open.
+TEST(RaceScene, EscapeAndThePauseMenusQuitLeaveForTheTitle) {
+    struct Case {
+        int state;
+        std::int16_t phase;
+        bool pauses;
+    };
+    const Case cases[] = {
+        {RaceScene::kStart, 10, true},         {RaceScene::kRace, 0, true},     {RaceScene::kNextSection, 0, true},
+        {RaceScene::kSectionIntro, 0, true}, {RaceScene::kResults, 0, false},
+    };
+    WithRace([&](RaceScene& scene) {
+        auto enter = [&scene](const Case& c) {
+            scene.subState = c.state;
+            scene.phaseFrames = c.phase;
+            scene.sectionTimer = 3000;
+            scene.pauseMenu->paused = 0;
+            scene.pauseMenu->confirming = 0;
+            scene.pauseMenu->choice = 0;
+            titletest::Keys({});
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.state);
+            enter(c);
+            titletest::Keys({DIK_ESCAPE});
+            EXPECT_EQ(titletest::Frame(scene), 2);
+            enter(c);
+            int result = 0;
+            for (int key : {DIK_B, DIK_DOWN, DIK_Z, DIK_RIGHT, DIK_Z}) {
+                titletest::Keys({key});
+                if (result == 0) result = titletest::Frame(scene);
+                titletest::Keys({});
+                if (result == 0) result = titletest::Frame(scene);
+                if (key == DIK_B) {
+                    EXPECT_EQ(scene.pauseMenu->paused != 0, c.pauses);
+                }
+            }
+            EXPECT_EQ(result, c.pauses ? 2 : 0);
+        }
     });
 }
 
@@ -757,6 +806,106 @@ TEST(RaceScene, HalosDimmingPlacesGaugesAndTheGoalLine) {
     });
 }
 
+// A wading runner's legs are covered by the water: a strip of the section's
+// own picture, 130 wide, redrawn over it with its depth just in front, its
+// height and lift set by how deep the runner stands (64 minus the water
+// distance); a runner out of the water gets none.
+TEST(RaceScene, TheWaterSurfaceCoversAWadingRunnersLegs) {
+    struct Case {
+        std::int16_t water;
+        float rows, lift;  // the strip's height (none drawn below 0) and how far it is lifted
+    };
+    const Case cases[] = {
+        {0, 0, 0},     // dry: no strip
+        {40, 24, 32},  // deep: 64 - 40 rows lifted by 32
+        {64, 0, 32},
+        {20, 32, 20},  // shallow: 32 rows lifted by the distance
+        {-1, 32, 0},   // over water too deep to reach
+        {70, -6, 32},  // a height below 0 shows nothing but keeps its place
+    };
+    WithRace([&](RaceScene& scene) {
+        LoadSection(scene, 2);
+        scene.subState = RaceScene::kRace;
+        scene.sectionTimer = 3000;
+        scene.camera = {100, 8};
+        scene.pauseMenu->paused = 1;  // the world stands still, the frame is drawn
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.water);
+            Edit(1, [&](MotionState& s) {
+                s.inPlay = 1;
+                s.x = 500;
+                s.y = -20;
+                s.z = 250;
+                s.waterDistance = c.water;
+            });
+            titletest::Frame(scene);
+            const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+            std::vector<const platform::headless::Draw*> strips;
+            for (const platform::headless::Draw* d : f.Of("3map01.bmp"))
+                if (d->Source().w == 130) strips.push_back(d);
+            if (c.water == 0) {
+                EXPECT_TRUE(strips.empty());
+                continue;
+            }
+            ASSERT_EQ(strips.size(), 1u);
+            const platform::headless::Draw& d = *strips[0];
+            const float o = c.lift;
+            const float base = -20 + 250;
+            EXPECT_EQ(d.Source().x, 500 - 65);
+            EXPECT_EQ(d.Source().y, base - c.rows + o + 1);
+            EXPECT_EQ(d.Source().h, std::max(c.rows, 0.0f));
+            EXPECT_EQ(d.Left(), 500 - 100 + 8 - 65 - 0.5f);
+            EXPECT_EQ(d.Bottom(), base - 8 + 24 + o + 1 - 0.5f);
+            EXPECT_EQ(d.Colour(), 0xFFFFFFFFu);
+            EXPECT_FALSE(d.zWrite);
+            // Just in front of the runner's own sprite at the same depth.
+            const float depthOfRunner = 1.0f - 250.0f / 1000.0f;
+            EXPECT_LT(d.vertices[0].z, depthOfRunner);
+            EXPECT_GT(d.vertices[0].z, depthOfRunner - 0.0001f);
+        }
+    });
+}
+
+// Section 10's picture fades in and drops out: its alpha is 128 - 21c below
+// 50 (not below 0) and c - 50 up to 128 above, the counter moving on by one
+// each frame as the picture is drawn and wrapping after 178; the goal line
+// shares the flicker at the counter's new value.
+TEST(RaceScene, SectionTensPictureAndGoalLineShareOneFlicker) {
+    struct Case {
+        std::int16_t counter;
+        int picture, goal;  // alphas
+        std::int16_t next;
+    };
+    const Case cases[] = {
+        {0, 128, 107, 1}, {5, 23, 2, 6}, {49, 0, 0, 50}, {100, 50, 51, 101}, {177, 127, 128, 178}, {178, 128, 128, 0},
+    };
+    WithRace([&](RaceScene& scene) {
+        LoadSection(scene, 10);
+        if (scene.mapObjectSheet) scene.mapObjectSheet->Release();
+        scene.mapObjectSheet.reset();
+        scene.LoadMapObjects();
+        scene.subState = RaceScene::kRace;
+        scene.sectionTimer = 3000;
+        scene.pauseMenu->paused = 1;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.counter);
+            scene.flickerCounter = c.counter;
+            titletest::Frame(scene);
+            const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+            const auto picture = f.Of("11mapobj.bmp", 0, 0, 1600, 384);
+            ASSERT_EQ(picture.size(), 1u);
+            EXPECT_EQ(picture[0]->Colour(), static_cast<std::uint32_t>(c.picture) << 24 | 0xFFFFFFu);
+            std::vector<const platform::headless::Draw*> strip;
+            for (const platform::headless::Draw* d : f.Of("raceparts.bmp"))
+                if (d->Source().x == 192 && d->Source().w == 64) strip.push_back(d);
+            ASSERT_FALSE(strip.empty());
+            for (const platform::headless::Draw* d : strip)
+                EXPECT_EQ(d->Colour(), static_cast<std::uint32_t>(c.goal) << 24 | 0xFFFFFFu);
+            EXPECT_EQ(scene.flickerCounter, c.next);
+        }
+    });
+}
+
 // The race's own sounds in their frames: the wall of a false start, the gun
 // as the start ends (a frame not drawn), the goal and the runner leaving.
 TEST(RaceScene, TheStartGoalAndLeavingSoundInTheirFrames) {
@@ -798,6 +947,16 @@ TEST(RaceScene, TheStartGoalAndLeavingSoundInTheirFrames) {
     });
 }
 
+// Frames until player 0's runner is in `action`, at most `limit`: the draw
+// record's number of the frame it entered it in, 0 when it did not.
+int FrameEntering(RaceScene& scene, int action, int limit) {
+    for (int f = 0; f < limit; ++f) {
+        titletest::Frame(scene);
+        if (State(0).action == action) return platform::headless::LastDrawnFrame().number;
+    }
+    return 0;
+}
+
 // A person's runner: the jump sounds as it leaves the ground, two frames
 // after the press; a dash sounds its step in its first frame.
 TEST(RaceScene, ARunnersJumpAndDashSoundInTheirFrames) {
@@ -807,11 +966,7 @@ TEST(RaceScene, ARunnersJumpAndDashSoundInTheirFrames) {
         for (int f = 0; f < 5; ++f) titletest::Frame(scene);
         platform::headless::ClearPlayedSounds();
         titletest::Keys({DIK_C});
-        int leftAt = 0;
-        for (int f = 0; f < 4 && !leftAt; ++f) {
-            titletest::Frame(scene);
-            if (State(0).action == 6) leftAt = platform::headless::LastDrawnFrame().number;
-        }
+        const int leftAt = FrameEntering(scene, 6, 4);
         ASSERT_NE(leftAt, 0);
         bool inFrame = false;
         EXPECT_EQ(Plays("jamp00.wav", leftAt, &inFrame), 1);
@@ -821,17 +976,180 @@ TEST(RaceScene, ARunnersJumpAndDashSoundInTheirFrames) {
         ASSERT_EQ(State(0).action, 0);
         platform::headless::ClearPlayedSounds();
         titletest::Keys({DIK_V, DIK_RIGHT});
-        int dashAt = 0;
-        for (int f = 0; f < 6 && !dashAt; ++f) {
-            titletest::Frame(scene);
-            if (State(0).action == 3) dashAt = platform::headless::LastDrawnFrame().number;
-        }
+        const int dashAt = FrameEntering(scene, 3, 6);
         ASSERT_NE(dashAt, 0);
         for (int f = 0; f < 5; ++f) titletest::Frame(scene);
         titletest::Keys({});
         EXPECT_EQ(Plays("step00.wav", dashAt, &inFrame), 1);
         EXPECT_TRUE(inFrame);
     });
+}
+
+// A person's blows swing with their sound on their strike frame (B on its
+// 5th frame, A on its 8th); a box that names a hit sound plays it in the
+// frame it strikes a runner, one that names none strikes silently.
+TEST(RaceScene, BlowsSwingOnTheirStrikeFrameAndBoxesSoundTheirHits) {
+    WithRace([](RaceScene& scene) {
+        scene.subState = RaceScene::kRace;
+        scene.sectionTimer = 3000;
+        for (int f = 0; f < 5; ++f) titletest::Frame(scene);
+        for (const auto& [key, action, strike] : {std::tuple{DIK_X, 12, 5}, std::tuple{DIK_Z, 16, 8}}) {
+            SCOPED_TRACE(action);
+            platform::headless::ClearPlayedSounds();
+            titletest::Keys({key});
+            titletest::Frame(scene);
+            titletest::Keys({});
+            ASSERT_EQ(State(0).action, action);
+            int struckAt = 0;
+            for (int f = 0; f < 20 && State(0).action == action; ++f) {
+                titletest::Frame(scene);
+                if (State(0).actionFrames == strike) struckAt = platform::headless::LastDrawnFrame().number;
+            }
+            ASSERT_NE(struckAt, 0);
+            bool inFrame = false;
+            EXPECT_EQ(Plays("swing00.wav", struckAt, &inFrame), 1);
+            EXPECT_TRUE(inFrame);
+            for (int f = 0; f < 30 && State(0).action != 0; ++f) titletest::Frame(scene);
+        }
+        for (const std::int16_t sound : {std::int16_t{8}, std::int16_t{-1}}) {
+            SCOPED_TRACE(sound);
+            platform::headless::ClearPlayedSounds();
+            const MotionState victim = State(1);
+            auto* box = new AttackBox;
+            box->x0 = victim.x - 20;
+            box->x1 = victim.x + 20;
+            box->y0 = victim.y - 60;
+            box->y1 = victim.y;
+            box->z0 = victim.z - 18;
+            box->z1 = victim.z + 17;
+            box->owner = 3;
+            box->attackId = static_cast<std::int16_t>(GetAttackList()->NextId());
+            box->damage = 5;
+            box->vulnerableBonus = 5;
+            box->hitSound = sound;
+            GetAttackList()->Add(box);
+            titletest::Frame(scene);
+            ASSERT_EQ(State(1).action, 28) << "struck";
+            const int frame = platform::headless::LastDrawnFrame().number;
+            bool inFrame = false;
+            EXPECT_EQ(Plays("hit02.wav", frame, &inFrame), sound == 8 ? 1 : 0);
+            EXPECT_TRUE(inFrame);
+            for (int f = 0; f < 40 && State(1).action != 0; ++f) titletest::Frame(scene);
+        }
+    });
+}
+
+// A runner in water 20 deep: its dash steps with the water's sound instead
+// of the dry one, in the dash's first frame; a jump splashes in the airborne
+// frames that start with its feet at most 32 under the surface, each splash
+// followed by a frame of movement that lets the next one sound: three as it
+// leaves the water, three as it comes back down.  On dry ground it never
+// splashes.
+TEST(RaceScene, ARunnerInWaterStepsAndSplashesWithItsOwnSounds) {
+    struct Case {
+        float x;
+        const char* step;
+        std::vector<int> splashes;  // frames after the one the runner leaves the ground in
+    };
+    const Case cases[] = {
+        {500, "waterdash.wav", {0, 2, 4, 18, 20, 22}},
+        {200, "step00.wav", {}},
+    };
+    WithRace([&](RaceScene& scene) {
+        scene.subState = RaceScene::kRace;
+        scene.sectionTimer = 3000;
+        racetest::LoadCourse(racetest::Course({hm::tools::StageBox(10, {450, -20, racetest::kFront}, 3000,
+                                                                   racetest::kBack)}));
+        auto placeAt = [&](float x) {
+            Edit(0, [x](MotionState& s) {
+                s.x = x;
+                s.y = 0;
+                s.z = 250;
+            });
+            for (int f = 0; f < 5; ++f) titletest::Frame(scene);
+            platform::headless::ClearPlayedSounds();
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.x);
+            placeAt(c.x);
+            titletest::Keys({DIK_C});
+            int leftAt = 0;
+            for (int f = 0; f < 60; ++f) {
+                titletest::Frame(scene);
+                titletest::Keys({});
+                if (!leftAt && State(0).action == 6) leftAt = platform::headless::LastDrawnFrame().number;
+            }
+            ASSERT_NE(leftAt, 0);
+            std::vector<int> splashes;
+            for (const platform::headless::PlayedSound& s : platform::headless::PlayedSounds())
+                if (s.name == "waterland.wav") splashes.push_back(s.frame - leftAt);
+            EXPECT_EQ(splashes, c.splashes);
+
+            placeAt(c.x);
+            titletest::Keys({DIK_V, DIK_RIGHT});
+            const int dashAt = FrameEntering(scene, 3, 6);
+            ASSERT_NE(dashAt, 0);
+            titletest::Keys({});
+            bool inFrame = false;
+            EXPECT_EQ(Plays(c.step, dashAt, &inFrame), 1);
+            EXPECT_TRUE(inFrame);
+            EXPECT_EQ(Plays(std::strcmp(c.step, "step00.wav") == 0 ? "waterdash.wav" : "step00.wav", dashAt), 0);
+            titletest::Keys({DIK_LEFT});  // skids to a stand
+            titletest::Frame(scene);
+            titletest::Keys({});
+            for (int f = 0; f < 30 && State(0).action != 0; ++f) titletest::Frame(scene);
+            ASSERT_EQ(State(0).action, 0);
+        }
+    });
+}
+
+// The sprite that follows roster 19's runner: its cell of the pose drawn
+// white where it hovers, and its shadow, the same cell squashed to 0.7 by
+// 0.2 in black that fades with its height, standing on the floor below it,
+// 32 higher over water.
+TEST(RaceScene, TheSpriteAndItsShadowFollowTheirRunner) {
+    WithRace(
+        [](RaceScene& scene) {
+            scene.subState = RaceScene::kRace;
+            scene.sectionTimer = 3000;
+            auto* sprite = dynamic_cast<RaceCharaHovastri*>(GetPlayerManager()->GetBehaviour(0));
+            ASSERT_NE(sprite, nullptr);
+            for (bool water : {false, true}) {
+                SCOPED_TRACE(water);
+                std::vector<hm::tools::Record> extra;
+                if (water) extra.push_back(hm::tools::StageBox(10, {-200, 0, racetest::kFront}, 3000, racetest::kBack));
+                racetest::LoadCourse(racetest::Course(extra));
+                Edit(0, [](MotionState& s) {
+                    s.x = 300;
+                    s.y = 0;
+                    s.z = 250;
+                    s.facingRight = 1;
+                });
+                for (int f = 0; f < 3; ++f) titletest::Frame(scene);
+                const platform::headless::DrawnFrame frame = platform::headless::LastDrawnFrame();
+                const platform::headless::TexelRect cell{static_cast<float>(40 * sprite->pose), 880, 40, 40};
+                std::vector<const platform::headless::Draw*> drawn;
+                for (const platform::headless::Draw& d : frame.draws)
+                    if (d.Textured() && d.Source() == cell) drawn.push_back(&d);
+                ASSERT_EQ(drawn.size(), 2u);  // the shadow, then the sprite
+                const float x = sprite->companion[0] - scene.camera.x + 8;
+                const platform::headless::Draw& body = *drawn[1];
+                EXPECT_EQ(body.Colour(), 0xFFFFFFFFu);
+                EXPECT_NEAR(body.Left(), x - 20 - 0.5f, 0.01f);
+                EXPECT_NEAR(body.Bottom(), sprite->companion[1] + sprite->companion[2] - scene.camera.y + 24 - 0.5f,
+                            0.01f);
+                const platform::headless::Draw& shadow = *drawn[0];
+                const int alpha = 180 - hm::Trunc(std::fabs(sprite->companion[1]));
+                EXPECT_EQ(shadow.Colour(), static_cast<std::uint32_t>(alpha) << 24);
+                EXPECT_NEAR(shadow.Width(), 28, 0.01f);
+                EXPECT_NEAR(shadow.Height(), 8, 0.01f);
+                EXPECT_NEAR((shadow.Left() + shadow.Right()) / 2, x - 0.5f, 0.01f);
+                // Its foot on the floor line below the sprite, whatever the sprite's height.
+                const float floor = sprite->companion[2] - scene.camera.y + 24 - (water ? 32 : 0);
+                EXPECT_NEAR(shadow.Bottom(), floor - 0.5f, 0.01f);
+            }
+        },
+        {19, 1, 2, 3});
 }
 
 // A supply item dropped on the course: its kind drawn from seven, a wand

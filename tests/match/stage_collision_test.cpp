@@ -78,6 +78,8 @@ const Record kWallZ = StageAxisWall({0, 0, 50}, 100, -100, 1);
 // The plane x = 100 as a quad wall facing -x, and wound the other way.
 const Record kQuadWall = StageQuad(5, {100, 0, 0}, {100, 0, 50}, {100, -100, 50}, {100, -100, 0});
 const Record kQuadWallBack = StageQuad(5, {100, 0, 0}, {100, -100, 0}, {100, -100, 50}, {100, 0, 50});
+// The same plane from height -40 up to -100 only, like a lintel.
+const Record kLintel = StageQuad(5, {100, -40, 0}, {100, -40, 50}, {100, -100, 50}, {100, -100, 0});
 
 std::vector<CollisionCase> Cases() {
     return {
@@ -137,6 +139,17 @@ std::vector<CollisionCase> Cases() {
          0, 0},
         {"a three-cornered quad wall", {StageQuad(5, {100, 0, 0}, {100, 0, 50}, {100, -100, 50}, {-1000, -1000, -1000})},
          Body(85, -10, 10, 10, 0, 0), Query::Walls, true, 4.9999f, 0, 0},
+        // A tall body's upper corners meet a wall above its feet; standing
+        // still in depth, it is stopped along the line from its position to
+        // the corner, which moves it in height and depth too.
+        {"a wall above the feet lets a short body pass", {kLintel}, Body(85, -10, 25, 10, 0, 0), Query::Walls, false,
+         10, 0, 0},
+        {"a tall body meets it with its upper corner", {kLintel}, Body(85, -10, 25, 10, 0, 0, 10, 72, 1), Query::Walls,
+         true, 4.9999f, 18, 1},
+        {"a tall body moving in depth stops square to it", {kLintel}, Body(85, -10, 25, 10, 0, 1, 10, 72, 1),
+         Query::Walls, true, 4.9999f, 0, 1},
+        {"a tall body's lower corner comes first", {kQuadWall}, Body(85, -10, 25, 10, 0, 0, 10, 72, 1), Query::Walls,
+         true, 4.9999f, 0, 1},
 
         // Special areas answer like floors.
         {"on a slow area", {StageBox(8, {0, 0, 0}, 100, 50)}, Body(50, 0, 25, 0, 1, 0), Query::Slow, true, 0, 0, 0},

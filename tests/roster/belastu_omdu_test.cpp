@@ -679,6 +679,34 @@ TEST(Omdu, TheLeapAtADownedPlayerBecomesTheStompWithEmptyHands) {
     });
 }
 
+// Omdu comes down while she holds the target: it lies on, still hers, and
+// nobody can lift it until it has got up.
+TEST(Omdu, ATargetSheLandsOnStaysClaimedSoNobodyLiftsIt) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = kOmdu, .others = {1, 9, 3},
+                            .seats = {hmtest::Seat::Standing, hmtest::Seat::Scripted, hmtest::Seat::Standing}});
+        fight.Place(2, 345, 233, false);
+        LeapAtDowned(fight);
+        KakutouChara& omdu = *fight.Behaviour(0);
+        for (int k = 0; k < 20 && !(omdu.scratch[2] == 1 && fight.State(0).actionFrames >= 2); ++k) fight.Step(0);
+        ASSERT_EQ(omdu.scratch[2], 1);
+        EXPECT_EQ(fight.State(1).specialFlag, 1);
+        omdu.scratch[1] = 1;  // she drops out of the stomp onto the floor
+        for (int k = 0; k < 60 && fight.Last().player[0].action == 56; ++k) fight.Step(0);
+        ASSERT_EQ(fight.Last().player[0].action, 8);
+        fight.Run(0, 2);
+        EXPECT_EQ(fight.State(1).action, 33);
+        EXPECT_EQ(fight.State(1).specialFlag, 1);
+        // Player 2 stands over it and presses B: a plain attack, no lift.
+        fight.Step({{}, {}, {INPUT_B}, {}});
+        fight.Step({{}, {}, {}, {}});
+        EXPECT_NE(fight.Last().player[2].action, 40);
+        EXPECT_EQ(fight.State(2).partner, -1);
+        EXPECT_EQ(fight.State(1).action, 33);
+    });
+}
+
 struct StompRun {
     std::vector<int> stompFrames;          // frame of the special each box came
     std::vector<const TimelineBox*> boxes;

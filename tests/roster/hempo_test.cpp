@@ -4,6 +4,7 @@
 // computer player's request with its draw, and a scripted fight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -587,6 +588,52 @@ TEST(Hempo, TheBundleSheThrowsWearsOnLandingAndIsPushedBackAtHerByABlow) {
         }
         EXPECT_TRUE(pushed);
         EXPECT_TRUE(struckHempo) << "the pushed bundle strikes its first owner";
+    });
+}
+
+// In a fight at the keys: down and B beside a supply item lifts it wrapped,
+// and a bundle still in her hands when the fight ends goes with it, never
+// kept for her next match.
+TEST(Hempo, InAFightTheItemSheLiftsIsWrappedAndTheBundleIsNotKept) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        fighttest::SetUpRosters({kHempo, 9, 9, 9}, 4);  // nobody moves without keys
+        KakutouScene scene;
+        ASSERT_EQ(titletest::Frame(scene), 0);  // the load
+        for (int f = 0; f < 400 && scene.subState != 3; ++f) ASSERT_EQ(titletest::Frame(scene), 0);
+        ASSERT_EQ(scene.subState, 3);
+        GetFieldObjectList()->Clear();
+        MotionState own;
+        GetPlayerManager()->GetState(&own, 0);
+        FieldObject* item = ItemOnTheFloor(own.x + (own.facingRight ? 10.0f : -10.0f), own.z);
+        titletest::Keys({DIK_DOWN, DIK_X});
+        ASSERT_EQ(titletest::Frame(scene), 0);
+        titletest::Keys({});
+        PlayerRecord* record = GetPlayerManager()->GetRecord(0);
+        auto* bundle = dynamic_cast<WrapperObject*>(record->carried.get());
+        ASSERT_NE(bundle, nullptr);
+        EXPECT_EQ(bundle->inner.get(), item);
+        EXPECT_EQ(GetFieldObjectList()->Count(), 0);
+        // The others fall out of the arena: she wins with the bundle in hand.
+        for (int i = 1; i < kPlayerCount; ++i) {
+            MotionState s;
+            GetPlayerManager()->GetState(&s, i);
+            s.y = 300;
+            s.hitPoints = 20;
+            GetPlayerManager()->SetState(s, i);
+        }
+        int result = 0;
+        for (int f = 0; f < 3000 && result == 0; ++f) {
+            if (scene.phaseFrames >= 300) titletest::Keys({DIK_Z});
+            result = titletest::Frame(scene);
+        }
+        EXPECT_EQ(result, 10);
+        scene.handOnStream = false;
+        const TeamRecord& team = GetPlayerManager()->teams[0];
+        EXPECT_EQ(team.members[std::clamp<int>(team.activeMember, 0, 4)].keptObject, nullptr);
+        EXPECT_EQ(record->carried, nullptr);
+        titletest::Keys({});
     });
 }
 

@@ -1,5 +1,6 @@
 // Krafi: her counter stance from the keys, its time-out, its parry and
-// answer, the catch of a thrown weapon, the weapon stance, the dashing slash
+// answer, the blows and thrown objects each stance parries or lets through,
+// the catch of a thrown weapon, the weapon stance, the dashing slash
 // with its boxes and sound, the quicker dash with a kind-0 object, her
 // spirit's placement and following, on the move timeline; her computer
 // player's answers and draws; a scripted fight played twice alike.
@@ -153,6 +154,79 @@ TEST(KakutouCharaKrafi, TheStanceCatchesAThrownWeaponOutOfTheAirAndNothingElse) 
             }
         });
     }
+}
+
+// --- Which blows the stances parry -----------------------------------------------------
+
+// A box standing over krafi (x 200, depth 200) on one frame of a stance:
+// whose side, whether a thrown object put it into play and of which class,
+// whether it gives a counter bonus.
+struct ParryCase {
+    const char* name;
+    bool weaponStance;  // holding a kind-1 object; else the empty-handed counter stance
+    int frame;
+    std::int16_t side;
+    bool thrown;
+    std::int16_t objectClass;
+    bool noBonus;
+    bool parried;
+    bool hurts;  // not parried: it strikes her
+};
+
+const ParryCase kParries[] = {
+    {"counter stance: a blow", false, 5, 1, false, 0, false, true, false},
+    {"counter stance: a light thrown object is let through", false, 5, 1, true, 1, false, false, true},
+    {"counter stance: a blow without counter bonus is let through", false, 5, 1, false, 0, true, false, true},
+    {"counter stance: her own side's box is never parried", false, 5, 0, false, 0, false, false, false},
+    {"counter stance: frame 1 is too early", false, 1, 1, false, 0, false, false, true},
+    {"counter stance: frame 26 is the last", false, 26, 1, false, 0, false, true, false},
+    {"counter stance: frame 27 is too late", false, 27, 1, false, 0, false, false, true},
+    {"weapon stance: a blow", true, 5, 1, false, 0, false, true, false},
+    {"weapon stance: a thrown object of class 2 is parried", true, 5, 1, true, 2, false, true, false},
+    {"weapon stance: a thrown object of class 3 is let through", true, 5, 1, true, 3, false, false, true},
+    {"weapon stance: a blow without counter bonus is parried", true, 5, 1, false, 0, true, true, false},
+    {"weapon stance: her own side's box is never parried", true, 5, 0, false, 0, false, false, false},
+    {"weapon stance: frame 33 is the last", true, 33, 1, false, 0, false, true, false},
+    {"weapon stance: frame 34 is too late", true, 34, 1, false, 0, false, false, true},
+};
+
+TEST(KakutouCharaKrafi, TheStancesParryBlowsAndLetThrownObjectsThroughByTheirClass) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b;
+        for (const ParryCase& c : kParries) {
+            SCOPED_TRACE(c.name);
+            b.fight.Run(0, 3);  // no press of the last case left in the history
+            Fresh(b.fight);
+            b.fight.Place(0, 200, 200, true);
+            b.fight.Run(0, 2);
+            if (c.weaponStance) b.Hold(1);
+            b.fight.Step(kA);
+            ASSERT_EQ(b.fight.Last().player[0].action, c.weaponStance ? 50 : 16);
+            ASSERT_EQ(b.fight.Last().player[0].actionFrames, 0);
+            for (int f = 1; f < c.frame; ++f) b.fight.Step(0);
+            const float full = b.fight.State(0).hitPoints;
+            // Put into play between two steps, it stands through the next one.
+            auto* box = new AttackBox;
+            box->x0 = 190;
+            box->x1 = 215;
+            box->y0 = -60;
+            box->y1 = -20;
+            box->z0 = 190;
+            box->z1 = 210;
+            box->owner = c.side;
+            box->attackId = GetAttackList()->NextId();
+            box->damage = 5;
+            box->sparkKind = 0;
+            box->fromObject = c.thrown ? 1 : 0;
+            box->guardClass = c.objectClass;
+            box->noBonus = c.noBonus ? 1 : 0;
+            GetAttackList()->Add(box);
+            const hmtest::TimelinePlayer& p = b.fight.Step(0).player[0];
+            EXPECT_EQ(p.animId == 44, c.parried);
+            EXPECT_EQ(p.hitPoints < full, c.hurts);
+        }
+    });
 }
 
 // --- The weapon stance and the dashing slash ------------------------------------------

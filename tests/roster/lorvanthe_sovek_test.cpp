@@ -595,9 +595,9 @@ TEST(Lorvanthe, TheSpellRaisesAColumnDropsTwoRocksAndStands) {
                 EXPECT_FLOAT_EQ(seen[k].dz, wanted[k].dz);
             }
             EXPECT_EQ(frame.objects.size(), f == 21 ? 2u : 0u);
-            EXPECT_EQ(frame.sounds, f == 21 ? std::vector<int>{37} : std::vector<int>{});
+            EXPECT_EQ(frame.sounds, f == 21 ? std::vector<int>{40} : std::vector<int>{});
         }
-        EXPECT_STREQ(kSoundEffectNames[37], "lorvanthe00.wav");
+        EXPECT_STREQ(kSoundEffectNames[40], "lorvanthe00.wav");
         // The rocks fly apart, right and left whatever the facing.
         const TimelineFrame& rocks = fight.Frames()[kSpellStart + 21];
         for (const hmtest::TimelineObject& o : rocks.objects) {
@@ -615,7 +615,7 @@ TEST(Lorvanthe, TheSpellRaisesAColumnDropsTwoRocksAndStands) {
         EXPECT_TRUE(InPlayRocks().empty());
         int splashes = 0;
         for (int f = kSpellStart + 22; f < static_cast<int>(fight.Frames().size()); ++f)
-            for (int sound : fight.Frames()[f].sounds) splashes += sound == 37;
+            for (int sound : fight.Frames()[f].sounds) splashes += sound == 40;
         EXPECT_EQ(splashes, 2);
     });
 }

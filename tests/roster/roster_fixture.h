@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <set>
@@ -129,7 +130,7 @@ inline int DrawsSince(unsigned seed) {
 // A lane hook's case: where the target stands from the player (forward
 // offset d, depth offset dz), its hit status, the first draw odd or even
 // (for a chance of 1/n: whether it comes up); the word the hook gives and
-// how many draws it makes.
+// how many draws it makes; the player's own action and its frame counter.
 struct LaneCase {
     const char* name;
     bool facingRight;
@@ -138,6 +139,8 @@ struct LaneCase {
     bool oddDraw;
     std::uint16_t word;
     int draws;
+    std::int32_t ownAction = 0;
+    std::int16_t ownFrames = 0;
 };
 
 using Hook = std::uint16_t (CPUController::*)(std::int32_t*, PlayerRecord*, PlayerRecord*);
@@ -150,6 +153,8 @@ inline void ExpectLaneHook(BattleCPU& cpu, Hook hook, std::initializer_list<Lane
         SCOPED_TRACE(c.name);
         Duel duel;
         duel.own().x = 300;
+        duel.own().action = c.ownAction;
+        duel.own().actionFrames = c.ownFrames;
         duel.own().facingRight = c.facingRight ? 1 : 0;
         duel.aim().x = c.facingRight ? 300 + c.d : 300 - c.d;
         duel.aim().z = 200 + c.dz;
@@ -189,6 +194,21 @@ inline void Fresh(MoveTimeline& fight) {
         s.airborne = 0;
         fight.Behaviour(i)->Stand(&record, 0);
     }
+}
+
+// Player 0 alone at (x, 200) facing right, the others far off, everyone
+// standing fresh with no press of an earlier case left in the history.
+inline void Alone(MoveTimeline& fight, float x) {
+    fight.Run(0, 3);
+    Fresh(fight);
+    fight.Place(0, x, 200, true);
+    for (int i = 1; i < kPlayerCount; ++i) fight.Place(i, 800, 160 + 20.0f * static_cast<float>(i), false);
+}
+
+// Player 0 dashes right: four frames of right and D into the dash.
+inline void DashRight(MoveTimeline& fight) {
+    for (int k = 0; k < 4; ++k) fight.Step(INPUT_RIGHT | INPUT_D);
+    ASSERT_EQ(fight.Last().player[0].action, 3) << ::testing::PrintToString(fight.Actions(0));
 }
 
 // A box's ranges against a row's, to a hair (the relative heights of a
@@ -363,14 +383,38 @@ struct MixedFight {
     int fightFrames = 0;
     std::set<int> specials[kPlayerCount];  // the special actions (54 to 60) each player ran
     std::set<int> actions[kPlayerCount];   // every action each player ran
+    std::set<int> objects[kPlayerCount];   // the kinds of the field objects each player's moves made or threw
     std::vector<std::string> states;
     std::uint64_t drawn = 1469598103934665603ull;
     int nextRand = 0;
 };
 
+// The person's keys come from `keys(frame)` (titletest::Keys; false: no
+// key of its own that frame).
+inline MixedFight RunMixedFight(const int (&rosters)[kPlayerCount], const std::function<bool(int)>& keys,
+                                unsigned seed) {
+    MixedFight run;
+    auto watch = [&run] {
+        for (int i = 0; i < kPlayerCount; ++i) {
+            MotionState s;
+            GetPlayerManager()->GetState(&s, i);
+            if (s.action >= 54 && s.action <= 60) run.specials[i].insert(s.action);
+            run.actions[i].insert(s.action);
+        }
+        for (const FieldObject* o = GetFieldObjectList()->head.next; o; o = o->next)
+            if (o->owner >= 0 && o->owner < kPlayerCount) run.objects[o->owner].insert(o->kind);
+    };
+    const WholeFight whole = PlayWholeFight(rosters, seed, keys, watch);
+    run.result = whole.result;
+    run.fightFrames = whole.fightFrames;
+    run.states = whole.states;
+    run.drawn = whole.drawn;
+    run.nextRand = whole.nextRand;
+    return run;
+}
+
 // The person jumps now and then and presses `landingKey` as it lands.
 inline MixedFight RunMixedFight(const int (&rosters)[kPlayerCount], int landingKey, unsigned seed) {
-    MixedFight run;
     auto keys = [landingKey](int frame) {
         MotionState own;
         GetPlayerManager()->GetState(&own, 0);
@@ -382,21 +426,7 @@ inline MixedFight RunMixedFight(const int (&rosters)[kPlayerCount], int landingK
             return false;
         return true;
     };
-    auto watch = [&run] {
-        for (int i = 0; i < kPlayerCount; ++i) {
-            MotionState s;
-            GetPlayerManager()->GetState(&s, i);
-            if (s.action >= 54 && s.action <= 60) run.specials[i].insert(s.action);
-            run.actions[i].insert(s.action);
-        }
-    };
-    const WholeFight whole = PlayWholeFight(rosters, seed, keys, watch);
-    run.result = whole.result;
-    run.fightFrames = whole.fightFrames;
-    run.states = whole.states;
-    run.drawn = whole.drawn;
-    run.nextRand = whole.nextRand;
-    return run;
+    return RunMixedFight(rosters, keys, seed);
 }
 
 // The second run of a mixed fight the same as the first.

@@ -27,18 +27,10 @@ constexpr std::uint16_t kDashKeys = kRight | INPUT_D;
 // Varolk as player 0 at x 200, depth 200, facing right; the others far off.
 struct Bout {
     Bout() : fight({.roster = kVarolk}) { Reset(200); }
-    void Reset(float x) {
-        fight.Run(0, 3);  // no press of the last case left in the history
-        Fresh(fight);
-        fight.Place(0, x, 200, true);
-        for (int i = 1; i < kPlayerCount; ++i) fight.Place(i, 800, 160 + 20.0f * static_cast<float>(i), false);
-    }
+    void Reset(float x) { Alone(fight, x); }
     PlayerRecord& own() { return fight.Record(0); }
     KakutouCharaVarolk* varolk() { return dynamic_cast<KakutouCharaVarolk*>(fight.Behaviour(0)); }
-    void Dash() {
-        for (int k = 0; k < 4; ++k) fight.Step(kDashKeys);
-        ASSERT_EQ(own().state.action, 3) << ::testing::PrintToString(fight.Actions(0));
-    }
+    void Dash() { DashRight(fight); }
     float PointsB(int rating) const { return kPoints[rating]; }
     MoveTimeline fight;
 };
@@ -372,63 +364,33 @@ TEST(KakutouCharaVarolk, ThePicturesAreDrawnBehindAndInFrontWhileTheStompHovers)
 
 // --- The computer player ------------------------------------------------------------------
 
-struct HookCase {
-    const char* name;
-    std::int32_t ownAction;
-    bool facingRight;
-    float d, dz;
-    std::int16_t hitStatus;
-    bool comesUp;  // r(4) gives 0
-    std::uint16_t word;
-    int draws;
-};
-
-void ExpectHook(Hook hook, std::initializer_list<HookCase> cases) {
-    for (const HookCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        BattleCPUVarolk cpu;
-        Duel duel;
-        duel.own().x = 300;
-        duel.own().action = c.ownAction;
-        duel.own().facingRight = c.facingRight ? 1 : 0;
-        duel.aim().x = c.facingRight ? 300 + c.d : 300 - c.d;
-        duel.aim().z = 200 + c.dz;
-        duel.aim().hitStatus = c.hitStatus;
-        cpu.target = 1;
-        std::int32_t request = -1;
-        const unsigned seed = SeedWithFirstChance(4, c.comesUp);
-        hm::srand(seed);
-        EXPECT_EQ((cpu.*hook)(&request, &duel.players[0], duel.players.get()), c.word);
-        EXPECT_EQ(DrawsSince(seed), c.draws);
-        EXPECT_EQ(request, -1);
-    }
-}
-
 TEST(BattleCPUVarolk, WhileDashingBAtAnOpenTargetAheadInTheLane) {
-    ExpectHook(&CPUController::AttackHook1, {
-        {"dashing, d 50, the chance up: B", 3, true, 50, 0, 0, true, 0x20, 1},
-        {"the chance down: nothing, one draw", 3, true, 50, 0, 0, false, 0, 1},
-        {"d -15 is in", 3, true, -15, 0, 0, true, 0x20, 1},
-        {"d 110 is out, still one draw", 3, true, 110, 0, 0, true, 0, 1},
-        {"facing left, d 100", 3, false, 100, 17, 0, true, 0x20, 1},
-        {"out of the lane: no draw", 3, true, 50, 18, 0, true, 0, 0},
-        {"target down: no draw", 3, true, 50, 0, 2, true, 0, 0},
-        {"not dashing: no draw", 0, true, 50, 0, 0, true, 0, 0},
-    });
+    BattleCPUVarolk cpu;
+    ExpectLaneHook(cpu, &CPUController::AttackHook1, {
+        {"dashing, d 50, the chance up: B", true, 50, 0, 0, true, 0x20, 1, 3},
+        {"the chance down: nothing, one draw", true, 50, 0, 0, false, 0, 1, 3},
+        {"d -15 is in", true, -15, 0, 0, true, 0x20, 1, 3},
+        {"d 110 is out, still one draw", true, 110, 0, 0, true, 0, 1, 3},
+        {"facing left, d 100", false, 100, 17, 0, true, 0x20, 1, 3},
+        {"out of the lane: no draw", true, 50, 18, 0, true, 0, 0, 3},
+        {"target down: no draw", true, 50, 0, 2, true, 0, 0, 3},
+        {"not dashing: no draw", true, 50, 0, 0, true, 0, 0, 0},
+    }, 4);
 }
 
 TEST(BattleCPUVarolk, InTheAirBOverATargetNearInLevelOpenOrDown) {
-    ExpectHook(&CPUController::AttackHook2, {
-        {"level offset 50, the chance up: B", 6, true, 50, 0, 0, true, 0x20, 1},
-        {"the chance down", 6, true, 50, 0, 0, false, 0, 1},
-        {"down (hit status 2) counts", 6, true, 50, 0, 2, true, 0x20, 1},
-        {"hit status 1: no draw", 6, true, 50, 0, 1, true, 0, 0},
-        {"level offset -90 is in", 6, true, -90, 0, 0, true, 0x20, 1},
-        {"level offset 90 is out", 6, true, 90, 0, 0, true, 0, 1},
-        {"facing left: level offset -89 is in", 6, false, 89, 0, 0, true, 0x20, 1},
-        {"the wide lane: depth 35 in", 6, true, 0, 35, 0, true, 0x20, 1},
-        {"depth -37 out: no draw", 6, true, 0, -37, 0, true, 0, 0},
-    });
+    BattleCPUVarolk cpu;
+    ExpectLaneHook(cpu, &CPUController::AttackHook2, {
+        {"level offset 50, the chance up: B", true, 50, 0, 0, true, 0x20, 1, 6},
+        {"the chance down", true, 50, 0, 0, false, 0, 1, 6},
+        {"down (hit status 2) counts", true, 50, 0, 2, true, 0x20, 1, 6},
+        {"hit status 1: no draw", true, 50, 0, 1, true, 0, 0, 6},
+        {"level offset -90 is in", true, -90, 0, 0, true, 0x20, 1, 6},
+        {"level offset 90 is out", true, 90, 0, 0, true, 0, 1, 6},
+        {"facing left: level offset -89 is in", false, 89, 0, 0, true, 0x20, 1, 6},
+        {"the wide lane: depth 35 in", true, 0, 35, 0, true, 0x20, 1, 6},
+        {"depth -37 out: no draw", true, 0, -37, 0, true, 0, 0, 6},
+    }, 4);
 }
 
 TEST(BattleCPUVarolk, TheHooksAnswerNothingHoldingAnObjectOrPaired) {

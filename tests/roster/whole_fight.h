@@ -38,13 +38,15 @@ struct WholeFight {
     bool operator==(const WholeFight&) const = default;
 };
 
-// The fight of `rosters` (player 0 at the keys) from srand(seed).  Each
-// frame `keys(frame)` may press the person's keys (titletest::Keys) and
-// answers whether it did; otherwise no key is down, but Z once the results
-// have shown for 300 frames.  `watch()` runs after every frame.
+// The fight of `rosters` (player 0 at the keys, or with `humans` 0 every
+// seat a computer player) from srand(seed).  Each frame `keys(frame)` may
+// press the person's keys (titletest::Keys) and answers whether it did;
+// otherwise no key is down, but Z once the results have shown for 300
+// frames.  `watch()` runs after every frame.
 inline WholeFight PlayWholeFight(const int (&rosters)[kPlayerCount], unsigned seed,
-                                 const std::function<bool(int)>& keys, const std::function<void()>& watch) {
-    fighttest::SetUpRosters(rosters, 1);
+                                 const std::function<bool(int)>& keys, const std::function<void()>& watch,
+                                 int humans = 1) {
+    fighttest::SetUpRosters(rosters, humans);
     hm::srand(seed);
     GetEffectManager()->Clear();
     WholeFight run;

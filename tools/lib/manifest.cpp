@@ -32,8 +32,8 @@ void AddSoundBank(std::vector<Asset>& m) {
         "courseout.wav", "coursegoal.wav", "waterdash.wav",   "waterland.wav",   "thunder.wav",
         "bofla00.wav",   "tolven00.wav",   "tolven01.wav",    "tolven02.wav",    "tolven03.wav",
         "pemdo00.wav",   "varolk00.wav",   "varolk01.wav",    "quistel00.wav",   "quistel01.wav",
-        "quistel02.wav", "mobrin00.wav",   "lorvanthe00.wav", "zanibe00.wav",    "zanibe01.wav",
-        "dosmel00.wav",  "krafi00.wav",    "sovek00.wav",     "sovek01.wav",     "falmir00.wav",
+        "quistel02.wav", "krafi00.wav",    "zanibe00.wav",    "zanibe01.wav",    "dosmel00.wav",
+        "lorvanthe00.wav", "mobrin00.wav", "sovek00.wav",     "sovek01.wav",     "falmir00.wav",
         "falmir01.wav",  "nulp00.wav",     "belastu00.wav",   "gavi00.wav",      "gavi01.wav",
         "hempo00.wav",   "lufti00.wav",    "lufti01.wav",     "lufti02.wav",     "kesabo00.wav",
     };
