@@ -8,8 +8,9 @@
 //  - screen: a front-end page: three full-screen pictures, 60 small cells and
 //    a fading full-screen quad, depth writes off;
 //  - staffroll: the staff roll at its heaviest, six tinted bands of the
-//    backdrop (one-colour quads through inverting and multiplying blends),
-//    depth writes off (SDL's renderer has no such blend: no figure for it).
+//    backdrop (one-colour quads through inverting and multiplying blends)
+//    under a team's five portrait columns, depth writes off (SDL's renderer
+//    has no such blend: no figure for it).
 // Prints per kind the time of each, how many times faster ours is than each
 // peer, and a hash of each finished picture (colour only), so a change of the
 // rasteriser that changes a single pixel shows.
@@ -167,9 +168,10 @@ Frame MakeScreenFrame() {
 // The staff roll at its heaviest: the scrolling backdrop tinted in two
 // bands over the whole screen and in four column bands, each band the
 // picture under an inverting, a multiplying and an inverting one-colour
-// quad; portrait strips and a caption over them; depth writes off.
+// quad; a team's portraits in five columns and a caption over them; depth
+// writes off.
 Frame MakeStaffRollFrame() {
-    Frame f{"staffroll", "staff roll: 6 tinted bands (picture, invert, multiply, invert), 4 strips", false, {}};
+    Frame f{"staffroll", "staff roll: 6 tinted bands (picture, invert, multiply, invert), 5 portrait columns", false, {}};
     const auto band = [&f](float x, float y, float w) {
         f.draws.push_back({kBackdrop, {x, 0, w, 480, 0xFFFFFFFF, 1024, 512}, x, y, 0, nullptr, 0, BLEND_ALPHA, false});
         for (const auto& [colour, blend] : {std::pair{0xFFFFFFFFu, BLEND_INVERT}, {0xFF26C0FFu, BLEND_MULTIPLY},
@@ -179,7 +181,7 @@ Frame MakeStaffRollFrame() {
     for (float y : {-200.0f, 280.0f}) band(0, y, 640);
     for (float x : {128.0f, 384.0f})
         for (float y : {-100.0f, 380.0f}) band(x, y, 128);
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 5; ++k)
         f.draws.push_back({kLogo, {128.0f * k, 0, 128, 480, 0xFFFFFFFF, 1024, 512}, 128.0f * k, 0, 0, nullptr, 0,
                            BLEND_ALPHA, false});
     f.draws.push_back({kOverlay, {0, 0, 638, 88, 0xC0FFFFFF, 1024, 512}, 1, 196, 0, nullptr, 0, BLEND_ALPHA, false});

@@ -24,6 +24,7 @@
 #include "chara/chara_open.h"
 #include "chara/race_cpu_data.h"
 #include "foundation/app_window.h"
+#include "foundation/frame_timer.h"
 #include "foundation/game_info.h"
 #include "foundation/graphics_device.h"
 #include "foundation/input_devices.h"
@@ -111,6 +112,9 @@ int RunScene(const SceneCase& c, double seconds) {
     SceneManager* scenes = GetSceneManager();
     scenes->Init();
     scenes->sceneId = c.sceneId;
+    // The title sets the frame pace before any other scene runs; without it
+    // a scene entered directly would draw as fast as it can.
+    GetFrameTimer()->Reset();
     timeBeginPeriod(1);
 
     using Clock = std::chrono::steady_clock;
@@ -137,7 +141,8 @@ int RunScene(const SceneCase& c, double seconds) {
     }
     const double wall = elapsed() - wallStart;
     const double cpu = CpuSeconds() - cpuStart;
-    std::printf("%-11s %5.0f%% of one core  (%.1f s)\n", c.name, 100.0 * cpu / wall, wall);
+    std::printf("%-11s %5.0f%% of one core  (%.1f s, %d frames in the last second)\n", c.name, 100.0 * cpu / wall,
+                wall, GetFrameTimer()->fps);
     std::fflush(stdout);
     return 0;
 }

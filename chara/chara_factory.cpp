@@ -35,6 +35,7 @@
 #include "roster/pemdo.h"
 #include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
+#include "roster/triml_bimeso.h"
 #include "roster/varolk.h"
 #include "roster/vask_pelutu.h"
 #include "roster/wonpaler_uvo.h"
@@ -60,7 +61,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaBofla>,  //  0
     MakeBehaviour<KakutouCharaTolven>,  //  1
     MakeBehaviour<KakutouCharaPemdo>,  //  2
-    MakeBehaviour<KakutouChara>,  //  3 KakutouCharaTriml
+    MakeBehaviour<KakutouCharaTriml>,  //  3
     MakeBehaviour<KakutouCharaVarolk>,  //  4
     MakeBehaviour<KakutouCharaUlbrosk>,  //  5
     MakeBehaviour<KakutouCharaQuistel>,  //  6
@@ -72,7 +73,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaKrafi>,  // 12
     MakeBehaviour<KakutouCharaPim>,  // 13
     MakeBehaviour<KakutouCharaVask>,  // 14
-    MakeBehaviour<KakutouChara>,  // 15 KakutouCharaBimeso
+    MakeBehaviour<KakutouCharaBimeso>,  // 15
     MakeBehaviour<KakutouCharaSovek>,  // 16 KakutouCharaSovek
     MakeBehaviour<KakutouCharaFalmir>,  // 17
     MakeBehaviour<KakutouCharaOmdu>,  // 18 KakutouCharaOmdu
@@ -93,7 +94,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUBofla>,  //  0
     MakeCPU<BattleCPUTolven>,  //  1
     MakeCPU<BattleCPUPemdo>,  //  2
-    MakeCPU<BattleCPU>,  //  3 BattleCPUTriml
+    MakeCPU<BattleCPUTriml>,  //  3
     MakeCPU<BattleCPUVarolk>,  //  4
     MakeCPU<BattleCPUUlbrosk>,  //  5
     MakeCPU<BattleCPUQuistel>,  //  6
@@ -105,7 +106,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUKrafi>,  // 12
     MakeCPU<BattleCPUPim>,  // 13
     MakeCPU<BattleCPUVask>,  // 14
-    MakeCPU<BattleCPU>,  // 15 BattleCPUBimeso
+    MakeCPU<BattleCPUBimeso>,  // 15
     MakeCPU<BattleCPUSovek>,  // 16 BattleCPUSovek
     MakeCPU<BattleCPUFalmir>,  // 17
     MakeCPU<BattleCPUOmdu>,  // 18 BattleCPUOmdu

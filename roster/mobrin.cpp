@@ -120,17 +120,7 @@ void KakutouCharaMobrin::GroundAttackB(PlayerRecord* record, int a) {
         state.action = ScratchFloat(10) != 0.0f ? 13 : 12;
         jumpAfterStartup = 1;
     }
-    const int f = state.actionFrames;
-    if (f >= 17) {
-        roster::StandAtEnd(*this, record, state);
-        return;
-    }
-    if (f == 3) {
-        jumpFromDash = 0;
-        state.action = 12;
-    }
-    const roster::GroundSpeed slide = roster::SlideSpeed(*this, state);
-    if (!roster::GroundStep(*this, record, state, slide.vx, slide.vz, true)) return;
+    if (!roster::SlidingFrame(*this, record, state, 17, 12)) return;
     ComboCuts(record, state, false);
     record->SetState(state);
 }

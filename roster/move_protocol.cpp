@@ -106,6 +106,25 @@ GroundSpeed SlideSpeed(const KakutouChara& self, const MotionState& state) {
     return {self.ScratchFloat(10), self.ScratchFloat(11)};
 }
 
+void BeginKeepingSpeeds(KakutouChara& self, MotionState& state) {
+    const float v[3] = {self.ScratchFloat(10), self.ScratchFloat(11), self.ScratchFloat(12)};
+    self.BeginAction(state);
+    for (int k = 0; k < 3; ++k) self.SetScratchFloat(10 + k, v[k]);
+}
+
+bool SlidingFrame(KakutouChara& self, PlayerRecord* record, MotionState& state, int endsAt, int plain) {
+    if (state.actionFrames >= endsAt) {
+        StandAtEnd(self, record, state);
+        return false;
+    }
+    if (state.actionFrames == 3) {
+        self.jumpFromDash = 0;
+        state.action = plain;
+    }
+    const GroundSpeed slide = SlideSpeed(self, state);
+    return GroundStep(self, record, state, slide.vx, slide.vz, true);
+}
+
 bool GroundStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vz,
                 bool slideWallRule, bool lightCrash) {
     CollisionBody query;

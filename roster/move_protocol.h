@@ -164,6 +164,18 @@ void PlaySound(int index);
 // and 11 the speed (x along the facing), word 0 the move's id.
 void BeginMove(KakutouChara& self, MotionState& state, int a, int animation, float forward, float vy);
 
+// One frame of a ground move begun with KakutouChara::StartSlidingAction
+// in the dash form of its action (13 for 12): from frame `endsAt` the
+// stand; on frame 3 the dash-momentum flag cleared and the action back to
+// `plain`; then the slide's ground step with the slide wall rule.  False
+// when the move is over (stood, fell or launched off a wall: the record is
+// written); otherwise `state` has moved and the caller goes on.
+bool SlidingFrame(KakutouChara& self, PlayerRecord* record, MotionState& state, int endsAt, int plain);
+
+// BeginAction with the speeds of words 10 to 12 kept, for a move that flies
+// on at the velocity of the one it breaks.
+void BeginKeepingSpeeds(KakutouChara& self, MotionState& state);
+
 // Stand at the end: the state written back and the stand handler begun in
 // the same frame.
 void StandAtEnd(KakutouChara& self, PlayerRecord* record, const MotionState& state);

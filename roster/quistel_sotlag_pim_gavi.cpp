@@ -494,16 +494,7 @@ void KakutouCharaGavi::ForwardStrike(PlayerRecord* record, int a) {
         seedPending = 1;
     }
     const int f = state.actionFrames;
-    if (f >= 33) {
-        roster::StandAtEnd(*this, record, state);
-        return;
-    }
-    if (f == 3) {
-        jumpFromDash = 0;
-        state.action = 12;
-    }
-    const roster::GroundSpeed slide = roster::SlideSpeed(*this, state);
-    if (!roster::GroundStep(*this, record, state, slide.vx, slide.vz, true)) return;
+    if (!roster::SlidingFrame(*this, record, state, 33, 12)) return;
     if (f >= 13 && f <= 17)
         roster::PutBox(*this, record, state, ScratchFloat(10) != 0.0f ? kSlidingStrike : kStrike, scratch[kStrikeId]);
     if (f >= 9 && f <= 19) roster::PutBox(*this, record, state, kStrikeObjects, scratch[kObjectId]);

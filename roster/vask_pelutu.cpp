@@ -101,9 +101,7 @@ void KakutouCharaVask::AirAttackB(PlayerRecord* record, int a) {
     }
     MotionState state;
     record->GetState(&state);
-    const float v[3] = {ScratchFloat(10), ScratchFloat(11), ScratchFloat(12)};
-    BeginAction(state);
-    for (int k = 0; k < 3; ++k) SetScratchFloat(10 + k, v[k]);
+    roster::BeginKeepingSpeeds(*this, state);
     StartSpin(record, state);
 }
 

@@ -202,21 +202,21 @@ private:
         return DI_OK;
     }
 
-    // A key pressed while Alt is held is the desktop's system key (Alt+Enter
-    // reaches the window as WM_SYSKEYDOWN): the game does not see it down
-    // until it is released, so Alt+Enter is never also an Enter.  The Alt
-    // keys themselves read as usual.
+    // Enter pressed while Alt is held is the window's system key (Alt+Enter
+    // reaches the window as WM_SYSKEYDOWN and switches the screen mode): the
+    // game does not see it down until it is released, so Alt+Enter is never
+    // also an Enter.  Every other key reads as it is, Alt held or not (a key
+    // can be bound and held with Alt), and so does an Enter already down
+    // when Alt comes.
     void HideSystemKeys(BYTE* keys) {
         const bool alt = (keys[DIK_LMENU] | keys[DIK_RMENU]) & 0x80;
-        for (int k = 0; k < 256; ++k) {
-            const bool down = keys[k] & 0x80;
-            if (!down)
-                systemKey_[k] = false;
-            else if (!wasDown_[k] && alt && k != DIK_LMENU && k != DIK_RMENU)
-                systemKey_[k] = true;
-            wasDown_[k] = down;
-            if (systemKey_[k]) keys[k] = 0;
-        }
+        const bool down = keys[DIK_RETURN] & 0x80;
+        if (!down)
+            altEnter_ = false;
+        else if (!enterWasDown_ && alt)
+            altEnter_ = true;
+        enterWasDown_ = down;
+        if (altEnter_) keys[DIK_RETURN] = 0;
     }
 
     HRESULT ReadPad(DIJOYSTATE* out) {
@@ -237,8 +237,8 @@ private:
     bool acquired_ = false;
     LONG rangeMin_[kMaxAxes];
     LONG rangeMax_[kMaxAxes];
-    bool wasDown_[256] = {};    // the keyboard at the last read
-    bool systemKey_[256] = {};  // pressed with Alt, held since
+    bool enterWasDown_ = false;  // Enter at the last read
+    bool altEnter_ = false;      // Enter pressed with Alt, held since
 };
 
 class DirectInput : public IDirectInput8A {

@@ -5,9 +5,10 @@
 // The host reads the keyboard and the pads (platform/host/host.h): on SDL
 // the keyboard is SDL's keyboard state mapped from scancodes to key codes,
 // and the pads are SDL's joysticks in SDL's index order; on the headless
-// host both are scripted (platform/core/headless.h).  On either host a key
+// host both are scripted (platform/core/headless.h).  On either host Enter
 // pressed while Alt is held reads as up until it is released: it is the
 // window's system key (Alt+Enter switches the screen mode), not the game's.
+// Every other key reads as it is, with Alt or without.
 //
 // Fault switches (platform/core/faults.h): every call below asks its own
 // name first, e.g. "DirectInput8Create", "IDirectInput8::CreateDevice",

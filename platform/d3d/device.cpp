@@ -431,6 +431,11 @@ public:
         fan.top = prepared.FirstRow();
         fan.bottom = prepared.LastRow();
         if (fan.top > fan.bottom) return D3D_OK;  // nothing of it on the target
+        // A blend over exactly the pixels of the one before it may be taken
+        // into that one; its slot is then used again.
+        if (!waiting_.empty() && waiting_.back().kind == WaitingDraw::Kind::kFan &&
+            prepared_[waiting_.back().fan]->Absorb(prepared))
+            return D3D_OK;
         ++preparedUsed_;
         if (auto* texture = dynamic_cast<Texture*>(textures_[0]); texture && st.texture.texels) {
             Surface& level = const_cast<Surface&>(texture->Level0());

@@ -224,23 +224,42 @@ inline int Fixed8(std::int64_t v) {
     return c < 0 ? 0 : (c > 255 ? 255 : static_cast<int>(c));
 }
 
+// The depth buffer's value of the 16.16 depth z.
+inline std::uint16_t DepthOf(std::int64_t z) {
+    const std::int64_t d = (z + 0x8000) >> 16;
+    return static_cast<std::uint16_t>(d < 0 ? 0 : (d > 65535 ? 65535 : d));
+}
+
+// Whether a draw of one colour passes the alpha test (everywhere or nowhere).
+inline bool PassesAlpha(const Context& c) {
+    const PixelState& st = *c.state;
+    const int sa = Channel(c.constDiffuse, 24);
+    return !st.alphaTest || (c.alphaGreater ? sa > static_cast<int>(st.alphaRef)
+                                            : Compare(st.alphaFunc, sa, static_cast<int>(st.alphaRef)));
+}
+
 template <int Tex, bool ConstColour, int Blend>
 void Span(const Context& c, int y, int xBegin, int xEnd, SpanStart v) {
     std::uint32_t* out = c.colour + static_cast<std::size_t>(y) * c.width;
     std::uint16_t* depth = c.depth ? c.depth + static_cast<std::size_t>(y) * c.width : nullptr;
     const PixelState& st = *c.state;
     if constexpr (Tex == kNoTexture && ConstColour && Blend == kGeneralBlend) {
-        if (!c.depthTest && !c.depthWrite) {
-            // One colour, no depth: the alpha test passes for all or none.
-            const int sa = Channel(c.constDiffuse, 24);
-            if (st.alphaTest && (c.alphaGreater ? sa <= static_cast<int>(st.alphaRef)
-                                                : !Compare(st.alphaFunc, sa, static_cast<int>(st.alphaRef))))
+        if (!c.depthWrite && (!c.depthTest || c.dz == 0)) {
+            // One colour, no depth writes and one depth along the row: the
+            // alpha test passes for all or none, the depth test pixel by pixel
+            // against that one depth.
+            if (!PassesAlpha(c)) return;
+            const auto blended = [&c](std::uint32_t dst) {
+                return 0xFF000000u | std::uint32_t{c.blendTable[0][Channel(dst, 16)]} << 16 |
+                       std::uint32_t{c.blendTable[1][Channel(dst, 8)]} << 8 | c.blendTable[2][Channel(dst, 0)];
+            };
+            if (c.depthTest) {
+                const int d = DepthOf(v.z);
+                for (int x = xBegin; x <= xEnd; ++x)
+                    if (c.lessEqual ? d <= depth[x] : Compare(st.zFunc, d, depth[x])) out[x] = blended(out[x]);
                 return;
-            for (int x = xBegin; x <= xEnd; ++x) {
-                const std::uint32_t dst = out[x];
-                out[x] = 0xFF000000u | std::uint32_t{c.blendTable[0][Channel(dst, 16)]} << 16 |
-                         std::uint32_t{c.blendTable[1][Channel(dst, 8)]} << 8 | c.blendTable[2][Channel(dst, 0)];
             }
+            for (int x = xBegin; x <= xEnd; ++x) out[x] = blended(out[x]);
             return;
         }
     }
@@ -255,8 +274,7 @@ void Span(const Context& c, int y, int xBegin, int xEnd, SpanStart v) {
         }
         int d = 0;
         if (c.depthTest || c.depthWrite) {
-            std::int64_t dz = (v.z + 0x8000) >> 16;
-            d = dz < 0 ? 0 : (dz > 65535 ? 65535 : static_cast<int>(dz));
+            d = DepthOf(v.z);
             if (c.depthTest) {
                 if (c.lessEqual ? d > depth[x] : !Compare(st.zFunc, d, depth[x])) continue;
             }
@@ -506,12 +524,6 @@ inline void InsideRow(std::int64_t first, int step, int texWidth, std::int64_t n
     }
 }
 
-// The depth buffer's value of the 16.16 depth z.
-inline std::uint16_t DepthOf(std::int64_t z) {
-    const std::int64_t d = (z + 0x8000) >> 16;
-    return static_cast<std::uint16_t>(d < 0 ? 0 : (d > 65535 ? 65535 : d));
-}
-
 // Puts a run at pixel lo of row y with the depth of the 16.16 value z.
 inline void PlaceRun(const Context& c, std::int64_t y, std::int64_t lo, std::int64_t z, PixelRun& r) {
     const std::size_t at = static_cast<std::size_t>(y) * c.width + lo;
@@ -720,6 +732,13 @@ public:
 
     bool SharesExactPlanes(const TriangleRows& other) const;
 
+    // Takes in `next`, set up for the same target and drawn right after this
+    // one over the same pixels, when both are one colour through a general
+    // blend without depth writes, meeting the same depth test: this one then
+    // gives every pixel what the two give in turn (one look-up where there
+    // were two).  False, and nothing changed, otherwise.
+    bool Absorb(const TriangleRows& next);
+
     // Whether both triangles' rows are filtered runs of the same states.
     bool FilteredLike(const TriangleRows& other) const {
         return plan_.use && plan_.linear && other.plan_.use && other.plan_.linear && plan_.draw == other.plan_.draw &&
@@ -757,6 +776,7 @@ private:
     double px0_ = 0, py0_ = 0;
     std::int64_t x0_ = 0, x1_ = 0, y0_ = 0, y1_ = -1;
     bool constColour_ = true;
+    bool tableBlend_ = false;  // one colour through a general blend: c_.blendTable
 };
 
 bool TriangleRows::Setup(const RenderTarget& target, const PixelState& state, const RasterVertex& a0,
@@ -838,7 +858,8 @@ bool TriangleRows::Setup(const RenderTarget& target, const PixelState& state, co
         else
             blend = kGeneralBlend;
     }
-    if (!textured && constColour_ && blend == kGeneralBlend) FillBlendTable(c, state);
+    tableBlend_ = !textured && constColour_ && blend == kGeneralBlend;
+    if (tableBlend_) FillBlendTable(c, state);
     span_ = PickSpan(textured ? (state.linear ? kLinear : kPoint) : kNoTexture, constColour_, blend);
     plan_ = PlanRuns(c, state, textured, constColour_, blend);
     for (int i = 0; i < 3; ++i) walks_[i] = EdgeWalk(edges[i], y0_ * 256);
@@ -1034,6 +1055,21 @@ bool TriangleRows::SharesExactPlanes(const TriangleRows& other) const {
     return px0_ == other.px0_ && py0_ == other.py0_;
 }
 
+bool TriangleRows::Absorb(const TriangleRows& next) {
+    Context& a = c_;
+    const Context& b = next.c_;
+    if (!tableBlend_ || !next.tableBlend_ || a.depthWrite || b.depthWrite || a.depthTest != b.depthTest) return false;
+    if (a.depthTest && (a.state->zFunc != b.state->zFunc || zs_.at0[0] != next.zs_.at0[0] ||
+                        zs_.dx[0] != next.zs_.dx[0] || zs_.dy[0] != next.zs_.dy[0] || px0_ != next.px0_ ||
+                        py0_ != next.py0_))
+        return false;
+    if (!PassesAlpha(a)) return false;  // this one draws nothing, the next may
+    if (!PassesAlpha(b)) return true;   // the next draws nothing
+    for (int ch = 0; ch < 3; ++ch)
+        for (int d = 0; d < 256; ++d) a.blendTable[ch][d] = b.blendTable[ch][a.blendTable[ch][d]];
+    return true;
+}
+
 void TriangleRows::DrawRect(std::int64_t top, std::int64_t bottom, std::int64_t lo, std::int64_t hi) const {
     SpanStart s{};
     const double fromX = static_cast<double>(lo) - px0_, fromY = static_cast<double>(top) - py0_;
@@ -1170,6 +1206,12 @@ public:
     std::int64_t FirstRow() const { return y0_; }
     std::int64_t LastRow() const { return y1_; }
 
+    // As TriangleRows::Absorb, for two rectangles of the same pixels.
+    bool Absorb(const QuadPlan& next) {
+        return kind_ == Kind::kRect && next.kind_ == Kind::kRect && x0_ == next.x0_ && x1_ == next.x1_ &&
+               y0_ == next.y0_ && y1_ == next.y1_ && first_.Absorb(next.first_);
+    }
+
     // Rows from..to (all rows when not given).
     void Draw(std::int64_t from = std::numeric_limits<std::int64_t>::min(),
               std::int64_t to = std::numeric_limits<std::int64_t>::max()) const {
@@ -1253,6 +1295,11 @@ int PreparedFan::LastRow() const {
     std::int64_t last = -1;
     for (const TriangleRows& t : p.triangles) last = std::max(last, t.LastRow());
     return static_cast<int>(last);
+}
+
+bool PreparedFan::Absorb(const PreparedFan& next) {
+    Plan& p = *plan_;
+    return p.isQuad && next.plan_->isQuad && p.quad.Absorb(next.plan_->quad);
 }
 
 void PreparedFan::DrawRows(int top, int bottom) const {

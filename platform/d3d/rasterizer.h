@@ -91,6 +91,14 @@ public:
     // Draws its pixels of rows top..bottom (of the target it was set up for).
     void DrawRows(int top, int bottom) const;
 
+    // Takes `next` into this fan when both are upright rectangles of the same
+    // pixels in one colour through a blend other than the usual alpha and
+    // additive ones, without depth writes and meeting the same depth test:
+    // this fan then draws what it and `next` drawn after it give, and `next`
+    // need not be drawn.  False, and nothing changed, otherwise.  (The staff
+    // roll tints its backdrop with three such rectangles in a row.)
+    bool Absorb(const PreparedFan& next);
+
 private:
     struct Plan;
     std::unique_ptr<Plan> plan_;

@@ -28,6 +28,7 @@
 #include "roster/pemdo.h"
 #include "roster/quistel_sotlag_pim_gavi.h"
 #include "roster/tolven_gorbal.h"
+#include "roster/triml_bimeso.h"
 #include "roster/varolk.h"
 #include "roster/vask_pelutu.h"
 #include "roster/wonpaler_uvo.h"
@@ -47,6 +48,7 @@ const FightRow kFightRows[] = {
     {0, typeid(KakutouCharaBofla), typeid(BattleCPUBofla)},
     {1, typeid(KakutouCharaTolven), typeid(BattleCPUTolven)},
     {2, typeid(KakutouCharaPemdo), typeid(BattleCPUPemdo)},
+    {3, typeid(KakutouCharaTriml), typeid(BattleCPUTriml)},
     {4, typeid(KakutouCharaVarolk), typeid(BattleCPUVarolk)},
     {5, typeid(KakutouCharaUlbrosk), typeid(BattleCPUUlbrosk)},
     {6, typeid(KakutouCharaQuistel), typeid(BattleCPUQuistel)},
@@ -58,6 +60,7 @@ const FightRow kFightRows[] = {
     {12, typeid(KakutouCharaKrafi), typeid(BattleCPUKrafi)},
     {13, typeid(KakutouCharaPim), typeid(BattleCPUPim)},
     {14, typeid(KakutouCharaVask), typeid(BattleCPUVask)},
+    {15, typeid(KakutouCharaBimeso), typeid(BattleCPUBimeso)},
     {16, typeid(KakutouCharaSovek), typeid(BattleCPUSovek)},
     {17, typeid(KakutouCharaFalmir), typeid(BattleCPUFalmir)},
     {18, typeid(KakutouCharaOmdu), typeid(BattleCPUOmdu)},
@@ -75,10 +78,9 @@ const FightRow kFightRows[] = {
 };
 
 // The characters still being built fight with the bases until their row
-// above lands: triml 3, bimeso 15 and hovastri 19.  Take each index out of
-// this list as its classes are registered; once it is empty every index
-// needs its row.
-constexpr int kStillWithTheBases[] = {3, 15, 19};
+// above lands: hovastri 19.  Take each index out of this list as its
+// classes are registered; once it is empty every index needs its row.
+constexpr int kStillWithTheBases[] = {19};
 
 bool StillWithTheBases(int roster) {
     for (int waiting : kStillWithTheBases)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 #include "chara/battle_cpu.h"
 #include "platform/core/crt.h"
@@ -75,6 +76,36 @@ inline void CheckHook(BattleCPU& cpu, HookCall hook, std::function<bool(int)> up
     EXPECT_EQ(DrawsMade(seed, [&] { word = hook(cpu, &request, s.me(), s.players); }), c.draws);
     EXPECT_EQ(word, c.word);
     EXPECT_EQ(request, c.request);
+}
+
+// A computer player's empty-handed attacks beside the base's, at a target d
+// ahead in the lane on a roll that lets the attack go ahead: the word each
+// answers (`own` the class's, `base` the base's), with the same draws.
+struct MeleeCase {
+    const char* name;
+    int action;
+    float d;
+    std::uint16_t own, base;
+};
+
+inline void ExpectMeleeBesideBase(BattleCPU& cpu, std::initializer_list<MeleeCase> cases) {
+    const unsigned goesAhead = SeedWhere([](int r) { return r % 8 == 0; });
+    for (const MeleeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seats s;
+        s.own().action = c.action;
+        s.aim().x = 300 + c.d;
+        BattleCPU base;
+        cpu.target = base.target = 1;
+        std::int32_t request = -1;
+        std::uint16_t ownWord = 0, baseWord = 0;
+        const int ownDraws = DrawsMade(goesAhead, [&] { ownWord = cpu.Melee(&request, s.me(), s.players); });
+        const int baseDraws = DrawsMade(goesAhead, [&] { baseWord = base.Melee(&request, s.me(), s.players); });
+        EXPECT_EQ(ownWord, c.own);
+        EXPECT_EQ(baseWord, c.base);
+        EXPECT_EQ(ownDraws, baseDraws);
+        EXPECT_EQ(request, -1);
+    }
 }
 
 }  // namespace rostertest

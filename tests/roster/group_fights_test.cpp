@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct GroupFight {
     unsigned seed;
     std::vector<std::pair<int, int>> specials;  // (seat, action) run at least once: a special or a move of its own
     std::vector<std::pair<int, int>> objects = {};  // (seat, kind) of a field object its moves made, seen
+    // (seat, action, animation) seen at least once: a move that is a form of
+    // a shared action rather than a special of its own.
+    std::vector<std::tuple<int, int, int>> forms = {};
     PersonKeys keys = nullptr;  // null: the jumping person pressing A as it lands
 };
 
@@ -105,11 +109,13 @@ const GroupFight kGroupFights[] = {
     {"four luftis", {27, 27, 27, 27}, 3, {{1, 56}, {1, 60}, {2, 60}, {3, 60}}},
     {"a person's bofla against computer hovastri, belastu and hempo", {0, 19, 21, 23}, 77,
      {{0, 58}, {1, 60}, {2, 60}, {3, 60}}},
+    {"a person's bofla against computer triml, bimeso and vask", {0, 3, 15, 14}, 77, {{1, 56}, {3, 56}}, {},
+     {{1, 15, 44}, {2, 12, 41}}},
     // kesabo's own move is her thrust, her B (12, 13 out of a dash).
     {"a person's bofla against computer kesabo, ximora and pelutu", {0, 29, 26, 25}, 77,
      {{0, 58}, {1, 12}, {2, 59}, {3, 56}}},
     {"a person's krafi after her slash and catch against computer varolk, falmir and bofla", {12, 4, 17, 0}, 77,
-     {{0, 56}, {0, 57}, {1, 56}, {1, 21}}, {{2, 100}}, KrafiKeys},
+     {{0, 56}, {0, 57}, {1, 56}, {1, 21}}, {{2, 100}}, {}, KrafiKeys},
 };
 
 class GroupFights : public ::testing::TestWithParam<GroupFight> {};
@@ -130,6 +136,9 @@ TEST_P(GroupFights, FightToTheResultsWithTheirSpecialsTheSameTwice) {
                 EXPECT_TRUE(first.actions[seat].count(action)) << "seat " << seat << ", action " << action;
             for (const auto& [seat, kind] : c.objects)
                 EXPECT_TRUE(first.objects[seat].count(kind)) << "seat " << seat << ", object kind " << kind;
+            for (const auto& [seat, action, anim] : c.forms)
+                EXPECT_TRUE(first.shown[seat].count({action, anim}))
+                    << "seat " << seat << ", action " << action << ", animation " << anim;
             rostertest::ExpectSameFight(first, run());
             EXPECT_TRUE(hmtest::BoxTexts().empty());
         },

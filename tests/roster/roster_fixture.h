@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chara/battle_cpu.h"
@@ -384,6 +385,7 @@ struct MixedFight {
     std::set<int> specials[kPlayerCount];  // the special actions (54 to 60) each player ran
     std::set<int> actions[kPlayerCount];   // every action each player ran
     std::set<int> objects[kPlayerCount];   // the kinds of the field objects each player's moves made or threw
+    std::set<std::pair<int, int>> shown[kPlayerCount];  // every (action, animation) each player showed
     std::vector<std::string> states;
     std::uint64_t drawn = 1469598103934665603ull;
     int nextRand = 0;
@@ -400,6 +402,7 @@ inline MixedFight RunMixedFight(const int (&rosters)[kPlayerCount], const std::f
             GetPlayerManager()->GetState(&s, i);
             if (s.action >= 54 && s.action <= 60) run.specials[i].insert(s.action);
             run.actions[i].insert(s.action);
+            run.shown[i].insert({s.action, s.animId});
         }
         for (const FieldObject* o = GetFieldObjectList()->head.next; o; o = o->next)
             if (o->owner >= 0 && o->owner < kPlayerCount) run.objects[o->owner].insert(o->kind);

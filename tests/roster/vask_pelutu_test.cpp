@@ -655,43 +655,17 @@ TEST(BattleCPUVask, TheSpinSteersTowardTheDestinationAndDrawsNothing) {
     }
 }
 
-struct MeleeCase {
-    const char* name;
-    int action;
-    float d;
-    std::uint16_t vask, base;
-};
-
 // A target ahead in the lane, on a roll that lets the attack go ahead.
-const MeleeCase kMeleeCases[] = {
-    {"dashing, 118 ahead: vask's B reaches", 3, 118, kB, 0},
-    {"dashing, 119 ahead is beyond it", 3, 119, 0, 0},
-    {"dashing, 60 ahead: A and B both reach, B rated no worse", 3, 60, kB, kA},
-    {"dashing, 1 ahead is too near for B", 3, 1, 0, 0},
-    {"walking, 100 ahead: only a dash reaches further", 1, 100, 0, 0},
-    {"walking, 30 ahead: the base's B", 1, 30, kB, kB},
-};
-
 TEST(BattleCPUVask, FromADashTheBWindowReaches64Further) {
-    const unsigned goesAhead = SeedWhere([](int r) { return r % 8 == 0; });
-    for (const MeleeCase& c : kMeleeCases) {
-        SCOPED_TRACE(c.name);
-        Seats s;
-        s.own().action = c.action;
-        s.aim().x = 300 + c.d;
-        s.aim().z = 200;
-        BattleCPUVask vask;
-        BattleCPU base;
-        vask.target = base.target = 1;
-        std::int32_t request = -1;
-        std::uint16_t vaskWord = 0, baseWord = 0;
-        const int vaskDraws = DrawsMade(goesAhead, [&] { vaskWord = vask.Melee(&request, s.me(), s.players); });
-        const int baseDraws = DrawsMade(goesAhead, [&] { baseWord = base.Melee(&request, s.me(), s.players); });
-        EXPECT_EQ(vaskWord, c.vask);
-        EXPECT_EQ(baseWord, c.base);
-        EXPECT_EQ(vaskDraws, baseDraws);
-        EXPECT_EQ(request, -1);
-    }
+    BattleCPUVask vask;
+    rostertest::ExpectMeleeBesideBase(vask, {
+        {"dashing, 118 ahead: vask's B reaches", 3, 118, kB, 0},
+        {"dashing, 119 ahead is beyond it", 3, 119, 0, 0},
+        {"dashing, 60 ahead: A and B both reach, B rated no worse", 3, 60, kB, kA},
+        {"dashing, 1 ahead is too near for B", 3, 1, 0, 0},
+        {"walking, 100 ahead: only a dash reaches further", 1, 100, 0, 0},
+        {"walking, 30 ahead: the base's B", 1, 30, kB, kB},
+    });
 }
 
 // --- Pelutu's computer player ------------------------------------------------------

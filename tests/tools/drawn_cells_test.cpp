@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <iterator>
 #include <set>
@@ -31,7 +33,9 @@ using hm::tools::AssetKind;
 // corner (made on a picture's first use).
 class Coverage {
 public:
-    Coverage() {
+    // listedOnly: the cells the manifest lists, without the rectangles
+    // recorded beside them.
+    explicit Coverage(bool listedOnly = false) : listedOnly_(listedOnly) {
         for (const Asset& a : hm::tools::Manifest())
             if (a.kind == AssetKind::Picture || a.kind == AssetKind::PalettedPicture) assets_[a.name] = &a;
     }
@@ -76,7 +80,7 @@ private:
         if (it == assets_.end()) return nullptr;
         const Asset& a = *it->second;
         std::vector<std::uint8_t> filled(static_cast<std::size_t>(a.width) * a.height, 0);
-        for (std::size_t i = 0; i < a.cells.size(); ++i) {
+        for (std::size_t i = 0; i < (listedOnly_ ? a.listedCells : a.cells.size()); ++i) {
             const hm::tools::CellRect& c = a.cells[i];
             if (soft && !hm::tools::IsSoftCell(a, static_cast<int>(i))) continue;
             for (int y = std::max(0, c.y); y < std::min(a.height, c.y + c.h); ++y)
@@ -99,15 +103,66 @@ private:
         return &s;
     }
 
+    bool listedOnly_;
     std::map<std::string, const Asset*> assets_;
     std::map<std::string, Sums> sums_;
 };
+
+// A rectangle of a picture as "x,y wxh" (Coverage::Filled), ordered by
+// picture, then row, then column.
+struct PictureRect {
+    std::string picture;
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator<(const PictureRect& o) const {
+        return std::tie(picture, y, x, h, w) < std::tie(o.picture, o.y, o.x, o.h, o.w);
+    }
+    bool operator==(const PictureRect& o) const = default;
+};
+
+PictureRect Parse(const std::string& picture, const std::string& rect) {
+    PictureRect r{picture};
+    std::sscanf(rect.c_str(), "%d,%d %dx%d", &r.x, &r.y, &r.w, &r.h);
+    return r;
+}
+
+// The rectangles recorded beside the listed cells, with whether each is soft.
+std::map<PictureRect, bool> RecordedRects() {
+    std::map<PictureRect, bool> recorded;
+    for (const Asset& a : hm::tools::Manifest())
+        for (std::size_t i = a.listedCells; i < a.cells.size(); ++i) {
+            const hm::tools::CellRect& c = a.cells[i];
+            const bool soft = !a.soft && hm::tools::IsSoftCell(a, static_cast<int>(i));
+            recorded[{a.name, c.x, c.y, c.w, c.h}] = soft;
+        }
+    return recorded;
+}
+
+// Writes the rectangles in the form tools/lib/drawn_rects.inc holds them
+// (its opening comment kept).
+void WriteRecord(const char* path, const std::map<PictureRect, bool>& rects) {
+    std::string head;
+    if (std::FILE* in = std::fopen(path, "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, in) && std::strncmp(line, "//", 2) == 0) head += line;
+        std::fclose(in);
+    }
+    std::FILE* out = std::fopen(path, "w");
+    ASSERT_NE(out, nullptr) << path;
+    std::fputs(head.c_str(), out);
+    for (const auto& [r, soft] : rects)
+        std::fprintf(out, "{\"%s\", %d, %d, %d, %d, %s},\n", r.picture.c_str(), r.x, r.y, r.w, r.h,
+                     soft ? "true" : "false");
+    std::fclose(out);
+}
 
 TEST(DrawnCells, EveryRectangleTheWholeProgrammeDrawsIsAFilledCell) {
     hmtest::SharedDataSet();
     hmtest::RunInChild(
         [] {
-            Coverage coverage;
+            Coverage coverage, listed(true);
+            // Drawn beside the listed cells: the rectangle, and whether it is
+            // only ever added to the screen.
+            std::map<PictureRect, bool> beside;
             // Per picture: the rectangles drawn from unfilled areas.
             std::map<std::string, std::set<std::string>> unfilled;
             std::map<std::string, std::set<std::string>> hard;
@@ -123,6 +178,10 @@ TEST(DrawnCells, EveryRectangleTheWholeProgrammeDrawsIsAFilledCell) {
                     const bool added = d.blend && d.destBlend == D3DBLEND_ONE;
                     if (!seen.insert({d.textureName, s.x, s.y, s.w, s.h, added}).second) continue;
                     if (!coverage.Filled(d, rect)) unfilled[d.textureName].insert(rect);
+                    if (!listed.Filled(d, rect)) {
+                        const auto at = beside.try_emplace(Parse(d.textureName, rect), true).first;
+                        at->second = at->second && added;
+                    }
                     // Added to the screen, a full-strength cell would wash
                     // the picture out: cells drawn only so are soft glows.
                     if (!added) plainly.insert(d.textureName + " " + rect);
@@ -131,6 +190,24 @@ TEST(DrawnCells, EveryRectangleTheWholeProgrammeDrawsIsAFilledCell) {
             };
             const hmtest::ProgrammeRun run = hmtest::PlayProgramme(script);
             ASSERT_EQ(run.result, 0);
+            // The record keeps what it holds (rectangles of choices this
+            // programme does not make) and takes in
+            // what this run draws beside the listed cells.
+            const std::map<PictureRect, bool> recorded = RecordedRects();
+            if (const char* path = std::getenv("HM_WRITE_DRAWN_RECTS")) {
+                std::map<PictureRect, bool> merged = recorded;
+                for (const auto& [r, soft] : beside) merged[r] = soft;
+                WriteRecord(path, merged);
+            }
+            std::string differences;
+            for (const auto& [r, soft] : beside)
+                if (const auto it = recorded.find(r); it == recorded.end() || it->second != soft)
+                    differences += "\n  drawn, not recorded so: " + r.picture + " " + std::to_string(r.x) + "," +
+                                   std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h);
+            EXPECT_TRUE(differences.empty())
+                << "tools/lib/drawn_rects.inc lacks what the game draws (write it again with "
+                   "HM_WRITE_DRAWN_RECTS=<its path>):"
+                << differences;
             const auto listOf = [](const std::map<std::string, std::set<std::string>>& found) {
                 std::string list;
                 for (const auto& [picture, rects] : found) {

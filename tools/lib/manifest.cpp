@@ -66,18 +66,9 @@ void AddTitle(std::vector<Asset>& m) {
         {396, 840, 13, 18}, {617, 840, 22, 13}, {617, 855, 22, 13}, {622, 870, 11, 13},  // 56..59
         {629, 1020, 4, 13},  // 60
     };
-    // Rectangles the pages read beside those cells, after them so the cells
-    // keep their numbers: the player-count choices, the rules page's rows 1..5
-    // and its second caption, event 2's caption, the fight kind, the match
-    // counts 2..9, the second half of the rules mark and digits 1..9.
-    for (int i = 0; i < 4; ++i) c.push_back({1 + 68 * i, 121, 68, 18});
-    for (int k = 1; k <= 5; ++k) c.push_back({1, 624 + 20 * k, 310, 18});
-    c.push_back({380, 441, 68, 18});
-    c.push_back({312, 1143, 327, 23});
-    c.push_back({312, 900, 83, 18});
-    for (int n = 2; n <= 9; ++n) c.push_back({312, 920 + 20 * (n - 1), 38, 18});
-    c.push_back({410, 840, 13, 18});
-    for (int d = 1; d <= 9; ++d) c.push_back({622, 870 + 15 * d, 11, 13});
+    // The pages also read rectangles beside these cells (the player-count
+    // choices, the rules page's rows, the match counts, digits 1..9): they
+    // come from drawn_rects.inc, after these so the cells keep their numbers.
     m.push_back(PictureAsset("image.vuk", "titleparts.bmp", 640, 1880, 0, std::move(c)));
 
     m.push_back(MusicAsset("Sound.vuk", "title.wav", 6206, 2000));
@@ -295,8 +286,7 @@ void AddStages(std::vector<Asset>& m) {
 void AddRaceDisplay(std::vector<Asset>& m) {
     Asset parts = PictureAsset("image.vuk", "raceparts.bmp", 448, 480, 0,
                                {{192, 0, 64, 480}, {256, 0, 64, 480}, {0, 80, 64, 48}, {102, 160, 90, 26},
-                                {66, 34, 124, 124}, {1, 199, 71, 16}, {320, 0, 128, 128},
-                                {102, 186, 90, 29}});  // the places read below the first
+                                {66, 34, 124, 124}, {1, 199, 71, 16}, {320, 0, 128, 128}});
     parts.softCells = {0, 1, 4};  // the goal and start patterns and the flash, added to the course
     m.push_back(std::move(parts));
     Asset thunder = PictureAsset("image.vuk", "thunder.bmp", 604, 480, 0,
@@ -330,24 +320,12 @@ void AddPlayDisplay(std::vector<Asset>& m) {
     for (int sign = 0; sign < 3; ++sign) gauge.push_back({90, 50 + 11 * sign, 9, 10});
     for (int row = 1; row < 4; ++row) gauge.push_back({1, 357 + 11 * row, 98, 9});
     for (int row = 0; row < 4; ++row) gauge.push_back({101, 357 + 11 * row, 98, 9});
-    // The boost icons of the other players and levels, the out plates of
-    // places 3..1, the race's place figures and their plates, the second
-    // runner chip.
-    for (int i = 0; i < 4; ++i)
-        for (int k = i == 0 ? 1 : 0; k < 3; ++k) gauge.push_back({27 * k, 401 + 20 * i - (i >= 2 ? 1 : 0), 27, 17});
-    for (int place = 3; place >= 1; --place) gauge.push_back({431, 314 + 41 * (4 - place), 84, 42});
-    for (int k = 1; k <= 9; ++k) gauge.push_back({493, 170 + 13 * k, 11, 14});
-    for (int k = 1; k <= 9; ++k) gauge.push_back({504, 170 + 13 * k, 11, 14});
-    for (int k = 1; k <= 3; ++k) gauge.push_back({515, 168 + 41 * k, 114, 42});
-    gauge.push_back({208, 311, 58, 29});
     Asset parts = PictureAsset("image.vuk", "gauge.bmp", 640, 480, 0, std::move(gauge));
     parts.colourBase = 400;
     m.push_back(std::move(parts));
 
-    // 0 the state banner of the first row, 1 the big banner, then the
-    // banner's other three rows.
-    m.push_back(PictureAsset("image.vuk", "stateparts.bmp", 256, 256, 0,
-                             {{4, 0, 72, 58}, {80, 16, 144, 112}, {4, 56, 72, 58}, {4, 112, 72, 58}, {4, 168, 72, 58}}));
+    // 0 the state banner of the first row, 1 the big banner.
+    m.push_back(PictureAsset("image.vuk", "stateparts.bmp", 256, 256, 0, {{4, 0, 72, 58}, {80, 16, 144, 112}}));
     AddRaceDisplay(m);
 }
 
@@ -756,6 +734,33 @@ void AddEnding(std::vector<Asset>& m) {
     m.push_back(MusicAsset("Sound.vuk", "ed_eplo.wav", 60000, 2000));
 }
 
+// Rectangles the game reads from a picture beside the cells listed above,
+// as a whole default programme played headless draws them (written by the
+// drawn-cells test; see drawn_rects.inc).
+struct DrawnRect {
+    const char* picture;
+    int x, y, w, h;
+    bool soft;  // only ever added to the screen
+};
+
+constexpr DrawnRect kDrawnRects[] = {
+#include "tools/lib/drawn_rects.inc"
+    {nullptr, 0, 0, 0, 0, false},
+};
+
+// Each picture's cells listed by hand, then the rectangles drawn beside them.
+void AddDrawnRects(std::vector<Asset>& m) {
+    for (Asset& a : m) {
+        if (a.kind != AssetKind::Picture && a.kind != AssetKind::PalettedPicture) continue;
+        a.listedCells = a.cells.size();
+        for (const DrawnRect& r : kDrawnRects) {
+            if (!r.picture || a.name != r.picture) continue;
+            if (r.soft) a.softCells.push_back(static_cast<int>(a.cells.size()));
+            a.cells.push_back({r.x, r.y, r.w, r.h});
+        }
+    }
+}
+
 std::vector<Asset> BuildManifest() {
     std::vector<Asset> m;
     AddSoundBank(m);
@@ -781,6 +786,7 @@ std::vector<Asset> BuildManifest() {
     AddResultScreens(m);
     AddStaffRoll(m);
     AddEnding(m);
+    AddDrawnRects(m);
 
     // Every sound its own pitch: quarter tones upwards from 220 Hz.
     int k = 0;

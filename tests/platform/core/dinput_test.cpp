@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "platform/core/dinput.h"
 #include "platform/core/faults.h"
@@ -173,6 +175,51 @@ TEST(DirectInputCreate, WrongInterfaceOrArmedFailure) {
     platform::faults::Arm("DirectInput8Create", E_FAIL, 1);
     EXPECT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, &out, nullptr), E_FAIL);
     EXPECT_EQ(out, nullptr);
+}
+
+// Enter pressed while Alt is held is the window's (it switches the screen
+// mode): the keyboard reads it up until it is released.  Any other key
+// reads as it is with Alt, so that it can be bound and held with Alt.
+TEST_F(DirectInputTest, OnlyEnterPressedWithAltIsKeptFromTheKeyboard) {
+    struct Step {
+        std::vector<int> held;
+        std::vector<int> seen;  // the held keys the keyboard reads down
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"Alt+Enter, then Enter again without Alt",
+         {{{DIK_LMENU}, {DIK_LMENU}},
+          {{DIK_LMENU, DIK_RETURN}, {DIK_LMENU}},
+          {{DIK_RETURN}, {}},  // Alt let go first: still the system key's press
+          {{}, {}},
+          {{DIK_RETURN}, {DIK_RETURN}}}},
+        {"the right Alt too", {{{DIK_RMENU, DIK_RETURN}, {DIK_RMENU}}}},
+        {"Enter held before Alt stays down",
+         {{{DIK_RETURN}, {DIK_RETURN}}, {{DIK_RETURN, DIK_LMENU}, {DIK_RETURN, DIK_LMENU}}}},
+        {"other keys read with Alt",
+         {{{DIK_LMENU, DIK_Z}, {DIK_LMENU, DIK_Z}},
+          {{DIK_LMENU, DIK_Z, DIK_X, DIK_NUMPADENTER}, {DIK_LMENU, DIK_Z, DIK_X, DIK_NUMPADENTER}},
+          {{DIK_Z}, {DIK_Z}}}},
+    };
+    for (const Case& c : cases) {
+        IDirectInputDevice8A* k = Keyboard();
+        ASSERT_EQ(k->Acquire(), DI_OK);
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            platform::headless::ClearKeyboard();
+            for (int code : c.steps[i].held) platform::headless::SetKey(code, true);
+            BYTE state[256];
+            ASSERT_EQ(k->GetDeviceState(256, state), DI_OK);
+            const std::vector<int>& seen = c.steps[i].seen;
+            for (int code : c.steps[i].held)
+                EXPECT_EQ(state[code], std::find(seen.begin(), seen.end(), code) != seen.end() ? 0x80 : 0)
+                    << c.name << ", step " << i << ", key " << code;
+        }
+        k->Release();
+        platform::headless::ClearKeyboard();
+    }
 }
 
 }  // namespace

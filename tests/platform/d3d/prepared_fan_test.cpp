@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,96 @@ TEST(PreparedFan, EveryBandInAnyOrderDrawsWhatTheTrianglesDraw) {
         // Nothing is drawn outside the rows it names.
         EXPECT_TRUE(prepared.FirstRow() > prepared.LastRow() || (prepared.FirstRow() >= 0 && prepared.LastRow() < kHeight))
             << "case " << fanCase;
+    }
+}
+
+// A one-colour rectangle through an inverting or multiplying blend that
+// follows another over the same pixels is taken into it (the staff roll's
+// tints): what the taken-in fans draw must be what each drawn in turn gives,
+// and a fan that differs in what it touches or how must stay apart.
+TEST(PreparedFan, OneColourBlendsTakenIntoTheFanBeforeDrawWhatEachDrawsInTurn) {
+    struct Layer {
+        DWORD src, dest;
+        D3DCOLOR colour;
+        float x = 10.5f, z = 0.5f;
+        bool zWrite = false;
+    };
+    const Layer invert{D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, 0xFFFFFFFFu};
+    const Layer multiply{D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, 0xFF26C0FFu};
+    struct Case {
+        const char* name;
+        bool depthTest;
+        std::vector<Layer> layers;
+        std::size_t fans;  // how many are left to draw
+    };
+    Layer nearer = multiply, shifted = multiply, writing = invert, faint = multiply, alpha = multiply;
+    nearer.z = 0.25f;
+    shifted.x = 11.5f;
+    writing.zWrite = true;
+    faint.colour = 0x10FFFFFFu;  // fails the alpha test: draws nothing
+    alpha.src = D3DBLEND_SRCALPHA;
+    alpha.dest = D3DBLEND_INVSRCALPHA;
+    Layer faintFirst = invert;
+    faintFirst.colour = 0x10FFFFFFu;
+    const Case cases[] = {
+        {"invert, multiply, invert", true, {invert, multiply, invert}, 1},
+        {"without a depth test", false, {invert, multiply, invert}, 1},
+        {"another depth", true, {invert, nearer, invert}, 3},
+        {"another depth, no depth test", false, {invert, nearer, invert}, 1},
+        {"other pixels", true, {invert, shifted, invert}, 3},
+        {"depth writes", true, {writing, multiply}, 2},
+        {"the next one rejected by the alpha test", true, {invert, faint, multiply}, 1},
+        {"the first one rejected by the alpha test", true, {faintFirst, multiply}, 2},
+        {"an alpha blend", true, {invert, alpha, invert}, 3},
+    };
+    for (const Case& c : cases) {
+        Buffers wanted, taken;
+        for (Buffers* b : {&wanted, &taken})
+            for (int i = 0; i < kWidth * kHeight; ++i) {
+                b->colour[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 40503u);
+                b->depth[i] = static_cast<std::uint16_t>(i * 977u);  // half in front of the fans, half behind
+            }
+        // A row at about the fans' own depth (0.5: 32768), where the test's
+        // equality decides.
+        for (Buffers* b : {&wanted, &taken})
+            for (int x = 0; x < kWidth; ++x) b->depth[20 * kWidth + x] = static_cast<std::uint16_t>(32767 + x % 3);
+        std::vector<std::unique_ptr<PreparedFan>> fans;
+        for (const Layer& layer : c.layers) {
+            PixelState state;
+            state.cull = D3DCULL_NONE;
+            state.zEnable = c.depthTest;
+            state.zWrite = layer.zWrite;
+            state.blend = true;
+            state.srcBlend = layer.src;
+            state.destBlend = layer.dest;
+            state.alphaTest = true;
+            state.alphaFunc = D3DCMP_GREATER;
+            state.alphaRef = 0x20;
+            const float x = layer.x, y = 5.5f, w = 120, h = 90;
+            const RasterVertex fan[4] = {{x, y, layer.z, layer.colour, 0, 0},
+                                         {x + w, y, layer.z, layer.colour, 0, 0},
+                                         {x + w, y + h, layer.z, layer.colour, 0, 0},
+                                         {x, y + h, layer.z, layer.colour, 0, 0}};
+            DrawTriangle(wanted.Target(), state, fan[0], fan[1], fan[2]);
+            DrawTriangle(wanted.Target(), state, fan[0], fan[2], fan[3]);
+            auto prepared = std::make_unique<PreparedFan>();
+            prepared->Prepare(taken.Target(), state, fan, 4);
+            if (fans.empty() || !fans.back()->Absorb(*prepared)) fans.push_back(std::move(prepared));
+        }
+        for (const auto& fan : fans) fan->DrawRows(0, kHeight - 1);
+        EXPECT_EQ(fans.size(), c.fans) << c.name;
+        const auto colourAt =
+            std::mismatch(wanted.colour.begin(), wanted.colour.end(), taken.colour.begin()).first - wanted.colour.begin();
+        EXPECT_EQ(colourAt, kWidth * kHeight) << c.name << ": colour at " << colourAt % kWidth << ","
+                                              << colourAt / kWidth;
+        EXPECT_TRUE(wanted.depth == taken.depth) << c.name;
+        // At the fans' own depth a pixel is drawn; just in front of it, only
+        // without a depth test or by a nearer fan.
+        const std::size_t equal = 20 * kWidth + 13, inFront = 20 * kWidth + 12;
+        EXPECT_NE(taken.colour[equal], 0xFF000000u | static_cast<std::uint32_t>(equal * 40503u)) << c.name;
+        const bool allAtHalf = std::all_of(c.layers.begin(), c.layers.end(), [](const Layer& l) { return l.z == 0.5f; });
+        if (c.depthTest && allAtHalf)
+            EXPECT_EQ(taken.colour[inFront], 0xFF000000u | static_cast<std::uint32_t>(inFront * 40503u)) << c.name;
     }
 }
 
