@@ -128,6 +128,13 @@ bool SlidingFrame(KakutouChara& self, PlayerRecord* record, MotionState& state, 
 bool GroundStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vz,
                 bool slideWallRule, bool lightCrash) {
     CollisionBody query;
+    if (!GroundResolve(self, record, state, vx, vz, slideWallRule, query, lightCrash)) return false;
+    CharaBehaviour::ApplyMove(state, query);
+    return true;
+}
+
+bool GroundResolve(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vz,
+                   bool slideWallRule, CollisionBody& query, bool lightCrash) {
     CharaBehaviour::MakeMoveQuery(query, {state.x, state.y, state.z},
                                   {KakutouChara::Sane(vx), 0.0f, KakutouChara::Sane(vz)});
     query.footOffset = 0;
@@ -147,7 +154,6 @@ bool GroundStep(KakutouChara& self, PlayerRecord* record, MotionState& state, fl
         self.Launched(record, nullptr, 31, &box);
         return false;
     }
-    CharaBehaviour::ApplyMove(state, query);
     return true;
 }
 

@@ -128,6 +128,10 @@ GroundSpeed SlideSpeed(const KakutouChara& self, const MotionState& state);
 // Otherwise the motion is applied to `state`, which the caller writes back.
 bool GroundStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vz, bool slideWallRule,
                 bool lightCrash = false);
+// GroundStep for a move that acts before it moves: the same tests, but
+// the resolved motion is left in `query` for the caller to apply.
+bool GroundResolve(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vz,
+                   bool slideWallRule, CollisionBody& query, bool lightCrash = false);
 
 // The air step of a move with the body's tall flag set: when a wall
 // shortens the x motion, word 10 is multiplied by -0.75 and a light crash
