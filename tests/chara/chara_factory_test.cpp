@@ -77,17 +77,6 @@ const FightRow kFightRows[] = {
     {29, typeid(KakutouCharaKesabo), typeid(BattleCPUKesabo)},
 };
 
-// The characters still being built fight with the bases until their row
-// above lands: hovastri 19.  Take each index out of this list as its
-// classes are registered; once it is empty every index needs its row.
-constexpr int kStillWithTheBases[] = {19};
-
-bool StillWithTheBases(int roster) {
-    for (int waiting : kStillWithTheBases)
-        if (waiting == roster) return true;
-    return false;
-}
-
 const FightRow* RowOf(int roster) {
     for (const FightRow& row : kFightRows)
         if (row.roster == roster) return &row;
@@ -95,13 +84,13 @@ const FightRow* RowOf(int roster) {
 }
 
 // The fight class and computer player the factory must make for an index:
-// its row's, or the bases' while it is still being built.
+// its row's, never the bases'.
 std::type_index FightClass(int roster) {
     if (const FightRow* row = RowOf(roster)) {
         EXPECT_NE(row->fighter, std::type_index(typeid(KakutouChara)));
         return row->fighter;
     }
-    EXPECT_TRUE(StillWithTheBases(roster)) << "no fight class of its own";
+    ADD_FAILURE() << "roster " << roster << ": no fight class of its own";
     return typeid(KakutouChara);
 }
 
@@ -110,7 +99,7 @@ std::type_index FightCPUClass(int roster) {
         EXPECT_NE(row->cpu, std::type_index(typeid(BattleCPU)));
         return row->cpu;
     }
-    EXPECT_TRUE(StillWithTheBases(roster)) << "no computer player of its own";
+    ADD_FAILURE() << "roster " << roster << ": no computer player of its own";
     return typeid(BattleCPU);
 }
 
