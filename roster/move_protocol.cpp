@@ -126,7 +126,7 @@ bool SlidingFrame(KakutouChara& self, PlayerRecord* record, MotionState& state, 
 }
 
 bool GroundStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vz,
-                bool slideWallRule) {
+                bool slideWallRule, bool lightCrash) {
     CollisionBody query;
     CharaBehaviour::MakeMoveQuery(query, {state.x, state.y, state.z},
                                   {KakutouChara::Sane(vx), 0.0f, KakutouChara::Sane(vz)});
@@ -135,7 +135,7 @@ bool GroundStep(KakutouChara& self, PlayerRecord* record, MotionState& state, fl
     GetStageSet()->HitWalls(query);
     if (self.StepCheck(record, query, state)) return false;
     if (slideWallRule && query.vx != wanted) {
-        self.WallCrash(record, state, true, true, false);
+        self.WallCrash(record, state, true, true, lightCrash);
         state.pendingPoints = static_cast<std::int16_t>(state.pendingPoints - 5);
         CharaBehaviour::ApplyMove(state, query);
         record->SetState(state);
