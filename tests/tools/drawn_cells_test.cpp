@@ -1,9 +1,13 @@
 // The placeholder pictures against what the game really draws: a whole
-// default programme played headless, and every rectangle a draw takes from a
-// picture of the data set must lie in the picture's filled cells (an
-// unfilled area is the colour key or dark grey: an invisible or dark block
-// on the screen), in its soft cells when it is added to the screen.
+// default programme played headless, and a tour of the choices it never makes
+// (every page and value of the title, four people, other match counts, every
+// player's boosts); every rectangle a draw takes from a picture of the data
+// set must lie in the picture's filled cells (an unfilled area is the colour
+// key or dark grey: an invisible or dark block on the screen), in its soft
+// cells when it is added to the screen.  The rectangles recorded beside the
+// manifest's listed cells must be exactly those the runs draw there.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <map>
 #include <iterator>
 #include <set>
@@ -19,6 +26,21 @@
 #include <tuple>
 #include <vector>
 
+#include "foundation/game_info.h"
+#include "foundation/scene_manager.h"
+#include "foundation/settings_files.h"
+#include "frontend/chara_graphic_cache.h"
+#include "frontend/chara_select_scene.h"
+#include "frontend/score_scene.h"
+#include "frontend/team_select_scene.h"
+#include "frontend/title_scene.h"
+#include "match/kakutou_scene.h"
+#include "match/player_manager.h"
+#include "match/race_scene.h"
+#include "platform/core/dinput.h"
+#include "platform/core/headless.h"
+#include "platform/d3d/draw_record.h"
+#include "platform/d3d/headless_frame.h"
 #include "tests/support/harness.h"
 #include "tests/support/programme.h"
 #include "tools/lib/manifest.h"
@@ -155,91 +177,350 @@ void WriteRecord(const char* path, const std::map<PictureRect, bool>& rects) {
     std::fclose(out);
 }
 
-TEST(DrawnCells, EveryRectangleTheWholeProgrammeDrawsIsAFilledCell) {
+std::string Text(const PictureRect& r) {
+    return r.picture + " " + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
+           std::to_string(r.h);
+}
+
+// What one run draws from the data set's pictures: checked against the
+// filled and soft cells as it goes, and the rectangles it draws beside the
+// listed cells kept for the record.
+class RunFindings {
+public:
+    void Frame(const platform::headless::DrawnFrame& frame) {
+        std::string rect;
+        for (const platform::headless::Draw& d : frame.draws) {
+            if (!d.Textured() || d.textureName.empty()) continue;
+            const platform::headless::TexelRect s = d.Source();
+            const bool added = d.blend && d.destBlend == D3DBLEND_ONE;
+            if (!seen_.insert({d.textureName, s.x, s.y, s.w, s.h, added}).second) continue;
+            if (!coverage_.Filled(d, rect)) unfilled_[d.textureName].insert(rect);
+            if (!listed_.Filled(d, rect)) {
+                const auto at = beside_.try_emplace(Parse(d.textureName, rect), true).first;
+                at->second = at->second && added;
+            }
+            // Added to the screen, a full-strength cell would wash the
+            // picture out: cells drawn only so are soft glows.
+            if (!added) plainly_.insert(Parse(d.textureName, rect));
+            if (added && !coverage_.Filled(d, rect, true)) hard_[d.textureName].insert(rect);
+        }
+    }
+
+    // The run's draws against the cells the data set has.
+    void CheckCells() {
+        const auto listOf = [](const std::map<std::string, std::set<std::string>>& found) {
+            std::string list;
+            for (const auto& [picture, rects] : found) {
+                list += "\n  " + picture + " (" + std::to_string(rects.size()) + "):";
+                int shown = 0;
+                for (const std::string& r : rects)
+                    if (shown++ < 6) list += " " + r;
+            }
+            return list;
+        };
+        EXPECT_TRUE(unfilled_.empty()) << "drawn from unfilled areas:" << listOf(unfilled_);
+        // A part of a cell the game also draws plainly (a glint over a
+        // figure) keeps the cell as it is.
+        const auto drawnPlainly = [&](const std::string& picture, const std::string& rect) {
+            const PictureRect r = Parse(picture, rect);
+            for (const PictureRect& p : plainly_)
+                if (p.picture == picture && p.x <= r.x && p.y <= r.y && r.x + r.w <= p.x + p.w &&
+                    r.y + r.h <= p.y + p.h)
+                    return true;
+            return false;
+        };
+        for (auto it = hard_.begin(); it != hard_.end();) {
+            std::erase_if(it->second, [&](const std::string& r) { return drawnPlainly(it->first, r); });
+            it = it->second.empty() ? hard_.erase(it) : std::next(it);
+        }
+        EXPECT_TRUE(hard_.empty()) << "added to the screen from cells that are not soft:" << listOf(hard_);
+    }
+
+    // The rectangles drawn beside the listed cells, one a line:
+    // "picture x y w h soft".
+    void Save(const std::string& path) const {
+        std::ofstream out(path);
+        for (const auto& [r, soft] : beside_)
+            out << r.picture << ' ' << r.x << ' ' << r.y << ' ' << r.w << ' ' << r.h << ' ' << soft << '\n';
+        ASSERT_TRUE(out.good()) << path;
+    }
+
+private:
+    Coverage coverage_, listed_{true};
+    // Drawn beside the listed cells: the rectangle, and whether it is only
+    // ever added to the screen.
+    std::map<PictureRect, bool> beside_;
+    // Per picture: the rectangles drawn from unfilled areas, and those added
+    // to the screen from cells that are not soft.
+    std::map<std::string, std::set<std::string>> unfilled_, hard_;
+    std::set<PictureRect> plainly_;  // drawn without adding
+    // Each picture's rectangle is checked once.
+    std::set<std::tuple<std::string, float, float, float, float, bool>> seen_;
+};
+
+// What a run saved, added to `into`: a rectangle drawn by several runs is
+// soft only when every run only added it to the screen.  False when the run
+// saved nothing (it did not reach its end).
+bool MergeFindings(const std::string& path, std::map<PictureRect, bool>& into) {
+    std::ifstream in(path);
+    if (!in) return false;
+    PictureRect r;
+    int soft = 0;
+    while (in >> r.picture >> r.x >> r.y >> r.w >> r.h >> soft) {
+        const auto at = into.try_emplace(r, soft != 0).first;
+        at->second = at->second && soft != 0;
+    }
+    return true;
+}
+
+// ---- The tour ------------------------------------------------------------------
+
+constexpr LONG kFull = 32768;
+constexpr int kPeople = 4;
+
+// Pad `pad`: the stick at (x, y) and exactly these buttons (0 A, 1 B, 3 D,
+// 4 pause) down.
+void Hold(int pad, LONG x, LONG y, std::initializer_list<int> buttons) {
+    DIJOYSTATE state = platform::headless::CentredPadState();
+    state.lX = x;
+    state.lY = y;
+    for (int b : buttons) state.rgbButtons[b] = 0x80;
+    platform::headless::SetPadState(pad, state);
+}
+
+void HoldAll(LONG x, LONG y, std::initializer_list<int> buttons) {
+    for (int pad = 0; pad < kPeople; ++pad) Hold(pad, x, y, buttons);
+}
+
+// Taps played one a frame on the first `pads` pads: a key held for one
+// presented frame, released for the next.  U N L R the stick, A B D P the
+// buttons.
+class Taps {
+public:
+    Taps(std::string keys, int pads) : keys_(std::move(keys)), pads_(pads) {}
+
+    bool Done() const { return at_ >= keys_.size() && !releasing_; }
+
+    void Frame() {
+        const char key = releasing_ || at_ >= keys_.size() ? ' ' : keys_[at_++];
+        releasing_ = key != ' ';
+        for (int pad = 0; pad < pads_; ++pad) switch (key) {
+                case 'U': Hold(pad, 0, -kFull, {}); break;
+                case 'N': Hold(pad, 0, kFull, {}); break;
+                case 'L': Hold(pad, -kFull, 0, {}); break;
+                case 'R': Hold(pad, kFull, 0, {}); break;
+                case 'A': Hold(pad, 0, 0, {0}); break;
+                case 'B': Hold(pad, 0, 0, {1}); break;
+                case 'D': Hold(pad, 0, 0, {3}); break;
+                case 'P': Hold(pad, 0, 0, {4}); break;
+                default: Hold(pad, 0, 0, {}); break;
+            }
+    }
+
+private:
+    std::string keys_;
+    int pads_;
+    std::size_t at_ = 0;
+    bool releasing_ = false;
+};
+
+// Four people on pads 0..3.  In the intro the hidden sequence once (so the
+// menu shows its counters, whose total the tour's option file makes
+// 123456789: every digit); every value of the options page, every tab of
+// the key page; every player count, four people; both values of every rule
+// flag and the defaults again; on the rules page both kinds and every match
+// count of both events, ending with one fight and then one race.  Team
+// select: each person picks a group at random.  In the fight every player's
+// boosts go through levels 1 to 3, then three players drop out of the arena
+// one after another and the last one standing wins.  In the race everyone
+// stands still until the clock has shown every digit; then the window is
+// closed.
+class TourPerson {
+public:
+    void OnFrame(Scene* scene) {
+        ++tick_;
+        if (auto* title = dynamic_cast<TitleScene*>(scene)) return OnTitle(*title);
+        if (auto* teams = dynamic_cast<TeamSelectScene*>(scene)) {
+            if (teams->subState != TeamSelectScene::kSelect) return HoldAll(0, 0, {});
+            return teams_.Frame();
+        }
+        if (auto* race = dynamic_cast<RaceScene*>(scene)) {
+            // Standing still, nobody reaches the goal while the clock shows
+            // the seconds 59 to 50 (past 10 seconds its other strip of
+            // digits, each of them).
+            if (race->subState == RaceScene::kRace && race->sectionTimer < 50 * 60) Close();
+            return HoldAll(0, 0, {});
+        }
+        if (auto* fight = dynamic_cast<KakutouScene*>(scene)) return OnFight(*fight);
+        if (dynamic_cast<CharaSelectScene*>(scene) || dynamic_cast<ScoreScene*>(scene)) {
+            if (tick_ % 2 == 0) return HoldAll(0, 0, {0});
+        }
+        HoldAll(0, 0, {});
+    }
+
+    bool Closed() const { return closed_; }
+
+private:
+    void Close() {
+        if (!closed_) platform::headless::PostWindowClose();
+        closed_ = true;
+    }
+
+    void OnTitle(TitleScene& title) {
+        if (title.subState == TitleScene::kLoad) return HoldAll(0, 0, {});
+        if (title.subState == TitleScene::kIntro) return intro_.Frame();
+        if (menuFrames_ == 0) GetCharaGraphicCache()->WaitLoader(60000);
+        // The menu takes input after a short delay.
+        if (menuFrames_++ < 40) return HoldAll(0, 0, {});
+        pages_.Frame();
+    }
+
+    void OnFight(KakutouScene& fight) {
+        if (fight.subState != 3) {
+            fightFrames_ = 0;
+            return HoldAll(0, 0, {});
+        }
+        ++fightFrames_;
+        PlayerManager* manager = GetPlayerManager();
+        for (int level = 1; level <= 3; ++level)
+            if (fightFrames_ == 30 * level)
+                for (int i = 0; i < kPeople; ++i) {
+                    MotionState s;
+                    manager->GetState(&s, i);
+                    s.boostAttack = s.boostThrow = s.boostSpeed = s.boostDefence = static_cast<std::int16_t>(level);
+                    manager->SetState(s, i);
+                }
+        for (int k = 1; k < kPeople; ++k)
+            if (fightFrames_ == 120 + 30 * k) {
+                MotionState s;
+                manager->GetState(&s, k);
+                if (s.inPlay) {
+                    s.y = 300;
+                    s.hitPoints = 20;
+                    manager->SetState(s, k);
+                }
+            }
+        int out = 0;
+        for (int i = 0; i < kPlayerCount; ++i) {
+            MotionState s;
+            manager->GetState(&s, i);
+            out += s.inPlay == 0;
+        }
+        if (out >= 3 && fightFrames_ > 260) return Hold(0, 0, 0, {0});
+        HoldAll(0, 0, {});
+    }
+
+    Taps intro_{"UNABP", 1};
+    Taps pages_{
+        // Menu: options.  Both volumes down to 0, up to 10 and back to 8;
+        // the screen mode both ways; back.
+        "NNA" "LLLLLLLLRRRRRRRRRRLL" "N" "LLLLLLLLRRRRRRRRRRLL" "N" "RL" "A"
+        // The key page: every tab, back.
+        "UA" "RRRRR" "B"
+        // Start: every player count, four people.
+        "UA" "RRR" "A"
+        // Mode page: each flag both ways, the defaults, next.
+        "RRN" "RRN" "RRN" "RRN" "A" "N" "A"
+        // Rules page: each event's kind both ways and over to the other one
+        // (a fight, then a race), every match count, down to one match;
+        // start.
+        "A" "RRR" "N" "RRRRRRRRR" "LL" "B" "N" "A" "RRR" "N" "RRRRRRRRR" "LLLL" "B" "NN" "A",
+        1};
+    Taps teams_{"DDDD", kPeople};
+    int tick_ = 0;
+    int menuFrames_ = 0;
+    int fightFrames_ = 0;
+    bool closed_ = false;
+};
+
+void PlayTour(RunFindings& findings) {
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(hmtest::SharedDataSet(), "data", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    OptionRecord option;
+    BuildDefaultOption(&option);
+    option.sequenceTotal = 123456788;
+    ASSERT_TRUE(WriteSettingsFile("Option.dat", &option, sizeof option));
+    platform::headless::SetRasterising(false);
+    TourPerson person;
+    int lastPresented = platform::headless::PresentedFrameCount();
+    std::vector<int> scenes;
+    hmtest::GameScript game;
+    game.pads = kPeople;
+    game.maxTurns = 1000000;
+    game.onTurn = [&](int) {
+        SceneManager* manager = GetSceneManager();
+        if (scenes.empty() || scenes.back() != manager->sceneId) scenes.push_back(manager->sceneId);
+        const int presented = platform::headless::PresentedFrameCount();
+        if (presented == lastPresented) return;
+        lastPresented = presented;
+        findings.Frame(platform::headless::LastDrawnFrame());
+        person.OnFrame(manager->scene);
+    };
+    const int result = hmtest::RunGame(game);
+    std::string order;
+    for (int id : scenes) order += " " + std::to_string(id);
+    SCOPED_TRACE("scenes:" + order);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(person.Closed()) << "the tour did not reach the race";
+    const GameInfo* info = GetGameInfo();
+    EXPECT_EQ(info->humanPlayers, kPeople);
+    EXPECT_EQ(info->eventScene[0], 9);
+    EXPECT_EQ(info->eventScene[1], 6);
+    EXPECT_EQ(info->eventMatches[0], 1);
+    EXPECT_EQ(info->eventMatches[1], 1);
+}
+
+std::string FindingsPath(const char* run) {
+    return ::testing::TempDir() + "drawn-rects-" + std::to_string(getpid()) + "-" + run;
+}
+
+TEST(DrawnCells, TheRecordIsWhatTheProgrammeAndATourOfItsOtherChoicesDraw) {
     hmtest::SharedDataSet();
+    const std::string programmePath = FindingsPath("programme"), tourPath = FindingsPath("tour");
+    std::remove(programmePath.c_str());
+    std::remove(tourPath.c_str());
     hmtest::RunInChild(
-        [] {
-            Coverage coverage, listed(true);
-            // Drawn beside the listed cells: the rectangle, and whether it is
-            // only ever added to the screen.
-            std::map<PictureRect, bool> beside;
-            // Per picture: the rectangles drawn from unfilled areas.
-            std::map<std::string, std::set<std::string>> unfilled;
-            std::map<std::string, std::set<std::string>> hard;
-            std::set<std::string> plainly;  // "picture rectangle" drawn without adding
-            // Each picture's rectangle is checked once.
-            std::set<std::tuple<std::string, float, float, float, float, bool>> seen;
+        [&] {
+            RunFindings findings;
             hmtest::ProgrammeScript script;
-            script.onFrame = [&](const platform::headless::DrawnFrame& frame) {
-                std::string rect;
-                for (const platform::headless::Draw& d : frame.draws) {
-                    if (!d.Textured() || d.textureName.empty()) continue;
-                    const platform::headless::TexelRect s = d.Source();
-                    const bool added = d.blend && d.destBlend == D3DBLEND_ONE;
-                    if (!seen.insert({d.textureName, s.x, s.y, s.w, s.h, added}).second) continue;
-                    if (!coverage.Filled(d, rect)) unfilled[d.textureName].insert(rect);
-                    if (!listed.Filled(d, rect)) {
-                        const auto at = beside.try_emplace(Parse(d.textureName, rect), true).first;
-                        at->second = at->second && added;
-                    }
-                    // Added to the screen, a full-strength cell would wash
-                    // the picture out: cells drawn only so are soft glows.
-                    if (!added) plainly.insert(d.textureName + " " + rect);
-                    if (added && !coverage.Filled(d, rect, true)) hard[d.textureName].insert(rect);
-                }
-            };
-            const hmtest::ProgrammeRun run = hmtest::PlayProgramme(script);
-            ASSERT_EQ(run.result, 0);
-            // The record keeps what it holds (rectangles of choices this
-            // programme does not make) and takes in
-            // what this run draws beside the listed cells.
-            const std::map<PictureRect, bool> recorded = RecordedRects();
-            if (const char* path = std::getenv("HM_WRITE_DRAWN_RECTS")) {
-                std::map<PictureRect, bool> merged = recorded;
-                for (const auto& [r, soft] : beside) merged[r] = soft;
-                WriteRecord(path, merged);
-            }
-            std::string differences;
-            for (const auto& [r, soft] : beside)
-                if (const auto it = recorded.find(r); it == recorded.end() || it->second != soft)
-                    differences += "\n  drawn, not recorded so: " + r.picture + " " + std::to_string(r.x) + "," +
-                                   std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h);
-            EXPECT_TRUE(differences.empty())
-                << "tools/lib/drawn_rects.inc lacks what the game draws (write it again with "
-                   "HM_WRITE_DRAWN_RECTS=<its path>):"
-                << differences;
-            const auto listOf = [](const std::map<std::string, std::set<std::string>>& found) {
-                std::string list;
-                for (const auto& [picture, rects] : found) {
-                    list += "\n  " + picture + " (" + std::to_string(rects.size()) + "):";
-                    int shown = 0;
-                    for (const std::string& r : rects)
-                        if (shown++ < 6) list += " " + r;
-                }
-                return list;
-            };
-            EXPECT_TRUE(unfilled.empty()) << "drawn from unfilled areas:" << listOf(unfilled);
-            // A part of a cell the game also draws plainly (a glint over a
-            // figure) keeps the cell as it is.
-            const auto drawnPlainly = [&](const std::string& picture, const std::string& r) {
-                int x = 0, y = 0, w = 0, h = 0;
-                std::sscanf(r.c_str(), "%d,%d %dx%d", &x, &y, &w, &h);
-                for (const std::string& p : plainly) {
-                    int px = 0, py = 0, pw = 0, ph = 0;
-                    char name[256] = {};
-                    if (std::sscanf(p.c_str(), "%255s %d,%d %dx%d", name, &px, &py, &pw, &ph) == 5 && picture == name &&
-                        px <= x && py <= y && x + w <= px + pw && y + h <= py + ph)
-                        return true;
-                }
-                return false;
-            };
-            for (auto it = hard.begin(); it != hard.end();) {
-                std::erase_if(it->second, [&](const std::string& r) { return drawnPlainly(it->first, r); });
-                it = it->second.empty() ? hard.erase(it) : std::next(it);
-            }
-            EXPECT_TRUE(hard.empty()) << "added to the screen from cells that are not soft:" << listOf(hard);
+            script.onFrame = [&](const platform::headless::DrawnFrame& frame) { findings.Frame(frame); };
+            ASSERT_EQ(hmtest::PlayProgramme(script).result, 0);
+            findings.Save(programmePath);
+            findings.CheckCells();
         },
         300);
+    hmtest::RunInChild(
+        [&] {
+            RunFindings findings;
+            const int parts = hmtest::PartsRecorded();
+            PlayTour(findings);
+            if (hmtest::FailedSince(parts)) return;
+            findings.Save(tourPath);
+            findings.CheckCells();
+        },
+        120);
+    // Each run saves what it drew once it has played to its end, whatever
+    // it found against the cells.
+    std::map<PictureRect, bool> drawn;
+    const bool played = MergeFindings(programmePath, drawn) && MergeFindings(tourPath, drawn);
+    std::remove(programmePath.c_str());
+    std::remove(tourPath.c_str());
+    ASSERT_TRUE(played) << "a run did not play to its end: the record is not compared";
+    if (const char* path = std::getenv("HM_WRITE_DRAWN_RECTS")) WriteRecord(path, drawn);
+
+    const std::map<PictureRect, bool> recorded = RecordedRects();
+    std::string missing, stale;
+    for (const auto& [r, soft] : drawn)
+        if (const auto it = recorded.find(r); it == recorded.end() || it->second != soft)
+            missing += "\n  " + Text(r) + (soft ? " (soft)" : "");
+    for (const auto& [r, soft] : recorded)
+        if (const auto it = drawn.find(r); it == drawn.end() || it->second != soft)
+            stale += "\n  " + Text(r) + (soft ? " (soft)" : "");
+    EXPECT_TRUE(missing.empty() && stale.empty())
+        << "tools/lib/drawn_rects.inc is not what the runs draw (write it again with "
+           "HM_WRITE_DRAWN_RECTS=<its path>):\n drawn, not recorded so:"
+        << missing << "\n recorded, not drawn so:" << stale;
 }
 
 }  // namespace

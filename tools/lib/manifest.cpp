@@ -67,8 +67,9 @@ void AddTitle(std::vector<Asset>& m) {
         {629, 1020, 4, 13},  // 60
     };
     // The pages also read rectangles beside these cells (the player-count
-    // choices, the rules page's rows, the match counts, digits 1..9): they
-    // come from drawn_rects.inc, after these so the cells keep their numbers.
+    // choices, the rules page's rows, the match counts, the volumes, digits
+    // 1..9): they come from drawn_rects.inc, after these so the cells keep
+    // their numbers.
     m.push_back(PictureAsset("image.vuk", "titleparts.bmp", 640, 1880, 0, std::move(c)));
 
     m.push_back(MusicAsset("Sound.vuk", "title.wav", 6206, 2000));
@@ -735,8 +736,8 @@ void AddEnding(std::vector<Asset>& m) {
 }
 
 // Rectangles the game reads from a picture beside the cells listed above,
-// as a whole default programme played headless draws them (written by the
-// drawn-cells test; see drawn_rects.inc).
+// as the drawn-cells test's headless runs of the game draw them (written by
+// that test; see drawn_rects.inc).
 struct DrawnRect {
     const char* picture;
     int x, y, w, h;

@@ -43,8 +43,8 @@ struct Asset {
     std::uint32_t colourKey = 0;  // 0xFF000000 black, 0xFFFF00FF magenta, 0 none
     std::vector<CellRect> cells;
     // cells[0, listedCells) are listed in the manifest; the rest are the
-    // rectangles the game reads beside them, recorded from a whole programme
-    // (tools/lib/drawn_rects.inc).
+    // rectangles the game reads beside them, recorded from headless runs of
+    // the game (tools/lib/drawn_rects.inc).
     std::size_t listedCells = 0;
     int colourBase = 0;  // cell i is filled with CellColour(colourBase + i)
     int label = -1;      // a large number drawn in the middle of the picture (-1: none)
