@@ -45,7 +45,6 @@ bool KakutouChargedB::CrashesOnGround(const MotionState&) const { return true; }
 void KakutouChargedB::EndChargeFrame(PlayerRecord*, const MotionState&) {}
 const roster::BoxRow& KakutouChargedB::GroundSwingBox(bool sliding) const { return kGroundSwing[sliding ? 1 : 0]; }
 bool KakutouChargedB::TakesMoveId() const { return true; }
-bool KakutouChargedB::ActsBeforeMoving() const { return false; }
 
 bool KakutouChargedB::HoldsB(const PlayerRecord* record) { return charastep::Held(record, INPUT_B); }
 
@@ -165,11 +164,12 @@ void KakutouChargedB::GroundAttackB(PlayerRecord* record, int a) {
     if (state.actionFrames == 4) jumpBlocked = 1;
     CollisionBody query;
     if (!Move(record, state, query)) return;
-    const bool actsFirst = ActsBeforeMoving();
-    if (!actsFirst) ApplyMove(state, query);
+    // The charge or swing acts at her place before the step (its box, shot
+    // and marks), then the frame's motion is applied; a hand-over leaves
+    // that motion unapplied.
     const bool handedOver = scratch[kWordPhase] == 1 ? ChargePhase(record, state) : PlainSwing(record, state);
     if (handedOver) return;
-    if (actsFirst) ApplyMove(state, query);
+    ApplyMove(state, query);
     record->SetState(state);
     EndChargeFrame(record, state);
 }

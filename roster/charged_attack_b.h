@@ -64,10 +64,6 @@ protected:
     virtual const roster::BoxRow& GroundSwingBox(bool sliding) const;
     // Whether the start takes the move's attack id (word 4) from the list.
     virtual bool TakesMoveId() const;
-    // Whether the frame's charge or swing (its box, shot and marks, at her
-    // place before the step) runs before the frame's motion is applied
-    // rather than after it; a hand-over then leaves that motion unapplied.
-    virtual bool ActsBeforeMoving() const;
 
     // The release into the plain swing: phase 0, animation 6; on the ground
     // from frame 10 on the slide has stopped.  The caller restarts the

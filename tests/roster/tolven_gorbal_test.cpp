@@ -267,8 +267,10 @@ TEST(TolvenCharge, ThePlainSwingKeepsTheSlideOnlyWhenLetGoEarly) {
         const BoxSeen& b = seen[c.held + 5].boxes[0];
         EXPECT_FLOAT_EQ(b.damage, BPoints(3) * c.factor);
         EXPECT_FLOAT_EQ(b.bonus, 4.0f);
-        EXPECT_FLOAT_EQ(b.x0, 15);
-        EXPECT_FLOAT_EQ(b.x1, 40);
+        // The box stands where she was before the frame's slide moved her.
+        const float step = seen[c.held + 5].x - seen[c.held + 4].x;
+        EXPECT_FLOAT_EQ(b.x0, 15 - step);
+        EXPECT_FLOAT_EQ(b.x1, 40 - step);
         EXPECT_FLOAT_EQ(b.y0, -48);
         EXPECT_FLOAT_EQ(b.y1, -32);
         EXPECT_EQ(b.kind, 0);
