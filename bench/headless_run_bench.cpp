@@ -4,10 +4,12 @@
 // players of the characters that fill the arena most (lufti's whirlwind and
 // waves, sovek's shots, beams and seals, tolven's volleys and beam,
 // lorvanthe's column and rocks) from its intro to its results, the program
-// starting it in place of the title.  Each is run once rasterising and once
-// without; prints the frames per second and their ratio to real time (60
-// frames a second).  Each run has a process of its own, as the program's
-// single instances live once per process.
+// starting it in place of the title.  Each is run rasterising, without
+// rasterising, and without rasterising or the headless host's recording (no
+// draw record and no mixed audio kept: the program alone, its sounds still
+// played and their cursors still moving); prints the frames per second and
+// their ratio to real time (60 frames a second).  Each run has a process of
+// its own, as the program's single instances live once per process.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,12 +46,28 @@ struct Figures {
     double seconds = 0;
 };
 
-// Inside the child: the whole program, timed from its first intro frame to
-// its end.
-Figures RunTitle(bool rasterising) {
+enum class Mode { Rasterising, Recording, Unrecorded };
+
+const char* NameOf(Mode mode) {
+    switch (mode) {
+        case Mode::Rasterising: return "rasterising";
+        case Mode::Recording: return "without rasterising";
+        case Mode::Unrecorded: return "without rasterising or recording";
+    }
+    return "";
+}
+
+void StartHeadless(Mode mode) {
     platform::SelectBackend(platform::BackendKind::Headless);
     platform::headless::ResetAll();
-    platform::headless::SetRasterising(rasterising);
+    platform::headless::SetRasterising(mode == Mode::Rasterising);
+    platform::headless::SetRecording(mode != Mode::Unrecorded);
+}
+
+// Inside the child: the whole program, timed from its first intro frame to
+// its end.
+Figures RunTitle(Mode mode) {
+    StartHeadless(mode);
     using Clock = std::chrono::steady_clock;
     Clock::time_point start{};
     int startFrame = 0;
@@ -101,10 +119,8 @@ void SetUpFight() {
 // Inside the child: the program with the fight in place of the title, timed
 // from the fight's first frame after its load until it has left for the
 // score; a key once the results wait for one, and the program ends there.
-Figures RunFight(bool rasterising) {
-    platform::SelectBackend(platform::BackendKind::Headless);
-    platform::headless::ResetAll();
-    platform::headless::SetRasterising(rasterising);
+Figures RunFight(Mode mode) {
+    StartHeadless(mode);
     using Clock = std::chrono::steady_clock;
     Clock::time_point start{};
     int startFrame = -1;
@@ -144,9 +160,9 @@ Figures RunFight(bool rasterising) {
     return figures;
 }
 
-using Run = Figures (*)(bool rasterising);
+using Run = Figures (*)(Mode mode);
 
-Figures RunInChild(const std::string& data, Run run, bool rasterising) {
+Figures RunInChild(const std::string& data, Run run, Mode mode) {
     char pattern[] = "/tmp/hmbench-run-XXXXXX";
     const char* folder = mkdtemp(pattern);
     if (!folder) return {};
@@ -161,7 +177,7 @@ Figures RunInChild(const std::string& data, Run run, bool rasterising) {
         std::error_code ec;
         if (chdir(dir.c_str()) == 0) {
             std::filesystem::create_directory_symlink(data, "data", ec);
-            if (!ec) f = run(rasterising);
+            if (!ec) f = run(mode);
         }
         if (write(fds[1], &f, sizeof f) != sizeof f) _exit(1);
         _exit(0);
@@ -200,21 +216,20 @@ int main() {
     };
     for (const auto& program : kRunsOf) {
         std::printf("%s on the headless backend, best of %d runs\n", program.what.c_str(), kRuns);
-        for (bool rasterising : {true, false}) {
+        for (Mode mode : {Mode::Rasterising, Mode::Recording, Mode::Unrecorded}) {
             Figures best;
             for (int run = 0; run < kRuns; ++run) {
-                const Figures f = RunInChild(data, program.run, rasterising);
+                const Figures f = RunInChild(data, program.run, mode);
                 if (f.frames > 0 && (best.frames == 0 || f.seconds < best.seconds)) best = f;
             }
             if (best.frames == 0) {
-                std::printf("%-22s the run failed\n", rasterising ? "rasterising" : "without rasterising");
+                std::printf("%-33s the run failed\n", NameOf(mode));
                 status = 1;
                 continue;
             }
             const double fps = best.frames / best.seconds;
-            std::printf("%-22s %6d frames in %7.3f s: %9.0f frames/s, %7.1f x real time\n",
-                        rasterising ? "rasterising" : "without rasterising", best.frames, best.seconds, fps,
-                        fps / 60.0);
+            std::printf("%-33s %6d frames in %7.3f s: %9.0f frames/s, %7.1f x real time\n", NameOf(mode),
+                        best.frames, best.seconds, fps, fps / 60.0);
         }
     }
     std::error_code ec;

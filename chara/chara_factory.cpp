@@ -26,6 +26,7 @@
 #include "roster/dosmel.h"
 #include "roster/falmir.h"
 #include "roster/hempo.h"
+#include "roster/hovastri.h"
 #include "roster/kesabo_ximora.h"
 #include "roster/krafi.h"
 #include "roster/lorvanthe_sovek.h"
@@ -76,7 +77,7 @@ constexpr BehaviourMaker kFightBehaviours[kRosterCount] = {
     MakeBehaviour<KakutouCharaSovek>,  // 16 KakutouCharaSovek
     MakeBehaviour<KakutouCharaFalmir>,  // 17
     MakeBehaviour<KakutouCharaOmdu>,  // 18 KakutouCharaOmdu
-    MakeBehaviour<KakutouChara>,  // 19 KakutouCharaHovastri
+    MakeBehaviour<KakutouCharaHovastri>,  // 19 KakutouCharaHovastri
     MakeBehaviour<KakutouCharaWonpaler>,  // 20
     MakeBehaviour<KakutouCharaBelastu>,  // 21 KakutouCharaBelastu
     MakeBehaviour<KakutouCharaGavi>,  // 22
@@ -109,7 +110,7 @@ constexpr CPUMaker kFightCPUs[kRosterCount] = {
     MakeCPU<BattleCPUSovek>,  // 16 BattleCPUSovek
     MakeCPU<BattleCPUFalmir>,  // 17
     MakeCPU<BattleCPUOmdu>,  // 18 BattleCPUOmdu
-    MakeCPU<BattleCPU>,  // 19 BattleCPUHovastri
+    MakeCPU<BattleCPUHovastri>,  // 19 BattleCPUHovastri
     MakeCPU<BattleCPUWonpaler>,  // 20
     MakeCPU<BattleCPUBelastu>,  // 21 BattleCPUBelastu
     MakeCPU<BattleCPUGavi>,  // 22

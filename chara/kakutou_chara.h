@@ -78,12 +78,12 @@ public:
                                      int requested);
     // 69: action 14.
     virtual void GroundAttackBFollowUp(PlayerRecord* record, int a);
-    // Slot 69 of the characters whose special 56 is the follow-up with
+    // Slot 69 of the characters whose special is the follow-up with
     // forward held: begun (a B next to a staggering opponent) while the
-    // newest input word holds forward, it begins action 56 in slot 80 (no
-    // player records) instead; otherwise, and on every continuing frame,
-    // the base's follow-up.
-    void FollowUpForwardSpecial(PlayerRecord* record, int a);
+    // newest input word holds forward, it begins `special` instead, action
+    // 56 in slot 80 or action 57 in slot 81 (no player records); otherwise,
+    // and on every continuing frame, the base's follow-up.
+    void FollowUpForwardSpecial(PlayerRecord* record, int a, int special = 56);
     // 70, 71: actions 40 and 41 (downed and carried players).
     virtual void LiftDowned(PlayerRecord* record, int a);
     virtual void ThrowCarried(PlayerRecord* record, int a);

@@ -195,8 +195,13 @@ void KakutouChara::WallCrash(PlayerRecord* record, MotionState& state, bool keep
 }
 
 void KakutouChara::FollowCarried(PlayerRecord* record) {
-    // Smoking held objects poison their holder once the objects exist.
     CharaBehaviour::FollowCarried(record);
+    // A smoking object poisons whoever holds it, but hovastri, who spreads
+    // the poison and cannot take it.
+    constexpr int kPoisonProof = 19;
+    constexpr std::int16_t kHeldPoison = 720;
+    const FieldObject* held = record->carried.get();
+    if (held && held->smokeTimer != 0 && record->profile.rosterIndex != kPoisonProof) poisonFrames = kHeldPoison;
 }
 
 std::int16_t KakutouChara::ReviveTime(int rating, const MotionState& state, int) {

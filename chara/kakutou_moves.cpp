@@ -388,11 +388,14 @@ void KakutouChara::GroundAttackB(PlayerRecord* record, int a) {
 
 void KakutouChara::GroundAttackBFollowUp(PlayerRecord* record, int a) { GroundAttack(record, a, 1); }
 
-void KakutouChara::FollowUpForwardSpecial(PlayerRecord* record, int a) {
+void KakutouChara::FollowUpForwardSpecial(PlayerRecord* record, int a, int special) {
     if (a != -1) {
         const std::int16_t forward = record->state.facingRight ? INPUT_RIGHT : INPUT_LEFT;
         if (Held(record, forward)) {
-            SpecialMove56(record, 56, nullptr);
+            if (special == 57)
+                SpecialMove57(record, 57, nullptr);
+            else
+                SpecialMove56(record, 56, nullptr);
             return;
         }
     }

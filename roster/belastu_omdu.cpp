@@ -702,11 +702,8 @@ std::uint16_t BattleCPUBelastu::DownDownSpecialHook(std::int32_t* action, Player
                                                     PlayerRecord* players) {
     const PlayerRecord* aim = TargetRecord(players);
     if (!roster::EmptyHanded(record) || !aim) return 0;
-    const float dx = std::fabs(aim->state.x - record->state.x);
-    const float dz = std::fabs(aim->state.z - record->state.z);
-    const float dist = std::sqrt(dx * dx + dz * dz);
-    const float c = dx == 0.0f ? 1.0f : std::fabs(std::cos(dz / dx));
-    if (dist < 210.0f * c || dist > 340.0f * c) return 0;
+    const roster::Bearing b = roster::BearingTo(record->state, aim->state);
+    if (b.dist < 210.0f * b.c || b.dist > 340.0f * b.c) return 0;
     if (roster::Draw(roster::OneIn(50))) *action = kScythe;
     return 0;
 }

@@ -45,6 +45,7 @@ bool KakutouChargedB::CrashesOnGround(const MotionState&) const { return true; }
 void KakutouChargedB::EndChargeFrame(PlayerRecord*, const MotionState&) {}
 const roster::BoxRow& KakutouChargedB::GroundSwingBox(bool sliding) const { return kGroundSwing[sliding ? 1 : 0]; }
 bool KakutouChargedB::TakesMoveId() const { return true; }
+bool KakutouChargedB::ActsBeforeMoving() const { return false; }
 
 bool KakutouChargedB::HoldsB(const PlayerRecord* record) { return charastep::Held(record, INPUT_B); }
 
@@ -94,7 +95,7 @@ void KakutouChargedB::Begin(PlayerRecord* record, MotionState& state) {
     BeginCharge(record, state);
 }
 
-bool KakutouChargedB::Move(PlayerRecord* record, MotionState& state) {
+bool KakutouChargedB::Move(PlayerRecord* record, MotionState& state, CollisionBody& query) {
     D3DXVECTOR3 motion(0.0f, 0.0f, 0.0f);
     if (state.airborne) {
         const float vy = VerticalStep(state.actionFrames + scratch[kWordSkid], ScratchFloat(kWordSpeed2),
@@ -106,9 +107,9 @@ bool KakutouChargedB::Move(PlayerRecord* record, MotionState& state) {
         motion = {slide.vx, 0.0f, slide.vz};
     }
     AddChargeMotion(record, state, motion);
-    if (!state.airborne) return roster::GroundStep(*this, record, state, motion.x, motion.z, CrashesOnGround(state));
+    if (!state.airborne)
+        return roster::GroundResolve(*this, record, state, motion.x, motion.z, CrashesOnGround(state), query);
 
-    CollisionBody query;
     MakeMoveQuery(query, {state.x, state.y, state.z}, {Sane(motion.x), Sane(motion.y), Sane(motion.z)});
     query.footOffset = 0;
     query.tall = 1;
@@ -133,7 +134,6 @@ bool KakutouChargedB::Move(PlayerRecord* record, MotionState& state) {
         state.airborne = 0;
         for (int k = 0; k < 3; ++k) SetScratchFloat(kWordSpeedX + k, 0.0f);
     }
-    ApplyMove(state, query);
     return true;
 }
 
@@ -163,9 +163,13 @@ void KakutouChargedB::GroundAttackB(PlayerRecord* record, int a) {
         Begin(record, state);
     }
     if (state.actionFrames == 4) jumpBlocked = 1;
-    if (!Move(record, state)) return;
+    CollisionBody query;
+    if (!Move(record, state, query)) return;
+    const bool actsFirst = ActsBeforeMoving();
+    if (!actsFirst) ApplyMove(state, query);
     const bool handedOver = scratch[kWordPhase] == 1 ? ChargePhase(record, state) : PlainSwing(record, state);
     if (handedOver) return;
+    if (actsFirst) ApplyMove(state, query);
     record->SetState(state);
     EndChargeFrame(record, state);
 }

@@ -64,6 +64,10 @@ protected:
     virtual const roster::BoxRow& GroundSwingBox(bool sliding) const;
     // Whether the start takes the move's attack id (word 4) from the list.
     virtual bool TakesMoveId() const;
+    // Whether the frame's charge or swing (its box, shot and marks, at her
+    // place before the step) runs before the frame's motion is applied
+    // rather than after it; a hand-over then leaves that motion unapplied.
+    virtual bool ActsBeforeMoving() const;
 
     // The release into the plain swing: phase 0, animation 6; on the ground
     // from frame 10 on the slide has stopped.  The caller restarts the
@@ -76,9 +80,10 @@ protected:
 
 private:
     void Begin(PlayerRecord* record, MotionState& state);
-    // The frame's motion against the walls and the floor; false when the
-    // handler has ended (a crash, a fall, a landing).
-    bool Move(PlayerRecord* record, MotionState& state);
+    // The frame's motion against the walls and the floor, left in `query`
+    // to be applied once the frame's work is done; false when the handler
+    // has ended (a crash, a fall, a landing).
+    bool Move(PlayerRecord* record, MotionState& state, CollisionBody& query);
     // Its box on frame 5; on the ground the stand after frame 13 (true then).
     bool PlainSwing(PlayerRecord* record, MotionState& state);
 };

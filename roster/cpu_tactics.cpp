@@ -1,5 +1,7 @@
 #include "roster/cpu_tactics.h"
 
+#include <cmath>
+
 #include "match/player_manager.h"
 #include "platform/core/crt.h"
 
@@ -26,6 +28,12 @@ float ForwardOffset(const MotionState& own, const MotionState& target) {
 }
 
 float LevelOffset(const MotionState& own, const MotionState& target) { return target.x - own.x; }
+
+Bearing BearingTo(const MotionState& own, const MotionState& target) {
+    const float dx = std::fabs(target.x - own.x);
+    const float dz = std::fabs(target.z - own.z);
+    return {std::sqrt(dx * dx + dz * dz), dx == 0.0f ? 1.0f : std::fabs(std::cos(dz / dx))};
+}
 
 bool EmptyHanded(const PlayerRecord* record) { return !record->carried; }
 bool Unpaired(const MotionState& own) { return own.partner == -1; }

@@ -62,6 +62,15 @@ float LevelOffset(const MotionState& own, const MotionState& target);
 // lo <= v < hi.
 constexpr bool Within(float v, float lo, float hi) { return lo <= v && v < hi; }
 
+// How far the target stands, for the special requests that ask for a
+// range along the bearing: dist = sqrt(dx^2 + dz^2) of the absolute
+// differences, and c = |cos(dz / dx)| (dz / dx taken as radians), 1 when dx
+// is 0.  A range [lo, hi] holds when lo c <= dist <= hi c.
+struct Bearing {
+    float dist, c;
+};
+Bearing BearingTo(const MotionState& own, const MotionState& target);
+
 // ---- The players' conditions -----------------------------------------------------------
 bool EmptyHanded(const PlayerRecord* record);
 bool Unpaired(const MotionState& own);

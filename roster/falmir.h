@@ -55,6 +55,8 @@ private:
     const roster::BoxRow& GroundSwingBox(bool sliding) const override;
     // Her B takes no attack id of its own: the swing's box has none.
     bool TakesMoveId() const override { return false; }
+    // Her swing's box stands where she was before the frame's slide step.
+    bool ActsBeforeMoving() const override { return true; }
     // Charging, releasing, the bolt on frame 2 and the stand at 22; true
     // when it has handed over (the record written).
     bool ChargeShot(PlayerRecord* record, MotionState& state);

@@ -126,8 +126,15 @@ bool SlidingFrame(KakutouChara& self, PlayerRecord* record, MotionState& state, 
 }
 
 bool GroundStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vz,
-                bool slideWallRule) {
+                bool slideWallRule, bool lightCrash) {
     CollisionBody query;
+    if (!GroundResolve(self, record, state, vx, vz, slideWallRule, query, lightCrash)) return false;
+    CharaBehaviour::ApplyMove(state, query);
+    return true;
+}
+
+bool GroundResolve(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vz,
+                   bool slideWallRule, CollisionBody& query, bool lightCrash) {
     CharaBehaviour::MakeMoveQuery(query, {state.x, state.y, state.z},
                                   {KakutouChara::Sane(vx), 0.0f, KakutouChara::Sane(vz)});
     query.footOffset = 0;
@@ -135,7 +142,7 @@ bool GroundStep(KakutouChara& self, PlayerRecord* record, MotionState& state, fl
     GetStageSet()->HitWalls(query);
     if (self.StepCheck(record, query, state)) return false;
     if (slideWallRule && query.vx != wanted) {
-        self.WallCrash(record, state, true, true, false);
+        self.WallCrash(record, state, true, true, lightCrash);
         state.pendingPoints = static_cast<std::int16_t>(state.pendingPoints - 5);
         CharaBehaviour::ApplyMove(state, query);
         record->SetState(state);
@@ -147,7 +154,6 @@ bool GroundStep(KakutouChara& self, PlayerRecord* record, MotionState& state, fl
         self.Launched(record, nullptr, 31, &box);
         return false;
     }
-    CharaBehaviour::ApplyMove(state, query);
     return true;
 }
 

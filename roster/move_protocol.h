@@ -123,9 +123,15 @@ GroundSpeed SlideSpeed(const KakutouChara& self, const MotionState& state);
 // The ground step of a move: the body moved by (vx, vz) against the walls.
 // False when the move is over: a fall off an edge began, or with the slide
 // wall rule (`slideWallRule`) a wall shortened the x motion (crash, points
-// - 5, motion applied, launched back); the record is written then.
+// - 5, motion applied, launched back); the record is written then.  With
+// `lightCrash` that crash is the light one (2 points).
 // Otherwise the motion is applied to `state`, which the caller writes back.
-bool GroundStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vz, bool slideWallRule);
+bool GroundStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vz, bool slideWallRule,
+                bool lightCrash = false);
+// GroundStep for a move that acts before it moves: the same tests, but
+// the resolved motion is left in `query` for the caller to apply.
+bool GroundResolve(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vz,
+                   bool slideWallRule, CollisionBody& query, bool lightCrash = false);
 
 // The air step of a move with the body's tall flag set: when a wall
 // shortens the x motion, word 10 is multiplied by -0.75 and a light crash

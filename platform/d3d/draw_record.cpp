@@ -6,6 +6,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "platform/host/host.h"
 #include "platform/d3d/d3d_objects.h"
@@ -14,12 +15,18 @@
 namespace {
 
 std::mutex g_mutex;
+// The frame being drawn.  Its first g_pendingDraws draws are this frame's;
+// those after them are kept from an earlier frame only for their storage,
+// which the next draws reuse (a frame's draws allocate nothing once the
+// frames before it had as many).
 platform::headless::DrawnFrame g_pending;
+std::size_t g_pendingDraws = 0;
 platform::headless::DrawnFrame g_last;
 std::vector<platform::headless::DrawnFrame> g_kept;
 bool g_keep = false;
 int g_presents = 0;
 std::atomic<bool> g_rasterising{true};
+std::atomic<bool> g_recording{true};
 
 // The most recent pack entries read; a texture made from one of these
 // buffers takes its name.
@@ -97,12 +104,16 @@ std::vector<DrawnFrame> DrawnFrames() {
 void ClearDrawnFrames() {
     std::lock_guard lock(g_mutex);
     g_pending = DrawnFrame{};
+    g_pendingDraws = 0;
     g_last = DrawnFrame{};
     g_kept.clear();
 }
 
 void SetRasterising(bool on) { g_rasterising = on; }
 bool Rasterising() { return g_rasterising; }
+
+void SetRecording(bool on) { g_recording = on; }
+bool Recording() { return g_recording.load(std::memory_order_relaxed); }
 
 }  // namespace platform::headless
 
@@ -128,16 +139,24 @@ std::string EntryNameOf(const void* data, std::size_t size) {
 }
 
 void RecordDraw(const RasterVertex* fan, std::size_t count, const PixelState& state, const Texture* texture) {
-    headless::Draw d;
+    if (!headless::Recording()) return;
+    std::lock_guard lock(g_mutex);
+    if (g_pendingDraws == g_pending.draws.size()) g_pending.draws.emplace_back();
+    headless::Draw& d = g_pending.draws[g_pendingDraws++];
     if (texture) {
         d.texture = texture->Serial();
         d.textureName = texture->EntryName();
         d.textureWidth = texture->Level0().Width();
         d.textureHeight = texture->Level0().Height();
+    } else {
+        d.texture = 0;
+        d.textureName.clear();
+        d.textureWidth = 0;
+        d.textureHeight = 0;
     }
-    d.vertices.reserve(count);
+    d.vertices.resize(count);
     for (std::size_t i = 0; i < count; ++i)
-        d.vertices.push_back(headless::DrawnVertex{fan[i].x, fan[i].y, fan[i].z, fan[i].diffuse, fan[i].u, fan[i].v});
+        d.vertices[i] = headless::DrawnVertex{fan[i].x, fan[i].y, fan[i].z, fan[i].diffuse, fan[i].u, fan[i].v};
     d.blend = state.blend;
     d.srcBlend = state.srcBlend;
     d.destBlend = state.destBlend;
@@ -149,24 +168,28 @@ void RecordDraw(const RasterVertex* fan, std::size_t count, const PixelState& st
     d.zFunc = state.zFunc;
     d.linearFilter = state.linear;
     d.colourOp = state.colourOp;
-    std::lock_guard lock(g_mutex);
-    g_pending.draws.push_back(std::move(d));
 }
 
 void RecordClear(DWORD flags, D3DCOLOR colour) {
-    if (!(flags & D3DCLEAR_TARGET)) return;
+    if (!(flags & D3DCLEAR_TARGET) || !headless::Recording()) return;
     std::lock_guard lock(g_mutex);
     g_pending.clears.push_back(colour);
 }
 
 void FinishDrawnFrame(bool presented) {
     std::lock_guard lock(g_mutex);
-    if (presented) {
+    if (presented && !headless::Recording()) {
+        ++g_presents;  // the numbers go on
+    } else if (presented) {
+        g_pending.draws.resize(g_pendingDraws);
         g_pending.number = ++g_presents;
         if (g_keep) g_kept.push_back(g_pending);
-        g_last = std::move(g_pending);
+        // The last frame's storage serves the next.
+        std::swap(g_last, g_pending);
     }
-    g_pending = headless::DrawnFrame{};
+    g_pending.number = 0;
+    g_pending.clears.clear();
+    g_pendingDraws = 0;
 }
 
 }  // namespace platform::d3d

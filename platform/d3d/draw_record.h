@@ -107,6 +107,16 @@ void ClearDrawnFrames();
 void SetRasterising(bool on);
 bool Rasterising();
 
+// Recording on (the default, and again after ResetAll) or off, for
+// benchmarks of the program alone.  Off, no draw, clear or frame is recorded
+// (LastDrawnFrame and the kept frames stay as they were; PresentedFrameCount
+// still counts) and the headless audio out keeps no mixed output
+// (platform/sound/headless_audio.h): the playing buffers' cursors still move
+// with the virtual clock, their notifications still arrive and the refill
+// lockstep still holds, but no sample is mixed.
+void SetRecording(bool on);
+bool Recording();
+
 }  // namespace platform::headless
 
 namespace platform {

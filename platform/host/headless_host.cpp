@@ -17,6 +17,7 @@
 #include "platform/core/internal.h"
 #include "platform/core/message_box.h"
 #include "platform/d3d/d3d_objects.h"
+#include "platform/d3d/draw_record.h"
 #include "platform/sound/headless_audio.h"
 
 // ---- The virtual clock -----------------------------------------------------
@@ -112,6 +113,7 @@ void ResetAll() {
     headless_host::ResetInput();
     platform::core_internal::ResetWindows();
     SetTurnHook(nullptr);
+    SetRecording(true);
     ClearPlayedSounds();
     std::lock_guard lock(g_pictureMutex);
     g_pictures.clear();

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/d3d/draw_record.h"
 #include "platform/host/headless_host.h"
 #include "platform/sound/headless_audio.h"
 #include "platform/sound/mixer.h"
@@ -28,22 +30,36 @@ std::uint64_t g_mixedFrames = 0;
 std::vector<std::int16_t> g_capture;
 std::atomic<bool> g_lockstep{true};
 
+// The capture's room, taken once for the most it ever holds (the limit and
+// one step over it) so that it never moves while it grows.  Only touched
+// pages cost memory.
+void ReserveCapture() {
+    constexpr std::size_t kMost = (kCaptureLimit + kStepFrames) * kOutputChannels;
+    if (g_capture.capacity() < kMost) g_capture.reserve(kMost);
+}
+
 void Advance(DWORD from, DWORD to) {
     Mixer& mixer = Mixer::Instance();
     std::unique_lock lock(mixer.mutex);
     g_clockMs += static_cast<DWORD>(to - from);
     const std::uint64_t target = g_clockMs * kOutputRate / 1000;
-    std::vector<std::int16_t> step;
     while (g_mixedFrames < target) {
         if (g_lockstep.load() && mixer.RefillPending()) {
             if (!mixer.changed.wait_for(lock, kRefillWait, [&] { return !mixer.RefillPending(); }))
                 mixer.DropPendingRefills();
         }
         const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(kStepFrames, target - g_mixedFrames));
-        step.resize(frames * kOutputChannels);
-        mixer.MixLocked(step.data(), frames);
-        g_capture.insert(g_capture.end(), step.begin(), step.end());
         g_mixedFrames += frames;
+        if (!headless::Recording()) {  // the cursors move, nothing is kept
+            mixer.MixLocked(nullptr, frames);
+            continue;
+        }
+        // Mixed straight onto the end of the capture, whose room is kept
+        // (ReserveCapture): no copy and no allocation a step.
+        const std::size_t at = g_capture.size();
+        ReserveCapture();
+        g_capture.resize(at + frames * kOutputChannels);
+        mixer.MixLocked(g_capture.data() + at, frames);
         if (g_capture.size() > kCaptureLimit * kOutputChannels)
             g_capture.erase(g_capture.begin(), g_capture.begin() + (kCaptureLimit / 2) * kOutputChannels);
     }
@@ -84,8 +100,9 @@ using headless_host::g_mixedFrames;
 
 std::vector<std::int16_t> TakeMixedAudio() {
     std::lock_guard lock(sound::Mixer::Instance().mutex);
-    std::vector<std::int16_t> out;
-    out.swap(g_capture);
+    // Copied out, so that the capture keeps its room.
+    std::vector<std::int16_t> out(g_capture.begin(), g_capture.end());
+    g_capture.clear();
     return out;
 }
 

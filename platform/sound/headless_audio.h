@@ -1,7 +1,8 @@
 // The headless host's audio output, for tests.  While a DirectSound
 // device exists, every advance of the virtual clock (Sleep on the main
 // thread) mixes the playing buffers for that long, in steps of 10 ms, and
-// keeps the mixed output for the test to read.
+// keeps the mixed output for the test to read (with recording off,
+// platform/d3d/draw_record.h, the cursors move but nothing is mixed or kept).
 //
 // Refill lockstep (on by default): when the play cursor of a buffer reaches
 // one of its notification offsets, the mixer mixes no further until that

@@ -62,14 +62,16 @@ public:
     void Remove(const Voice* voice);
     // Mixes `frames` output frames of every playing voice into out
     // (interleaved, saturated), advancing the cursors; out may be null to
-    // only advance.  Caller holds mutex.
+    // only advance (the cursors move and notify as they would, no sample is
+    // mixed).  Caller holds mutex.
     void MixLocked(std::int16_t* out, std::size_t frames);
     // Voices whose refill is still awaited.  Caller holds mutex.
     bool RefillPending() const;
     void DropPendingRefills();
 
 private:
-    void MixVoice(Voice& voice, std::size_t frames);
+    // Heard: added to the accumulator; else only its cursor moves.
+    void MixVoice(Voice& voice, std::size_t frames, bool heard);
 
     std::vector<std::shared_ptr<Voice>> voices_;
     std::vector<std::int32_t> accumulator_;

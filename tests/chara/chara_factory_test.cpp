@@ -19,6 +19,7 @@
 #include "roster/dosmel.h"
 #include "roster/falmir.h"
 #include "roster/hempo.h"
+#include "roster/hovastri.h"
 #include "roster/kesabo_ximora.h"
 #include "roster/krafi.h"
 #include "roster/lorvanthe_sovek.h"
@@ -63,6 +64,7 @@ const FightRow kFightRows[] = {
     {16, typeid(KakutouCharaSovek), typeid(BattleCPUSovek)},
     {17, typeid(KakutouCharaFalmir), typeid(BattleCPUFalmir)},
     {18, typeid(KakutouCharaOmdu), typeid(BattleCPUOmdu)},
+    {19, typeid(KakutouCharaHovastri), typeid(BattleCPUHovastri)},
     {20, typeid(KakutouCharaWonpaler), typeid(BattleCPUWonpaler)},
     {21, typeid(KakutouCharaBelastu), typeid(BattleCPUBelastu)},
     {22, typeid(KakutouCharaGavi), typeid(BattleCPUGavi)},

@@ -130,22 +130,12 @@ TEST(BattleCPUOmdu, MashesAAndWandersWhileStomping) {
 
 // --- belastu's scything circle ---------------------------------------------------------
 
-void TapDownDownB(MoveTimeline& fight) {
-    fight.Step(0);
-    fight.Step(INPUT_DOWN);
-    fight.Step(0);
-    fight.Step(INPUT_DOWN | INPUT_B);
-}
-
-void Nothing(MoveTimeline&) {}
-void Holding(MoveTimeline& fight) { fight.Record(0).SetCarried(new FieldObject()); }
-void InCooldown(MoveTimeline& fight) { fight.State(0).attackCooldown = 60; }
-void Paired(MoveTimeline& fight) { fight.State(0).partner = 3; }
-void Jumped(MoveTimeline& fight) {
-    fight.Step(INPUT_C);
-    for (int f = 0; f < 12 && fight.State(0).action != 6; ++f) fight.Step(0);
-    ASSERT_EQ(fight.State(0).action, 6);
-}
+using rostertest::Holding;
+using rostertest::InCooldown;
+using rostertest::Jumped;
+using rostertest::Nothing;
+using rostertest::Paired;
+using rostertest::TapDownDownB;
 
 struct CommandCase {
     const char* name;

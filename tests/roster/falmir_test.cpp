@@ -163,8 +163,10 @@ TEST(KakutouCharaFalmir, AnEarlyReleaseRestartsAsThePlainSwingWithItsBoxFiveFram
                 }
                 ASSERT_EQ(boxes.size(), 1u);
                 const int r0 = b.own().profile.ratings[0];
-                ExpectBox(boxes[0], {{5, 40, -48, -32, -18, 17}, b.PointsB() * c.factor, 7.0f - r0, 0, 0, false,
-                                     1.0f, -3.0f, 0});
+                // Put in play before the frame's slide step moves her.
+                const float step = c.slideAfter;
+                ExpectBox(boxes[0], {{5 - step, 40 - step, -48, -32, -18, 17}, b.PointsB() * c.factor, 7.0f - r0, 0,
+                                     0, false, 1.0f, -3.0f, 0});
                 EXPECT_EQ(boxes[0].attackId, 0);
                 EXPECT_EQ(frame.sounds, std::vector<int>{3});
             }

@@ -107,6 +107,8 @@ const GroupFight kGroupFights[] = {
     {"a person's hempo against computer lorvanthe, sovek and hempo", {23, 8, 16, 23}, 77,
      {{1, 60}, {1, 56}, {2, 60}, {2, 55}, {3, 60}}},
     {"four luftis", {27, 27, 27, 27}, 3, {{1, 56}, {1, 60}, {2, 60}, {3, 60}}},
+    {"a person's bofla against computer hovastri, belastu and hempo", {0, 19, 21, 23}, 77,
+     {{0, 58}, {1, 60}, {2, 60}, {3, 60}}},
     {"a person's bofla against computer triml, bimeso and vask", {0, 3, 15, 14}, 77, {{1, 56}, {3, 56}}, {},
      {{1, 15, 44}, {2, 12, 41}}},
     // kesabo's own move is her thrust, her B (12, 13 out of a dash).

@@ -95,23 +95,13 @@ TEST(BattleCPUHempo, AsksForTheIceFieldAtAnOpenTargetAheadInTheLane) {
 
 // --- the ice field's command -------------------------------------------------------------------
 
-// Down, let go, down again with B: the B press is Frames()[3].
-void TapDownDownB(MoveTimeline& fight) {
-    fight.Step(0);
-    fight.Step(INPUT_DOWN);
-    fight.Step(0);
-    fight.Step(INPUT_DOWN | INPUT_B);
-}
-
-void Nothing(MoveTimeline&) {}
-void Holding(MoveTimeline& fight) { fight.Record(0).SetCarried(GetFieldObjectList()->CreateItem(0)); }
-void InCooldown(MoveTimeline& fight) { fight.State(0).attackCooldown = 60; }
-void Paired(MoveTimeline& fight) { fight.State(0).partner = 1; }
-void InTheAir(MoveTimeline& fight) {
-    fight.Step(INPUT_C);
-    for (int f = 0; f < 12 && fight.State(0).action != 6; ++f) fight.Step(0);
-    ASSERT_EQ(fight.State(0).action, 6);
-}
+// The B press of the taps is Frames()[3].
+using rostertest::Holding;
+using rostertest::InCooldown;
+using rostertest::Jumped;
+using rostertest::Nothing;
+using rostertest::Paired;
+using rostertest::TapDownDownB;
 
 struct CommandCase {
     const char* name;
@@ -127,7 +117,7 @@ const CommandCase kCommandCases[] = {
     {"a request holding an object", Holding, false, false},
     {"in cooldown", InCooldown, true, false},
     {"a request while paired", Paired, false, false},
-    {"in the air the check is not asked", InTheAir, true, false},
+    {"in the air the check is not asked", Jumped, true, false},
 };
 
 TEST(Hempo, TheIceFieldStartsFromTheTapsOrARequestWithEmptyHands) {

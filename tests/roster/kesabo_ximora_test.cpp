@@ -195,6 +195,7 @@ TEST(KakutouCharaKesabo, CamouflagedSheIsDrawnOnceAdditivelyOverTheOthersClearer
             ASSERT_EQ(sprite.size(), 1u);
             EXPECT_EQ(sprite[0].Colour(), c.colour);
             EXPECT_EQ(sprite[0].destBlend, static_cast<DWORD>(D3DBLEND_ONE));
+            EXPECT_EQ(sprite[0].colourOp, static_cast<DWORD>(D3DTOP_ADD));  // texture plus colour
             left = sprite[0].Left();
             bottom = sprite[0].Bottom();
         }

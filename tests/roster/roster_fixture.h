@@ -21,6 +21,7 @@
 #include "chara/kakutou_chara.h"
 #include "foundation/input_devices.h"
 #include "match/effect_manager.h"
+#include "match/field_object.h"
 #include "match/field_object_list.h"
 #include "match/kakutou_scene.h"
 #include "match/player_manager.h"
@@ -255,6 +256,32 @@ inline void JumpAndLand(MoveTimeline& fight, float x, bool facingRight) {
     fight.Step(INPUT_C);
     for (int f = 0; f < 80 && fight.Last().player[0].action != 8; ++f) fight.Step(0);
     ASSERT_EQ(fight.Last().player[0].action, 8);
+}
+
+// --- Before a command ---
+
+// Down, let go, down again: the taps of a down-down command before its
+// button; with B the button pressed on the fourth frame.
+inline void TapDownDown(MoveTimeline& fight) {
+    fight.Step(0);
+    fight.Step(INPUT_DOWN);
+    fight.Step(0);
+}
+inline void TapDownDownB(MoveTimeline& fight) {
+    TapDownDown(fight);
+    fight.Step(INPUT_DOWN | INPUT_B);
+}
+
+// Player 0 as a command finds it: as it stands, an object in hand, in a
+// cooldown, carrying player 3, or airborne after a jump (action 6).
+inline void Nothing(MoveTimeline&) {}
+inline void Holding(MoveTimeline& fight) { fight.Record(0).SetCarried(new FieldObject()); }
+inline void InCooldown(MoveTimeline& fight) { fight.State(0).attackCooldown = 60; }
+inline void Paired(MoveTimeline& fight) { fight.State(0).partner = 3; }
+inline void Jumped(MoveTimeline& fight) {
+    fight.Step(INPUT_C);
+    for (int f = 0; f < 12 && fight.State(0).action != 6; ++f) fight.Step(0);
+    ASSERT_EQ(fight.State(0).action, 6);
 }
 
 // The frames of player 0's action from the step that begins it (`first`

@@ -4,6 +4,7 @@
 // frame against their tables; their computer players' answers and draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -118,30 +119,31 @@ struct FormCase {
     std::uint16_t keys;  // on the first frame
     int action, anim;    // that frame
     int flag;            // the form flag after it
+    int noFollowUp;      // the no-follow-up flag after it
 };
 
 const FormCase kFormCases[] = {
-    {"triml, B alone: the base's B", kTriml, [](Bout&) {}, kB, 12, 6, 0},
-    {"triml, B with forward: the charged strike", kTriml, [](Bout&) {}, kB | kRight, 12, 43, 1},
+    {"triml, B alone: the base's B", kTriml, [](Bout&) {}, kB, 12, 6, 0, 0},
+    {"triml, B with forward: the charged strike", kTriml, [](Bout&) {}, kB | kRight, 12, 43, 1, 0},
     {"triml facing left, forward is left", kTriml, [](Bout& b) { b.own->state.facingRight = 0; }, kB | kLeft, 12, 43,
-     1},
+     1, 0},
     {"triml facing left, right is back: the base's B", kTriml, [](Bout& b) { b.own->state.facingRight = 0; },
-     kB | kRight, 12, 6, 0},
-    {"triml out of a dash: the charged strike sliding", kTriml, [](Bout& b) { b.Dash(); }, kB | kDashKeys, 13, 43, 1},
+     kB | kRight, 12, 6, 0, 0},
+    {"triml out of a dash: the charged strike sliding", kTriml, [](Bout& b) { b.Dash(); }, kB | kDashKeys, 13, 43, 1, 0},
     {"triml next to a staggering player, no forward: the base's follow-up", kTriml,
-     [](Bout& b) { b.StaggerAhead(30); }, kB, 14, 7, 0},
+     [](Bout& b) { b.StaggerAhead(30); }, kB, 14, 7, 0, 0},
     {"triml next to a staggering player with forward: still the charged strike", kTriml,
-     [](Bout& b) { b.StaggerAhead(30); }, kB | kRight, 12, 43, 1},
+     [](Bout& b) { b.StaggerAhead(30); }, kB | kRight, 12, 43, 1, 1},
     {"triml holding an object: the object's swing", kTriml,
-     [](Bout& b) { b.own->carried.reset(GetFieldObjectList()->CreateItem(0)); }, kB | kRight, 45, -1, 1},
-    {"triml in a cooldown: no B, she walks", kTriml, [](Bout& b) { b.own->state.attackCooldown = 5; }, kB | kRight, 1, -1, 1},
-    {"bimeso, B alone: the base's B", kBimeso, [](Bout&) {}, kB, 12, 6, 0},
-    {"bimeso, B with forward: the rising swing", kBimeso, [](Bout&) {}, kB | kRight, 12, 41, 1},
+     [](Bout& b) { b.own->carried.reset(GetFieldObjectList()->CreateItem(0)); }, kB | kRight, 45, -1, 1, 0},
+    {"triml in a cooldown: no B, she walks", kTriml, [](Bout& b) { b.own->state.attackCooldown = 5; }, kB | kRight, 1, -1, 1, 0},
+    {"bimeso, B alone: the base's B", kBimeso, [](Bout&) {}, kB, 12, 6, 0, 0},
+    {"bimeso, B with forward: the rising swing", kBimeso, [](Bout&) {}, kB | kRight, 12, 41, 1, 0},
     {"bimeso facing left, forward is left", kBimeso, [](Bout& b) { b.own->state.facingRight = 0; }, kB | kLeft, 12,
-     41, 1},
-    {"bimeso out of a dash: the swing sliding", kBimeso, [](Bout& b) { b.Dash(); }, kB | kDashKeys, 13, 41, 1},
-    {"bimeso with forward and up: still forward", kBimeso, [](Bout&) {}, kB | kRight | kUp, 12, 41, 1},
-    {"bimeso in a cooldown: no B, she walks", kBimeso, [](Bout& b) { b.own->state.attackCooldown = 5; }, kB | kRight, 1, -1, 0},
+     41, 1, 0},
+    {"bimeso out of a dash: the swing sliding", kBimeso, [](Bout& b) { b.Dash(); }, kB | kDashKeys, 13, 41, 1, 0},
+    {"bimeso with forward and up: still forward", kBimeso, [](Bout&) {}, kB | kRight | kUp, 12, 41, 1, 0},
+    {"bimeso in a cooldown: no B, she walks", kBimeso, [](Bout& b) { b.own->state.attackCooldown = 5; }, kB | kRight, 1, -1, 0, 0},
 };
 
 TEST(TrimlAndBimeso, TheBTakesItsSecondFormWhenForwardIsHeldAsItBegins) {
@@ -157,6 +159,7 @@ TEST(TrimlAndBimeso, TheBTakesItsSecondFormWhenForwardIsHeldAsItBegins) {
                 EXPECT_EQ(f.player[0].animId, c.anim);
             }
             EXPECT_EQ(b.FormFlag(), c.flag);
+            EXPECT_EQ(b.self->pickUpBlocked, c.noFollowUp);
         });
     }
 }
@@ -834,6 +837,59 @@ TEST(TrimlAndBimeso, OutOfADashTheSecondFormSlidesTenFrames) {
                 EXPECT_FLOAT_EQ(dz, k < 10 ? -1.0f : 0.0f);
                 EXPECT_EQ(frames[k].player[0].action, k < 3 ? 13 : c.later);
             }
+        });
+    }
+}
+
+// --- Walls ---------------------------------------------------------------------------
+
+// A wall across the dive's way turns her back at three quarters of her
+// speed with a light crash, once, and she flies on until she lands.
+TEST(KakutouCharaTriml, AWallTurnsTheDiveBackWithALightCrash) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b(kTriml);
+        b.Dash();
+        rostertest::WalledArena(b.own->state.x + 60);
+        const float hitPoints = b.own->state.hitPoints;
+        std::vector<TimelineFrame> frames = {b.Step(kDashKeys | kA)};
+        while (frames.back().player[0].action == 56 && frames.size() < 90) frames.push_back(b.Step(0));
+        const float speed = frames[0].player[0].Speed(0);
+        std::size_t met = 0;
+        for (std::size_t f = 1; f < frames.size() && !met; ++f)
+            if (frames[f].player[0].x - frames[f - 1].player[0].x < speed - 1e-3f) met = f;
+        ASSERT_NE(met, 0u);
+        ASSERT_LT(met + 1, frames.size());
+        EXPECT_EQ(frames[met + 1].player[0].action, 56);
+        EXPECT_NEAR(frames[met + 1].player[0].x - frames[met].player[0].x, -0.75f * speed, 1e-3);
+        EXPECT_EQ(frames[met].player[0].attackCooldown, 21);  // the red flash
+        EXPECT_NE(std::find(frames[met].sounds.begin(), frames[met].sounds.end(), 16), frames[met].sounds.end());
+        EXPECT_EQ(frames.back().player[0].action, 8);
+        EXPECT_FLOAT_EQ(frames.back().player[0].hitPoints, hitPoints - 2.0f);
+    });
+}
+
+// Sliding into a wall, the charge and the swing crash hard (5 points) and
+// she is launched back off it, away from the wall.
+TEST(TrimlAndBimeso, SlidingIntoAWallTheSecondFormCrashesAndIsLaunchedBack) {
+    titletest::DataFolder();
+    for (const int roster : {kTriml, kBimeso}) {
+        SCOPED_TRACE(roster);
+        hmtest::RunInChild([&] {
+            Bout b(roster);
+            b.Dash();
+            rostertest::WalledArena(b.own->state.x + 15);
+            const float hitPoints = b.own->state.hitPoints;
+            std::vector<TimelineFrame> frames = {b.Step(kB | kDashKeys)};
+            while (frames.back().player[0].action == 13 && frames.size() < 10) frames.push_back(b.Step(kB));
+            const TimelineFrame& crash = frames.back();
+            ASSERT_EQ(crash.player[0].action, 31);
+            EXPECT_EQ(crash.sounds, std::vector<int>{16});
+            EXPECT_FLOAT_EQ(crash.player[0].hitPoints, hitPoints - 5.0f);
+            const float x = crash.player[0].x;
+            b.Step(0);
+            EXPECT_LT(b.own->state.x, x);
+            EXPECT_LT(b.own->state.y, 0.0f);
         });
     }
 }

@@ -384,11 +384,11 @@ void AddSheetRow(std::vector<Asset>& m, int roster, int y, int w, int h, int cou
     }
 }
 
-// hovastri's racing companion: three 40 x 40 cells in a row at y 880 of
-// both its sheets.
+// hovastri's companion: eight 40 x 40 cells in a row at y 880 of both its
+// sheets, one a pose; the race shows the first three.
 void AddRaceCompanions(std::vector<Asset>& m) {
     constexpr int kHovastri = 19;
-    AddSheetRow(m, kHovastri, 880, 40, 40, 3);
+    AddSheetRow(m, kHovastri, 880, 40, 40, 8);
 }
 
 // pemdo's doll: twelve 40 x 60 cells in a row at y 946 of both her sheets,

@@ -14,6 +14,7 @@ class DrawRecordTest : public d3d_test::DeviceTest {
 protected:
     void TearDown() override {
         platform::headless::SetRasterising(true);
+        platform::headless::SetRecording(true);
         platform::headless::KeepDrawnFrames(false);
         DeviceTest::TearDown();
     }
@@ -133,6 +134,52 @@ TEST_F(DrawRecordTest, ARecolouredPictureKeepsItsEntryNameAndKeptFramesGoOn) {
     blank->Release();
 }
 
+// Frame after frame, each draw is only what was drawn then: nothing of a
+// busier frame before it (a texture and its name, states, more vertices or
+// more draws) stays in a plainer one.
+TEST_F(DrawRecordTest, AFrameKeepsNothingOfTheFramesBeforeIt) {
+    IDirect3DTexture9* parts = NamedTexture("parts.bmp");
+    ASSERT_NE(parts, nullptr);
+    platform::headless::SetRasterising(false);
+    const std::vector<d3d_test::Vertex> hexagon = {{0, 0, 0.5f, 1, 0x80FFFFFF, 0, 0}, {4, 0, 0.5f, 1, 0x80FFFFFF, 1, 0},
+                                                   {6, 3, 0.5f, 1, 0x80FFFFFF, 1, 1}, {4, 6, 0.5f, 1, 0x80FFFFFF, 1, 1},
+                                                   {0, 6, 0.5f, 1, 0x80FFFFFF, 0, 1}, {-2, 3, 0.5f, 1, 0x80FFFFFF, 0, 0}};
+    for (int busy = 0; busy < 3; ++busy) {
+        device->SetTexture(0, parts);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+        device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        ASSERT_EQ(Fan(hexagon), D3D_OK);
+        ASSERT_EQ(Fan(hexagon), D3D_OK);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+    ASSERT_EQ(LastDrawnFrame().draws.size(), 2u);
+    device->SetTexture(0, nullptr);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    const std::vector<d3d_test::Vertex> triangle = {
+        {1, 1, 0, 1, 0xFF00FF00, 0, 0}, {3, 1, 0, 1, 0xFF00FF00, 0, 0}, {1, 3, 0, 1, 0xFF00FF00, 0, 0}};
+    ASSERT_EQ(Fan(triangle), D3D_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    const DrawnFrame plain = LastDrawnFrame();
+    ASSERT_EQ(plain.draws.size(), 1u);
+    const auto& d = plain.draws[0];
+    EXPECT_FALSE(d.Textured());
+    EXPECT_EQ(d.textureName, "");
+    EXPECT_EQ(d.textureWidth, 0);
+    EXPECT_EQ(d.textureHeight, 0);
+    EXPECT_FALSE(d.blend);
+    EXPECT_FALSE(d.alphaTest);
+    EXPECT_FALSE(d.linearFilter);
+    ASSERT_EQ(d.vertices.size(), 3u);
+    EXPECT_EQ(d.Right(), 3.0f);
+    EXPECT_EQ(d.Colour(), 0xFF00FF00u);
+    EXPECT_TRUE(plain.clears.empty());
+    parts->Release();
+}
+
 TEST_F(DrawRecordTest, WithoutRasterisingEveryCallIsCheckedAndRecordedButNothingIsDrawn) {
     ClearAll(0xFF000000);
     platform::headless::SetRasterising(false);
@@ -155,6 +202,32 @@ TEST_F(DrawRecordTest, WithoutRasterisingEveryCallIsCheckedAndRecordedButNothing
     platform::headless::SetRasterising(true);
     ASSERT_EQ(Fan(Quad(0, 0, 8, 8, 0, 0xFFFF0000)), D3D_OK);
     EXPECT_EQ(Pixel(1, 1), 0xFFFF0000u);
+}
+
+// With recording off as well, the frames are checked and counted but nothing
+// is recorded; the record goes on where it was once it is on again.
+TEST_F(DrawRecordTest, WithoutRecordingNothingIsRecordedAndTheNumbersGoOn) {
+    platform::headless::SetRasterising(false);
+    const std::uint32_t picture = Pixel(1, 1);
+    ASSERT_EQ(Fan(Quad(0, 0, 8, 8, 0, 0xFFFF0000)), D3D_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    const int number = LastDrawnFrame().number;
+    platform::headless::SetRecording(false);
+    ClearAll(0xFF000000);
+    ASSERT_EQ(Fan(Quad(0, 0, 8, 8, 0, 0xFF00FF00)), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, nullptr, sizeof(d3d_test::Vertex)), D3DERR_INVALIDCALL);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    platform::headless::SetRecording(true);
+    EXPECT_EQ(Pixel(1, 1), picture) << "still neither cleared nor drawn";
+    const DrawnFrame kept = LastDrawnFrame();
+    EXPECT_EQ(kept.number, number);
+    ASSERT_EQ(kept.draws.size(), 1u);
+    EXPECT_EQ(kept.draws[0].Colour(), 0xFFFF0000u);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(LastDrawnFrame().number, number + 3);
+    EXPECT_TRUE(LastDrawnFrame().draws.empty());
+    EXPECT_TRUE(LastDrawnFrame().clears.empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/core/backend.h"
 #include "platform/core/faults.h"
+#include "platform/d3d/draw_record.h"
 #include "platform/sound/dsound.h"
 #include "platform/sound/headless_audio.h"
 
@@ -154,6 +155,92 @@ TEST_F(HeadlessSound, ResamplesAnyPcmToTheOutput) {
     }
     // Played once: silence after its end.
     for (std::size_t i = 16; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
+}
+
+TEST_F(HeadlessSound, ALoopingSoundBlendsItsLastFrameIntoItsFirst) {
+    // 8-bit mono at 22050 Hz, looping: the output frame between the last
+    // source frame and the first of the next lap is their blend.
+    auto* buffer = MakeBuffer(Pcm(1, 22050, 8), {0x80, 0xC0, 0x40, 0x40});
+    buffer->Play(0, 0, DSBPLAY_LOOPING);
+    auto out = Run(10);
+    ASSERT_GE(out.size(), 24u);
+    const std::int16_t left[] = {0, 8192, 16384, 0, -16384, -16384, -16384, -8192, 0, 8192, 16384, 0};
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(out[i * 2], left[i]) << i;
+        EXPECT_EQ(out[i * 2 + 1], left[i]) << i;
+    }
+}
+
+// A sound at the lowest volume is silent but keeps time: its cursor moves,
+// its offsets are reached and, played once, it stops at its end, as a heard
+// copy of it does.
+TEST_F(HeadlessSound, ASilentSoundKeepsTimeWithAHeardOne) {
+    for (bool looping : {false, true}) {
+        SCOPED_TRACE(looping ? "looping" : "once");
+        const std::vector<BYTE> data(22050 * 2, 0x90);  // a second of 8-bit stereo at 22050 Hz
+        auto* heard = MakeBuffer(Pcm(2, 22050, 8), data);
+        auto* silent = MakeBuffer(Pcm(2, 22050, 8), data);
+        ASSERT_EQ(silent->SetVolume(DSBVOLUME_MIN), DS_OK);
+        HANDLE reached[2], stopped[2];
+        IDirectSoundBuffer8* both[2] = {heard, silent};
+        for (int i = 0; i < 2; ++i) {
+            reached[i] = NewEvent();
+            stopped[i] = NewEvent();
+            void* p = nullptr;
+            ASSERT_EQ(both[i]->QueryInterface(IID_IDirectSoundNotify8, &p), S_OK);
+            InterfacePtr<IDirectSoundNotify8> notify(static_cast<IDirectSoundNotify8*>(p));
+            const DSBPOSITIONNOTIFY positions[] = {{30000, reached[i]}, {DSBPN_OFFSETSTOP, stopped[i]}};
+            ASSERT_EQ(notify->SetNotificationPositions(2, positions), DS_OK);
+            ASSERT_EQ(both[i]->Play(0, 0, looping ? DSBPLAY_LOOPING : 0), DS_OK);
+        }
+        Sleep(333);  // 7342 source frames: offset 30000 is frame 15000
+        for (int i = 0; i < 2; ++i) EXPECT_FALSE(Signalled(reached[i])) << i;
+        Sleep(400);
+        DWORD cursor[2], status[2];
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(Signalled(reached[i])) << i;
+            both[i]->GetCurrentPosition(&cursor[i], nullptr);
+        }
+        EXPECT_EQ(cursor[1], cursor[0]);
+        EXPECT_NEAR(cursor[0], 16162 * 2, 2);  // 733 ms of 22050 frames a second
+        Sleep(500);  // past the end
+        for (int i = 0; i < 2; ++i) {
+            both[i]->GetStatus(&status[i]);
+            both[i]->GetCurrentPosition(&cursor[i], nullptr);
+            EXPECT_EQ(Signalled(stopped[i]), !looping) << i;
+        }
+        EXPECT_EQ(status[1], status[0]);
+        EXPECT_EQ(cursor[1], cursor[0]);
+        EXPECT_EQ(status[0], looping ? DSBSTATUS_PLAYING | DSBSTATUS_LOOPING : 0u);
+        heard->Stop();
+        silent->Stop();
+    }
+}
+
+// With the host's recording off nothing is kept, but the sound plays on as
+// before: its cursor moves with the clock and its offsets are reached.
+TEST_F(HeadlessSound, WithoutRecordingTheCursorsStillMove) {
+    auto* buffer = MakeBuffer(Pcm(2, 44100, 16), std::vector<BYTE>(176400, 0x10));
+    HANDLE middle = NewEvent();
+    void* p = nullptr;
+    ASSERT_EQ(buffer->QueryInterface(IID_IDirectSoundNotify8, &p), S_OK);
+    InterfacePtr<IDirectSoundNotify8> notify(static_cast<IDirectSoundNotify8*>(p));
+    const DSBPOSITIONNOTIFY positions[] = {{88200, middle}};
+    ASSERT_EQ(notify->SetNotificationPositions(1, positions), DS_OK);
+    const std::uint64_t mixed = platform::headless::MixedFrameCount();
+    platform::headless::SetRecording(false);
+    buffer->Play(0, 0, 0);
+    Sleep(600);
+    platform::headless::SetRecording(true);
+    DWORD play = 0;
+    buffer->GetCurrentPosition(&play, nullptr);
+    EXPECT_EQ(play, 26460u * 4);
+    EXPECT_TRUE(Signalled(middle));
+    EXPECT_EQ(platform::headless::MixedFrameCount(), mixed + 26460);
+    EXPECT_TRUE(platform::headless::TakeMixedAudio().empty());
+    auto out = Run(10);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0], 0x1010);  // recorded again
 }
 
 TEST_F(HeadlessSound, OnceStopsAtTheEndAndLoopingGoesOn) {
