@@ -49,8 +49,16 @@ public:
     bool DrawingWaits() const { return drawingWaits_.load(std::memory_order_acquire); }
     void FinishDrawing();
 
+    // A number that changes whenever the pixels may have been written from
+    // outside the device (locked, copied into, resized) and that no other
+    // surface of the run ever has: a draw from a texture with the stamp it
+    // had before reads the same texels.
+    std::uint64_t Stamp() const { return stamp_.load(std::memory_order_acquire); }
+    void Touch();
+
 private:
     std::atomic<bool> drawingWaits_{false};
+    std::atomic<std::uint64_t> stamp_;
     IUnknown* owner_;
     IDirect3DDevice9* device_;
     int width_;

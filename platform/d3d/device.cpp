@@ -136,12 +136,15 @@ public:
 
     HRESULT Present(const RECT*, const RECT*, HWND, const RGNDATA*) override {
         std::lock_guard lock(mutex_);
-        DrawWaiting();
+        const bool repeated = DrawPicture();
         const HRESULT fault = Fault("IDirect3DDevice9::Present");
         host::Windows& windows = host::Current().windows;
         if (windows.RecordsDraws()) FinishDrawnFrame(fault == D3D_OK);
         if (fault != D3D_OK) return fault;
-        windows.Present(backBuffer_.Pixels(), backBuffer_.Width(), backBuffer_.Height());
+        if (repeated)
+            windows.PresentUnchanged(backBuffer_.Pixels(), backBuffer_.Width(), backBuffer_.Height());
+        else
+            windows.Present(backBuffer_.Pixels(), backBuffer_.Width(), backBuffer_.Height());
         return D3D_OK;
     }
 
@@ -211,6 +214,8 @@ public:
             RecordClear(flags, colour);
             if (!headless::Rasterising()) return D3D_OK;
         }
+        if (inputs_.empty() && count == 0 && (flags & D3DCLEAR_TARGET) && ((flags & D3DCLEAR_ZBUFFER) || depth_.empty()))
+            startsClean_ = true;
         WaitingDraw clear;
         clear.kind = WaitingDraw::Kind::kClear;
         clear.flags = flags;
@@ -222,7 +227,12 @@ public:
             clear.top = std::max(y0, 0);
             clear.x1 = std::min(x1, w);
             clear.bottom = std::min(y1, h) - 1;
-            if (clear.x0 < clear.x1 && clear.top <= clear.bottom) Wait(clear);
+            if (clear.x0 < clear.x1 && clear.top <= clear.bottom) {
+                NoteInputs({0u, static_cast<std::uint32_t>(clear.x0), static_cast<std::uint32_t>(clear.x1),
+                            static_cast<std::uint32_t>(clear.top), static_cast<std::uint32_t>(clear.bottom), clear.flags,
+                            clear.pixel, clear.depth});
+                Wait(clear);
+            }
         };
         if (count == 0) {
             add(0, 0, w, h);
@@ -232,9 +242,19 @@ public:
         return D3D_OK;
     }
 
-    // Does every waiting draw, band by band, and empties the list.
+    // Does every waiting draw, band by band, and empties the list; the
+    // picture is then no longer drawn only when it is wanted.
     void DrawWaiting() {
         std::lock_guard lock(mutex_);
+        if (waiting_.empty()) return;
+        inputsWhole_ = false;
+        inputs_.clear();
+        DrawBands();
+    }
+
+private:
+    // The waiting draws done, band by band, and the list emptied.
+    void DrawBands() {
         if (waiting_.empty()) return;
         RenderTarget target{backBuffer_.Pixels(), depth_.empty() ? nullptr : depth_.data(), backBuffer_.Width(),
                             backBuffer_.Height()};
@@ -263,6 +283,10 @@ public:
         } else {
             for (int i = 0; i < bands; ++i) band(i);
         }
+        DropWaiting();
+    }
+
+    void DropWaiting() {
         waiting_.clear();
         waitingRows_ = 0;
         preparedUsed_ = 0;
@@ -271,7 +295,52 @@ public:
         waitingTextures_.clear();
     }
 
-private:
+    // The picture wanted: drawn, unless it is drawn from exactly what the
+    // one in the buffers was drawn from, each from a whole clear of colour
+    // and depth, and nothing has touched the back buffer since; then the
+    // buffers already hold it to the pixel (the rasteriser gives the same
+    // pixels for the same inputs) and true is returned.
+    bool DrawPicture() {
+        const bool repeated = inputsWhole_ && startsClean_ && shownRepeatable_ && backBuffer_.Stamp() == shownStamp_ &&
+                              inputs_ == shownInputs_;
+        if (repeated)
+            DropWaiting();
+        else
+            DrawBands();
+        shownInputs_.swap(inputs_);
+        inputs_.clear();
+        shownRepeatable_ = inputsWhole_ && startsClean_;
+        shownStamp_ = backBuffer_.Stamp();
+        inputsWhole_ = true;
+        startsClean_ = false;
+        return repeated;
+    }
+
+    // Adds a clear's or a fan's inputs to what the picture is drawn from.
+    void NoteInputs(std::initializer_list<std::uint32_t> words) {
+        if (inputsWhole_) inputs_.insert(inputs_.end(), words);
+    }
+    static std::uint32_t Bits(float f) {
+        std::uint32_t b;
+        std::memcpy(&b, &f, 4);
+        return b;
+    }
+    void NoteFan(const PixelState& st, std::uint64_t textureStamp, const RasterVertex* corners, std::size_t count) {
+        if (!inputsWhole_) return;
+        const auto texels = reinterpret_cast<std::uintptr_t>(st.texture.texels);
+        NoteInputs({1u, static_cast<std::uint32_t>(count), st.zEnable, st.zWrite, st.zFunc, st.cull, st.alphaTest,
+                    st.alphaRef, st.alphaFunc, st.blend, st.srcBlend, st.destBlend, st.colourOp, st.colourArg1,
+                    st.colourArg2, st.alphaOp, st.alphaArg1, st.alphaArg2, st.textureFactor,
+                    static_cast<std::uint32_t>(texels), static_cast<std::uint32_t>(static_cast<std::uint64_t>(texels) >> 32),
+                    static_cast<std::uint32_t>(st.texture.width), static_cast<std::uint32_t>(st.texture.height),
+                    static_cast<std::uint32_t>(textureStamp), static_cast<std::uint32_t>(textureStamp >> 32), st.linear,
+                    st.addressU, st.addressV});
+        for (std::size_t i = 0; i < count; ++i) {
+            const RasterVertex& v = corners[i];
+            NoteInputs({Bits(v.x), Bits(v.y), Bits(v.z), v.diffuse, Bits(v.u), Bits(v.v)});
+        }
+    }
+
     void Wait(const WaitingDraw& d) {
         waiting_.push_back(d);
         waitingRows_ += static_cast<std::size_t>(d.bottom - d.top + 1);
@@ -420,6 +489,10 @@ public:
             RecordDraw(corners, count, st, dynamic_cast<Texture*>(textures_[0]));
             if (!headless::Rasterising()) return D3D_OK;
         }
+        {
+            const auto* texture = dynamic_cast<Texture*>(textures_[0]);
+            NoteFan(st, texture && st.texture.texels ? texture->Level0().Stamp() : 0, corners, count);
+        }
         // Set up now, drawn band by band when the picture is wanted.
         if (preparedUsed_ == prepared_.size()) prepared_.push_back(std::make_unique<PreparedFan>());
         PreparedFan& prepared = *prepared_[preparedUsed_];
@@ -557,6 +630,16 @@ private:
     std::size_t waitingRows_ = 0;  // the rows of every waiting draw, one count a draw                         // the first preparedUsed_ wait
     std::vector<Surface*> waitingTextures_;  // level 0 of every texture a waiting draw reads
     std::unique_ptr<BandWorkers> workers_;    // when several threads draw
+    // What the waiting picture is drawn from, word by word (every clear and
+    // fan with its states, corners and its texture's stamp), while it is
+    // whole: none of it drawn before the picture was wanted.
+    std::vector<std::uint32_t> inputs_;
+    bool inputsWhole_ = true;
+    bool startsClean_ = false;  // its first input is a whole clear of colour and depth
+    // The same of the picture in the buffers, and whether it may be repeated.
+    std::vector<std::uint32_t> shownInputs_;
+    bool shownRepeatable_ = false;
+    std::uint64_t shownStamp_ = 0;  // the back buffer's stamp when it was drawn
 };
 
 class Direct3D final : public IDirect3D9 {

@@ -6,10 +6,17 @@
 #include "platform/d3d/d3d_objects.h"
 
 namespace platform::d3d {
+namespace {
+std::uint64_t NextStamp() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
 
 Surface::Surface(IUnknown* owner, IDirect3DDevice9* device, int width, int height, D3DFORMAT format,
                  DWORD usage, D3DPOOL pool)
-    : owner_(owner),
+    : stamp_(NextStamp()),
+      owner_(owner),
       device_(device),
       width_(width),
       height_(height),
@@ -22,7 +29,10 @@ void Surface::Resize(int width, int height) {
     width_ = width;
     height_ = height;
     pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
+    Touch();
 }
+
+void Surface::Touch() { stamp_.store(NextStamp(), std::memory_order_release); }
 
 HRESULT Surface::GetDevice(IDirect3DDevice9** device) {
     if (!device) return D3DERR_INVALIDCALL;
@@ -39,8 +49,10 @@ HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc) {
     return D3D_OK;
 }
 
+// Whoever finishes the drawing may go on to write the pixels.
 void Surface::FinishDrawing() {
     if (DrawingWaits()) FinishQueuedDrawing(device_);
+    Touch();
 }
 
 HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {

@@ -58,6 +58,9 @@ public:
     // Shows one finished picture of 0xFFRRGGBB pixels in the game window.
     // Any thread (a host may show only the main thread's pictures).
     virtual void Present(const std::uint32_t* pixels, int width, int height) = 0;
+    // The same picture again, its pixels untouched since the last Present
+    // (a host need not look at them again).
+    virtual void PresentUnchanged(const std::uint32_t* pixels, int width, int height) { Present(pixels, width, height); }
     // Shows the picture the layer painted of a window of its own drawing (a
     // window with child controls): 0xFFRRGGBB pixels of its client area.
     virtual void PresentPicture(HWND window, const std::uint32_t* pixels, int width, int height) = 0;

@@ -25,7 +25,8 @@ SDL_Window* GameWindow();
 
 // ---- Presenting ------------------------------------------------------------------
 // Shows a finished picture in the game window; no window: nothing.
-void PresentFrame(const std::uint32_t* pixels, int width, int height);
+// `unchanged`: the pixels are those of the last call, untouched since.
+void PresentFrame(const std::uint32_t* pixels, int width, int height, bool unchanged);
 // Back to the window (true) or full screen: a window without a frame over
 // the whole display.
 void ShowWindowed(bool windowed);

@@ -3,7 +3,8 @@
 // streaming texture drawn by an SDL renderer where OpenGL runs on a graphics
 // processor, otherwise copied straight into the window's own surface (a
 // renderer on the processor would only copy it once more).  A picture the
-// same as the one on show is not sent again, unless the window lost it.
+// same as the one on show is not sent again, unless the window lost it; in
+// the window's surface only the rows that differ are written and sent.
 // Presenting never waits for the display.  Pictures of the layer's own
 // windows (child controls, the message box) are copied to their window's
 // surface.
@@ -31,7 +32,8 @@ struct Presenter {
     int height = 0;
     bool direct = false;  // pictures go straight into the window's surface
     bool failed = false;  // nothing could show pictures: reported once, then nothing is shown
-    std::vector<std::uint32_t> shown;  // the picture on show; empty: none
+    std::vector<std::uint32_t> shown;  // the picture on show, when scaled or through a renderer; empty: none
+    bool tookLast = false;             // the last picture given is the one on show
 };
 Presenter g_presenter;
 struct SurfaceDeleter {
@@ -50,32 +52,43 @@ void DropTexture() {
 
 // Whether `pixels` is the picture on show (and the window still has it);
 // otherwise it becomes the one on show.
-bool AlreadyShown(const std::uint32_t* pixels, int width, int height) {
+bool AlreadyShown(const std::uint32_t* pixels, int width, int height, bool repaint) {
     const std::size_t count = static_cast<std::size_t>(width) * height;
     std::vector<std::uint32_t>& shown = g_presenter.shown;
-    const bool repaint = g_repaint.exchange(false);
     if (!repaint && shown.size() == count && std::memcmp(shown.data(), pixels, count * 4) == 0) return true;
     shown.assign(pixels, pixels + count);
     return false;
 }
 
-// The picture copied into the window's surface: row by row where the
-// surface has the picture's size and a format of 32-bit pixels with red,
-// green and blue where ours are, scaled (nearest texel) into the middle
-// with black bars otherwise.
-bool ShowDirect(SDL_Window* window, const std::uint32_t* pixels, int width, int height) {
+// The picture copied into the window's surface: where the surface has the
+// picture's size and a format of 32-bit pixels with red, green and blue
+// where ours are, the rows that differ from the surface's (all of them with
+// `repaint`), and only those sent to the window; otherwise scaled (nearest
+// texel) into the middle with black bars, unless it is the one on show.
+bool ShowDirect(SDL_Window* window, const std::uint32_t* pixels, int width, int height, bool repaint) {
     SDL_Surface* target = SDL_GetWindowSurface(window);
     if (!target) return false;
     const Uint32 format = target->format->format;
     const bool same = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
     if (same && target->w == width && target->h == height) {
+        g_presenter.shown.clear();
         if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
-        for (int y = 0; y < height; ++y)
-            std::memcpy(static_cast<std::uint8_t*>(target->pixels) + static_cast<std::size_t>(y) * target->pitch,
-                        pixels + static_cast<std::size_t>(y) * width, static_cast<std::size_t>(width) * 4);
+        const std::size_t bytes = static_cast<std::size_t>(width) * 4;
+        int first = height, last = -1;
+        for (int y = 0; y < height; ++y) {
+            void* to = static_cast<std::uint8_t*>(target->pixels) + static_cast<std::size_t>(y) * target->pitch;
+            const void* from = pixels + static_cast<std::size_t>(y) * width;
+            if (!repaint && std::memcmp(to, from, bytes) == 0) continue;
+            std::memcpy(to, from, bytes);
+            first = std::min(first, y);
+            last = y;
+        }
         if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-        return SDL_UpdateWindowSurface(window) == 0;
+        if (last < 0) return true;
+        const SDL_Rect rows{0, first, width, last - first + 1};
+        return SDL_UpdateWindowSurfaceRects(window, &rows, 1) == 0;
     }
+    if (AlreadyShown(pixels, width, height, repaint)) return true;
     // SDL reads the pixels only: the const goes for the call.
     std::unique_ptr<SDL_Surface, SurfaceDeleter> source(SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint32_t*>(pixels), width, height, 32, width * 4, same ? format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888)));
@@ -119,6 +132,7 @@ bool Prepare(int width, int height) {
         if (g_presenter.renderer) SDL_DestroyRenderer(g_presenter.renderer);
         g_presenter = Presenter{};
         g_presenter.window = window;
+        g_repaint = true;
     }
     if (g_presenter.failed) return false;
     if (!g_presenter.renderer && !g_presenter.direct) {
@@ -150,17 +164,22 @@ bool Prepare(int width, int height) {
 
 }  // namespace
 
-void PresentFrame(const std::uint32_t* pixels, int width, int height) {
+void PresentFrame(const std::uint32_t* pixels, int width, int height, bool unchanged) {
+    const bool tookLast = g_presenter.tookLast;
+    g_presenter.tookLast = false;
     // SDL's renderer and the window's surface belong to the main thread.
     if (!IsMainThread() || !Prepare(width, height)) return;
-    if (AlreadyShown(pixels, width, height)) return;
+    const bool repaint = g_repaint.exchange(false);
+    g_presenter.tookLast = true;
+    if (unchanged && tookLast && !repaint) return;
     if (g_presenter.direct) {
-        if (!ShowDirect(g_presenter.window, pixels, width, height)) {
+        if (!ShowDirect(g_presenter.window, pixels, width, height, repaint)) {
             std::fprintf(stderr, "SDL: no picture in the window: %s\n", SDL_GetError());
             g_presenter.failed = true;
         }
         return;
     }
+    if (AlreadyShown(pixels, width, height, repaint)) return;
     SDL_UpdateTexture(g_presenter.texture, nullptr, pixels, width * 4);
     SDL_SetRenderDrawColor(g_presenter.renderer, 0, 0, 0, 255);
     SDL_RenderClear(g_presenter.renderer);

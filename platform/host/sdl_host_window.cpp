@@ -177,7 +177,12 @@ public:
         SDL_PushEvent(&e);
     }
 
-    void Present(const std::uint32_t* pixels, int width, int height) override { PresentFrame(pixels, width, height); }
+    void Present(const std::uint32_t* pixels, int width, int height) override {
+        PresentFrame(pixels, width, height, false);
+    }
+    void PresentUnchanged(const std::uint32_t* pixels, int width, int height) override {
+        PresentFrame(pixels, width, height, true);
+    }
     void PresentPicture(HWND window, const std::uint32_t* pixels, int width, int height) override {
         ShowPicture(Find(window), pixels, width, height);
     }

@@ -1,7 +1,8 @@
 // Alt+Enter on the SDL host under a real X server without a window manager
 // (Xvfb): full screen shows the whole picture over the whole display, scaled
 // with its aspect kept, and back in a window it shows it 1:1 again.  What
-// the display shows is read from Xvfb's own screen file.
+// the display shows is read from Xvfb's own screen file.  In a window, a
+// picture changed only in some rows shows whole.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -201,6 +202,18 @@ struct Place {
     return last;
 }
 
+// In the child: the game's window and device on the SDL host, shown by
+// `server`; the window (its place in x and y), or null.
+SDL_Window* StartOn(const Xvfb& server, int* x, int* y) {
+    setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    platform::SelectBackend(platform::BackendKind::Sdl);
+    hmtest::StartWindowAndDevice();
+    SDL_Window* window = platform::sdl_host::GameWindow();
+    if (window) SDL_GetWindowPosition(window, x, y);
+    return window;
+}
+
 struct ScreenCase {
     const char* name;
     int width, height;
@@ -219,14 +232,9 @@ TEST(FullScreen, AltEnterShowsTheWholePictureOverTheDisplayAndBack) {
         ASSERT_FALSE(server.display().empty()) << "Xvfb did not start (scripts/deps.sh installs it)";
         hmtest::RunInChild(
             [&] {
-                setenv("DISPLAY", server.display().c_str(), 1);
-                setenv("SDL_VIDEODRIVER", "x11", 1);
-                platform::SelectBackend(platform::BackendKind::Sdl);
-                hmtest::StartWindowAndDevice();
-                SDL_Window* window = platform::sdl_host::GameWindow();
-                ASSERT_NE(window, nullptr);
                 int x = 0, y = 0;
-                SDL_GetWindowPosition(window, &x, &y);
+                SDL_Window* window = StartOn(server, &x, &y);
+                ASSERT_NE(window, nullptr);
                 EXPECT_TRUE(PresentUntilShown(server, {x, y, 640, 480}, false)) << "in the window at first";
 
                 GetAppWindow()->ToggleScreenMode();
@@ -243,6 +251,63 @@ TEST(FullScreen, AltEnterShowsTheWholePictureOverTheDisplayAndBack) {
             },
             60);
     }
+}
+
+// In a window, a picture that differs from the one on show only in some rows
+// shows whole, and so does the one before it again: the rows in between the
+// changed ones and around them keep what they showed.
+TEST(FullScreen, APictureChangedInSomeRowsShowsWholeInTheWindow) {
+    const Xvfb server(1024, 768);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start (scripts/deps.sh installs it)";
+    hmtest::RunInChild(
+        [&] {
+            int x = 0, y = 0;
+            ASSERT_NE(StartOn(server, &x, &y), nullptr);
+            ASSERT_TRUE(PresentUntilShown(server, {x, y, 640, 480}, false));
+            IDirect3DDevice9* device = GetGraphicsDevice()->device;
+            struct Point {
+                int x, y;
+                std::uint32_t colour;
+            };
+            // A band across both quarters' edge, and the right half of one row
+            // further down.
+            const std::vector<Point> changed = {{5, 100, 0xFF0000u}, {5, 240, 0xFFFFFFu}, {600, 270, 0xFFFFFFu},
+                                                {600, 300, 0xFFFF00u}, {5, 400, 0x0000FFu}, {600, 400, 0x00FFFFu},
+                                                {5, 450, 0x0000FFu}};
+            const std::vector<Point> quarters = {{5, 100, 0xFF0000u}, {5, 240, 0x0000FFu}, {600, 270, 0xFFFF00u},
+                                                 {600, 300, 0xFFFF00u}, {5, 400, 0x0000FFu}, {600, 400, 0xFFFF00u},
+                                                 {5, 450, 0x0000FFu}};
+            auto shows = [&](const std::vector<Point>& points) -> ::testing::AssertionResult {
+                const ScreenFile screen = server.Screen();
+                if (screen.empty()) return ::testing::AssertionFailure() << "no screen file";
+                for (const Point& p : points)
+                    if (screen.At(x + p.x, y + p.y) != p.colour)
+                        return ::testing::AssertionFailure() << "(" << p.x << ", " << p.y << ") shows " << std::hex
+                                                             << screen.At(x + p.x, y + p.y);
+                return ::testing::AssertionSuccess();
+            };
+            auto presentUntil = [&](bool band, const std::vector<Point>& points) {
+                ::testing::AssertionResult last = ::testing::AssertionFailure();
+                for (int i = 0; i < 100 && !last; ++i) {
+                    MSG msg{};
+                    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+                    if (band) {
+                        const D3DRECT rows[2] = {{0, 200, 640, 280}, {320, 400, 640, 401}};
+                        device->Clear(1, &rows[0], D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
+                        device->Clear(1, &rows[1], D3DCLEAR_TARGET, 0xFF00FFFFu, 1.0f, 0);
+                        device->Present(nullptr, nullptr, nullptr, nullptr);
+                    } else {
+                        DrawQuarters();
+                    }
+                    last = shows(points);
+                    if (!last) SDL_Delay(20);
+                }
+                return last;
+            };
+            EXPECT_TRUE(presentUntil(true, changed)) << "rows changed";
+            EXPECT_TRUE(presentUntil(false, quarters)) << "the quarters again";
+        },
+        60);
 }
 
 }  // namespace

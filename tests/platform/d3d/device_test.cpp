@@ -155,6 +155,9 @@ class WaitingDrawTest : public d3d_test::DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
+        SetStates();
+    }
+    void SetStates() {
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
         device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -286,4 +289,75 @@ TEST_F(WaitingDrawTest, ADeviceReleasedWithDrawsWaitingDropsThem) {
     device->EndScene();
     device->Release();  // with a draw waiting: dropped, nothing leaks or is read after
     device = nullptr;
+}
+
+// A picture asked for with exactly the draws of the one before it may be
+// left as the buffers hold it; whatever else changed in between must still
+// show: a texture rewritten, the back buffer written, the device reset, a
+// picture that builds on the last (no clear, or its depth kept).
+TEST_F(WaitingDrawTest, APictureDrawnAgainFromTheSameDrawsShowsWhateverChangedInBetween) {
+    IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFFFF0000});
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    enum class Start { kWholeClear, kColourOnly, kNoClear };
+    struct Case {
+        const char* name;
+        Start start;
+        std::function<void()> between;
+        std::uint32_t at0, at30;  // the second picture at (5, 5) and (30, 30)
+    };
+    const std::vector<Case> cases = {
+        {"nothing", Start::kWholeClear, [] {}, 0xFFFF0000u, 0xFF204060u},
+        {"texture rewritten", Start::kWholeClear, [&] { Rewrite(texture, 0xFF0000FF); }, 0xFF0000FFu, 0xFF204060u},
+        {"back buffer written", Start::kWholeClear,
+         [&] {
+             D3DLOCKED_RECT locked{};
+             back->LockRect(&locked, nullptr, 0);
+             static_cast<std::uint32_t*>(locked.pBits)[30 * 640 + 30] = 0xFFFF00FFu;
+             back->UnlockRect();
+         },
+         0xFFFF0000u, 0xFF204060u},
+        {"device reset",
+         Start::kWholeClear,
+         [&] {
+             D3DPRESENT_PARAMETERS p = d3d_test::GameParameters();
+             ASSERT_EQ(device->Reset(&p), D3D_OK);
+             device->SetFVF(d3d_test::kFvf);
+             SetStates();
+         },
+         0xFFFF0000u, 0xFF204060u},
+        {"no clear: the sum lands twice", Start::kNoClear, [] {}, 0xFFFF0000u, 0xFF306090u},
+        {"depth kept: the quad fails its test", Start::kColourOnly, [] {}, 0xFF102030u, 0xFF204060u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rewrite(texture, 0xFFFF0000);
+        ClearAll(0x00102030);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        auto picture = [&] {
+            if (c.start == Start::kWholeClear) ClearAll(0x00102030);
+            if (c.start == Start::kColourOnly) device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00102030, 1.0f, 0);
+            device->BeginScene();
+            device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+            device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+            device->SetTexture(0, texture);
+            Draw(Quad(0, 0, 20, 20, 0.5f, 0xFFFFFFFF));
+            // Added where nothing else is drawn: twice over without a clear.
+            device->SetTexture(0, nullptr);
+            device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+            device->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+            Draw(Quad(25, 25, 35, 35, 0.5f, 0xFF102030));
+            device->EndScene();
+            ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        };
+        picture();
+        c.between();
+        picture();
+        const platform::headless::PresentedFrame shown = platform::headless::LastPresentedFrame();
+        ASSERT_FALSE(shown.Empty());
+        EXPECT_EQ(shown.At(5, 5), c.at0);
+        EXPECT_EQ(shown.At(30, 30), c.at30);
+    }
+    back->Release();
+    texture->Release();
 }
