@@ -140,7 +140,6 @@ bool GroundResolve(KakutouChara& self, PlayerRecord* record, MotionState& state,
     query.footOffset = 0;
     const float wanted = query.vx;
     GetStageSet()->HitWalls(query);
-    if (self.StepCheck(record, query, state)) return false;
     if (slideWallRule && query.vx != wanted) {
         self.WallCrash(record, state, true, true, lightCrash);
         state.pendingPoints = static_cast<std::int16_t>(state.pendingPoints - 5);
@@ -154,7 +153,7 @@ bool GroundResolve(KakutouChara& self, PlayerRecord* record, MotionState& state,
         self.Launched(record, nullptr, 31, &box);
         return false;
     }
-    return true;
+    return !self.StepCheck(record, query, state);
 }
 
 bool AirWallRule(KakutouChara& self, PlayerRecord* record, MotionState& state, CollisionBody& query, float vx,

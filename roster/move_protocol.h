@@ -121,10 +121,12 @@ struct GroundSpeed {
 GroundSpeed SlideSpeed(const KakutouChara& self, const MotionState& state);
 
 // The ground step of a move: the body moved by (vx, vz) against the walls.
-// False when the move is over: a fall off an edge began, or with the slide
-// wall rule (`slideWallRule`) a wall shortened the x motion (crash, points
-// - 5, motion applied, launched back); the record is written then.  With
-// `lightCrash` that crash is the light one (2 points).
+// False when the move is over: with the slide wall rule (`slideWallRule`)
+// a wall shortened the x motion (crash, points - 5, motion applied,
+// launched back), or else a fall off an edge began; the record is written
+// then.  The wall comes first, so a slide into a wall over an edge crashes
+// and does not fall.  With `lightCrash` that crash is the light one (2
+// points).
 // Otherwise the motion is applied to `state`, which the caller writes back.
 bool GroundStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vz, bool slideWallRule,
                 bool lightCrash = false);

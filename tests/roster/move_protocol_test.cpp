@@ -9,7 +9,9 @@
 #include "match/attack_list.h"
 #include "match/player_manager.h"
 #include "roster/move_protocol.h"
+#include "tests/roster/roster_fixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/move_timeline.h"
 
 namespace {
 
@@ -173,6 +175,38 @@ TEST(MoveProtocol, ASlideRunsItsSpeedUntilTenFramesLessTheSkid) {
     state.actionFrames = 7;
     EXPECT_EQ(roster::SlideSpeed(self, state).vx, 0.0f);
     EXPECT_EQ(roster::SlideSpeed(self, state).vz, 0.0f);
+}
+
+// A slide into a wall that also leaves the floor: the wall is met first,
+// so the player crashes and is launched back rather than falling; without
+// the wall rule the same step falls.
+TEST(MoveProtocol, ASlideIntoAWallOverAnEdgeCrashesRatherThanFalls) {
+    titletest::DataFolder();
+    struct Case {
+        const char* name;
+        bool slideWallRule;
+        int action;  // after the step
+    };
+    const Case cases[] = {
+        {"with the slide wall rule: launched back", true, 31},
+        {"without it: a fall", false, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            hmtest::MoveTimeline fight({});
+            fight.Place(0, 488.5f, 200, true);
+            fight.Run(0, 2);
+            // The floor ends at 483: the step leaves it (both floor probes, 6 to
+            // each side, past its end) just as the wall at 500 stops the body.
+            rostertest::WalledArena(500, 483);
+            fight.Place(0, 488.5f, 200, true);
+            MotionState state;
+            fight.Record(0).GetState(&state);
+            EXPECT_FALSE(roster::GroundStep(*fight.Behaviour(0), &fight.Record(0), state, 2.0f, 0.0f, c.slideWallRule));
+            EXPECT_EQ(fight.State(0).action, c.action);
+        });
+    }
 }
 
 }  // namespace

@@ -390,17 +390,17 @@ TEST(KakutouCharaPemdo, AFlinchCallsTheDollBackAndAStaggerFadesIt) {
                 b.Step();
                 if (flinch) {
                     EXPECT_EQ(b.pemdo->dollOut, k <= 10 ? 1 : 0);
-                    if (k < 8) EXPECT_EQ(b.pemdo->dollCell, 11);
+                    if (k < 8) { EXPECT_EQ(b.pemdo->dollCell, 11); }
                     const float third = (b.own->state.x - startX) / 3.0f;
-                    if (k <= 8) EXPECT_FLOAT_EQ(b.pemdo->dollX, startX);
+                    if (k <= 8) { EXPECT_FLOAT_EQ(b.pemdo->dollX, startX); }
                     if (k == 9 || k == 10) {
                         EXPECT_NEAR(b.pemdo->dollX, startX + third * static_cast<float>(k - 8), 0.01f);
                         EXPECT_FLOAT_EQ(b.pemdo->dollY, b.own->state.y - 10);
                     }
                 } else {
                     EXPECT_EQ(b.pemdo->dollOut, k <= 23 ? 1 : 0);
-                    if (k < 16) EXPECT_EQ(b.pemdo->dollOpacity, 255);
-                    if (k >= 16 && k <= 23) EXPECT_EQ(b.pemdo->dollOpacity, 767 - 32 * k);
+                    if (k < 16) { EXPECT_EQ(b.pemdo->dollOpacity, 255); }
+                    if (k >= 16 && k <= 23) { EXPECT_EQ(b.pemdo->dollOpacity, 767 - 32 * k); }
                     EXPECT_EQ(b.own->carried, nullptr) << "the stagger drops the object";
                 }
             }
@@ -583,7 +583,7 @@ TEST(KakutouCharaPemdo, ATargetTakenAwayBringsTheDollBackEmptyHanded) {
         while (b.own->state.action == 60 && frames < 60) {
             b.Step();
             ++frames;
-            if (b.own->state.action == 60 && b.pemdo->dollOut) EXPECT_LE(b.pemdo->dollCell, 2);
+            if (b.own->state.action == 60 && b.pemdo->dollOut) { EXPECT_LE(b.pemdo->dollCell, 2); }
             EXPECT_TRUE(b.Boxes().empty());
         }
         EXPECT_EQ(b.own->state.action, 0);
@@ -800,7 +800,7 @@ TEST(KakutouCharaPemdo, AComputerPlayersRequestReachesTheFetch) {
         for (int k = 0; k < 200 && !fetched; ++k) {
             b.Step();
             fetched = b.own->state.action == 60;
-            if (fetched) EXPECT_EQ(b.own->inputActions[0], 60);
+            if (fetched) { EXPECT_EQ(b.own->inputActions[0], 60); }
         }
         EXPECT_TRUE(fetched);
     });

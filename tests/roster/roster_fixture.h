@@ -302,14 +302,15 @@ inline std::vector<TimelineBox> OwnBoxes(const TimelineFrame& frame, int player 
     return own;
 }
 
-// Inside a child, after the timeline's arena: a floor 0..1000 across and
-// 0..500 deep at height 0 with a wall across at x, instead of the open arena.
-inline void WalledArena(float wallX) {
+// Inside a child, after the timeline's arena: a floor 0..floorEnd across
+// and 0..500 deep at height 0 with a wall across at x, instead of the open
+// arena.
+inline void WalledArena(float wallX, float floorEnd = 1000) {
     StageSet* stage = GetStageSet();
     stage->Destroy();
     ASSERT_TRUE(stage->Create(1));
     const hm::tools::Bytes file = hm::tools::MakeRecordFile(
-        {hm::tools::StageBox(2, {0, 0, 0}, 1000, 500), hm::tools::StageAxisWall({wallX, 16, 0}, 500, -300, 0)});
+        {hm::tools::StageBox(2, {0, 0, 0}, floorEnd, 500), hm::tools::StageAxisWall({wallX, 16, 0}, 500, -300, 0)});
     ASSERT_TRUE(StageOpen().ParseStage(&stage->stages[0], file.data(), file.size()));
 }
 
