@@ -158,6 +158,9 @@ struct Context {
     // channel's result for every back-buffer value, worked out once (a fade
     // over the whole screen is then a look-up a pixel).
     std::uint8_t blendTable[3][256];
+    // The same entries in their places in a pixel, red's with the opaque
+    // alpha: a pixel's result is the three looked up, or-ed.
+    std::uint32_t blendPixel[3][256];
 };
 
 struct SpanStart {
@@ -238,6 +241,12 @@ inline bool PassesAlpha(const Context& c) {
                                             : Compare(st.alphaFunc, sa, static_cast<int>(st.alphaRef)));
 }
 
+inline int LowestDepth(const std::uint16_t* depth, int count) {
+    std::uint16_t lowest = 0xFFFF;
+    for (int x = 0; x < count; ++x) lowest = std::min(lowest, depth[x]);
+    return lowest;
+}
+
 template <int Tex, bool ConstColour, int Blend>
 void Span(const Context& c, int y, int xBegin, int xEnd, SpanStart v) {
     std::uint32_t* out = c.colour + static_cast<std::size_t>(y) * c.width;
@@ -250,15 +259,18 @@ void Span(const Context& c, int y, int xBegin, int xEnd, SpanStart v) {
             // against that one depth.
             if (!PassesAlpha(c)) return;
             const auto blended = [&c](std::uint32_t dst) {
-                return 0xFF000000u | std::uint32_t{c.blendTable[0][Channel(dst, 16)]} << 16 |
-                       std::uint32_t{c.blendTable[1][Channel(dst, 8)]} << 8 | c.blendTable[2][Channel(dst, 0)];
+                return c.blendPixel[0][Channel(dst, 16)] | c.blendPixel[1][Channel(dst, 8)] |
+                       c.blendPixel[2][Channel(dst, 0)];
             };
             if (c.depthTest) {
                 const int d = DepthOf(v.z);
-                for (int x = xBegin; x <= xEnd; ++x)
-                    if (c.lessEqual ? d <= depth[x] : Compare(st.zFunc, d, depth[x])) out[x] = blended(out[x]);
-                return;
+                if (!c.lessEqual || LowestDepth(depth + xBegin, xEnd - xBegin + 1) < d) {
+                    for (int x = xBegin; x <= xEnd; ++x)
+                        if (c.lessEqual ? d <= depth[x] : Compare(st.zFunc, d, depth[x])) out[x] = blended(out[x]);
+                    return;
+                }
             }
+            // Every pixel passes (the usual case: nothing nearer drawn yet).
             for (int x = xBegin; x <= xEnd; ++x) out[x] = blended(out[x]);
             return;
         }
@@ -340,6 +352,14 @@ void Span(const Context& c, int y, int xBegin, int xEnd, SpanStart v) {
 
 using SpanFn = void (*)(const Context&, int, int, int, SpanStart);
 
+void PlaceBlendTable(Context& c) {
+    for (int d = 0; d < 256; ++d) {
+        c.blendPixel[0][d] = 0xFF000000u | std::uint32_t{c.blendTable[0][d]} << 16;
+        c.blendPixel[1][d] = std::uint32_t{c.blendTable[1][d]} << 8;
+        c.blendPixel[2][d] = c.blendTable[2][d];
+    }
+}
+
 // The general blend of the constant source colour over every back-buffer
 // channel value, as the span would work it out pixel by pixel.
 void FillBlendTable(Context& c, const PixelState& st) {
@@ -352,6 +372,7 @@ void FillBlendTable(Context& c, const PixelState& st) {
             c.blendTable[ch][d] = static_cast<std::uint8_t>(
                 Sat(Div255(s * BlendFactor(st.srcBlend, s, sa, d) + d * BlendFactor(st.destBlend, s, sa, d))));
     }
+    PlaceBlendTable(c);
 }
 
 template <int Tex, bool ConstColour>
@@ -1067,6 +1088,7 @@ bool TriangleRows::Absorb(const TriangleRows& next) {
     if (!PassesAlpha(b)) return true;   // the next draws nothing
     for (int ch = 0; ch < 3; ++ch)
         for (int d = 0; d < 256; ++d) a.blendTable[ch][d] = b.blendTable[ch][a.blendTable[ch][d]];
+    PlaceBlendTable(a);
     return true;
 }
 
