@@ -524,6 +524,15 @@ RunSetup PlanRuns(const Context& c, const PixelState& st, bool textured, bool co
     return plan;
 }
 
+// Asks for the cache lines of `count` texels from `first` on (step +1) or
+// down (step -1) ahead of their use: texture rows lie far apart, too far for
+// the processor to see the next one coming.
+inline void PrefetchTexels(const std::uint32_t* first, std::int64_t count, int step) {
+    const std::uint32_t* low = step > 0 ? first : first - (count - 1);
+    for (std::int64_t x = 0; x < count; x += 16) __builtin_prefetch(low + x);
+    __builtin_prefetch(low + count - 1);
+}
+
 // One row of a planned triangle: the pixels whose texels lie inside the
 // texture row as one run, any others (clamped or wrapped) by the span.
 // Where a filtered row starts again from a second triangle's own position
@@ -562,6 +571,13 @@ void FilteredRow(const Context& c, const RunSetup& plan, PixelRun& r, std::int64
     const std::uint32_t* row0 = c.texels + static_cast<std::size_t>(Address(t >> 16, c.texHeight, c.wrapV)) * c.texWidth;
     const std::uint32_t* row1 =
         c.texels + static_cast<std::size_t>(Address((t >> 16) + 1, c.texHeight, c.wrapV)) * c.texWidth;
+    // The texels of the row after these two are asked for now: the next
+    // row of pixels mixes them, and a texture row lies far from the one before.
+    if (const std::int64_t next = (t >> 16) + 2; next >= 0 && next < c.texHeight) {
+        const std::int64_t from = std::clamp<std::int64_t>(std::min(s.s, s.s + (n - 1) * c.ds) >> 16, 0, c.texWidth - 1);
+        const std::int64_t to = std::clamp<std::int64_t>((std::max(s.s, s.s + (n - 1) * c.ds) >> 16) + 1, 0, c.texWidth - 1);
+        PrefetchTexels(c.texels + static_cast<std::size_t>(next) * c.texWidth + from, to - from + 1, 1);
+    }
     // Where the samples start again from the restart's own position and step;
     // not at all where those go on from the first's.
     std::int64_t at = n;
@@ -650,6 +666,7 @@ template <bool Textured, bool Depth>
                 depth += width;
             }
             r.texels = row;
+            if (colour + width != end) PrefetchTexels(row + rowStep, r.count, r.texelStep);
             draw(r);
             colour += width;
             if (colour == end) return;
@@ -662,7 +679,11 @@ template <bool Textured, bool Depth>
             r.depth = depth;
             depth += width;
         }
-        if constexpr (Textured) r.texels = texels + static_cast<std::size_t>(t >> 16) * texWidth;
+        if constexpr (Textured) {
+            r.texels = texels + static_cast<std::size_t>(t >> 16) * texWidth;
+            if (colour + width != end)
+                PrefetchTexels(texels + static_cast<std::size_t>((t + stepT) >> 16) * texWidth, r.count, r.texelStep);
+        }
         draw(r);
     }
 }
