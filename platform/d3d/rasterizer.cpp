@@ -807,6 +807,15 @@ public:
     // wherever they lie, when SharesExactPlanes holds for them.
     void DrawRect(std::int64_t top, std::int64_t bottom, std::int64_t lo, std::int64_t hi) const;
 
+    // As PreparedFan::Covers, for the rectangle DrawRect draws with these
+    // arguments.
+    // Without exact planes a pixel's texel may lie one beyond the corners'.
+    bool CoversRect(std::int64_t top, std::int64_t bottom, std::int64_t lo, std::int64_t hi, int depth, bool exact,
+                    PixelBox& texels) const;
+
+    std::int64_t FirstColumn() const { return x0_; }
+    std::int64_t LastColumn() const { return x1_; }
+
 private:
     void SetPlanes(const PixelState& state, const RasterVertex* const (&v)[3], const Snapped (&p)[3]);
 
@@ -1161,6 +1170,55 @@ void TriangleRows::DrawRect(std::int64_t top, std::int64_t bottom, std::int64_t 
     }
 }
 
+bool TriangleRows::CoversRect(std::int64_t top, std::int64_t bottom, std::int64_t lo, std::int64_t hi, int depth,
+                              bool exact, PixelBox& texels) const {
+    const Context& c = c_;
+    const PixelState& st = *c.state;
+    const bool alphaBlend = st.blend && st.srcBlend == D3DBLEND_SRCALPHA && st.destBlend == D3DBLEND_INVSRCALPHA;
+    if (st.blend && !alphaBlend) return false;
+    if (!constColour_) return false;
+    const bool textured = c.stage != kDiffuseOnly;
+    if (textured && c.stage != kTexTimesDiffuse) return false;
+    // Where the source's alpha counts (blended or tested) it must be opaque
+    // everywhere: the diffuse's, and the texels' when they are mixed in.
+    const bool alphaCounts = alphaBlend || st.alphaTest;
+    if (alphaCounts && Channel(c.constDiffuse, 24) != 255) return false;
+    if (st.alphaTest && !Compare(st.alphaFunc, 255, static_cast<int>(st.alphaRef))) return false;
+    SpanStart corner[4]{};
+    const double xs[2] = {static_cast<double>(lo) - px0_, static_cast<double>(hi) - px0_};
+    const double ys[2] = {static_cast<double>(top) - py0_, static_cast<double>(bottom) - py0_};
+    for (int i = 0; i < 4; ++i) {
+        zs_.At(xs[i % 2], ys[i / 2], corner[i].z, corner[i].s);
+        ta_.At(xs[i % 2], ys[i / 2], corner[i].t, corner[i].a);
+    }
+    if (c.depthTest) {
+        if (depth < 0 || zs_.dx[0] != 0.0 || zs_.dy[0] != 0.0) return false;
+        const int d = DepthOf(corner[0].z);
+        if (!(c.lessEqual ? d <= depth : Compare(st.zFunc, d, depth))) return false;
+    }
+    texels = PixelBox{};
+    if (!textured || !alphaCounts) return true;
+    // The texel columns and rows any pixel reads: the corners' (the planes
+    // are exact), with the second of a filtered pair, clamped to the texture.
+    std::int64_t s0 = corner[0].s, s1 = s0, t0 = corner[0].t, t1 = t0;
+    for (const SpanStart& k : corner) {
+        s0 = std::min(s0, k.s);
+        s1 = std::max(s1, k.s);
+        t0 = std::min(t0, k.t);
+        t1 = std::max(t1, k.t);
+    }
+    const std::int64_t half = st.linear ? 0x8000 : 0, margin = exact ? 0 : 1, next = (st.linear ? 1 : 0) + margin;
+    const std::int64_t u0 = ((s0 - half) >> 16) - margin, u1 = ((s1 - half) >> 16) + next;
+    const std::int64_t v0 = ((t0 - half) >> 16) - margin, v1 = ((t1 - half) >> 16) + next;
+    // Past an edge the texels clamp, or wrap to anywhere in the texture.
+    const bool wrapsU = c.wrapU && (u0 < 0 || u1 >= c.texWidth), wrapsV = c.wrapV && (v0 < 0 || v1 >= c.texHeight);
+    texels.x0 = wrapsU ? 0 : Address(u0, c.texWidth, false);
+    texels.x1 = wrapsU ? c.texWidth - 1 : Address(u1, c.texWidth, false);
+    texels.y0 = wrapsV ? 0 : Address(v0, c.texHeight, false);
+    texels.y1 = wrapsV ? c.texHeight - 1 : Address(v1, c.texHeight, false);
+    return true;
+}
+
 // Every row of a triangle set up, in turn.
 void DrawRows(TriangleRows& t) {
     RowSpan row{};
@@ -1217,20 +1275,25 @@ public:
         kind_ = Kind::kTriangles;
         // Upright, the second triangle has the first's turning and bounds:
         // it is set up exactly when the first is.
-        const bool upright = IsUpright(corners, p);
-        if (upright) {
+        upright_ = IsUpright(corners, p);
+        if (upright_) {
+            // The two triangles cover the rectangle's pixels once each, by the
+            // fill rule: left and top sides in, right and bottom out.
+            const std::int64_t left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
+            const std::int64_t top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
+            rect_ = PixelBox{static_cast<int>(std::max<std::int64_t>(CeilDiv(left, 256), 0)),
+                             static_cast<int>(std::min<std::int64_t>(CeilDiv(right, 256) - 1, target.width - 1)),
+                             static_cast<int>(std::max<std::int64_t>(CeilDiv(top, 256), std::max(target.top, 0))),
+                             static_cast<int>(std::min<std::int64_t>(CeilDiv(bottom, 256) - 1,
+                                                                     std::min(target.bottom, target.height - 1)))};
             hasFirst_ = first_.Setup(target, state, a, b, c, p[0], p[1], p[2]);
             if (hasFirst_) {
                 second_.SetupPlanes(state, a, c, d, p[0], p[2], p[3]);
                 if (first_.SharesExactPlanes(second_)) {
-                    // The two triangles cover the rectangle's pixels once each, by the
-                    // fill rule: left and top sides in, right and bottom out.
-                    const std::int64_t left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
-                    const std::int64_t top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
-                    x0_ = std::max<std::int64_t>(CeilDiv(left, 256), 0);
-                    x1_ = std::min<std::int64_t>(CeilDiv(right, 256) - 1, target.width - 1);
-                    y0_ = std::max<std::int64_t>(CeilDiv(top, 256), std::max(target.top, 0));
-                    y1_ = std::min<std::int64_t>(CeilDiv(bottom, 256) - 1, std::min(target.bottom, target.height - 1));
+                    x0_ = rect_.x0;
+                    x1_ = rect_.x1;
+                    y0_ = rect_.y0;
+                    y1_ = rect_.y1;
                     kind_ = Kind::kRect;
                     if (x0_ > x1_) y1_ = y0_ - 1;
                     return;
@@ -1248,6 +1311,35 @@ public:
 
     std::int64_t FirstRow() const { return y0_; }
     std::int64_t LastRow() const { return y1_; }
+
+    PixelBox Footprint() const {
+        if (kind_ == Kind::kRect)
+            return {static_cast<int>(x0_), static_cast<int>(x1_), static_cast<int>(y0_), static_cast<int>(y1_)};
+        PixelBox box{std::numeric_limits<int>::max(), -1, static_cast<int>(y0_), static_cast<int>(y1_)};
+        for (const auto& [has, t] : {std::pair{hasFirst_, &first_}, std::pair{hasSecond_, &second_}})
+            if (has) {
+                box.x0 = std::min(box.x0, static_cast<int>(t->FirstColumn()));
+                box.x1 = std::max(box.x1, static_cast<int>(t->LastColumn()));
+            }
+        return box;
+    }
+
+    bool Covers(int depth, PixelBox& pixels, PixelBox& texels) const {
+        if (!upright_ || !hasFirst_ || rect_.x0 > rect_.x1 || rect_.y0 > rect_.y1) return false;
+        pixels = rect_;
+        if (kind_ == Kind::kRect) return first_.CoversRect(y0_, y1_, x0_, x1_, depth, true, texels);
+        // Each triangle over its part of the rectangle; their texels together.
+        PixelBox other;
+        if (!hasSecond_ || !first_.CoversRect(rect_.y0, rect_.y1, rect_.x0, rect_.x1, depth, false, texels) ||
+            !second_.CoversRect(rect_.y0, rect_.y1, rect_.x0, rect_.x1, depth, false, other))
+            return false;
+        if (other.x0 <= other.x1) {
+            if (texels.x0 > texels.x1) return false;  // one reads texels, the other not: different states
+            texels = PixelBox{std::min(texels.x0, other.x0), std::max(texels.x1, other.x1), std::min(texels.y0, other.y0),
+                              std::max(texels.y1, other.y1)};
+        }
+        return true;
+    }
 
     // As TriangleRows::Absorb, for two rectangles of the same pixels.
     bool Absorb(const QuadPlan& next) {
@@ -1281,6 +1373,8 @@ private:
     TriangleRows first_, second_;
     bool hasFirst_ = false, hasSecond_ = false;
     std::int64_t x0_ = 0, x1_ = -1, y0_ = 0, y1_ = -1;  // the rectangle; the rows
+    bool upright_ = false;
+    PixelBox rect_;  // upright: the pixels of the rectangle
 };
 
 }  // namespace
@@ -1303,6 +1397,7 @@ struct PreparedFan::Plan {
     QuadPlan quad;     // four corners
     std::vector<TriangleRows> triangles;  // any other fan: the triangles that are drawn
     bool isQuad = false;
+    bool writesDepth = false;
 };
 
 PreparedFan::PreparedFan() : plan_(std::make_unique<Plan>()) {}
@@ -1314,6 +1409,7 @@ void PreparedFan::Prepare(const RenderTarget& target, const PixelState& state, c
     p.state = state;
     p.triangles.clear();
     p.isQuad = count == 4;
+    p.writesDepth = state.zEnable && state.zWrite && target.depth;
     if (p.isQuad) {
         p.quad.Set(target, p.state, v[0], v[1], v[2], v[3]);
         return;
@@ -1352,6 +1448,26 @@ void PreparedFan::DrawRows(int top, int bottom) const {
         return;
     }
     for (const TriangleRows& t : p.triangles) DrawRowsOf(t, top, bottom);
+}
+
+PixelBox PreparedFan::Footprint() const {
+    const Plan& p = *plan_;
+    if (p.isQuad) return p.quad.Footprint();
+    PixelBox box{std::numeric_limits<int>::max(), -1, std::numeric_limits<int>::max(), -1};
+    for (const TriangleRows& t : p.triangles) {
+        box.x0 = std::min(box.x0, static_cast<int>(t.FirstColumn()));
+        box.x1 = std::max(box.x1, static_cast<int>(t.LastColumn()));
+        box.y0 = std::min(box.y0, static_cast<int>(t.FirstRow()));
+        box.y1 = std::max(box.y1, static_cast<int>(t.LastRow()));
+    }
+    return box;
+}
+
+bool PreparedFan::WritesDepth() const { return plan_->writesDepth; }
+
+bool PreparedFan::Covers(int depth, PixelBox& pixels, PixelBox& texels) const {
+    const Plan& p = *plan_;
+    return p.isQuad && p.quad.Covers(depth, pixels, texels);
 }
 
 }  // namespace platform::d3d
