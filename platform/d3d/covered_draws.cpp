@@ -62,4 +62,44 @@ void FindCoveredDraws(const std::vector<DrawLayer>& layers, int bandRows, int he
     }
 }
 
+void OpaqueBlocks::Build(const std::uint32_t* texels, int width, int height) {
+    width_ = width;
+    const int blocks = (width + kBlock - 1) / kBlock;
+    words_ = (blocks + 63) / 64;
+    bits_.assign(static_cast<std::size_t>(words_) * height, 0);
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row = texels + static_cast<std::size_t>(y) * width;
+        std::uint64_t* bits = bits_.data() + static_cast<std::size_t>(y) * words_;
+        for (int b = 0; b < blocks; ++b) {
+            std::uint32_t all = 0xFFFFFFFFu;
+            for (int x = b * kBlock; x < std::min(width, (b + 1) * kBlock); ++x) all &= row[x];
+            if ((all >> 24) == 0xFF) bits[b / 64] |= std::uint64_t{1} << (b % 64);
+        }
+    }
+}
+
+bool OpaqueBlocks::AllOpaque(const std::uint32_t* texels, const PixelBox& box) const {
+    // Whole blocks by their bits, the texels of blocks cut by the box one by one.
+    const int firstWhole = (box.x0 + kBlock - 1) / kBlock, endWhole = (box.x1 + 1) / kBlock;
+    for (int y = box.y0; y <= box.y1; ++y) {
+        const std::uint32_t* row = texels + static_cast<std::size_t>(y) * width_;
+        const std::uint64_t* bits = bits_.data() + static_cast<std::size_t>(y) * words_;
+        std::uint32_t all = 0xFFFFFFFFu;
+        if (firstWhole >= endWhole) {
+            for (int x = box.x0; x <= box.x1; ++x) all &= row[x];
+        } else {
+            for (int x = box.x0; x < firstWhole * kBlock; ++x) all &= row[x];
+            for (int x = endWhole * kBlock; x <= box.x1; ++x) all &= row[x];
+            for (int b = firstWhole; b < endWhole; b = (b / 64 + 1) * 64) {
+                const int upTo = std::min(endWhole, (b / 64 + 1) * 64);  // blocks b..upTo-1 of one word
+                const int n = upTo - b;
+                const std::uint64_t mask = (n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1) << (b % 64);
+                if ((bits[b / 64] & mask) != mask) return false;
+            }
+        }
+        if ((all >> 24) != 0xFF) return false;
+    }
+    return true;
+}
+
 }  // namespace platform::d3d

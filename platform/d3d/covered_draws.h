@@ -25,4 +25,19 @@ struct DrawLayer {
 // taken for covered that is not.
 void FindCoveredDraws(const std::vector<DrawLayer>& layers, int bandRows, int height, std::vector<std::uint8_t>& covered);
 
+// Which texels of a texture are opaque (alpha 255), by blocks of sixteen
+// along each row, to tell quickly whether all of a box's are.
+class OpaqueBlocks {
+public:
+    void Build(const std::uint32_t* texels, int width, int height);
+    // Whether every texel of `box` (inside the texture it was built from,
+    // which must be unchanged) is opaque.
+    bool AllOpaque(const std::uint32_t* texels, const PixelBox& box) const;
+
+private:
+    static constexpr int kBlock = 16;
+    int width_ = 0, words_ = 0;         // words of block bits a row
+    std::vector<std::uint64_t> bits_;   // per row, bit b: texels 16 b .. 16 b + 15 (those there are) opaque
+};
+
 }  // namespace platform::d3d

@@ -69,20 +69,9 @@ struct WaitingDraw {
     std::uint16_t depth = 0;
     // A fan: the texture it reads (null: none) and its stamp.
     const std::uint32_t* texels = nullptr;
-    int texWidth = 0;
+    int texWidth = 0, texHeight = 0;
     std::uint64_t textureStamp = 0;
 };
-
-// Whether every texel of `box` in rows of `width` texels has alpha 255.
-bool AllOpaque(const std::uint32_t* texels, int width, const PixelBox& box) {
-    for (int y = box.y0; y <= box.y1; ++y) {
-        const std::uint32_t* row = texels + static_cast<std::size_t>(y) * width;
-        std::uint32_t all = 0xFFFFFFFFu;
-        for (int x = box.x0; x <= box.x1; ++x) all &= row[x];
-        if ((all >> 24) != 0xFF) return false;
-    }
-    return true;
-}
 
 constexpr int kStages = 8;
 constexpr int kStageStates = 33;
@@ -396,16 +385,26 @@ private:
         FindCoveredDraws(layers_, kBandRows, target.height, covered_);
     }
 
-    // Whether the texels of `box` of the fan's texture are all opaque,
-    // remembered by the texture's stamp (a stamp names one content).
+    // Whether the texels of `box` of the fan's texture are all opaque; what
+    // is opaque in a texture is remembered by its stamp (a stamp names one
+    // content).
     bool OpaqueTexture(const WaitingDraw& d, const PixelBox& box) {
-        for (const OpaqueTexels& known : opaqueTexels_)
-            if (known.stamp == d.textureStamp && known.box.x0 == box.x0 && known.box.x1 == box.x1 &&
-                known.box.y0 == box.y0 && known.box.y1 == box.y1)
-                return known.opaque;
-        if (opaqueTexels_.size() >= kOpaqueTexelsKept) opaqueTexels_.clear();
-        const bool opaque = d.texels && AllOpaque(d.texels, d.texWidth, box);
-        opaqueTexels_.push_back({d.textureStamp, box, opaque});
+        if (!d.texels) return false;
+        // The same box of the same texture as in a picture before (a sprite that stays) is answered at once.
+        for (const OpaqueBox& asked : opaqueBoxes_)
+            if (asked.stamp == d.textureStamp && asked.box.x0 == box.x0 && asked.box.x1 == box.x1 &&
+                asked.box.y0 == box.y0 && asked.box.y1 == box.y1)
+                return asked.opaque;
+        auto known = std::find_if(opaqueBlocks_.begin(), opaqueBlocks_.end(),
+                                  [&d](const KnownOpaque& k) { return k.stamp == d.textureStamp; });
+        if (known == opaqueBlocks_.end()) {
+            if (opaqueBlocks_.size() >= kTexturesKnownOpaque) opaqueBlocks_.erase(opaqueBlocks_.begin());
+            known = opaqueBlocks_.insert(opaqueBlocks_.end(), KnownOpaque{d.textureStamp, {}});
+            known->blocks.Build(d.texels, d.texWidth, d.texHeight);
+        }
+        const bool opaque = known->blocks.AllOpaque(d.texels, box);
+        if (opaqueBoxes_.size() >= kBoxesKnownOpaque) opaqueBoxes_.clear();
+        opaqueBoxes_.push_back({d.textureStamp, box, opaque});
         return opaque;
     }
 
@@ -565,6 +564,7 @@ public:
         if (const auto* texture = dynamic_cast<Texture*>(textures_[0]); texture && st.texture.texels) {
             fan.texels = st.texture.texels;
             fan.texWidth = st.texture.width;
+            fan.texHeight = st.texture.height;
             fan.textureStamp = texture->Level0().Stamp();
         }
         fan.top = prepared.FirstRow();
@@ -694,13 +694,19 @@ private:
     std::vector<std::unique_ptr<PreparedFan>> prepared_;  // kept from picture to picture
     std::vector<DrawLayer> layers_;                       // the waiting draws as FindCovered sees them
     std::vector<std::uint8_t> covered_;                   // per band, per waiting draw: left out
-    struct OpaqueTexels {
+    struct KnownOpaque {
+        std::uint64_t stamp;
+        OpaqueBlocks blocks;
+    };
+    static constexpr std::size_t kTexturesKnownOpaque = 16;
+    std::vector<KnownOpaque> opaqueBlocks_;  // the textures last asked about
+    struct OpaqueBox {
         std::uint64_t stamp;
         PixelBox box;
         bool opaque;
     };
-    static constexpr std::size_t kOpaqueTexelsKept = 64;
-    std::vector<OpaqueTexels> opaqueTexels_;
+    static constexpr std::size_t kBoxesKnownOpaque = 64;
+    std::vector<OpaqueBox> opaqueBoxes_;  // the boxes last asked about
     std::size_t preparedUsed_ = 0;
     std::size_t waitingRows_ = 0;  // the rows of every waiting draw, one count a draw                         // the first preparedUsed_ wait
     std::vector<Surface*> waitingTextures_;  // level 0 of every texture a waiting draw reads
