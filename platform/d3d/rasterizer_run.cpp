@@ -218,25 +218,27 @@ HM_AVX2 inline void Step8(const PixelRun& r, int k, __m256i constant, __m256i co
 // copies: the lanes past the run read and write only the copies.
 template <Source S, bool Mod, RunBlend B, DepthUse D>
 HM_AVX2 void Last8(const PixelRun& r, int k, int left, __m256i constant, __m256i colourWide) {
-    alignas(32) std::uint32_t colour[8] = {}, texels[8] = {};
-    alignas(16) std::uint16_t depth[8] = {};
+    // Copied lane by lane over all eight (not as a call to copy a few).
+    alignas(32) std::uint32_t colour[8], texels[8];
+    alignas(16) std::uint16_t depth[8];
     PixelRun t = r;
-    std::copy_n(r.colour + k, left, colour);
+    for (int j = 0; j < 8; ++j) {
+        const bool in = j < left;
+        colour[j] = in ? r.colour[k + j] : 0;
+        if constexpr (S == Source::kForward) texels[j] = in ? r.texels[k + j] : 0;
+        if constexpr (S == Source::kBackward) texels[7 - j] = in ? *(r.texels - k - j) : 0;
+        if constexpr (D != DepthUse::kNone) depth[j] = in ? r.depth[k + j] : 0;
+    }
     t.colour = colour;
-    if constexpr (S == Source::kForward) {
-        std::copy_n(r.texels + k, left, texels);
-        t.texels = texels;
-    } else if constexpr (S == Source::kBackward) {
-        for (int j = 0; j < left; ++j) texels[7 - j] = *(r.texels - k - j);
-        t.texels = texels + 7;
-    }
-    if constexpr (D != DepthUse::kNone) {
-        std::copy_n(r.depth + k, left, depth);
-        t.depth = depth;
-    }
+    if constexpr (S == Source::kForward) t.texels = texels;
+    if constexpr (S == Source::kBackward) t.texels = texels + 7;
+    if constexpr (D != DepthUse::kNone) t.depth = depth;
     Step8<S, Mod, B, D>(t, 0, constant, colourWide);
-    std::copy_n(colour, left, r.colour + k);
-    if constexpr (D == DepthUse::kTestWrite) std::copy_n(depth, left, r.depth + k);
+    for (int j = 0; j < 8; ++j)
+        if (j < left) {
+            r.colour[k + j] = colour[j];
+            if constexpr (D == DepthUse::kTestWrite) r.depth[k + j] = depth[j];
+        }
 }
 
 template <Source S, bool Mod, RunBlend B, DepthUse D>
