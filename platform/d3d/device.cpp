@@ -9,6 +9,7 @@
 
 #include "platform/core/faults.h"
 #include "platform/d3d/band_workers.h"
+#include "platform/d3d/covered_draws.h"
 #include "platform/d3d/d3d_objects.h"
 #include "platform/d3d/draw_record.h"
 #include "platform/d3d/rasterizer.h"
@@ -66,6 +67,10 @@ struct WaitingDraw {
     DWORD flags = 0;
     std::uint32_t pixel = 0;
     std::uint16_t depth = 0;
+    // A fan: the texture it reads (null: none) and its stamp.
+    const std::uint32_t* texels = nullptr;
+    int texWidth = 0, texHeight = 0;
+    std::uint64_t textureStamp = 0;
 };
 
 constexpr int kStages = 8;
@@ -258,15 +263,18 @@ private:
         if (waiting_.empty()) return;
         RenderTarget target{backBuffer_.Pixels(), depth_.empty() ? nullptr : depth_.data(), backBuffer_.Width(),
                             backBuffer_.Height()};
+        FindCovered(target);
         const std::function<void(int)> band = [&](int index) {
             RenderTarget part = target;
             part.top = index * kBandRows;
             part.bottom = std::min(part.top + kBandRows, target.height) - 1;
-            for (const WaitingDraw& d : waiting_) {
+            const std::uint8_t* covered = covered_.data() + static_cast<std::size_t>(index) * waiting_.size();
+            for (std::size_t i = 0; i < waiting_.size(); ++i) {
+                const WaitingDraw& d = waiting_[i];
                 if (d.bottom < part.top || d.top > part.bottom) continue;
                 if (d.kind == WaitingDraw::Kind::kClear)
-                    ClearBand(part, d);
-                else
+                    ClearBand(part, d, covered[i] != 0);
+                else if (!covered[i])
                     DrawBand(part, d);
             }
         };
@@ -348,8 +356,60 @@ private:
         if (waiting_.size() >= kMostWaiting) DrawWaiting();
     }
 
-    // The rows of a clear inside the band.
-    static void ClearBand(const RenderTarget& target, const WaitingDraw& d) {
+    // The waiting draws as layers, and which of them each band leaves out.
+    // The depth buffer is known to hold one depth everywhere from a whole
+    // clear of it until a draw may write depths.
+    void FindCovered(const RenderTarget& target) {
+        layers_.resize(waiting_.size());
+        int depth = -1;
+        for (std::size_t i = 0; i < waiting_.size(); ++i) {
+            const WaitingDraw& d = waiting_[i];
+            DrawLayer& layer = layers_[i];
+            layer = DrawLayer{};
+            if (d.kind == WaitingDraw::Kind::kClear) {
+                if (d.flags & D3DCLEAR_TARGET) layer.touches = layer.covers = PixelBox{d.x0, d.x1 - 1, d.top, d.bottom};
+                if ((d.flags & D3DCLEAR_ZBUFFER) && target.depth) {
+                    const bool whole = d.x0 == 0 && d.x1 == target.width && d.top == 0 && d.bottom == target.height - 1;
+                    depth = whole ? d.depth : -1;
+                }
+                continue;
+            }
+            const PreparedFan& fan = *prepared_[d.fan];
+            layer.touches = fan.Footprint();
+            layer.keep = fan.WritesDepth();
+            PixelBox pixels, texels;
+            if (fan.Covers(depth, pixels, texels) && (texels.x0 > texels.x1 || OpaqueTexture(d, texels)))
+                layer.covers = pixels;
+            if (layer.keep) depth = -1;
+        }
+        FindCoveredDraws(layers_, kBandRows, target.height, covered_);
+    }
+
+    // Whether the texels of `box` of the fan's texture are all opaque; what
+    // is opaque in a texture is remembered by its stamp (a stamp names one
+    // content).
+    bool OpaqueTexture(const WaitingDraw& d, const PixelBox& box) {
+        if (!d.texels) return false;
+        // The same box of the same texture as in a picture before (a sprite that stays) is answered at once.
+        for (const OpaqueBox& asked : opaqueBoxes_)
+            if (asked.stamp == d.textureStamp && asked.box.x0 == box.x0 && asked.box.x1 == box.x1 &&
+                asked.box.y0 == box.y0 && asked.box.y1 == box.y1)
+                return asked.opaque;
+        auto known = std::find_if(opaqueBlocks_.begin(), opaqueBlocks_.end(),
+                                  [&d](const KnownOpaque& k) { return k.stamp == d.textureStamp; });
+        if (known == opaqueBlocks_.end()) {
+            if (opaqueBlocks_.size() >= kTexturesKnownOpaque) opaqueBlocks_.erase(opaqueBlocks_.begin());
+            known = opaqueBlocks_.insert(opaqueBlocks_.end(), KnownOpaque{d.textureStamp, {}});
+            known->blocks.Build(d.texels, d.texWidth, d.texHeight);
+        }
+        const bool opaque = known->blocks.AllOpaque(d.texels, box);
+        if (opaqueBoxes_.size() >= kBoxesKnownOpaque) opaqueBoxes_.clear();
+        opaqueBoxes_.push_back({d.textureStamp, box, opaque});
+        return opaque;
+    }
+
+    // The rows of a clear inside the band; its colour left out when `covered`.
+    static void ClearBand(const RenderTarget& target, const WaitingDraw& d, bool covered) {
         const int y0 = std::max(d.top, target.top), y1 = std::min(d.bottom, target.bottom) + 1;
         const int w = target.width;
         // Rows of the whole width lie one after another: one fill.
@@ -357,7 +417,7 @@ private:
         const std::size_t length = whole ? static_cast<std::size_t>(w) * (y1 - y0) : static_cast<std::size_t>(d.x1 - d.x0);
         for (int y = y0; y < (whole ? y0 + 1 : y1); ++y) {
             const std::size_t at = static_cast<std::size_t>(y) * w + d.x0;
-            if (d.flags & D3DCLEAR_TARGET) FillPixels(target.colour + at, length, d.pixel);
+            if ((d.flags & D3DCLEAR_TARGET) && !covered) FillPixels(target.colour + at, length, d.pixel);
             if ((d.flags & D3DCLEAR_ZBUFFER) && target.depth) FillDepths(target.depth + at, length, d.depth);
         }
     }
@@ -501,6 +561,12 @@ public:
         prepared.Prepare(target, st, corners, count);
         WaitingDraw fan;
         fan.fan = preparedUsed_;
+        if (const auto* texture = dynamic_cast<Texture*>(textures_[0]); texture && st.texture.texels) {
+            fan.texels = st.texture.texels;
+            fan.texWidth = st.texture.width;
+            fan.texHeight = st.texture.height;
+            fan.textureStamp = texture->Level0().Stamp();
+        }
         fan.top = prepared.FirstRow();
         fan.bottom = prepared.LastRow();
         if (fan.top > fan.bottom) return D3D_OK;  // nothing of it on the target
@@ -626,6 +692,21 @@ private:
     bool inScene_ = false;
     std::vector<WaitingDraw> waiting_;
     std::vector<std::unique_ptr<PreparedFan>> prepared_;  // kept from picture to picture
+    std::vector<DrawLayer> layers_;                       // the waiting draws as FindCovered sees them
+    std::vector<std::uint8_t> covered_;                   // per band, per waiting draw: left out
+    struct KnownOpaque {
+        std::uint64_t stamp;
+        OpaqueBlocks blocks;
+    };
+    static constexpr std::size_t kTexturesKnownOpaque = 16;
+    std::vector<KnownOpaque> opaqueBlocks_;  // the textures last asked about
+    struct OpaqueBox {
+        std::uint64_t stamp;
+        PixelBox box;
+        bool opaque;
+    };
+    static constexpr std::size_t kBoxesKnownOpaque = 64;
+    std::vector<OpaqueBox> opaqueBoxes_;  // the boxes last asked about
     std::size_t preparedUsed_ = 0;
     std::size_t waitingRows_ = 0;  // the rows of every waiting draw, one count a draw                         // the first preparedUsed_ wait
     std::vector<Surface*> waitingTextures_;  // level 0 of every texture a waiting draw reads

@@ -158,6 +158,9 @@ struct Context {
     // channel's result for every back-buffer value, worked out once (a fade
     // over the whole screen is then a look-up a pixel).
     std::uint8_t blendTable[3][256];
+    // The same entries in their places in a pixel, red's with the opaque
+    // alpha: a pixel's result is the three looked up, or-ed.
+    std::uint32_t blendPixel[3][256];
 };
 
 struct SpanStart {
@@ -238,6 +241,12 @@ inline bool PassesAlpha(const Context& c) {
                                             : Compare(st.alphaFunc, sa, static_cast<int>(st.alphaRef)));
 }
 
+inline int LowestDepth(const std::uint16_t* depth, int count) {
+    std::uint16_t lowest = 0xFFFF;
+    for (int x = 0; x < count; ++x) lowest = std::min(lowest, depth[x]);
+    return lowest;
+}
+
 template <int Tex, bool ConstColour, int Blend>
 void Span(const Context& c, int y, int xBegin, int xEnd, SpanStart v) {
     std::uint32_t* out = c.colour + static_cast<std::size_t>(y) * c.width;
@@ -250,15 +259,18 @@ void Span(const Context& c, int y, int xBegin, int xEnd, SpanStart v) {
             // against that one depth.
             if (!PassesAlpha(c)) return;
             const auto blended = [&c](std::uint32_t dst) {
-                return 0xFF000000u | std::uint32_t{c.blendTable[0][Channel(dst, 16)]} << 16 |
-                       std::uint32_t{c.blendTable[1][Channel(dst, 8)]} << 8 | c.blendTable[2][Channel(dst, 0)];
+                return c.blendPixel[0][Channel(dst, 16)] | c.blendPixel[1][Channel(dst, 8)] |
+                       c.blendPixel[2][Channel(dst, 0)];
             };
             if (c.depthTest) {
                 const int d = DepthOf(v.z);
-                for (int x = xBegin; x <= xEnd; ++x)
-                    if (c.lessEqual ? d <= depth[x] : Compare(st.zFunc, d, depth[x])) out[x] = blended(out[x]);
-                return;
+                if (!c.lessEqual || LowestDepth(depth + xBegin, xEnd - xBegin + 1) < d) {
+                    for (int x = xBegin; x <= xEnd; ++x)
+                        if (c.lessEqual ? d <= depth[x] : Compare(st.zFunc, d, depth[x])) out[x] = blended(out[x]);
+                    return;
+                }
             }
+            // Every pixel passes (the usual case: nothing nearer drawn yet).
             for (int x = xBegin; x <= xEnd; ++x) out[x] = blended(out[x]);
             return;
         }
@@ -340,6 +352,14 @@ void Span(const Context& c, int y, int xBegin, int xEnd, SpanStart v) {
 
 using SpanFn = void (*)(const Context&, int, int, int, SpanStart);
 
+void PlaceBlendTable(Context& c) {
+    for (int d = 0; d < 256; ++d) {
+        c.blendPixel[0][d] = 0xFF000000u | std::uint32_t{c.blendTable[0][d]} << 16;
+        c.blendPixel[1][d] = std::uint32_t{c.blendTable[1][d]} << 8;
+        c.blendPixel[2][d] = c.blendTable[2][d];
+    }
+}
+
 // The general blend of the constant source colour over every back-buffer
 // channel value, as the span would work it out pixel by pixel.
 void FillBlendTable(Context& c, const PixelState& st) {
@@ -352,6 +372,7 @@ void FillBlendTable(Context& c, const PixelState& st) {
             c.blendTable[ch][d] = static_cast<std::uint8_t>(
                 Sat(Div255(s * BlendFactor(st.srcBlend, s, sa, d) + d * BlendFactor(st.destBlend, s, sa, d))));
     }
+    PlaceBlendTable(c);
 }
 
 template <int Tex, bool ConstColour>
@@ -503,6 +524,15 @@ RunSetup PlanRuns(const Context& c, const PixelState& st, bool textured, bool co
     return plan;
 }
 
+// Asks for the cache lines of `count` texels from `first` on (step +1) or
+// down (step -1) ahead of their use: texture rows lie far apart, too far for
+// the processor to see the next one coming.
+inline void PrefetchTexels(const std::uint32_t* first, std::int64_t count, int step) {
+    const std::uint32_t* low = step > 0 ? first : first - (count - 1);
+    for (std::int64_t x = 0; x < count; x += 16) __builtin_prefetch(low + x);
+    __builtin_prefetch(low + count - 1);
+}
+
 // One row of a planned triangle: the pixels whose texels lie inside the
 // texture row as one run, any others (clamped or wrapped) by the span.
 // Where a filtered row starts again from a second triangle's own position
@@ -541,6 +571,13 @@ void FilteredRow(const Context& c, const RunSetup& plan, PixelRun& r, std::int64
     const std::uint32_t* row0 = c.texels + static_cast<std::size_t>(Address(t >> 16, c.texHeight, c.wrapV)) * c.texWidth;
     const std::uint32_t* row1 =
         c.texels + static_cast<std::size_t>(Address((t >> 16) + 1, c.texHeight, c.wrapV)) * c.texWidth;
+    // The texels of the row after these two are asked for now: the next
+    // row of pixels mixes them, and a texture row lies far from the one before.
+    if (const std::int64_t next = (t >> 16) + 2; next >= 0 && next < c.texHeight) {
+        const std::int64_t from = std::clamp<std::int64_t>(std::min(s.s, s.s + (n - 1) * c.ds) >> 16, 0, c.texWidth - 1);
+        const std::int64_t to = std::clamp<std::int64_t>((std::max(s.s, s.s + (n - 1) * c.ds) >> 16) + 1, 0, c.texWidth - 1);
+        PrefetchTexels(c.texels + static_cast<std::size_t>(next) * c.texWidth + from, to - from + 1, 1);
+    }
     // Where the samples start again from the restart's own position and step;
     // not at all where those go on from the first's.
     std::int64_t at = n;
@@ -629,6 +666,7 @@ template <bool Textured, bool Depth>
                 depth += width;
             }
             r.texels = row;
+            if (colour + width != end) PrefetchTexels(row + rowStep, r.count, r.texelStep);
             draw(r);
             colour += width;
             if (colour == end) return;
@@ -641,7 +679,11 @@ template <bool Textured, bool Depth>
             r.depth = depth;
             depth += width;
         }
-        if constexpr (Textured) r.texels = texels + static_cast<std::size_t>(t >> 16) * texWidth;
+        if constexpr (Textured) {
+            r.texels = texels + static_cast<std::size_t>(t >> 16) * texWidth;
+            if (colour + width != end)
+                PrefetchTexels(texels + static_cast<std::size_t>((t + stepT) >> 16) * texWidth, r.count, r.texelStep);
+        }
         draw(r);
     }
 }
@@ -764,6 +806,15 @@ public:
     // Pixels lo..hi of rows top..bottom with this triangle's planes,
     // wherever they lie, when SharesExactPlanes holds for them.
     void DrawRect(std::int64_t top, std::int64_t bottom, std::int64_t lo, std::int64_t hi) const;
+
+    // As PreparedFan::Covers, for the rectangle DrawRect draws with these
+    // arguments.
+    // Without exact planes a pixel's texel may lie one beyond the corners'.
+    bool CoversRect(std::int64_t top, std::int64_t bottom, std::int64_t lo, std::int64_t hi, int depth, bool exact,
+                    PixelBox& texels) const;
+
+    std::int64_t FirstColumn() const { return x0_; }
+    std::int64_t LastColumn() const { return x1_; }
 
 private:
     void SetPlanes(const PixelState& state, const RasterVertex* const (&v)[3], const Snapped (&p)[3]);
@@ -1067,6 +1118,7 @@ bool TriangleRows::Absorb(const TriangleRows& next) {
     if (!PassesAlpha(b)) return true;   // the next draws nothing
     for (int ch = 0; ch < 3; ++ch)
         for (int d = 0; d < 256; ++d) a.blendTable[ch][d] = b.blendTable[ch][a.blendTable[ch][d]];
+    PlaceBlendTable(a);
     return true;
 }
 
@@ -1116,6 +1168,55 @@ void TriangleRows::DrawRect(std::int64_t top, std::int64_t bottom, std::int64_t 
         row.s.g += step.g;
         row.s.b += step.b;
     }
+}
+
+bool TriangleRows::CoversRect(std::int64_t top, std::int64_t bottom, std::int64_t lo, std::int64_t hi, int depth,
+                              bool exact, PixelBox& texels) const {
+    const Context& c = c_;
+    const PixelState& st = *c.state;
+    const bool alphaBlend = st.blend && st.srcBlend == D3DBLEND_SRCALPHA && st.destBlend == D3DBLEND_INVSRCALPHA;
+    if (st.blend && !alphaBlend) return false;
+    if (!constColour_) return false;
+    const bool textured = c.stage != kDiffuseOnly;
+    if (textured && c.stage != kTexTimesDiffuse) return false;
+    // Where the source's alpha counts (blended or tested) it must be opaque
+    // everywhere: the diffuse's, and the texels' when they are mixed in.
+    const bool alphaCounts = alphaBlend || st.alphaTest;
+    if (alphaCounts && Channel(c.constDiffuse, 24) != 255) return false;
+    if (st.alphaTest && !Compare(st.alphaFunc, 255, static_cast<int>(st.alphaRef))) return false;
+    SpanStart corner[4]{};
+    const double xs[2] = {static_cast<double>(lo) - px0_, static_cast<double>(hi) - px0_};
+    const double ys[2] = {static_cast<double>(top) - py0_, static_cast<double>(bottom) - py0_};
+    for (int i = 0; i < 4; ++i) {
+        zs_.At(xs[i % 2], ys[i / 2], corner[i].z, corner[i].s);
+        ta_.At(xs[i % 2], ys[i / 2], corner[i].t, corner[i].a);
+    }
+    if (c.depthTest) {
+        if (depth < 0 || zs_.dx[0] != 0.0 || zs_.dy[0] != 0.0) return false;
+        const int d = DepthOf(corner[0].z);
+        if (!(c.lessEqual ? d <= depth : Compare(st.zFunc, d, depth))) return false;
+    }
+    texels = PixelBox{};
+    if (!textured || !alphaCounts) return true;
+    // The texel columns and rows any pixel reads: the corners' (the planes
+    // are exact), with the second of a filtered pair, clamped to the texture.
+    std::int64_t s0 = corner[0].s, s1 = s0, t0 = corner[0].t, t1 = t0;
+    for (const SpanStart& k : corner) {
+        s0 = std::min(s0, k.s);
+        s1 = std::max(s1, k.s);
+        t0 = std::min(t0, k.t);
+        t1 = std::max(t1, k.t);
+    }
+    const std::int64_t half = st.linear ? 0x8000 : 0, margin = exact ? 0 : 1, next = (st.linear ? 1 : 0) + margin;
+    const std::int64_t u0 = ((s0 - half) >> 16) - margin, u1 = ((s1 - half) >> 16) + next;
+    const std::int64_t v0 = ((t0 - half) >> 16) - margin, v1 = ((t1 - half) >> 16) + next;
+    // Past an edge the texels clamp, or wrap to anywhere in the texture.
+    const bool wrapsU = c.wrapU && (u0 < 0 || u1 >= c.texWidth), wrapsV = c.wrapV && (v0 < 0 || v1 >= c.texHeight);
+    texels.x0 = wrapsU ? 0 : Address(u0, c.texWidth, false);
+    texels.x1 = wrapsU ? c.texWidth - 1 : Address(u1, c.texWidth, false);
+    texels.y0 = wrapsV ? 0 : Address(v0, c.texHeight, false);
+    texels.y1 = wrapsV ? c.texHeight - 1 : Address(v1, c.texHeight, false);
+    return true;
 }
 
 // Every row of a triangle set up, in turn.
@@ -1174,20 +1275,25 @@ public:
         kind_ = Kind::kTriangles;
         // Upright, the second triangle has the first's turning and bounds:
         // it is set up exactly when the first is.
-        const bool upright = IsUpright(corners, p);
-        if (upright) {
+        upright_ = IsUpright(corners, p);
+        if (upright_) {
+            // The two triangles cover the rectangle's pixels once each, by the
+            // fill rule: left and top sides in, right and bottom out.
+            const std::int64_t left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
+            const std::int64_t top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
+            rect_ = PixelBox{static_cast<int>(std::max<std::int64_t>(CeilDiv(left, 256), 0)),
+                             static_cast<int>(std::min<std::int64_t>(CeilDiv(right, 256) - 1, target.width - 1)),
+                             static_cast<int>(std::max<std::int64_t>(CeilDiv(top, 256), std::max(target.top, 0))),
+                             static_cast<int>(std::min<std::int64_t>(CeilDiv(bottom, 256) - 1,
+                                                                     std::min(target.bottom, target.height - 1)))};
             hasFirst_ = first_.Setup(target, state, a, b, c, p[0], p[1], p[2]);
             if (hasFirst_) {
                 second_.SetupPlanes(state, a, c, d, p[0], p[2], p[3]);
                 if (first_.SharesExactPlanes(second_)) {
-                    // The two triangles cover the rectangle's pixels once each, by the
-                    // fill rule: left and top sides in, right and bottom out.
-                    const std::int64_t left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
-                    const std::int64_t top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
-                    x0_ = std::max<std::int64_t>(CeilDiv(left, 256), 0);
-                    x1_ = std::min<std::int64_t>(CeilDiv(right, 256) - 1, target.width - 1);
-                    y0_ = std::max<std::int64_t>(CeilDiv(top, 256), std::max(target.top, 0));
-                    y1_ = std::min<std::int64_t>(CeilDiv(bottom, 256) - 1, std::min(target.bottom, target.height - 1));
+                    x0_ = rect_.x0;
+                    x1_ = rect_.x1;
+                    y0_ = rect_.y0;
+                    y1_ = rect_.y1;
                     kind_ = Kind::kRect;
                     if (x0_ > x1_) y1_ = y0_ - 1;
                     return;
@@ -1205,6 +1311,35 @@ public:
 
     std::int64_t FirstRow() const { return y0_; }
     std::int64_t LastRow() const { return y1_; }
+
+    PixelBox Footprint() const {
+        if (kind_ == Kind::kRect)
+            return {static_cast<int>(x0_), static_cast<int>(x1_), static_cast<int>(y0_), static_cast<int>(y1_)};
+        PixelBox box{std::numeric_limits<int>::max(), -1, static_cast<int>(y0_), static_cast<int>(y1_)};
+        for (const auto& [has, t] : {std::pair{hasFirst_, &first_}, std::pair{hasSecond_, &second_}})
+            if (has) {
+                box.x0 = std::min(box.x0, static_cast<int>(t->FirstColumn()));
+                box.x1 = std::max(box.x1, static_cast<int>(t->LastColumn()));
+            }
+        return box;
+    }
+
+    bool Covers(int depth, PixelBox& pixels, PixelBox& texels) const {
+        if (!upright_ || !hasFirst_ || rect_.x0 > rect_.x1 || rect_.y0 > rect_.y1) return false;
+        pixels = rect_;
+        if (kind_ == Kind::kRect) return first_.CoversRect(y0_, y1_, x0_, x1_, depth, true, texels);
+        // Each triangle over its part of the rectangle; their texels together.
+        PixelBox other;
+        if (!hasSecond_ || !first_.CoversRect(rect_.y0, rect_.y1, rect_.x0, rect_.x1, depth, false, texels) ||
+            !second_.CoversRect(rect_.y0, rect_.y1, rect_.x0, rect_.x1, depth, false, other))
+            return false;
+        if (other.x0 <= other.x1) {
+            if (texels.x0 > texels.x1) return false;  // one reads texels, the other not: different states
+            texels = PixelBox{std::min(texels.x0, other.x0), std::max(texels.x1, other.x1), std::min(texels.y0, other.y0),
+                              std::max(texels.y1, other.y1)};
+        }
+        return true;
+    }
 
     // As TriangleRows::Absorb, for two rectangles of the same pixels.
     bool Absorb(const QuadPlan& next) {
@@ -1238,6 +1373,8 @@ private:
     TriangleRows first_, second_;
     bool hasFirst_ = false, hasSecond_ = false;
     std::int64_t x0_ = 0, x1_ = -1, y0_ = 0, y1_ = -1;  // the rectangle; the rows
+    bool upright_ = false;
+    PixelBox rect_;  // upright: the pixels of the rectangle
 };
 
 }  // namespace
@@ -1260,6 +1397,7 @@ struct PreparedFan::Plan {
     QuadPlan quad;     // four corners
     std::vector<TriangleRows> triangles;  // any other fan: the triangles that are drawn
     bool isQuad = false;
+    bool writesDepth = false;
 };
 
 PreparedFan::PreparedFan() : plan_(std::make_unique<Plan>()) {}
@@ -1271,6 +1409,7 @@ void PreparedFan::Prepare(const RenderTarget& target, const PixelState& state, c
     p.state = state;
     p.triangles.clear();
     p.isQuad = count == 4;
+    p.writesDepth = state.zEnable && state.zWrite && target.depth;
     if (p.isQuad) {
         p.quad.Set(target, p.state, v[0], v[1], v[2], v[3]);
         return;
@@ -1309,6 +1448,26 @@ void PreparedFan::DrawRows(int top, int bottom) const {
         return;
     }
     for (const TriangleRows& t : p.triangles) DrawRowsOf(t, top, bottom);
+}
+
+PixelBox PreparedFan::Footprint() const {
+    const Plan& p = *plan_;
+    if (p.isQuad) return p.quad.Footprint();
+    PixelBox box{std::numeric_limits<int>::max(), -1, std::numeric_limits<int>::max(), -1};
+    for (const TriangleRows& t : p.triangles) {
+        box.x0 = std::min(box.x0, static_cast<int>(t.FirstColumn()));
+        box.x1 = std::max(box.x1, static_cast<int>(t.LastColumn()));
+        box.y0 = std::min(box.y0, static_cast<int>(t.FirstRow()));
+        box.y1 = std::max(box.y1, static_cast<int>(t.LastRow()));
+    }
+    return box;
+}
+
+bool PreparedFan::WritesDepth() const { return plan_->writesDepth; }
+
+bool PreparedFan::Covers(int depth, PixelBox& pixels, PixelBox& texels) const {
+    const Plan& p = *plan_;
+    return p.isQuad && p.quad.Covers(depth, pixels, texels);
 }
 
 }  // namespace platform::d3d

@@ -70,6 +70,12 @@ void DrawTriangle(const RenderTarget& target, const PixelState& state, const Ras
 void DrawQuad(const RenderTarget& target, const PixelState& state, const RasterVertex& a, const RasterVertex& b,
               const RasterVertex& c, const RasterVertex& d);
 
+// Pixels x0..x1 of rows y0..y1 (none when x0 > x1 or y0 > y1); texels the
+// same way, columns x0..x1 of texture rows y0..y1.
+struct PixelBox {
+    int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+};
+
 // A fan set up once and then drawn a band of rows at a time: each band, in
 // any order and on any thread, gets exactly the pixels DrawQuad (four
 // corners) or DrawTriangle for each of its triangles in turn gives there.
@@ -90,6 +96,18 @@ public:
 
     // Draws its pixels of rows top..bottom (of the target it was set up for).
     void DrawRows(int top, int bottom) const;
+
+    // Every pixel it may touch lies inside `Footprint()`.
+    PixelBox Footprint() const;
+    bool WritesDepth() const;
+
+    // True when it is an upright rectangle that writes every one of its
+    // pixels (`pixels`) with a value that does not depend on what lies
+    // there, once every texel in `texels` (none when it reads no texture's
+    // alpha) is opaque: what was drawn there before it is then lost.  With
+    // a depth test, the depth buffer must hold `depth` everywhere (negative:
+    // not known, and no rectangle tested against it covers).
+    bool Covers(int depth, PixelBox& pixels, PixelBox& texels) const;
 
     // Takes `next` into this fan when both are upright rectangles of the same
     // pixels in one colour through a blend other than the usual alpha and

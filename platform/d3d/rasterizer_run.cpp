@@ -214,19 +214,53 @@ HM_AVX2 inline void Step8(const PixelRun& r, int k, __m256i constant, __m256i co
     _mm256_storeu_si256(out, _mm256_blendv_epi8(dst, Blend8<B>(src, dst), keep));
 }
 
+// The last `left` (1 to 7) pixels of r from k as one step of eight, on
+// copies: the lanes past the run read and write only the copies.
+template <Source S, bool Mod, RunBlend B, DepthUse D>
+HM_AVX2 void Last8(const PixelRun& r, int k, int left, __m256i constant, __m256i colourWide) {
+    // Copied lane by lane over all eight (not as a call to copy a few).
+    alignas(32) std::uint32_t colour[8], texels[8];
+    alignas(16) std::uint16_t depth[8];
+    PixelRun t = r;
+    for (int j = 0; j < 8; ++j) {
+        const bool in = j < left;
+        colour[j] = in ? r.colour[k + j] : 0;
+        if constexpr (S == Source::kForward) texels[j] = in ? r.texels[k + j] : 0;
+        if constexpr (S == Source::kBackward) texels[7 - j] = in ? *(r.texels - k - j) : 0;
+        if constexpr (D != DepthUse::kNone) depth[j] = in ? r.depth[k + j] : 0;
+    }
+    t.colour = colour;
+    if constexpr (S == Source::kForward) t.texels = texels;
+    if constexpr (S == Source::kBackward) t.texels = texels + 7;
+    if constexpr (D != DepthUse::kNone) t.depth = depth;
+    Step8<S, Mod, B, D>(t, 0, constant, colourWide);
+    for (int j = 0; j < 8; ++j)
+        if (j < left) {
+            r.colour[k + j] = colour[j];
+            if constexpr (D == DepthUse::kTestWrite) r.depth[k + j] = depth[j];
+        }
+}
+
+template <Source S, bool Mod, RunBlend B, DepthUse D>
+HM_AVX2 void Steps8(const PixelRun& r, __m256i constant, __m256i colourWide) {
+    int k = 0;
+    for (; k + 8 <= r.count; k += 8) Step8<S, Mod, B, D>(r, k, constant, colourWide);
+    if (k < r.count) Last8<S, Mod, B, D>(r, k, r.count - k, constant, colourWide);
+}
+
+// Draws the whole run; returns its count.
 template <Source S, bool Mod, RunBlend B>
 HM_AVX2 int RunWide(const PixelRun& shared) {
     const PixelRun r = shared;  // a copy of its own: the pixels written cannot change it
     const __m256i constant = _mm256_set1_epi32(static_cast<int>(r.diffuse));
     const __m256i colourWide = _mm256_unpacklo_epi8(constant, _mm256_setzero_si256());
-    int k = 0;
     if (!r.depth)
-        for (; k + 8 <= r.count; k += 8) Step8<S, Mod, B, DepthUse::kNone>(r, k, constant, colourWide);
+        Steps8<S, Mod, B, DepthUse::kNone>(r, constant, colourWide);
     else if (!r.depthWrite)
-        for (; k + 8 <= r.count; k += 8) Step8<S, Mod, B, DepthUse::kTest>(r, k, constant, colourWide);
+        Steps8<S, Mod, B, DepthUse::kTest>(r, constant, colourWide);
     else
-        for (; k + 8 <= r.count; k += 8) Step8<S, Mod, B, DepthUse::kTestWrite>(r, k, constant, colourWide);
-    return k;
+        Steps8<S, Mod, B, DepthUse::kTestWrite>(r, constant, colourWide);
+    return r.count;
 }
 
 bool HasAvx2() { return Vectors() >= VectorWidth::kAvx2; }
@@ -601,6 +635,59 @@ HM_AVX2 void WeighColumns(const std::uint32_t* row0, const std::uint32_t* row1, 
     for (int i = 0; i < kColumnSlack; ++i) out.low[at + i] = out.high[at + i] = 0;
 }
 
+// SampleLinearRow's samples eight at a time where the row is drawn at its
+// own size (ds of one texel: every pixel the same fx from its column) while
+// their texel pairs lie inside the row (s is inside); returns how many it
+// made.  The sums are SampleMagnified's; with fx 0 the second column weighs
+// nothing and (256 V0 + 32768) >> 16 is (V0 + 128) >> 8.
+HM_AVX2 int SampleShifted(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
+                          int count, std::uint32_t* out) {
+    const std::int64_t first = s >> 16;
+    const int n = static_cast<int>(std::min<std::int64_t>(count, width - 1 - first));
+    const int fx = static_cast<int>((s >> 8) & 0xFF);
+    const __m256i top = _mm256_set1_epi16(static_cast<short>(256 - fy)), bottom = _mm256_set1_epi16(static_cast<short>(fy));
+    // Four columns' channels weighted by rows, from the texels at `at` of both rows.
+    auto columns = [&](std::int64_t at, int half) HM_AVX2 {
+        const __m256i c0 = _mm256_cvtepu8_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + at + 4 * half)));
+        const __m256i c1 = _mm256_cvtepu8_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + at + 4 * half)));
+        return _mm256_add_epi16(_mm256_mullo_epi16(c0, top), _mm256_mullo_epi16(c1, bottom));
+    };
+    // Pixels 0 1 4 5 | 2 3 6 7 as the packs leave them, put in order.
+    auto store = [&](int k, __m256i low, __m256i high) HM_AVX2 {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
+    };
+    int k = 0;
+    if (fx == 0) {
+        const __m256i round = _mm256_set1_epi16(128);
+        for (; k + 8 <= n; k += 8) {
+            const std::int64_t at = first + k;
+            store(k, _mm256_srli_epi16(_mm256_add_epi16(columns(at, 0), round), 8),
+                  _mm256_srli_epi16(_mm256_add_epi16(columns(at, 1), round), 8));
+        }
+        return k;
+    }
+    const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+    const __m256i weights = _mm256_set1_epi32(fx << 16 | (256 - fx));
+    const __m256i bias = _mm256_set1_epi32((1 << 23) + (1 << 15));  // 32768 x 256 for the offset, and rounding
+    // Four pixels' channels in 16 bits, from their columns and the next ones.
+    auto four = [&](__m256i v0, __m256i v1) HM_AVX2 {
+        v0 = _mm256_xor_si256(v0, flip);
+        v1 = _mm256_xor_si256(v1, flip);
+        auto sample = [&](__m256i pairs) HM_AVX2 {
+            return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, weights), bias), 16);
+        };
+        return _mm256_packs_epi32(sample(_mm256_unpacklo_epi16(v0, v1)), sample(_mm256_unpackhi_epi16(v0, v1)));
+    };
+    for (; k + 8 <= n; k += 8) {
+        const std::int64_t at = first + k;
+        store(k, four(columns(at, 0), columns(at + 1, 0)), four(columns(at, 1), columns(at + 1, 1)));
+    }
+    return k;
+}
+
 // SampleLinearRow's samples eight at a time, magnified, while their texel
 // pairs lie inside the row (s is inside); returns how many it made.
 HM_AVX2 int SampleMagnified(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
@@ -693,8 +780,9 @@ namespace {
     while (k < count && !inside(s)) one();
 #ifdef HM_RUN_AVX2
     if (vectors >= VectorWidth::kAvx2) {
-        const int done = ds >= -65536 && ds <= 65536 ? SampleMagnified(row0, row1, width, fy, s, ds, count - k, out + k)
-                                                     : SampleWide(row0, row1, width, fy, s, ds, count - k, out + k);
+        const int done = ds == 65536                   ? SampleShifted(row0, row1, width, fy, s, count - k, out + k)
+                         : ds >= -65536 && ds <= 65536 ? SampleMagnified(row0, row1, width, fy, s, ds, count - k, out + k)
+                                                       : SampleWide(row0, row1, width, fy, s, ds, count - k, out + k);
         k += done;
         s += done * ds;
     }

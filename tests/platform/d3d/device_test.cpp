@@ -3,6 +3,7 @@
 // waiting to be done in bands.
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -264,6 +265,108 @@ TEST_F(WaitingDrawTest, CopyingFromTheBackBufferSeesTheDrawsBeforeIt) {
 TEST_F(WaitingDrawTest, BandsDrawWhatDrawingEachAtOnceDraws) {
     const std::vector<std::uint32_t> banded = BusyScene(false), atOnce = BusyScene(true);
     EXPECT_EQ(d3d_test::FirstDifference(banded, atOnce), "none");
+}
+
+// A draw that later pictures overwrite whatever lies under them may be left
+// out of a band: the picture must be what drawing each at once gives, also
+// where a later picture only nearly covers (a see-through texel, a faint
+// colour, a filtered edge, a depth test it fails).
+TEST_F(WaitingDrawTest, DrawsUnderOpaquePicturesLeaveThePictureAsDrawingEachAtOnce) {
+    std::vector<std::uint32_t> opaque(64 * 64);
+    for (std::size_t i = 0; i < opaque.size(); ++i) opaque[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 40503u);
+    std::vector<std::uint32_t> holed = opaque, rimmed = opaque;
+    holed[64 * 40 + 20] &= 0x00FFFFFFu;  // one see-through texel
+    for (int y = 0; y < 64; ++y) rimmed[static_cast<std::size_t>(y) * 64 + 63] = 0x40FFFFFFu;  // the last column
+    IDirect3DTexture9* full = MakeTexture(64, 64, opaque);
+    IDirect3DTexture9* holey = MakeTexture(64, 64, holed);
+    IDirect3DTexture9* rim = MakeTexture(64, 64, rimmed);
+    bool eachAtOnce = false;
+    auto settle = [&] {
+        if (eachAtOnce) (void)Pixel(0, 0);
+    };
+    auto draw = [&](IDirect3DTexture9* texture, float x0, float y0, float x1, float y1, float z, D3DCOLOR colour,
+                    float u1 = 1) {
+        device->SetTexture(0, texture);
+        Draw(Quad(x0, y0, x1, y1, z, colour, 0, 0, u1, 1));
+        settle();
+    };
+    auto blend = [&](DWORD src, DWORD dest) {
+        device->SetRenderState(D3DRS_SRCBLEND, src);
+        device->SetRenderState(D3DRS_DESTBLEND, dest);
+    };
+    // A backdrop tinted by two one-colour blends, the clear under it covered.
+    auto backdrop = [&] {
+        ClearAll(0x00406080);
+        settle();
+        device->BeginScene();
+        device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+        device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+        draw(full, -0.5f, -0.5f, 639.5f, 479.5f, 1.0f, 0xFFFFFFFF, 3.0f);
+        blend(D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO);
+        draw(nullptr, 0, 0, 640, 480, 1.0f, 0xFFFFFFFF);
+        blend(D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
+        draw(nullptr, 0, 0, 640, 480, 1.0f, 0xFF26C0FF);
+        blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    };
+    // Five columns over the whole screen past a clear of a strip, without a
+    // depth test, the second wrapping; the middle one as `flaw` makes it:
+    // see-through in one texel, faint, or filtered into its see-through last
+    // column.
+    enum class Flaw { kNone, kHole, kFaint, kFilteredRim };
+    Flaw flaw = Flaw::kNone;
+    const auto columns = [&] {
+        backdrop();
+        const D3DRECT strip{100, 400, 620, 420};
+        device->Clear(1, &strip, D3DCLEAR_TARGET, 0x00FF0000, 1.0f, 0);
+        settle();
+        device->SetRenderState(D3DRS_ZENABLE, FALSE);
+        draw(full, -0.5f, -0.5f, 127.5f, 479.5f, 0.5f, 0xFFFFFFFF);
+        draw(full, 127.5f, -0.5f, 255.5f, 479.5f, 0.5f, 0xFFFFFFFF, 2.5f);
+        if (flaw == Flaw::kFilteredRim) device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        draw(flaw == Flaw::kHole ? holey : flaw == Flaw::kFilteredRim ? rim : full, 255.5f, -0.5f, 383.5f, 511.5f,
+             0.5f, flaw == Flaw::kFaint ? 0xFEFFFFFF : 0xFFFFFFFF, flaw == Flaw::kFilteredRim ? 63.0f / 64 : 1.0f);
+        device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        draw(full, 383.5f, -0.5f, 511.5f, 479.5f, 0.5f, 0xFFFFFFFF);
+        draw(full, 511.5f, -0.5f, 639.5f, 479.5f, 0.5f, 0xFFFFFFFF);
+        device->SetRenderState(D3DRS_ZENABLE, TRUE);
+        device->EndScene();
+        return BackBuffer();
+    };
+    // A small picture, a see-through sprite over it that writes its depth
+    // near the front, then an opaque picture over both that its depth test
+    // keeps off the sprite.
+    const auto depths = [&] {
+        backdrop();
+        draw(holey, 220, 120, 280, 180, 0.7f, 0xFFFFFFFF);
+        device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        draw(full, 200.25f, 100.5f, 300.25f, 200.5f, 0.1f, 0x80FFFFFF);
+        device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        draw(full, 150.5f, 50.5f, 350.5f, 250.5f, 0.5f, 0xFFFFFFFF);
+        device->EndScene();
+        return BackBuffer();
+    };
+    using Scene = std::function<std::vector<std::uint32_t>()>;
+    const struct {
+        const char* name;
+        Flaw flaw;
+        Scene scene;
+    } cases[] = {
+        {"covered whole", Flaw::kNone, columns},
+        {"a see-through texel", Flaw::kHole, columns},
+        {"a faint column", Flaw::kFaint, columns},
+        {"a filtered edge", Flaw::kFilteredRim, columns},
+        {"a depth test that fails", Flaw::kNone, depths},
+    };
+    for (const auto& c : cases) {
+        flaw = c.flaw;
+        eachAtOnce = false;
+        const std::vector<std::uint32_t> banded = c.scene();
+        eachAtOnce = true;
+        EXPECT_EQ(d3d_test::FirstDifference(banded, c.scene()), "none") << c.name;
+    }
+    device->SetTexture(0, nullptr);
+    for (IDirect3DTexture9* t : {full, holey, rim}) t->Release();
 }
 
 TEST_F(WaitingDrawTest, ThreadedBandsDrawWhatOneThreadDraws) {

@@ -95,6 +95,11 @@ TEST(SampleLinearRow, EverySampleIsTheDirectMixOfItsFourTexels) {
         {"a step and one", 7 * kTexel + 5, kThird, 17, 41},
         {"one short of two steps", 7 * kTexel + 5, -kThird, 31, 42},
         {"one texel a pixel, seventeen columns a step", 20 * kTexel + 65535, kTexel, 33, 99},
+        // At one texel a pixel every pixel has the same fx; at 0 its second column weighs nothing.
+        {"one texel a pixel on the columns", 3 * kTexel + 0xFF, kTexel, 61, 90},
+        {"on the columns and the rows", 3 * kTexel, kTexel, 61, 0},
+        {"on the columns up to the right end", (kWidth - 30) * kTexel + 0x80, kTexel, 40, 70},
+        {"one texel a pixel up to the right end", (kWidth - 30) * kTexel + 0x4000, kTexel, 40, 71},
         {"two texels a pixel", 3 * kTexel + 1000, 2 * kTexel, 40, 150},
         {"mirrored, two texels a pixel", 250 * kTexel + 65535, -2 * kTexel, 40, 150},
         {"just over two texels a pixel", 3 * kTexel, 2 * kTexel + 1, 40, 3},

@@ -49,9 +49,10 @@ protected:
             device->SetRenderState(D3DRS_ALPHAREF, next(3) * 60);
             device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
             device->SetSamplerState(0, D3DSAMP_MAGFILTER, linear ? D3DTEXF_LINEAR : D3DTEXF_POINT);
-            // Point-sampled at one texel a pixel (the run's way), filtered scaled up or down.
+            // Point-sampled at one texel a pixel (the run's way), filtered scaled up, down or not.
             const float w = static_cast<float>(1 + (i % 70)), h = static_cast<float>(1 + next(12));
-            const float scale = linear ? (next(2) ? 1.5f : 0.75f) : 1.0f;
+            const float scales[] = {1.5f, 0.75f, 1.0f};
+            const float scale = linear ? scales[next(3)] : 1.0f;
             const float x = static_cast<float>(next(620)) - 10.0f + 0.5f, y = static_cast<float>(next(470)) - 5.0f + 0.5f;
             const float u0 = static_cast<float>(next(32)) / 64.0f, v0 = static_cast<float>(next(16)) / 32.0f;
             const float u1 = u0 + w / scale / 64.0f, v1 = v0 + h / scale / 32.0f;
