@@ -135,44 +135,17 @@ using rostertest::InCooldown;
 using rostertest::Jumped;
 using rostertest::Nothing;
 using rostertest::Paired;
-using rostertest::TapDownDownB;
-
-struct CommandCase {
-    const char* name;
-    void (*prepare)(MoveTimeline&);
-    bool keys;  // else a computer player's request of 60
-    bool starts;
-};
-
-const CommandCase kScytheCommandCases[] = {
-    {"the taps and B", Nothing, true, true},
-    {"a computer player's request", Nothing, false, true},
-    {"holding an object", Holding, true, false},
-    {"a request holding an object", Holding, false, false},
-    {"in cooldown", InCooldown, false, false},
-    {"paired", Paired, true, false},
-    {"in the air the check is not asked", Jumped, true, false},
-};
 
 TEST(Belastu, TheCircleStartsFromTheTapsOrARequestWithEmptyHands) {
     titletest::DataFolder();
-    for (const CommandCase& c : kScytheCommandCases) hmtest::RunInChild([&] {
-        SCOPED_TRACE(c.name);
-        MoveTimeline fight({.roster = kBelastu});
-        fight.Place(0, 300, 233, true);
-        c.prepare(fight);
-        if (c.keys)
-            TapDownDownB(fight);
-        else
-            fight.Step(0, 60);
-        const TimelinePlayer& p = fight.Last().player[0];
-        if (c.starts) {
-            EXPECT_EQ(p.action, 60);
-            EXPECT_EQ(p.actionFrames, 0);
-            EXPECT_EQ(p.animId, 43);
-        } else {
-            EXPECT_NE(p.action, 60);
-        }
+    rostertest::ExpectDownDownSpecial(kBelastu, 43, {
+        {"the taps and B", Nothing, true, true},
+        {"a computer player's request", Nothing, false, true},
+        {"holding an object", Holding, true, false},
+        {"a request holding an object", Holding, false, false},
+        {"in cooldown", InCooldown, false, false},
+        {"paired", Paired, true, false},
+        {"in the air the check is not asked", Jumped, true, false},
     });
 }
 

@@ -101,45 +101,19 @@ using rostertest::InCooldown;
 using rostertest::Jumped;
 using rostertest::Nothing;
 using rostertest::Paired;
-using rostertest::TapDownDownB;
-
-struct CommandCase {
-    const char* name;
-    void (*prepare)(MoveTimeline&);
-    bool keys;  // else a computer player's request of 60 with no keys
-    bool starts;
-};
-
-const CommandCase kCommandCases[] = {
-    {"the taps and B", Nothing, true, true},
-    {"a computer player's request", Nothing, false, true},
-    {"holding an object", Holding, true, false},
-    {"a request holding an object", Holding, false, false},
-    {"in cooldown", InCooldown, true, false},
-    {"a request while paired", Paired, false, false},
-    {"in the air the check is not asked", Jumped, true, false},
-};
 
 TEST(Hempo, TheIceFieldStartsFromTheTapsOrARequestWithEmptyHands) {
     titletest::DataFolder();
-    for (const CommandCase& c : kCommandCases) hmtest::RunInChild([&] {
-        SCOPED_TRACE(c.name);
-        MoveTimeline fight({.roster = kHempo});
-        fight.Place(0, 300, 233, true);
-        c.prepare(fight);
-        if (c.keys)
-            TapDownDownB(fight);
-        else
-            fight.Step(0, 60);
-        const hmtest::TimelinePlayer& p = fight.Last().player[0];
-        if (c.starts) {
-            EXPECT_EQ(p.action, 60);
-            EXPECT_EQ(p.actionFrames, 0);
-            EXPECT_EQ(p.animId, 41);
-            EXPECT_FLOAT_EQ(p.ScratchFloat(15), 126.0f) << "the open arena lets the spot stand at full reach";
-        } else {
-            EXPECT_NE(p.action, 60);
-        }
+    rostertest::ExpectDownDownSpecial(kHempo, 41, {
+        {"the taps and B", Nothing, true, true},
+        {"a computer player's request", Nothing, false, true},
+        {"holding an object", Holding, true, false},
+        {"a request holding an object", Holding, false, false},
+        {"in cooldown", InCooldown, true, false},
+        {"a request while paired", Paired, false, false},
+        {"in the air the check is not asked", Jumped, true, false},
+    }, [](const hmtest::TimelinePlayer& p) {
+        EXPECT_FLOAT_EQ(p.ScratchFloat(15), 126.0f) << "the open arena lets the spot stand at full reach";
     });
 }
 

@@ -27,6 +27,7 @@
 #include "roster/lorvanthe_sovek.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/match/fight_fixture.h"
+#include "tests/roster/roster_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/move_timeline.h"
 #include "tests/support/scripted_fight.h"
@@ -365,12 +366,12 @@ constexpr int kLorvanthe = 8, kSovek = 16;
 
 // The down-down command from the keys: down, let go, down again with B.
 // The frame of the B press is the special's frame 0: Frames()[3].
-void TapDownDownB(MoveTimeline& fight) {
-    fight.Step(0);
-    fight.Step(INPUT_DOWN);
-    fight.Step(0);
-    fight.Step(INPUT_DOWN | INPUT_B);
-}
+using rostertest::TapDownDownB;
+
+using rostertest::Holding;
+using rostertest::InCooldown;
+using rostertest::Jumped;
+using rostertest::Nothing;
 
 std::vector<FieldObject*> ObjectsInPlay() {
     std::vector<FieldObject*> all;
@@ -386,54 +387,18 @@ std::vector<FieldObject*> InPlayRocks() {
     return rocks;
 }
 
-void Nothing(MoveTimeline&) {}
-void Holding(MoveTimeline& fight) { fight.Record(0).SetCarried(new FieldObject()); }
-void InCooldown(MoveTimeline& fight) { fight.State(0).attackCooldown = 60; }
-void InTheAir(MoveTimeline& fight) {
-    fight.Step(INPUT_C);
-    for (int f = 0; f < 12 && fight.State(0).action != 6; ++f) fight.Step(0);
-    ASSERT_EQ(fight.State(0).action, 6);
-}
-
-struct SpecialCommandCase {
-    const char* name;
-    void (*prepare)(MoveTimeline&);
-    bool keys;  // the taps and B; else no keys and a computer player's request of 60
-    bool starts;
-};
-
-const SpecialCommandCase kSpecialCommandCases[] = {
-    {"the taps and B", Nothing, true, true},
-    {"a computer player's request", Nothing, false, true},
-    {"holding an object", Holding, true, false},
-    {"a request holding an object", Holding, false, false},
-    {"in cooldown", InCooldown, true, false},
-    {"a request in cooldown", InCooldown, false, false},
-    {"in the air the check is not asked", InTheAir, true, false},
-};
-
 // The special of roster `roster` from the keys or a request: the action on
 // the frame it was asked for.
-// Each case in a child of its own, as every fight of the timeline.
 void ExpectSpecialCommand(int roster) {
     titletest::DataFolder();
-    for (const SpecialCommandCase& c : kSpecialCommandCases) hmtest::RunInChild([&] {
-        SCOPED_TRACE(c.name);
-        MoveTimeline fight({.roster = roster});
-        fight.Place(0, 300, 233, true);
-        c.prepare(fight);
-        if (c.keys)
-            TapDownDownB(fight);
-        else
-            fight.Step(0, 60);
-        const TimelineFrame& asked = fight.Last();
-        if (c.starts) {
-            EXPECT_EQ(asked.player[0].action, 60);
-            EXPECT_EQ(asked.player[0].actionFrames, 0);
-            EXPECT_EQ(asked.player[0].animId, 41);
-        } else {
-            EXPECT_NE(asked.player[0].action, 60);
-        }
+    rostertest::ExpectDownDownSpecial(roster, 41, {
+        {"the taps and B", Nothing, true, true},
+        {"a computer player's request", Nothing, false, true},
+        {"holding an object", Holding, true, false},
+        {"a request holding an object", Holding, false, false},
+        {"in cooldown", InCooldown, true, false},
+        {"a request in cooldown", InCooldown, false, false},
+        {"in the air the check is not asked", Jumped, true, false},
     });
 }
 

@@ -1,8 +1,9 @@
 // What the roster's tests share: input histories for the command checks, a
 // duel of two computer-player records for the hooks with their draws, the
 // move timeline's usual steps (a fresh arena, a jump into the landing, one
-// action played to its end, the boxes a player put into play), a walled
-// arena, and a whole fight of a mix of people and computer seats.
+// action played to its end, the boxes a player put into play), the cases of
+// a down-down-B command, a walled arena, and a whole fight of a mix of
+// people and computer seats.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include "tests/frontend/title_fixture.h"
 #include "tests/match/fight_fixture.h"
 #include "tests/roster/whole_fight.h"
+#include "tests/support/harness.h"
 #include "tests/support/move_timeline.h"
 #include "tools/lib/assets.h"
 
@@ -282,6 +284,42 @@ inline void Jumped(MoveTimeline& fight) {
     fight.Step(INPUT_C);
     for (int f = 0; f < 12 && fight.State(0).action != 6; ++f) fight.Step(0);
     ASSERT_EQ(fight.State(0).action, 6);
+}
+
+// A down-down-B special's command (action 60): player 0 prepared as a
+// command finds it, then the taps and B or a computer player's request of
+// 60 with no keys.
+struct DownDownCase {
+    const char* name;
+    void (*prepare)(MoveTimeline&);
+    bool keys;  // else the request
+    bool starts;
+};
+
+// Each case in a child, player 0 of `roster` at (300, 233) facing right:
+// the special starts on the frame asked (frame 0, animation `anim`, then
+// `started` looks further) or does not.
+inline void ExpectDownDownSpecial(int roster, int anim, std::initializer_list<DownDownCase> cases,
+                                  const std::function<void(const hmtest::TimelinePlayer&)>& started = {}) {
+    for (const DownDownCase& c : cases) hmtest::RunInChild([&] {
+        SCOPED_TRACE(c.name);
+        MoveTimeline fight({.roster = roster});
+        fight.Place(0, 300, 233, true);
+        c.prepare(fight);
+        if (c.keys)
+            TapDownDownB(fight);
+        else
+            fight.Step(0, 60);
+        const hmtest::TimelinePlayer& p = fight.Last().player[0];
+        if (c.starts) {
+            EXPECT_EQ(p.action, 60);
+            EXPECT_EQ(p.actionFrames, 0);
+            EXPECT_EQ(p.animId, anim);
+            if (started) started(p);
+        } else {
+            EXPECT_NE(p.action, 60);
+        }
+    });
 }
 
 // The frames of player 0's action from the step that begins it (`first`
