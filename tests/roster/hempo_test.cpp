@@ -335,7 +335,9 @@ TEST(Hempo, EverythingSheLiftsFromTheFloorIsWrapped) {
         auto* bundle = dynamic_cast<WrapperObject*>(fight.Record(0).carried.get());
         ASSERT_NE(bundle, nullptr);
         EXPECT_EQ(bundle->inner.get(), item);
-        if (c.bundle) EXPECT_EQ(bundle, onFloor);
+        if (c.bundle) {
+            EXPECT_EQ(bundle, onFloor);
+        }
         for (int f = 1; f <= c.endsAt; ++f) fight.Step(0);
         const auto& frames = fight.Frames();
         EXPECT_EQ(frames[3].sounds, (std::vector<int>{50}));

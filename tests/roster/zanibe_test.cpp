@@ -155,7 +155,9 @@ TEST(Zanibe, TheMovesAreRefusedOutOfPlace) {
                 zanibe->AirAttackA(&fight.Record(0), 22);
             EXPECT_EQ(fight.State(0).action, c.action);
             // Refused: the airborne variant keeps the flag (its word 0), wide steering.
-            if (c.action == 10) EXPECT_EQ(zanibe->scratch[0], 1);
+            if (c.action == 10) {
+                EXPECT_EQ(zanibe->scratch[0], 1);
+            }
         }
     });
 }
