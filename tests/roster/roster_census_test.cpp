@@ -125,7 +125,9 @@ TEST_P(RosterCensus, FourComputerPlayersFightToTheResultsAndSeatZeroRunsItsSpeci
                 EXPECT_EQ(progress.teamPoints[i], s.matchPoints);
                 EXPECT_EQ(GetPlayerManager()->teams[i].memberPoints[0], s.matchPoints);
             }
-            if (!ownComputerPlayer) return;
+            // Every character has a computer player of its own; a seat that
+            // fell back on the base's would ask for none of its specials.
+            EXPECT_TRUE(ownComputerPlayer) << "seat 0 plays the base computer player";
             for (int action : row.requested) EXPECT_TRUE(specials.count(action)) << "special " << action;
         },
         600);
