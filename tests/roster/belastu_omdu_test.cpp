@@ -633,7 +633,7 @@ TEST(Belastu, TheBoardIsDrawnFromHerSheetWithItsShadowAboveAFloor) {
         SCOPED_TRACE(c.name);
         MoveTimeline fight({.roster = kBelastu, .draw = true});
         fight.Place(0, 300, 233, true);
-        KakutouCharaBelastu& b = LeaveBoard(fight, c.boardY, 0);
+        LeaveBoard(fight, c.boardY, 0);
         platform::headless::ClearDrawnFrames();
         platform::headless::KeepDrawnFrames(true);
         fight.Step(0);

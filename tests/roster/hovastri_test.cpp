@@ -175,7 +175,9 @@ TEST(KakutouCharaHovastri, TheHopStartsFromTheTapsOrARequestTheBurstFromTheFollo
             EXPECT_EQ(p.action, c.action);
             EXPECT_EQ(p.actionFrames, 0);
         }
-        if (c.action == 60) EXPECT_EQ(p.animId, 41);
+        if (c.action == 60) {
+            EXPECT_EQ(p.animId, 41);
+        }
         if (c.action == 57) {
             EXPECT_EQ(p.animId, 43);
             // Begun by the follow-up's handler in the same frame.
