@@ -18,18 +18,6 @@ constexpr int kActionFall = 9;
 constexpr int kSoundStep = 18;
 constexpr float kProbeSide = 6.0f;
 
-// True when neither x + 6 nor x - 6 of the point has a floor below it.
-bool NoFloorBelow(float x, float y, float z) {
-    StageSet* stage = GetStageSet();
-    for (float side : {kProbeSide, -kProbeSide}) {
-        CollisionBody probe;
-        CharaBehaviour::MakeFloorProbe(probe, {x + side, y, z});
-        probe.footOffset = 0;
-        if (!stage->IsAirborne(probe)) return false;
-    }
-    return true;
-}
-
 // The probe of an area test at x + 6, then x - 6, after the query's motion.
 template <class Test>
 bool AreaBelow(const CollisionBody& query, const MotionState& state, Test test) {
@@ -44,6 +32,17 @@ bool AreaBelow(const CollisionBody& query, const MotionState& state, Test test) 
 }
 
 }  // namespace
+
+bool CharaBehaviour::NoFloorBelow(float x, float y, float z) {
+    StageSet* stage = GetStageSet();
+    for (float side : {kProbeSide, -kProbeSide}) {
+        CollisionBody probe;
+        MakeFloorProbe(probe, {x + side, y, z});
+        probe.footOffset = 0;
+        if (!stage->IsAirborne(probe)) return false;
+    }
+    return true;
+}
 
 CharaBehaviour::~CharaBehaviour() {
     extraSheets.reset();

@@ -173,6 +173,9 @@ public:
     static void MakeMoveQuery(CollisionBody& query, const D3DXVECTOR3& position, const D3DXVECTOR3& motion);
     // A probe from `position` 1000 straight down.
     static void MakeFloorProbe(CollisionBody& query, const D3DXVECTOR3& position);
+    // True when neither x + 6 nor x - 6 of the point has a floor below it
+    // (the x + 6 probe first, the second only when the first finds none).
+    static bool NoFloorBelow(float x, float y, float z);
     // Turns the player; a carried player turns round with it.
     static void SetFacing(MotionState& state, bool facingRight);
     // Holding a heavy object or carrying a player.

@@ -193,6 +193,9 @@ public:
     std::uint8_t riseHoldScaled = 0;
     std::uint8_t riseFifthScaled = 0;
     std::int16_t poisonFrames = 0;
+    // The one character poison never takes: neither boxes nor smoking
+    // objects she holds poison her.
+    static constexpr int kPoisonProofRoster = 19;
     std::int16_t poisonPulse = 0;
     std::int16_t weakFrames = 0;
     std::int16_t poisonTrail = 0;  // poison points lost this frame, not yet in the gauge trail

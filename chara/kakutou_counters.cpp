@@ -196,12 +196,10 @@ void KakutouChara::WallCrash(PlayerRecord* record, MotionState& state, bool keep
 
 void KakutouChara::FollowCarried(PlayerRecord* record) {
     CharaBehaviour::FollowCarried(record);
-    // A smoking object poisons whoever holds it, but hovastri, who spreads
-    // the poison and cannot take it.
-    constexpr int kPoisonProof = 19;
+    // A smoking object poisons whoever holds it.
     constexpr std::int16_t kHeldPoison = 720;
     const FieldObject* held = record->carried.get();
-    if (held && held->smokeTimer != 0 && record->profile.rosterIndex != kPoisonProof) poisonFrames = kHeldPoison;
+    if (held && held->smokeTimer != 0 && record->profile.rosterIndex != kPoisonProofRoster) poisonFrames = kHeldPoison;
 }
 
 std::int16_t KakutouChara::ReviveTime(int rating, const MotionState& state, int) {

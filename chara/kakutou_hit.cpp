@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int kRosterBurstProof = 16;
-constexpr int kRosterPoisonProof = 19;
 constexpr int kRosterWeakProof = 24;
 
 using charastep::Follows;
@@ -57,7 +56,7 @@ void KakutouChara::ReceiveHit(PlayerRecord* record, PlayerRecord* players, Attac
     const CharaProfile& profile = record->profile;
     const int roster = profile.rosterIndex;
     if (box->burst && roster != kRosterBurstProof) ++burstCounter;
-    if (box->poison != 0 && roster != kRosterPoisonProof && roster != kRosterBurstProof)
+    if (box->poison != 0 && roster != kPoisonProofRoster && roster != kRosterBurstProof)
         poisonFrames = std::min<std::int16_t>(static_cast<std::int16_t>(poisonFrames + box->poison), box->poison);
     if (box->weakTime != 0 && roster != kRosterWeakProof)
         weakFrames = std::min<std::int16_t>(static_cast<std::int16_t>(weakFrames + box->weakTime), box->weakTime);

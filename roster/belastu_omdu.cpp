@@ -30,18 +30,6 @@ void Play(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
 
 float Forward(const MotionState& state, float v) { return state.facingRight ? v : -v; }
 
-// True when no floor lies anywhere below (x, y, z).
-bool NothingBelow(float x, float y, float z) {
-    CollisionBody probe;
-    CharaBehaviour::MakeFloorProbe(probe, {x, y, z});
-    probe.footOffset = 0;
-    return GetStageSet()->IsAirborne(probe);
-}
-
-bool NothingBelowEitherSide(float x, float y, float z) {
-    return NothingBelow(x + 6.0f, y, z) && NothingBelow(x - 6.0f, y, z);
-}
-
 // --- belastu --------------------------------------------------------------------------
 
 constexpr int kAirB = 21;
@@ -302,7 +290,7 @@ void KakutouCharaBelastu::BoardRide(PlayerRecord* record) {
         BoardCrash(record, state, query);
         return;
     }
-    if (vy == 0.0f && NothingBelowEitherSide(state.x, state.y, state.z)) SetScratchFloat(11, 0.01f);
+    if (vy == 0.0f && CharaBehaviour::NoFloorBelow(state.x, state.y, state.z)) SetScratchFloat(11, 0.01f);
     ApplyMove(state, query);
     if (std::fabs(vx) >= kHopNeeds && PressedNow(history, INPUT_A | INPUT_B | INPUT_C)) {
         scratch[3] = kHop;
@@ -436,7 +424,7 @@ void KakutouCharaBelastu::AfterAction(PlayerRecord* record) {
 
 bool KakutouCharaBelastu::PostDraw(PlayerRecord* record, const Camera& camera) {
     if (!boardVisible) return false;
-    if (NothingBelowEitherSide(boardX, boardY - 4.0f, boardZ)) {
+    if (CharaBehaviour::NoFloorBelow(boardX, boardY - 4.0f, boardZ)) {
         boardCell = 0;
         boardY = record->state.y + kBoardBelow;
     }
@@ -451,7 +439,7 @@ bool KakutouCharaBelastu::PostDraw(PlayerRecord* record, const Camera& camera) {
 }
 
 bool KakutouCharaBelastu::DrawShadow(PlayerRecord* record, const Camera& camera) {
-    if (!boardVisible || NothingBelowEitherSide(boardX, boardY, boardZ)) return false;
+    if (!boardVisible || CharaBehaviour::NoFloorBelow(boardX, boardY, boardZ)) return false;
     const SpriteSheet* sheet = PlayerManager::FacingSheets(*record, boardFacing != 0);
     if (!sheet) return false;
     const int alpha = std::max(0, std::min<int>(boardAlpha, 180) - hm::Trunc(std::fabs(boardY)));

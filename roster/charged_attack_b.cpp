@@ -71,11 +71,9 @@ void KakutouChargedB::StartPlainSwing(MotionState& state) {
 void KakutouChargedB::Begin(PlayerRecord* record, MotionState& state) {
     if (state.airborne) {
         const int before = state.action;
-        const float v[3] = {ScratchFloat(10), ScratchFloat(11), ScratchFloat(12)};
         const int hold = before == 6 || before == 7 ? scratch[0] : 0;
         const int airFrames = state.actionFrames + 1;
-        BeginAction(state);
-        for (int k = 0; k < 3; ++k) SetScratchFloat(kWordSpeedX + k, v[k]);
+        roster::BeginKeepingSpeeds(*this, state);
         scratch[kWordSkid] = airFrames;
         scratch[kWordJumpHold] = hold;
         scratch[kWordDashJump] = before == 7 ? 1 : 0;
@@ -109,20 +107,12 @@ bool KakutouChargedB::Move(PlayerRecord* record, MotionState& state, CollisionBo
     if (!state.airborne)
         return roster::GroundResolve(*this, record, state, motion.x, motion.z, CrashesOnGround(state), query);
 
-    MakeMoveQuery(query, {state.x, state.y, state.z}, {Sane(motion.x), Sane(motion.y), Sane(motion.z)});
-    query.footOffset = 0;
-    query.tall = 1;
-    const float wanted = query.vx;
-    GetStageSet()->HitWalls(query);
-    if (query.vx != wanted) {
-        SetScratchFloat(kWordSpeedX, ScratchFloat(kWordSpeedX) * -0.75f);
-        WallCrash(record, state, true, true, true);
-        // Only a charge already fired flies on past the wall.
-        if (!(scratch[kWordLevel] > 0 && scratch[kWordPhase] == 1)) {
-            record->SetState(state);
-            Fall(record, 9);
-            return false;
-        }
+    // Only a charge already fired flies on past a wall.
+    if (roster::AirWallRule(*this, record, state, query, motion.x, motion.y, motion.z) &&
+        !(scratch[kWordLevel] > 0 && scratch[kWordPhase] == 1)) {
+        record->SetState(state);
+        Fall(record, 9);
+        return false;
     }
     if (GroundProbe(query, state)) {
         if (scratch[kWordLandEnds]) {

@@ -14,7 +14,6 @@
 #include "match/field_object.h"
 #include "match/move_object_parts.h"
 #include "match/player_manager.h"
-#include "match/stage_set.h"
 #include "platform/core/crt.h"
 #include "roster/cpu_tactics.h"
 #include "roster/move_protocol.h"
@@ -43,7 +42,7 @@ constexpr std::int16_t kCellPoses[] = {3, 4, 5, 6, 7, 7};
 
 // Its pictures: eight 40 x 40 cells in a row at y 880 of her sheets.
 constexpr float kCell = 40.0f, kCellRow = 880.0f;
-constexpr float kShadowProbeSide = 6.0f, kShadowProbeUp = 20.0f;
+constexpr float kShadowProbeUp = 20.0f;
 constexpr int kShadowAlpha = 180;
 
 // A held object smokes on: its timer goes back to 1800 at 0 and at every
@@ -132,13 +131,6 @@ SpriteSource CompanionSource(const SpriteSheet& sheet, int pose, D3DCOLOR colour
     return source;
 }
 
-bool FloorBelow(float x, float y, float z) {
-    CollisionBody probe;
-    CharaBehaviour::MakeFloorProbe(probe, {x, y, z});
-    probe.footOffset = 0;
-    return !GetStageSet()->IsAirborne(probe);
-}
-
 }  // namespace
 
 // --- The companion ------------------------------------------------------------------------
@@ -198,10 +190,7 @@ bool KakutouCharaHovastri::PreDraw(PlayerRecord* record, const Camera& camera) {
 }
 
 bool KakutouCharaHovastri::DrawShadow(PlayerRecord* record, const Camera& camera) {
-    const float y = companionY - kShadowProbeUp;
-    if (!FloorBelow(companionX + kShadowProbeSide, y, companionZ) &&
-        !FloorBelow(companionX - kShadowProbeSide, y, companionZ))
-        return false;
+    if (NoFloorBelow(companionX, companionY - kShadowProbeUp, companionZ)) return false;
     const SpriteSheet* sheet = PlayerManager::FacingSheets(*record, companionFacing != 0);
     if (!sheet) return false;
     const int alpha = std::max(kShadowAlpha - hm::Trunc(std::fabs(companionY)), 0);

@@ -81,7 +81,7 @@ std::uint32_t Byte(int v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 2
 // (step k = 0 .. 3); damage from her third rating, the counter bonus from
 // her first (set where the box is made).
 constexpr int kThrustAnimation = 41;
-constexpr int kThrustEnd = 29, kDashFlagOff = 3;
+constexpr int kThrustEnd = 29;
 constexpr int kFirstBox = 11, kLastBox = 14;
 constexpr int kWordId = 1, kWordStep = 2;
 constexpr BoxRow kThrust[4] = {
@@ -253,16 +253,7 @@ void KakutouCharaKesabo::GroundAttackB(PlayerRecord* record, int a) {
         pickUpBlocked = staggering ? 1 : 0;
     }
     const int f = state.actionFrames;
-    if (f >= kThrustEnd) {
-        roster::StandAtEnd(*this, record, state);
-        return;
-    }
-    if (f == kDashFlagOff) {
-        jumpFromDash = 0;
-        state.action = 12;
-    }
-    const roster::GroundSpeed slide = roster::SlideSpeed(*this, state);
-    if (!roster::GroundStep(*this, record, state, slide.vx, slide.vz, true)) return;
+    if (!roster::SlidingFrame(*this, record, state, kThrustEnd, 12)) return;
 
     const int k = scratch[kWordStep];
     if (f >= kFirstBox && f <= kLastBox && k < 4) {
