@@ -545,14 +545,15 @@ public:
         std::vector<RasterVertex> many(count > 4 ? count : 0);
         RasterVertex* corners = count > 4 ? many.data() : few;
         for (std::size_t i = 0; i < count; ++i) corners[i] = read(static_cast<UINT>(i));
+        const auto* texture = dynamic_cast<Texture*>(textures_[0]);
         if (host::Current().windows.RecordsDraws()) {
-            RecordDraw(corners, count, st, dynamic_cast<Texture*>(textures_[0]));
+            RecordDraw(corners, count, st, texture);
             if (!headless::Rasterising()) return D3D_OK;
         }
-        {
-            const auto* texture = dynamic_cast<Texture*>(textures_[0]);
-            NoteFan(st, texture && st.texture.texels ? texture->Level0().Stamp() : 0, corners, count);
-        }
+        // The texture the fan reads (none without texels) and its stamp.
+        Surface* level = texture && st.texture.texels ? &const_cast<Surface&>(texture->Level0()) : nullptr;
+        const std::uint64_t textureStamp = level ? level->Stamp() : 0;
+        NoteFan(st, textureStamp, corners, count);
         // Set up now, drawn band by band when the picture is wanted.
         if (preparedUsed_ == prepared_.size()) prepared_.push_back(std::make_unique<PreparedFan>());
         PreparedFan& prepared = *prepared_[preparedUsed_];
@@ -561,11 +562,11 @@ public:
         prepared.Prepare(target, st, corners, count);
         WaitingDraw fan;
         fan.fan = preparedUsed_;
-        if (const auto* texture = dynamic_cast<Texture*>(textures_[0]); texture && st.texture.texels) {
+        if (level) {
             fan.texels = st.texture.texels;
             fan.texWidth = st.texture.width;
             fan.texHeight = st.texture.height;
-            fan.textureStamp = texture->Level0().Stamp();
+            fan.textureStamp = textureStamp;
         }
         fan.top = prepared.FirstRow();
         fan.bottom = prepared.LastRow();
@@ -576,12 +577,9 @@ public:
             prepared_[waiting_.back().fan]->Absorb(prepared))
             return D3D_OK;
         ++preparedUsed_;
-        if (auto* texture = dynamic_cast<Texture*>(textures_[0]); texture && st.texture.texels) {
-            Surface& level = const_cast<Surface&>(texture->Level0());
-            if (!level.DrawingWaits()) {
-                level.MarkDrawingWaits();
-                waitingTextures_.push_back(&level);
-            }
+        if (level && !level->DrawingWaits()) {
+            level->MarkDrawingWaits();
+            waitingTextures_.push_back(level);
         }
         Wait(fan);
         return D3D_OK;
