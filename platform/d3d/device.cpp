@@ -68,8 +68,7 @@ struct WaitingDraw {
     std::uint32_t pixel = 0;
     std::uint16_t depth = 0;
     // A fan: the texture it reads (null: none) and its stamp.
-    const std::uint32_t* texels = nullptr;
-    int texWidth = 0, texHeight = 0;
+    TextureView texture;
     std::uint64_t textureStamp = 0;
 };
 
@@ -389,7 +388,7 @@ private:
     // is opaque in a texture is remembered by its stamp (a stamp names one
     // content).
     bool OpaqueTexture(const WaitingDraw& d, const PixelBox& box) {
-        if (!d.texels) return false;
+        if (!d.texture.texels) return false;
         // The same box of the same texture as in a picture before (a sprite that stays) is answered at once.
         for (const OpaqueBox& asked : opaqueBoxes_)
             if (asked.stamp == d.textureStamp && asked.box.x0 == box.x0 && asked.box.x1 == box.x1 &&
@@ -400,9 +399,9 @@ private:
         if (known == opaqueBlocks_.end()) {
             if (opaqueBlocks_.size() >= kTexturesKnownOpaque) opaqueBlocks_.erase(opaqueBlocks_.begin());
             known = opaqueBlocks_.insert(opaqueBlocks_.end(), KnownOpaque{d.textureStamp, {}});
-            known->blocks.Build(d.texels, d.texWidth, d.texHeight);
+            known->blocks.Build(d.texture.texels, d.texture.width, d.texture.height);
         }
-        const bool opaque = known->blocks.AllOpaque(d.texels, box);
+        const bool opaque = known->blocks.AllOpaque(d.texture.texels, box);
         if (opaqueBoxes_.size() >= kBoxesKnownOpaque) opaqueBoxes_.clear();
         opaqueBoxes_.push_back({d.textureStamp, box, opaque});
         return opaque;
@@ -562,12 +561,8 @@ public:
         prepared.Prepare(target, st, corners, count);
         WaitingDraw fan;
         fan.fan = preparedUsed_;
-        if (level) {
-            fan.texels = st.texture.texels;
-            fan.texWidth = st.texture.width;
-            fan.texHeight = st.texture.height;
-            fan.textureStamp = textureStamp;
-        }
+        fan.texture = st.texture;
+        fan.textureStamp = textureStamp;
         fan.top = prepared.FirstRow();
         fan.bottom = prepared.LastRow();
         if (fan.top > fan.bottom) return D3D_OK;  // nothing of it on the target
