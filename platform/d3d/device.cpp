@@ -68,8 +68,7 @@ struct WaitingDraw {
     std::uint32_t pixel = 0;
     std::uint16_t depth = 0;
     // A fan: the texture it reads (null: none) and its stamp.
-    const std::uint32_t* texels = nullptr;
-    int texWidth = 0, texHeight = 0;
+    TextureView texture;
     std::uint64_t textureStamp = 0;
 };
 
@@ -389,7 +388,7 @@ private:
     // is opaque in a texture is remembered by its stamp (a stamp names one
     // content).
     bool OpaqueTexture(const WaitingDraw& d, const PixelBox& box) {
-        if (!d.texels) return false;
+        if (!d.texture.texels) return false;
         // The same box of the same texture as in a picture before (a sprite that stays) is answered at once.
         for (const OpaqueBox& asked : opaqueBoxes_)
             if (asked.stamp == d.textureStamp && asked.box.x0 == box.x0 && asked.box.x1 == box.x1 &&
@@ -400,9 +399,9 @@ private:
         if (known == opaqueBlocks_.end()) {
             if (opaqueBlocks_.size() >= kTexturesKnownOpaque) opaqueBlocks_.erase(opaqueBlocks_.begin());
             known = opaqueBlocks_.insert(opaqueBlocks_.end(), KnownOpaque{d.textureStamp, {}});
-            known->blocks.Build(d.texels, d.texWidth, d.texHeight);
+            known->blocks.Build(d.texture.texels, d.texture.width, d.texture.height);
         }
-        const bool opaque = known->blocks.AllOpaque(d.texels, box);
+        const bool opaque = known->blocks.AllOpaque(d.texture.texels, box);
         if (opaqueBoxes_.size() >= kBoxesKnownOpaque) opaqueBoxes_.clear();
         opaqueBoxes_.push_back({d.textureStamp, box, opaque});
         return opaque;
@@ -545,14 +544,15 @@ public:
         std::vector<RasterVertex> many(count > 4 ? count : 0);
         RasterVertex* corners = count > 4 ? many.data() : few;
         for (std::size_t i = 0; i < count; ++i) corners[i] = read(static_cast<UINT>(i));
+        const auto* texture = dynamic_cast<Texture*>(textures_[0]);
         if (host::Current().windows.RecordsDraws()) {
-            RecordDraw(corners, count, st, dynamic_cast<Texture*>(textures_[0]));
+            RecordDraw(corners, count, st, texture);
             if (!headless::Rasterising()) return D3D_OK;
         }
-        {
-            const auto* texture = dynamic_cast<Texture*>(textures_[0]);
-            NoteFan(st, texture && st.texture.texels ? texture->Level0().Stamp() : 0, corners, count);
-        }
+        // The texture the fan reads (none without texels) and its stamp.
+        Surface* level = texture && st.texture.texels ? &const_cast<Surface&>(texture->Level0()) : nullptr;
+        const std::uint64_t textureStamp = level ? level->Stamp() : 0;
+        NoteFan(st, textureStamp, corners, count);
         // Set up now, drawn band by band when the picture is wanted.
         if (preparedUsed_ == prepared_.size()) prepared_.push_back(std::make_unique<PreparedFan>());
         PreparedFan& prepared = *prepared_[preparedUsed_];
@@ -561,12 +561,8 @@ public:
         prepared.Prepare(target, st, corners, count);
         WaitingDraw fan;
         fan.fan = preparedUsed_;
-        if (const auto* texture = dynamic_cast<Texture*>(textures_[0]); texture && st.texture.texels) {
-            fan.texels = st.texture.texels;
-            fan.texWidth = st.texture.width;
-            fan.texHeight = st.texture.height;
-            fan.textureStamp = texture->Level0().Stamp();
-        }
+        fan.texture = st.texture;
+        fan.textureStamp = textureStamp;
         fan.top = prepared.FirstRow();
         fan.bottom = prepared.LastRow();
         if (fan.top > fan.bottom) return D3D_OK;  // nothing of it on the target
@@ -576,12 +572,9 @@ public:
             prepared_[waiting_.back().fan]->Absorb(prepared))
             return D3D_OK;
         ++preparedUsed_;
-        if (auto* texture = dynamic_cast<Texture*>(textures_[0]); texture && st.texture.texels) {
-            Surface& level = const_cast<Surface&>(texture->Level0());
-            if (!level.DrawingWaits()) {
-                level.MarkDrawingWaits();
-                waitingTextures_.push_back(&level);
-            }
+        if (level && !level->DrawingWaits()) {
+            level->MarkDrawingWaits();
+            waitingTextures_.push_back(level);
         }
         Wait(fan);
         return D3D_OK;

@@ -248,9 +248,9 @@ HM_AVX2 void Steps8(const PixelRun& r, __m256i constant, __m256i colourWide) {
     if (k < r.count) Last8<S, Mod, B, D>(r, k, r.count - k, constant, colourWide);
 }
 
-// Draws the whole run; returns its count.
+// Draws the whole run, its last pixels too.
 template <Source S, bool Mod, RunBlend B>
-HM_AVX2 int RunWide(const PixelRun& shared) {
+HM_AVX2 void RunWide(const PixelRun& shared) {
     const PixelRun r = shared;  // a copy of its own: the pixels written cannot change it
     const __m256i constant = _mm256_set1_epi32(static_cast<int>(r.diffuse));
     const __m256i colourWide = _mm256_unpacklo_epi8(constant, _mm256_setzero_si256());
@@ -260,10 +260,7 @@ HM_AVX2 int RunWide(const PixelRun& shared) {
         Steps8<S, Mod, B, DepthUse::kTest>(r, constant, colourWide);
     else
         Steps8<S, Mod, B, DepthUse::kTestWrite>(r, constant, colourWide);
-    return r.count;
 }
-
-bool HasAvx2() { return Vectors() >= VectorWidth::kAvx2; }
 
 // The same with AVX-512, sixteen pixels a step; the lanes past the run's
 // end are masked off, so a run needs no narrower tail.
@@ -390,6 +387,12 @@ HM_AVX512 void Run512(const PixelRun& shared) {
 
 template <Source S, bool Mod, RunBlend B, bool Wide>
 void Run(const PixelRun& r) {
+#ifdef HM_RUN_AVX2
+    if constexpr (Wide) {
+        RunWide<S, Mod, B>(r);
+        return;
+    }
+#endif
     const __m128i zero = _mm_setzero_si128();
     const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
     const __m128i z = _mm_set1_epi16(static_cast<short>(r.z));
@@ -400,9 +403,6 @@ void Run(const PixelRun& r) {
     const __m128i colourWide = _mm_unpacklo_epi8(constant, zero);
     const bool writeDepth = r.depth && r.depthWrite;
     int k = 0;
-#ifdef HM_RUN_AVX2
-    if constexpr (Wide) k = RunWide<S, Mod, B>(r);
-#endif
     for (; k + 8 <= r.count; k += 8) {
         const __m128i s0 = Load4<S, Mod>(r, k, constant, colourWide);
         const __m128i s1 = Load4<S, Mod>(r, k + 4, constant, colourWide);
