@@ -571,8 +571,8 @@ void FilteredRow(const Context& c, const RunSetup& plan, PixelRun& r, std::int64
     const std::uint32_t* row0 = c.texels + static_cast<std::size_t>(Address(t >> 16, c.texHeight, c.wrapV)) * c.texWidth;
     const std::uint32_t* row1 =
         c.texels + static_cast<std::size_t>(Address((t >> 16) + 1, c.texHeight, c.wrapV)) * c.texWidth;
-    // The texels of the row after these two are asked for now: the next
-    // row of pixels mixes them, and a texture row lies far from the one before.
+    // The texels of the row after these two are fetched ahead: the next row
+    // of pixels mixes them, and a texture row lies far from the one before.
     if (const std::int64_t next = (t >> 16) + 2; next >= 0 && next < c.texHeight) {
         const std::int64_t from = std::clamp<std::int64_t>(std::min(s.s, s.s + (n - 1) * c.ds) >> 16, 0, c.texWidth - 1);
         const std::int64_t to = std::clamp<std::int64_t>((std::max(s.s, s.s + (n - 1) * c.ds) >> 16) + 1, 0, c.texWidth - 1);

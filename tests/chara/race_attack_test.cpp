@@ -189,7 +189,7 @@ TEST(RaceAttacks, ALeapSlidesFliesSlowsAndLandsByItsDepth) {
             runner.Frame(0);
         }
         ASSERT_EQ(runner.S().action, 8);
-        if (c.lower == 400) EXPECT_GT(slowed, 3);
+        if (c.lower == 400) { EXPECT_GT(slowed, 3); }
         int lag = 0;
         while (runner.S().action == 8 && lag++ < 40) runner.Frame(0);
         EXPECT_EQ(lag, 8 + (c.deep ? c.leap.longLag : c.leap.shortLag));

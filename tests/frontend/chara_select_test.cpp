@@ -673,7 +673,7 @@ TEST(CharaSelect, DrawsEachPlayersCardsPanelAndMasks) {
         const int most = fixed.maxHitPoints;
         for (int i = 0; i < 3; ++i) {
             const int d = i == 0 ? most / 100 : i == 1 ? most / 10 % 10 : most % 10;
-            if (i > 0 || d > 0) EXPECT_TRUE(digitAt(d, 103 + 15 * i)) << "maximum digit " << i;
+            if (i > 0 || d > 0) { EXPECT_TRUE(digitAt(d, 103 + 15 * i)) << "maximum digit " << i; }
         }
         EXPECT_TRUE(digitAt(5, 47 + 15));
         EXPECT_TRUE(digitAt(7, 47 + 30));

@@ -90,7 +90,7 @@ TEST(GameSelect, TheMenuPicturesStandInTheirPlaces) {
         ASSERT_EQ(Frame(scene), 0);
         for (int row = 0; row < 3; ++row) {
             SCOPED_TRACE(row);
-            if (row > 0) ASSERT_EQ(PadTaps(scene, "0N"), 0);
+            if (row > 0) { ASSERT_EQ(PadTaps(scene, "0N"), 0); }
             const Place marks[3] = {{{312, 323, 30, 30}, 3, 159}, {{312, 323, 30, 30}, 3, 234}, {{312, 323, 30, 30}, 36, 279}};
             const Place places[] = {
                 {{1, 24, 85, 22}, 160, 49},         {{161, 1, 22, 22}, 182, 49},    {{436, 122, 144, 28}, 264, 46},

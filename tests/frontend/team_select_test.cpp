@@ -429,7 +429,7 @@ TEST(TeamSelect, TheGridAndTheCursorCharactersPanelAsDrawn) {
             ASSERT_EQ(bars.size(), rating == 0 ? 2u : 1u);
             EXPECT_EQ(bars[0]->Source(), (TexelRect{143, 53.0f + 8.0f * static_cast<float>(k / 2), width, 7}));
             EXPECT_EQ(bars[0]->Left(), 45.5f);
-            if (rating == 0) EXPECT_EQ(bars[1]->destBlend, static_cast<DWORD>(D3DBLEND_ONE));
+            if (rating == 0) { EXPECT_EQ(bars[1]->destBlend, static_cast<DWORD>(D3DBLEND_ONE)); }
         }
         const int hp = profile.maxHitPoints;
         const int digits[3] = {hp / 100, hp / 10 % 10, hp % 10};
