@@ -6,12 +6,19 @@
 namespace platform::d3d {
 namespace {
 std::atomic<int> g_threads{1};
+std::atomic<std::int64_t> g_heavierThan{0};  // microseconds
 }  // namespace
 
 int DrawingThreads() { return g_threads.load(std::memory_order_relaxed); }
 
-void UseDrawingThreads(int threads) {
+void UseDrawingThreads(int threads, std::chrono::microseconds heavierThan) {
     g_threads.store(std::clamp(threads, 1, kMostDrawingThreads), std::memory_order_relaxed);
+    g_heavierThan.store(std::max<std::int64_t>(0, heavierThan.count()), std::memory_order_relaxed);
+}
+
+bool ShareNextPicture(std::chrono::nanoseconds last, bool shared) {
+    const std::chrono::nanoseconds bound = std::chrono::microseconds(g_heavierThan.load(std::memory_order_relaxed));
+    return shared ? last * 4 >= bound * 3 : last >= bound;
 }
 
 BandWorkers::BandWorkers(int threads) {

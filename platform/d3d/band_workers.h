@@ -3,6 +3,7 @@
 // draws which band and however many there are.  Internal to platform/d3d.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -13,10 +14,20 @@ namespace platform::d3d {
 
 // How many threads draw a picture's bands: one (the drawing thread alone)
 // unless set; the game's window host asks for a few.  Any thread may set it;
-// devices take it up at their next picture.
+// devices take it up at their next picture.  With `heavierThan`, pictures
+// are shared out only while they take one thread longer than that: more
+// threads draw a picture sooner but cost the machine more in all (each
+// fetches the textures again, and they have to be woken).
 constexpr int kMostDrawingThreads = 16;
 int DrawingThreads();
-void UseDrawingThreads(int threads);  // clamped to 1..kMostDrawingThreads
+void UseDrawingThreads(int threads, std::chrono::microseconds heavierThan = {});
+
+// Whether the next picture is shared out among the drawing threads, from
+// what drawing the last one took (its bands' times added up, whichever
+// threads drew them) and whether it was shared: from a picture heavier
+// than UseDrawingThreads' `heavierThan` on, until one takes less than three
+// quarters of it (so that pictures near it do not switch back and forth).
+bool ShareNextPicture(std::chrono::nanoseconds last, bool shared);
 
 class BandWorkers {
 public:

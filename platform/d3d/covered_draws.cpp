@@ -62,13 +62,13 @@ void FindCoveredDraws(const std::vector<DrawLayer>& layers, int bandRows, int he
     }
 }
 
-void OpaqueBlocks::Build(const std::uint32_t* texels, int width, int height) {
-    width_ = width;
+void OpaqueBlocks::Build(const std::uint32_t* texels, int width, int height, int pitch) {
+    pitch_ = pitch;
     const int blocks = (width + kBlock - 1) / kBlock;
     words_ = (blocks + 63) / 64;
     bits_.assign(static_cast<std::size_t>(words_) * height, 0);
     for (int y = 0; y < height; ++y) {
-        const std::uint32_t* row = texels + static_cast<std::size_t>(y) * width;
+        const std::uint32_t* row = texels + static_cast<std::size_t>(y) * pitch;
         std::uint64_t* bits = bits_.data() + static_cast<std::size_t>(y) * words_;
         for (int b = 0; b < blocks; ++b) {
             std::uint32_t all = 0xFFFFFFFFu;
@@ -82,7 +82,7 @@ bool OpaqueBlocks::AllOpaque(const std::uint32_t* texels, const PixelBox& box) c
     // Whole blocks by their bits, the texels of blocks cut by the box one by one.
     const int firstWhole = (box.x0 + kBlock - 1) / kBlock, endWhole = (box.x1 + 1) / kBlock;
     for (int y = box.y0; y <= box.y1; ++y) {
-        const std::uint32_t* row = texels + static_cast<std::size_t>(y) * width_;
+        const std::uint32_t* row = texels + static_cast<std::size_t>(y) * pitch_;
         const std::uint64_t* bits = bits_.data() + static_cast<std::size_t>(y) * words_;
         std::uint32_t all = 0xFFFFFFFFu;
         if (firstWhole >= endWhole) {

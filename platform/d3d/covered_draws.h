@@ -29,14 +29,14 @@ void FindCoveredDraws(const std::vector<DrawLayer>& layers, int bandRows, int he
 // along each row, to tell quickly whether all of a box's are.
 class OpaqueBlocks {
 public:
-    void Build(const std::uint32_t* texels, int width, int height);
+    void Build(const std::uint32_t* texels, int width, int height, int pitch);
     // Whether every texel of `box` (inside the texture it was built from,
     // which must be unchanged) is opaque.
     bool AllOpaque(const std::uint32_t* texels, const PixelBox& box) const;
 
 private:
     static constexpr int kBlock = 16;
-    int width_ = 0, words_ = 0;         // words of block bits a row
+    int pitch_ = 0, words_ = 0;         // texels from row to row, words of block bits a row
     std::vector<std::uint64_t> bits_;   // per row, bit b: texels 16 b .. 16 b + 15 (those there are) opaque
 };
 

@@ -21,8 +21,10 @@ constexpr int kMaxTextureSize = 4096;
 // device); its reference count is the owner's.
 class Surface final : public IDirect3DSurface9 {
 public:
+    // A texture's levels pass `padRows` (see RowPitch); the device's own
+    // surfaces keep rows of exactly `width` pixels.
     Surface(IUnknown* owner, IDirect3DDevice9* device, int width, int height, D3DFORMAT format,
-            DWORD usage, D3DPOOL pool);
+            DWORD usage, D3DPOOL pool, bool padRows = false);
 
     ULONG AddRef() override { return owner_->AddRef(); }
     ULONG Release() override { return owner_->Release(); }
@@ -35,6 +37,8 @@ public:
 
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // Pixels from one row to the next (LockRect's Pitch over 4).
+    int Pitch() const { return pitch_; }
     std::uint32_t* Pixels() { return pixels_.data(); }
     const std::uint32_t* Pixels() const { return pixels_.data(); }
     // Resizes (the back buffer after a reset); contents become 0.
@@ -61,8 +65,10 @@ private:
     std::atomic<std::uint64_t> stamp_;
     IUnknown* owner_;
     IDirect3DDevice9* device_;
+    bool padRows_;
     int width_;
     int height_;
+    int pitch_;
     D3DFORMAT format_;
     DWORD usage_;
     D3DPOOL pool_;
@@ -103,6 +109,13 @@ void FinishQueuedDrawing(IDirect3DDevice9* device);
 
 // Number of levels of a full mip chain down to 1 x 1.
 int FullChainLevels(int width, int height);
+
+// The row pitch in pixels of a surface `width` wide.  Rows whose byte
+// distance is a multiple of 1 kB fall on the same few cache sets, so that a
+// tall cell of a wide sheet (a 2048-wide texture's rows lie 8 kB apart)
+// cannot stay in the cache from one draw of it to the next; with `pad` such
+// rows get 16 pixels (one cache line) more.
+int RowPitch(int width, bool pad);
 
 // The headless host's record of presented pictures
 // (platform/d3d/headless_frame.h).

@@ -27,6 +27,7 @@ struct Source {
     const std::uint32_t* pixels;
     int width;
     int height;
+    int pitch;  // pixels from one row to the next
 };
 
 bool InsideRect(const RECT& r, int width, int height) {
@@ -46,13 +47,13 @@ HRESULT Copy(Surface& dest, const RECT* destRect, const Source& src, const RECT*
     const int w = std::min(d.right - d.left, s.right - s.left);
     const int h = std::min(d.bottom - d.top, s.bottom - s.top);
     for (int y = d.top; y < d.bottom; ++y) {
-        std::uint32_t* out = dest.Pixels() + static_cast<std::size_t>(y) * dest.Width();
+        std::uint32_t* out = dest.Pixels() + static_cast<std::size_t>(y) * dest.Pitch();
         const int sy = y - d.top;
         for (int x = d.left; x < d.right; ++x) {
             const int sx = x - d.left;
             std::uint32_t texel = 0;
             if (sy < h && sx < w) {
-                texel = src.pixels[static_cast<std::size_t>(s.top + sy) * src.width + s.left + sx];
+                texel = src.pixels[static_cast<std::size_t>(s.top + sy) * src.pitch + s.left + sx];
                 if (colourKey != 0 && texel == colourKey) texel = 0;
             }
             out[x] = texel;
@@ -112,7 +113,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID da
     IDirect3DSurface9* top = nullptr;
     created->GetSurfaceLevel(0, &top);
     Surface* surface = OwnSurface(top);
-    HRESULT hr = surface ? Copy(*surface, nullptr, Source{picture.pixels.data(), picture.width, picture.height},
+    HRESULT hr = surface ? Copy(*surface, nullptr, Source{picture.pixels.data(), picture.width, picture.height, picture.width},
                                 nullptr, colourKey)
                          : D3DERR_INVALIDCALL;
     if (top) top->Release();
@@ -135,7 +136,7 @@ HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* dest, const PALETTEEN
     Picture picture;
     if (HRESULT hr = DecodeBmp(data, dataSize, picture); hr != D3D_OK) return hr;
     HRESULT hr =
-        Copy(*surface, destRect, Source{picture.pixels.data(), picture.width, picture.height}, srcRect, colourKey);
+        Copy(*surface, destRect, Source{picture.pixels.data(), picture.width, picture.height, picture.width}, srcRect, colourKey);
     if (hr == D3D_OK) {
         FillInfo(info, picture);
         if (auto* own = dynamic_cast<Texture*>(surface->Owner())) {
@@ -154,5 +155,5 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dest, const PALETTEENTRY*,
     if (!to || !from) return D3DERR_INVALIDCALL;
     if (to == from) return D3DERR_INVALIDCALL;
     from->FinishDrawing();
-    return Copy(*to, destRect, Source{from->Pixels(), from->Width(), from->Height()}, srcRect, colourKey);
+    return Copy(*to, destRect, Source{from->Pixels(), from->Width(), from->Height(), from->Pitch()}, srcRect, colourKey);
 }

@@ -1,6 +1,8 @@
 // The Direct3D 9 object and its device: render state, clearing, drawing
 // through the software rasteriser, presenting and resetting.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -70,7 +72,15 @@ struct WaitingDraw {
     // A fan: the texture it reads (null: none) and its stamp.
     TextureView texture;
     std::uint64_t textureStamp = 0;
+    // A fan that may be repeated (PreparedFan::Repeat): its inputs are
+    // words keyLength from keyAt of the device's fan keys.
+    bool repeatable = false;
+    std::size_t keyAt = 0, keyLength = 0;
 };
+// How far back among repeatable draws a fan is looked for.
+constexpr std::size_t kRepeatSearch = 64;
+// How many boxes that draws wrote depths in FindCovered keeps apart.
+constexpr std::size_t kDepthBoxesKept = 8;
 
 constexpr int kStages = 8;
 constexpr int kStageStates = 33;
@@ -263,7 +273,9 @@ private:
         RenderTarget target{backBuffer_.Pixels(), depth_.empty() ? nullptr : depth_.data(), backBuffer_.Width(),
                             backBuffer_.Height()};
         FindCovered(target);
+        std::atomic<std::int64_t> drawing{0};  // nanoseconds, every band's added up
         const std::function<void(int)> band = [&](int index) {
+            const auto start = std::chrono::steady_clock::now();
             RenderTarget part = target;
             part.top = index * kBandRows;
             part.bottom = std::min(part.top + kBandRows, target.height) - 1;
@@ -276,11 +288,14 @@ private:
                 else if (!covered[i])
                     DrawBand(part, d);
             }
+            drawing.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                                  .count(),
+                              std::memory_order_relaxed);
         };
         const int bands = (target.height + kBandRows - 1) / kBandRows;
         // A small picture is drawn on one thread: waking the others would
-        // cost more than they save.
-        const int threads = waitingRows_ >= kRowsForThreads ? DrawingThreads() : 1;
+        // cost more than they save.  So is one while pictures are light.
+        const int threads = waitingRows_ >= kRowsForThreads && sharing_ ? DrawingThreads() : 1;
         if (threads > 1) {
             if (!workers_ || workers_->Threads() != threads) {
                 workers_.reset();
@@ -290,6 +305,7 @@ private:
         } else {
             for (int i = 0; i < bands; ++i) band(i);
         }
+        sharing_ = ShareNextPicture(std::chrono::nanoseconds(drawing.load()), sharing_);
         DropWaiting();
     }
 
@@ -297,6 +313,7 @@ private:
         waiting_.clear();
         waitingRows_ = 0;
         preparedUsed_ = 0;
+        fanKeys_.clear();
         backBuffer_.ClearDrawingWaits();
         for (Surface* texture : waitingTextures_) texture->ClearDrawingWaits();
         waitingTextures_.clear();
@@ -332,10 +349,13 @@ private:
         std::memcpy(&b, &f, 4);
         return b;
     }
-    void NoteFan(const PixelState& st, std::uint64_t textureStamp, const RasterVertex* corners, std::size_t count) {
-        if (!inputsWhole_) return;
+    // The words that tell a fan from every other: its states, its texture
+    // and the texture's stamp, its corners.
+    static void AddFanWords(std::vector<std::uint32_t>& out, const PixelState& st, std::uint64_t textureStamp,
+                            const RasterVertex* corners, std::size_t count) {
         const auto texels = reinterpret_cast<std::uintptr_t>(st.texture.texels);
-        NoteInputs({1u, static_cast<std::uint32_t>(count), st.zEnable, st.zWrite, st.zFunc, st.cull, st.alphaTest,
+        out.insert(out.end(),
+                   {1u, static_cast<std::uint32_t>(count), st.zEnable, st.zWrite, st.zFunc, st.cull, st.alphaTest,
                     st.alphaRef, st.alphaFunc, st.blend, st.srcBlend, st.destBlend, st.colourOp, st.colourArg1,
                     st.colourArg2, st.alphaOp, st.alphaArg1, st.alphaArg2, st.textureFactor,
                     static_cast<std::uint32_t>(texels), static_cast<std::uint32_t>(static_cast<std::uint64_t>(texels) >> 32),
@@ -344,8 +364,27 @@ private:
                     st.addressU, st.addressV});
         for (std::size_t i = 0; i < count; ++i) {
             const RasterVertex& v = corners[i];
-            NoteInputs({Bits(v.x), Bits(v.y), Bits(v.z), v.diffuse, Bits(v.u), Bits(v.v)});
+            out.insert(out.end(), {Bits(v.x), Bits(v.y), Bits(v.z), v.diffuse, Bits(v.u), Bits(v.v)});
         }
+    }
+    void NoteFan(const PixelState& st, std::uint64_t textureStamp, const RasterVertex* corners, std::size_t count) {
+        if (inputsWhole_) AddFanWords(inputs_, st, textureStamp, corners, count);
+    }
+
+    // Takes `fan` (its key the last words of the fan keys) into a waiting
+    // fan with the same inputs, when both may be repeated and only such fans
+    // lie between them; the keys are then as before.
+    bool RepeatWaiting(const WaitingDraw& fan) {
+        const std::uint32_t* key = fanKeys_.data() + fan.keyAt;
+        std::size_t looked = 0;
+        for (auto d = waiting_.rbegin(); d != waiting_.rend() && d->repeatable && looked < kRepeatSearch; ++d, ++looked) {
+            if (d->keyLength != fan.keyLength || !std::equal(key, key + fan.keyLength, fanKeys_.data() + d->keyAt))
+                continue;
+            if (!prepared_[d->fan]->Repeat()) return false;
+            fanKeys_.resize(fan.keyAt);
+            return true;
+        }
+        return false;
     }
 
     void Wait(const WaitingDraw& d) {
@@ -356,11 +395,19 @@ private:
     }
 
     // The waiting draws as layers, and which of them each band leaves out.
-    // The depth buffer is known to hold one depth everywhere from a whole
-    // clear of it until a draw may write depths.
+    // The depth buffer is known to hold one depth from a whole clear of it
+    // everywhere but where draws may have written depths since (a few boxes;
+    // past those, nowhere).
     void FindCovered(const RenderTarget& target) {
         layers_.resize(waiting_.size());
         int depth = -1;
+        depthWritten_.clear();
+        auto knownUnder = [&](const PixelBox& box) {
+            const bool apart = std::none_of(depthWritten_.begin(), depthWritten_.end(), [&box](const PixelBox& w) {
+                return w.x1 >= box.x0 && w.x0 <= box.x1 && w.y1 >= box.y0 && w.y0 <= box.y1;
+            });
+            return apart ? depth : -1;
+        };
         for (std::size_t i = 0; i < waiting_.size(); ++i) {
             const WaitingDraw& d = waiting_[i];
             DrawLayer& layer = layers_[i];
@@ -370,6 +417,7 @@ private:
                 if ((d.flags & D3DCLEAR_ZBUFFER) && target.depth) {
                     const bool whole = d.x0 == 0 && d.x1 == target.width && d.top == 0 && d.bottom == target.height - 1;
                     depth = whole ? d.depth : -1;
+                    depthWritten_.clear();
                 }
                 continue;
             }
@@ -377,9 +425,15 @@ private:
             layer.touches = fan.Footprint();
             layer.keep = fan.WritesDepth();
             PixelBox pixels, texels;
-            if (fan.Covers(depth, pixels, texels) && (texels.x0 > texels.x1 || OpaqueTexture(d, texels)))
+            if (fan.Covers(knownUnder(layer.touches), pixels, texels) &&
+                (texels.x0 > texels.x1 || OpaqueTexture(d, texels)))
                 layer.covers = pixels;
-            if (layer.keep) depth = -1;
+            if (layer.keep && depth >= 0) {
+                if (depthWritten_.size() < kDepthBoxesKept)
+                    depthWritten_.push_back(layer.touches);
+                else
+                    depth = -1;
+            }
         }
         FindCoveredDraws(layers_, kBandRows, target.height, covered_);
     }
@@ -399,7 +453,7 @@ private:
         if (known == opaqueBlocks_.end()) {
             if (opaqueBlocks_.size() >= kTexturesKnownOpaque) opaqueBlocks_.erase(opaqueBlocks_.begin());
             known = opaqueBlocks_.insert(opaqueBlocks_.end(), KnownOpaque{d.textureStamp, {}});
-            known->blocks.Build(d.texture.texels, d.texture.width, d.texture.height);
+            known->blocks.Build(d.texture.texels, d.texture.width, d.texture.height, d.texture.Pitch());
         }
         const bool opaque = known->blocks.AllOpaque(d.texture.texels, box);
         if (opaqueBoxes_.size() >= kBoxesKnownOpaque) opaqueBoxes_.clear();
@@ -571,6 +625,15 @@ public:
         if (!waiting_.empty() && waiting_.back().kind == WaitingDraw::Kind::kFan &&
             prepared_[waiting_.back().fan]->Absorb(prepared))
             return D3D_OK;
+        // The same additive glow drawn again over a few others (the sparkles
+        // of a show) is drawn once, its sums taken twice.
+        if (prepared.Repeatable()) {
+            fan.repeatable = true;
+            fan.keyAt = fanKeys_.size();
+            AddFanWords(fanKeys_, st, textureStamp, corners, count);
+            fan.keyLength = fanKeys_.size() - fan.keyAt;
+            if (RepeatWaiting(fan)) return D3D_OK;
+        }
         ++preparedUsed_;
         if (level && !level->DrawingWaits()) {
             level->MarkDrawingWaits();
@@ -662,7 +725,7 @@ private:
         st.alphaArg2 = t[D3DTSS_ALPHAARG2];
         if (auto* texture = dynamic_cast<Texture*>(textures_[0])) {
             const Surface& level = texture->Level0();
-            st.texture = TextureView{level.Pixels(), level.Width(), level.Height()};
+            st.texture = TextureView{level.Pixels(), level.Width(), level.Height(), level.Pitch()};
         }
         const auto& m = samplerStates_[0];
         st.linear = m[D3DSAMP_MAGFILTER] == D3DTEXF_LINEAR;
@@ -685,6 +748,7 @@ private:
     bool inScene_ = false;
     std::vector<WaitingDraw> waiting_;
     std::vector<std::unique_ptr<PreparedFan>> prepared_;  // kept from picture to picture
+    std::vector<PixelBox> depthWritten_;  // FindCovered's boxes where draws may have written depths
     std::vector<DrawLayer> layers_;                       // the waiting draws as FindCovered sees them
     std::vector<std::uint8_t> covered_;                   // per band, per waiting draw: left out
     struct KnownOpaque {
@@ -701,6 +765,8 @@ private:
     static constexpr std::size_t kBoxesKnownOpaque = 64;
     std::vector<OpaqueBox> opaqueBoxes_;  // the boxes last asked about
     std::size_t preparedUsed_ = 0;
+    bool sharing_ = true;  // the next picture's bands are shared out among the drawing threads
+    std::vector<std::uint32_t> fanKeys_;  // the inputs of the waiting fans that may be repeated
     std::size_t waitingRows_ = 0;  // the rows of every waiting draw, one count a draw                         // the first preparedUsed_ wait
     std::vector<Surface*> waitingTextures_;  // level 0 of every texture a waiting draw reads
     std::unique_ptr<BandWorkers> workers_;    // when several threads draw

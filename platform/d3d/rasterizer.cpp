@@ -143,6 +143,7 @@ struct Context {
     const std::uint32_t* texels;
     int texWidth;
     int texHeight;
+    std::size_t texPitch;  // texels from one texture row to the next
     bool wrapU;
     bool wrapV;
     StageKind stage;
@@ -152,6 +153,7 @@ struct Context {
     bool depthWrite;
     bool lessEqual;     // the usual depth test
     bool alphaGreater;  // the usual alpha test
+    int repeat;         // how many times an additive blend is applied (PreparedFan::Repeat)
     // per-pixel steps of the 16.16 interpolants
     std::int64_t dz, ds, dt, da, dr, dg, db;
     // An untextured quad of one colour through a general blend: each
@@ -182,14 +184,14 @@ inline std::uint32_t Sample(const Context& c, std::int64_t s, std::int64_t t) {
     if constexpr (Tex == kPoint) {
         int x = Address(s >> 16, c.texWidth, c.wrapU);
         int y = Address(t >> 16, c.texHeight, c.wrapV);
-        return c.texels[static_cast<std::size_t>(y) * c.texWidth + x];
+        return c.texels[static_cast<std::size_t>(y) * c.texPitch + x];
     } else {
         std::int64_t s1 = s - 0x8000, t1 = t - 0x8000;
         int fx = static_cast<int>((s1 >> 8) & 0xFF), fy = static_cast<int>((t1 >> 8) & 0xFF);
         int x0 = Address(s1 >> 16, c.texWidth, c.wrapU), x1 = Address((s1 >> 16) + 1, c.texWidth, c.wrapU);
         int y0 = Address(t1 >> 16, c.texHeight, c.wrapV), y1 = Address((t1 >> 16) + 1, c.texHeight, c.wrapV);
-        const std::uint32_t* row0 = c.texels + static_cast<std::size_t>(y0) * c.texWidth;
-        const std::uint32_t* row1 = c.texels + static_cast<std::size_t>(y1) * c.texWidth;
+        const std::uint32_t* row0 = c.texels + static_cast<std::size_t>(y0) * c.texPitch;
+        const std::uint32_t* row1 = c.texels + static_cast<std::size_t>(y1) * c.texPitch;
         std::uint32_t c00 = row0[x0], c10 = row0[x1], c01 = row1[x0], c11 = row1[x1];
         std::uint32_t out = 0;
         for (int shift = 0; shift < 32; shift += 8) {
@@ -332,9 +334,14 @@ void Span(const Context& c, int y, int xBegin, int xEnd, SpanStart v) {
                 g = Div255(sg * sa + dg * ia);
                 b = Div255(sb * sa + db * ia);
             } else if constexpr (Blend == kAdditive) {
-                r = Sat(Div255(sr * sa + dr * 255));
-                g = Sat(Div255(sg * sa + dg * 255));
-                b = Sat(Div255(sb * sa + db * 255));
+                r = dr;
+                g = dg;
+                b = db;
+                for (int n = 0; n < c.repeat; ++n) {
+                    r = Sat(Div255(sr * sa + r * 255));
+                    g = Sat(Div255(sg * sa + g * 255));
+                    b = Sat(Div255(sb * sa + b * 255));
+                }
             } else if constexpr (Tex == kNoTexture && ConstColour) {
                 r = c.blendTable[0][dr];
                 g = c.blendTable[1][dg];
@@ -568,15 +575,15 @@ void FilteredRow(const Context& c, const RunSetup& plan, PixelRun& r, std::int64
                  const Restart* restart) {
     const std::int64_t t = s.t - 0x8000;
     const int fy = static_cast<int>((t >> 8) & 0xFF);
-    const std::uint32_t* row0 = c.texels + static_cast<std::size_t>(Address(t >> 16, c.texHeight, c.wrapV)) * c.texWidth;
+    const std::uint32_t* row0 = c.texels + static_cast<std::size_t>(Address(t >> 16, c.texHeight, c.wrapV)) * c.texPitch;
     const std::uint32_t* row1 =
-        c.texels + static_cast<std::size_t>(Address((t >> 16) + 1, c.texHeight, c.wrapV)) * c.texWidth;
+        c.texels + static_cast<std::size_t>(Address((t >> 16) + 1, c.texHeight, c.wrapV)) * c.texPitch;
     // The texels of the row after these two are fetched ahead: the next row
     // of pixels mixes them, and a texture row lies far from the one before.
     if (const std::int64_t next = (t >> 16) + 2; next >= 0 && next < c.texHeight) {
         const std::int64_t from = std::clamp<std::int64_t>(std::min(s.s, s.s + (n - 1) * c.ds) >> 16, 0, c.texWidth - 1);
         const std::int64_t to = std::clamp<std::int64_t>((std::max(s.s, s.s + (n - 1) * c.ds) >> 16) + 1, 0, c.texWidth - 1);
-        PrefetchTexels(c.texels + static_cast<std::size_t>(next) * c.texWidth + from, to - from + 1, 1);
+        PrefetchTexels(c.texels + static_cast<std::size_t>(next) * c.texPitch + from, to - from + 1, 1);
     }
     // Where the samples start again from the restart's own position and step;
     // not at all where those go on from the first's.
@@ -634,7 +641,7 @@ void RowOfRuns(const Context& c, const RunSetup& plan, SpanFn span, int y, int l
     }
     if (kA > 0) span(c, y, lo, lo + static_cast<int>(kA) - 1, s);
     const int row = Address(s.t >> 16, c.texHeight, c.wrapV);
-    r.texels = c.texels + static_cast<std::size_t>(row) * c.texWidth + (first + r.texelStep * kA);
+    r.texels = c.texels + static_cast<std::size_t>(row) * c.texPitch + (first + r.texelStep * kA);
     r.colour += kA;
     if (r.depth) r.depth += kA;
     r.count = static_cast<int>(kB - kA + 1);
@@ -651,14 +658,14 @@ void RowOfRuns(const Context& c, const RunSetup& plan, SpanFn span, int y, int l
 // function, to keep its few values in registers across the calls.
 template <bool Textured, bool Depth>
 [[gnu::noinline]] void RunsDownFlat(PixelRunFn draw, PixelRun& r, std::int64_t rows, std::size_t width,
-                                    const std::uint32_t* texels, std::size_t texWidth, std::int64_t t,
+                                    const std::uint32_t* texels, std::size_t texPitch, std::int64_t t,
                                     std::int64_t stepT) {
     std::uint32_t* colour = r.colour;
     std::uint32_t* const end = colour + static_cast<std::size_t>(rows) * width;
     std::uint16_t* depth = r.depth;
     if (Textured && (stepT & 0xFFFF) == 0) {  // whole texture rows a row (a sprite at its own height)
-        const std::ptrdiff_t rowStep = static_cast<std::ptrdiff_t>(stepT >> 16) * static_cast<std::ptrdiff_t>(texWidth);
-        const std::uint32_t* row = texels + static_cast<std::size_t>(t >> 16) * texWidth;
+        const std::ptrdiff_t rowStep = static_cast<std::ptrdiff_t>(stepT >> 16) * static_cast<std::ptrdiff_t>(texPitch);
+        const std::uint32_t* row = texels + static_cast<std::size_t>(t >> 16) * texPitch;
         for (;;) {
             r.colour = colour;
             if constexpr (Depth) {
@@ -680,9 +687,9 @@ template <bool Textured, bool Depth>
             depth += width;
         }
         if constexpr (Textured) {
-            r.texels = texels + static_cast<std::size_t>(t >> 16) * texWidth;
+            r.texels = texels + static_cast<std::size_t>(t >> 16) * texPitch;
             if (colour + width != end)
-                PrefetchTexels(texels + static_cast<std::size_t>((t + stepT) >> 16) * texWidth, r.count, r.texelStep);
+                PrefetchTexels(texels + static_cast<std::size_t>((t + stepT) >> 16) * texPitch, r.count, r.texelStep);
         }
         draw(r);
     }
@@ -703,7 +710,7 @@ void RunsDown(const Context& c, PixelRunFn draw, PixelRun r, std::int64_t rows, 
     if (((c.depthTest || c.depthWrite) && stepZ != 0) || (texels && !rowsInside)) {
         for (std::int64_t i = 0; i < rows; ++i, t += stepT, z += stepZ) {
             if (c.depthTest || c.depthWrite) r.z = DepthOf(z);
-            if (texels) r.texels = texels + static_cast<std::size_t>(Address(t >> 16, c.texHeight, c.wrapV)) * c.texWidth;
+            if (texels) r.texels = texels + static_cast<std::size_t>(Address(t >> 16, c.texHeight, c.wrapV)) * c.texPitch;
             draw(r);
             r.colour += width;
             if (depth) r.depth += width;
@@ -711,13 +718,13 @@ void RunsDown(const Context& c, PixelRunFn draw, PixelRun r, std::int64_t rows, 
         return;
     }
     // The usual sprite: one depth, every texture row inside (t moves one way).
-    const std::size_t texWidth = static_cast<std::size_t>(c.texWidth);
+    const std::size_t texPitch = c.texPitch;
     if (texels)
-        depth ? RunsDownFlat<true, true>(draw, r, rows, width, texels, texWidth, t, stepT)
-              : RunsDownFlat<true, false>(draw, r, rows, width, texels, texWidth, t, stepT);
+        depth ? RunsDownFlat<true, true>(draw, r, rows, width, texels, texPitch, t, stepT)
+              : RunsDownFlat<true, false>(draw, r, rows, width, texels, texPitch, t, stepT);
     else
-        depth ? RunsDownFlat<false, true>(draw, r, rows, width, texels, texWidth, t, stepT)
-              : RunsDownFlat<false, false>(draw, r, rows, width, texels, texWidth, t, stepT);
+        depth ? RunsDownFlat<false, true>(draw, r, rows, width, texels, texPitch, t, stepT)
+              : RunsDownFlat<false, false>(draw, r, rows, width, texels, texPitch, t, stepT);
 }
 
 // Whether a plane's value at any pixel of the guard band comes out without
@@ -781,6 +788,16 @@ public:
     // were two).  False, and nothing changed, otherwise.
     bool Absorb(const TriangleRows& next);
 
+    // Whether drawing it twice in a row is drawing it once with every
+    // pixel's additive sum taken twice: an additive blend (the sum depends
+    // on the source alone) without depth writes.
+    bool Repeatable() const { return blend_ == kAdditive && !c_.depthWrite; }
+    // Draws it once more over itself (Repeatable only).
+    void Repeat() {
+        ++c_.repeat;
+        ++plan_.shared.repeat;
+    }
+
     // Whether both triangles' rows are filtered runs of the same states.
     bool FilteredLike(const TriangleRows& other) const {
         return plan_.use && plan_.linear && other.plan_.use && other.plan_.linear && plan_.draw == other.plan_.draw &&
@@ -828,6 +845,7 @@ private:
     std::int64_t x0_ = 0, x1_ = 0, y0_ = 0, y1_ = -1;
     bool constColour_ = true;
     bool tableBlend_ = false;  // one colour through a general blend: c_.blendTable
+    int blend_ = kOpaque;
 };
 
 bool TriangleRows::Setup(const RenderTarget& target, const PixelState& state, const RasterVertex& a0,
@@ -869,11 +887,13 @@ bool TriangleRows::Setup(const RenderTarget& target, const PixelState& state, co
 
     Context& c = c_;
     c.state = &state;
+    c.repeat = 1;
     c.colour = target.colour;
     c.depth = target.depth;
     c.width = target.width;
     c.texels = state.texture.texels;
     c.texWidth = state.texture.width;
+    c.texPitch = static_cast<std::size_t>(state.texture.Pitch());
     c.texHeight = state.texture.height;
     c.wrapU = state.addressU == D3DTADDRESS_WRAP;
     c.wrapV = state.addressV == D3DTADDRESS_WRAP;
@@ -909,6 +929,7 @@ bool TriangleRows::Setup(const RenderTarget& target, const PixelState& state, co
         else
             blend = kGeneralBlend;
     }
+    blend_ = blend;
     tableBlend_ = !textured && constColour_ && blend == kGeneralBlend;
     if (tableBlend_) FillBlendTable(c, state);
     span_ = PickSpan(textured ? (state.linear ? kLinear : kPoint) : kNoTexture, constColour_, blend);
@@ -1341,6 +1362,16 @@ public:
         return true;
     }
 
+    // As TriangleRows::Repeatable and Repeat, for whichever triangles it draws.
+    bool Repeatable() const {
+        const bool second = hasSecond_ && kind_ != Kind::kRect;
+        return hasFirst_ && first_.Repeatable() && (!second || second_.Repeatable());
+    }
+    void Repeat() {
+        first_.Repeat();
+        if (hasSecond_ && kind_ != Kind::kRect) second_.Repeat();
+    }
+
     // As TriangleRows::Absorb, for two rectangles of the same pixels.
     bool Absorb(const QuadPlan& next) {
         return kind_ == Kind::kRect && next.kind_ == Kind::kRect && x0_ == next.x0_ && x1_ == next.x1_ &&
@@ -1434,6 +1465,23 @@ int PreparedFan::LastRow() const {
     std::int64_t last = -1;
     for (const TriangleRows& t : p.triangles) last = std::max(last, t.LastRow());
     return static_cast<int>(last);
+}
+
+bool PreparedFan::Repeatable() const {
+    const Plan& p = *plan_;
+    if (p.isQuad) return p.quad.Repeatable();
+    return !p.triangles.empty() &&
+           std::all_of(p.triangles.begin(), p.triangles.end(), [](const TriangleRows& t) { return t.Repeatable(); });
+}
+
+bool PreparedFan::Repeat() {
+    if (!Repeatable()) return false;
+    Plan& p = *plan_;
+    if (p.isQuad)
+        p.quad.Repeat();
+    else
+        for (TriangleRows& t : p.triangles) t.Repeat();
+    return true;
 }
 
 bool PreparedFan::Absorb(const PreparedFan& next) {

@@ -33,6 +33,8 @@ struct TextureView {
     const std::uint32_t* texels = nullptr;  // null: no texture
     int width = 0;
     int height = 0;
+    int pitch = 0;  // texels from one row to the next (0: width)
+    int Pitch() const { return pitch > 0 ? pitch : width; }
 };
 
 // The pipeline state of one draw, taken from the device's states.
@@ -116,6 +118,14 @@ public:
     // need not be drawn.  False, and nothing changed, otherwise.  (The staff
     // roll tints its backdrop with three such rectangles in a row.)
     bool Absorb(const PreparedFan& next);
+
+    // Draws it once more over itself, when that is only taking each pixel's
+    // sum again: an additive blend (SRCALPHA, ONE) without depth writes.
+    // Such draws follow one another in any order with the same result, so
+    // a fan drawn again later among only such draws may instead be repeated
+    // where it first was.  False, and nothing changed, otherwise.
+    bool Repeatable() const;
+    bool Repeat();
 
 private:
     struct Plan;

@@ -31,7 +31,7 @@ inline std::uint32_t SourcePixel(const PixelRun& r, int k) {
 }
 
 template <RunBlend B>
-inline std::uint32_t BlendPixel(std::uint32_t src, std::uint32_t dst) {
+inline std::uint32_t BlendPixel(std::uint32_t src, std::uint32_t dst, int repeat) {
     if constexpr (B == RunBlend::kOpaque) {
         return 0xFF000000u | src;
     } else {
@@ -39,9 +39,13 @@ inline std::uint32_t BlendPixel(std::uint32_t src, std::uint32_t dst) {
         if (B == RunBlend::kAlpha && sa == 255) return 0xFF000000u | src;
         int rgb[3];
         for (int i = 0; i < 3; ++i) {
-            const int s = Channel(src, 16 - 8 * i), d = Channel(dst, 16 - 8 * i);
-            const int v = B == RunBlend::kAlpha ? Div255(s * sa + d * (255 - sa)) : Div255(s * sa + d * 255);
-            rgb[i] = v > 255 ? 255 : v;
+            const int s = Channel(src, 16 - 8 * i);
+            int v = Channel(dst, 16 - 8 * i);
+            for (int n = 0; n < (B == RunBlend::kAlpha ? 1 : repeat); ++n) {
+                v = B == RunBlend::kAlpha ? Div255(s * sa + v * (255 - sa)) : Div255(s * sa + v * 255);
+                v = v > 255 ? 255 : v;
+            }
+            rgb[i] = v;
         }
         return Pack(255, rgb[0], rgb[1], rgb[2]);
     }
@@ -53,7 +57,7 @@ inline void OnePixel(const PixelRun& r, int k) {
     if (r.depth && r.z > r.depth[k]) return;
     if (static_cast<int>(src >> 24) <= r.alphaRef) return;
     if (r.depth && r.depthWrite) r.depth[k] = r.z;
-    r.colour[k] = BlendPixel<B>(src, r.colour[k]);
+    r.colour[k] = BlendPixel<B>(src, r.colour[k], r.repeat);
 }
 
 #if defined(__SSE2__)
@@ -76,8 +80,9 @@ inline __m128i Modulate4(__m128i s, __m128i colourWide) {
     return _mm_packus_epi16(lo, hi);
 }
 
+// `repeat`: how many times the additive blend is applied (the others once).
 template <RunBlend B>
-inline __m128i Blend4(__m128i s, __m128i d) {
+inline __m128i Blend4(__m128i s, __m128i d, int repeat) {
     const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(127), opaque = _mm_set1_epi32(-16777216);
     if constexpr (B == RunBlend::kOpaque) {
         return _mm_or_si128(s, opaque);
@@ -97,7 +102,9 @@ inline __m128i Blend4(__m128i s, __m128i d) {
         const __m128i sw0 = _mm_unpacklo_epi8(s, zero), sw1 = _mm_unpackhi_epi8(s, zero);
         const __m128i lo = Div255Biased(_mm_add_epi16(_mm_mullo_epi16(sw0, SpreadAlpha(sw0)), bias));
         const __m128i hi = Div255Biased(_mm_add_epi16(_mm_mullo_epi16(sw1, SpreadAlpha(sw1)), bias));
-        return _mm_or_si128(_mm_adds_epu8(d, _mm_packus_epi16(lo, hi)), opaque);
+        const __m128i add = _mm_packus_epi16(lo, hi);
+        for (int n = 0; n < repeat; ++n) d = _mm_adds_epu8(d, add);
+        return _mm_or_si128(d, opaque);
     }
 }
 
@@ -138,7 +145,7 @@ HM_AVX2 inline __m256i Modulate8(__m256i s, __m256i colourWide) {
 }
 
 template <RunBlend B>
-HM_AVX2 inline __m256i Blend8(__m256i s, __m256i d) {
+HM_AVX2 inline __m256i Blend8(__m256i s, __m256i d, int repeat) {
     const __m256i zero = _mm256_setzero_si256(), bias = _mm256_set1_epi16(127);
     const __m256i opaque = _mm256_set1_epi32(-16777216);
     if constexpr (B == RunBlend::kOpaque) {
@@ -158,7 +165,9 @@ HM_AVX2 inline __m256i Blend8(__m256i s, __m256i d) {
         const __m256i s0 = _mm256_unpacklo_epi8(s, zero), s1 = _mm256_unpackhi_epi8(s, zero);
         const __m256i lo = Div255Biased8(_mm256_add_epi16(_mm256_mullo_epi16(s0, SpreadAlpha8(s0)), bias));
         const __m256i hi = Div255Biased8(_mm256_add_epi16(_mm256_mullo_epi16(s1, SpreadAlpha8(s1)), bias));
-        return _mm256_or_si256(_mm256_adds_epu8(d, _mm256_packus_epi16(lo, hi)), opaque);
+        const __m256i add = _mm256_packus_epi16(lo, hi);
+        for (int n = 0; n < repeat; ++n) d = _mm256_adds_epu8(d, add);
+        return _mm256_or_si256(d, opaque);
     }
 }
 
@@ -211,7 +220,7 @@ HM_AVX2 inline void Step8(const PixelRun& r, int k, __m256i constant, __m256i co
         return;
     }
     const __m256i dst = _mm256_loadu_si256(out);
-    _mm256_storeu_si256(out, _mm256_blendv_epi8(dst, Blend8<B>(src, dst), keep));
+    _mm256_storeu_si256(out, _mm256_blendv_epi8(dst, Blend8<B>(src, dst, r.repeat), keep));
 }
 
 // The last `left` (1 to 7) pixels of r from k as one step of eight, on
@@ -288,7 +297,7 @@ HM_AVX512 inline __m512i Modulate16(__m512i s, __m512i colourWide) {
 }
 
 template <RunBlend B>
-HM_AVX512 inline __m512i Blend16(__m512i s, __m512i d) {
+HM_AVX512 inline __m512i Blend16(__m512i s, __m512i d, int repeat) {
     const __m512i zero = _mm512_setzero_si512(), bias = _mm512_set1_epi16(127);
     const __m512i opaque = _mm512_set1_epi32(-16777216);
     const __m512i s0 = _mm512_unpacklo_epi8(s, zero), s1 = _mm512_unpackhi_epi8(s, zero);
@@ -306,7 +315,9 @@ HM_AVX512 inline __m512i Blend16(__m512i s, __m512i d) {
         // (s a + d 255 + 127) / 255 = d + (s a + 127) / 255, saturated.
         const __m512i lo = Div255Biased16(_mm512_add_epi16(_mm512_mullo_epi16(s0, a0), bias));
         const __m512i hi = Div255Biased16(_mm512_add_epi16(_mm512_mullo_epi16(s1, a1), bias));
-        return _mm512_or_si512(_mm512_adds_epu8(d, _mm512_packus_epi16(lo, hi)), opaque);
+        const __m512i add = _mm512_packus_epi16(lo, hi);
+        for (int n = 0; n < repeat; ++n) d = _mm512_adds_epu8(d, add);
+        return _mm512_or_si512(d, opaque);
     }
 }
 
@@ -352,7 +363,7 @@ HM_AVX512_INLINE void Step16(const PixelRun& r, int k, __mmask16 lanes, int left
             _mm512_mask_storeu_epi32(out, keep, src);
             return;
         }
-        _mm512_mask_storeu_epi32(out, keep, Blend16<B>(src, _mm512_maskz_loadu_epi32(keep, out)));
+        _mm512_mask_storeu_epi32(out, keep, Blend16<B>(src, _mm512_maskz_loadu_epi32(keep, out), r.repeat));
     }
 }
 
@@ -431,8 +442,8 @@ void Run(const PixelRun& r) {
             c0 = s0;  // all opaque: the sources alone, as the blend gives
             c1 = s1;
         } else {
-            c0 = Blend4<B>(s0, d0);
-            c1 = Blend4<B>(s1, d1);
+            c0 = Blend4<B>(s0, d0, r.repeat);
+            c1 = Blend4<B>(s1, d1, r.repeat);
         }
         _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(keep0, c0), _mm_andnot_si128(keep0, d0)));
         _mm_storeu_si128(out + 1, _mm_or_si128(_mm_and_si128(keep1, c1), _mm_andnot_si128(keep1, d1)));
@@ -455,7 +466,7 @@ void Run(const PixelRun& r) {
             }
             auto* out = reinterpret_cast<__m128i*>(r.colour + k);
             const __m128i d0 = _mm_loadu_si128(out);
-            _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(keep0, Blend4<B>(s0, d0)), _mm_andnot_si128(keep0, d0)));
+            _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(keep0, Blend4<B>(s0, d0, r.repeat)), _mm_andnot_si128(keep0, d0)));
         }
         k += 4;
     }

@@ -25,6 +25,9 @@ struct PixelRun {
     std::uint32_t diffuse = 0xFFFFFFFFu;    // multiplies the texels
     int count = 0;
     RunBlend blend = RunBlend::kOpaque;
+    // How many times an additive run is drawn over itself (at least 1):
+    // each pixel gets its sum that many times, saturated at each step.
+    int repeat = 1;
 };
 
 void DrawPixelRun(const PixelRun& run);

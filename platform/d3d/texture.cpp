@@ -13,22 +13,27 @@ std::uint64_t NextStamp() {
 }
 }  // namespace
 
+int RowPitch(int width, bool pad) { return pad && width >= 256 && width % 256 == 0 ? width + 16 : width; }
+
 Surface::Surface(IUnknown* owner, IDirect3DDevice9* device, int width, int height, D3DFORMAT format,
-                 DWORD usage, D3DPOOL pool)
+                 DWORD usage, D3DPOOL pool, bool padRows)
     : stamp_(NextStamp()),
       owner_(owner),
       device_(device),
+      padRows_(padRows),
       width_(width),
       height_(height),
+      pitch_(RowPitch(width, padRows)),
       format_(format),
       usage_(usage),
       pool_(pool),
-      pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u) {}
+      pixels_(static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height), 0u) {}
 
 void Surface::Resize(int width, int height) {
     width_ = width;
     height_ = height;
-    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
+    pitch_ = RowPitch(width, padRows_);
+    pixels_.assign(static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height), 0u);
     Touch();
 }
 
@@ -66,8 +71,8 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
         left = rect->left;
         top = rect->top;
     }
-    locked->Pitch = width_ * 4;
-    locked->pBits = pixels_.data() + static_cast<std::size_t>(top) * width_ + left;
+    locked->Pitch = pitch_ * 4;
+    locked->pBits = pixels_.data() + static_cast<std::size_t>(top) * pitch_ + left;
     return D3D_OK;
 }
 
@@ -92,7 +97,7 @@ Texture::Texture(IDirect3DDevice9* device, int width, int height, int levels, DW
     if (device_) device_->AddRef();
     int w = width, h = height;
     for (int i = 0; i < levels; ++i) {
-        levels_.push_back(std::make_unique<Surface>(this, device, w, h, format, usage, pool));
+        levels_.push_back(std::make_unique<Surface>(this, device, w, h, format, usage, pool, true));
         w = std::max(1, w / 2);
         h = std::max(1, h / 2);
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/core/backend.h"
@@ -19,9 +20,10 @@ void SelectBackend(BackendKind kind) {
     g_host.store(kind == BackendKind::Sdl ? &host::SdlHost() : &host::HeadlessHost());
     g_mainThread = std::this_thread::get_id();
     // The game in its window draws each picture on a few threads, leaving
-    // the others for the rest of the machine; headless runs on one.
+    // the others for the rest of the machine, while a picture takes one
+    // thread more than a third of a frame (60 a second); headless runs on one.
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    d3d::UseDrawingThreads(kind == BackendKind::Sdl ? std::clamp(cores / 2, 1, 4) : 1);
+    d3d::UseDrawingThreads(kind == BackendKind::Sdl ? std::clamp(cores / 2, 1, 4) : 1, std::chrono::microseconds(5500));
 }
 
 bool IsMainThread() { return std::this_thread::get_id() == g_mainThread; }

@@ -21,7 +21,7 @@ TEST(OpaqueBlocks, ABoxIsOpaqueExactlyWhenEachOfItsTexelsIs) {
     const int holes[][2] = {{0, 0}, {15, 3}, {16, 5}, {31, 7}, {64, 9}, {100, 11}, {149, 19}};
     for (const auto& h : holes) texels[static_cast<std::size_t>(h[1]) * kWidth + h[0]] = 0xFE123456u;
     OpaqueBlocks blocks;
-    blocks.Build(texels.data(), kWidth, kHeight);
+    blocks.Build(texels.data(), kWidth, kHeight, kWidth);
     std::uint32_t seed = 7;
     auto next = [&seed](int n) {
         seed = seed * 1664525u + 1013904223u;

@@ -3,11 +3,13 @@
 // waiting to be done in bands.
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <thread>
 
 #include "platform/d3d/band_workers.h"
+#include "platform/d3d/rasterizer_simd.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 
 namespace {
@@ -369,12 +371,140 @@ TEST_F(WaitingDrawTest, DrawsUnderOpaquePicturesLeaveThePictureAsDrawingEachAtOn
     for (IDirect3DTexture9* t : {full, holey, rim}) t->Release();
 }
 
+// An additive draw asked for again among only additive draws without depth
+// writes is drawn once with its sums taken twice; the picture must be what
+// drawing each at once gives, also where a draw between them blends
+// otherwise or writes depth, and where the sums saturate; at every vector
+// width this processor has.
+TEST_F(WaitingDrawTest, AdditiveDrawsAskedForAgainLeaveThePictureAsDrawingEachAtOnce) {
+    std::vector<std::uint32_t> glowTexels(64 * 64), brightTexels(64 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int d = std::abs(x - 32) + std::abs(y - 32);
+            const std::uint32_t a = d >= 48 ? 0u : static_cast<std::uint32_t>(255 - d * 5);
+            glowTexels[static_cast<std::size_t>(y) * 64 + x] = a << 24 | static_cast<std::uint32_t>(x * 3 << 16 | y * 2 << 8 | 0x30);
+            brightTexels[static_cast<std::size_t>(y) * 64 + x] = 0xFFC0E0F0u - static_cast<std::uint32_t>(x + y);
+        }
+    IDirect3DTexture9* glow = MakeTexture(64, 64, glowTexels);
+    IDirect3DTexture9* bright = MakeTexture(64, 64, brightTexels);
+    bool eachAtOnce = false;
+    auto settle = [&] {
+        if (eachAtOnce) (void)Pixel(0, 0);
+    };
+    auto additive = [&] {
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    };
+    auto draw = [&](IDirect3DTexture9* texture, const std::vector<d3d_test::Vertex>& fan) {
+        device->SetTexture(0, texture);
+        Draw(fan);
+        settle();
+    };
+    const auto aura = Quad(100.25f, 60.5f, 263.75f, 300.5f, 0.5f, 0xFF606060u);  // filtered, drawn larger
+    const auto spark = Quad(140, 100, 204, 164, 0.5f, 0xFFFFFFFFu);              // at its own size
+    const auto beyond = Quad(300, 200, 400, 300, 0.5f, 0xFF80FF80u, -0.5f, -0.5f, 1.5f, 1.5f);  // clamped
+    std::vector<d3d_test::Vertex> shaded = Quad(320, 20, 600, 180, 0.5f, 0xFF203040u);
+    shaded[2].diffuse = 0xFFFF8040u;  // a colour a pixel
+    enum class Between { kAdditive, kAlphaBlend, kDepthWrite };
+    const auto scene = [&](Between between) {
+        ClearAll(0x00204060);
+        settle();
+        device->BeginScene();
+        device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+        draw(bright, Quad(0, 0, 640, 480, 0.9f, 0xFF404040u));  // a backdrop, alpha blended
+        additive();
+        device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        for (int round = 0; round < 3; ++round) {
+            draw(glow, aura);
+            draw(glow, Quad(110.25f, 60.5f, 250.75f, 300.5f, 0.5f, 0xFF606060u));  // another scale
+            draw(bright, spark);
+            if (round == 1) {
+                switch (between) {
+                    case Between::kAdditive: break;
+                    case Between::kAlphaBlend:
+                        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+                        draw(glow, Quad(90, 50, 300, 320, 0.5f, 0xC0FFFFFFu));
+                        additive();
+                        break;
+                    case Between::kDepthWrite:
+                        device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+                        draw(glow, Quad(120, 80, 220, 200, 0.2f, 0xFFFFFFFFu));
+                        device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+                        break;
+                }
+            }
+            device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+            draw(glow, beyond);
+            draw(nullptr, shaded);
+            device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        }
+        for (int i = 0; i < 6; ++i) draw(bright, spark);  // the sums saturate
+        device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->EndScene();
+        device->SetTexture(0, nullptr);
+        return BackBuffer();
+    };
+    const struct {
+        const char* name;
+        Between between;
+    } cases[] = {
+        {"only additive draws between", Between::kAdditive},
+        {"an alpha blend between", Between::kAlphaBlend},
+        {"a depth write between", Between::kDepthWrite},
+    };
+    using platform::d3d::VectorWidth;
+    for (VectorWidth width : {VectorWidth::kBaseline, VectorWidth::kAvx2, VectorWidth::kAvx512}) {
+        if (width > platform::d3d::WidestVectors()) continue;
+        platform::d3d::UseVectors(width);
+        for (const auto& c : cases) {
+            eachAtOnce = false;
+            const std::vector<std::uint32_t> waited = scene(c.between);
+            eachAtOnce = true;
+            EXPECT_EQ(d3d_test::FirstDifference(waited, scene(c.between)), "none")
+                << c.name << ", vector width " << static_cast<int>(width);
+        }
+    }
+    platform::d3d::UseVectors(platform::d3d::WidestVectors());
+    glow->Release();
+    bright->Release();
+}
+
 TEST_F(WaitingDrawTest, ThreadedBandsDrawWhatOneThreadDraws) {
     const std::vector<std::uint32_t> one = BusyScene(false);
     for (int threads : {2, 5, 16}) {
         platform::d3d::UseDrawingThreads(threads);
         for (int frame = 0; frame < 3; ++frame)
             EXPECT_EQ(d3d_test::FirstDifference(BusyScene(false), one), "none") << threads << " threads";
+    }
+    platform::d3d::UseDrawingThreads(1);
+}
+
+// With a bound set, pictures are shared out among the threads from one that
+// takes a thread longer than the bound on, until one takes less than three
+// quarters of it; without one, always.
+TEST(DrawingThreads, PicturesAreSharedOutOnlyWhileHeavy) {
+    using std::chrono::microseconds;
+    const struct {
+        microseconds bound, last;
+        bool shared, next;
+    } cases[] = {
+        {microseconds(0), microseconds(0), false, true},
+        {microseconds(0), microseconds(0), true, true},
+        {microseconds(4000), microseconds(3999), false, false},
+        {microseconds(4000), microseconds(4000), false, true},
+        {microseconds(4000), microseconds(3000), true, true},
+        {microseconds(4000), microseconds(2999), true, false},
+    };
+    for (const auto& c : cases) {
+        platform::d3d::UseDrawingThreads(4, c.bound);
+        EXPECT_EQ(platform::d3d::ShareNextPicture(c.last, c.shared), c.next)
+            << c.bound.count() << " us, last " << c.last.count() << " us, shared " << c.shared;
     }
     platform::d3d::UseDrawingThreads(1);
 }

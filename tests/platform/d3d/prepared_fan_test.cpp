@@ -184,8 +184,9 @@ TEST(PreparedFan, OneColourBlendsTakenIntoTheFanBeforeDrawWhatEachDrawsInTurn) {
         const std::size_t equal = 20 * kWidth + 13, inFront = 20 * kWidth + 12;
         EXPECT_NE(taken.colour[equal], 0xFF000000u | static_cast<std::uint32_t>(equal * 40503u)) << c.name;
         const bool allAtHalf = std::all_of(c.layers.begin(), c.layers.end(), [](const Layer& l) { return l.z == 0.5f; });
-        if (c.depthTest && allAtHalf)
+        if (c.depthTest && allAtHalf) {
             EXPECT_EQ(taken.colour[inFront], 0xFF000000u | static_cast<std::uint32_t>(inFront * 40503u)) << c.name;
+        }
     }
 }
 
