@@ -578,9 +578,25 @@ void FilteredRow(const Context& c, const RunSetup& plan, PixelRun& r, std::int64
     const std::uint32_t* row0 = c.texels + static_cast<std::size_t>(Address(t >> 16, c.texHeight, c.wrapV)) * c.texPitch;
     const std::uint32_t* row1 =
         c.texels + static_cast<std::size_t>(Address((t >> 16) + 1, c.texHeight, c.wrapV)) * c.texPitch;
-    // The texels of the row after these two are fetched ahead: the next row
-    // of pixels mixes them, and a texture row lies far from the one before.
-    if (const std::int64_t next = (t >> 16) + 2; next >= 0 && next < c.texHeight) {
+    // Texel centres on pixel centres (a sprite at its own size on whole
+    // pixels): every sample is its texel, (256 256 c + 32768) >> 16, and the
+    // row is drawn from the texels themselves.  The next row of pixels reads
+    // the second row.
+    const std::int64_t first = (s.s - 0x8000) >> 16;
+    if (fy == 0 && c.ds == 65536 && (((s.s - 0x8000) >> 8) & 0xFF) == 0 && first >= 0 && first + n <= c.texWidth &&
+        (!restart || (restart->ds == c.ds && restart->s == s.s + restart->at * c.ds))) {
+        PrefetchTexels(row1 + first, n, 1);
+        r.texels = row0 + first;
+        r.count = static_cast<int>(n);
+        plan.draw(r);
+        return;
+    }
+    // On a texel row (fy 0) the second row weighs nothing and need not be
+    // read: the next row of pixels mixes the one after.  Otherwise the
+    // texels of the row after these two are fetched ahead: the next row of
+    // pixels mixes them, and a texture row lies far from the one before.
+    if (fy == 0) row1 = row0;
+    if (const std::int64_t next = (t >> 16) + (fy == 0 ? 1 : 2); next >= 0 && next < c.texHeight) {
         const std::int64_t from = std::clamp<std::int64_t>(std::min(s.s, s.s + (n - 1) * c.ds) >> 16, 0, c.texWidth - 1);
         const std::int64_t to = std::clamp<std::int64_t>((std::max(s.s, s.s + (n - 1) * c.ds) >> 16) + 1, 0, c.texWidth - 1);
         PrefetchTexels(c.texels + static_cast<std::size_t>(next) * c.texPitch + from, to - from + 1, 1);

@@ -38,6 +38,14 @@ inline std::uint32_t BlendPixel(std::uint32_t src, std::uint32_t dst, int repeat
         const int sa = Channel(src, 24);
         if (B == RunBlend::kAlpha && sa == 255) return 0xFF000000u | src;
         int rgb[3];
+        if (B == RunBlend::kAdd && sa == 255) {  // (s 255 + 127) / 255 is s: the source's channels added
+            for (int i = 0; i < 3; ++i) {
+                int v = Channel(dst, 16 - 8 * i);
+                for (int n = 0; n < repeat; ++n) v = std::min(255, v + Channel(src, 16 - 8 * i));
+                rgb[i] = v;
+            }
+            return Pack(255, rgb[0], rgb[1], rgb[2]);
+        }
         for (int i = 0; i < 3; ++i) {
             const int s = Channel(src, 16 - 8 * i);
             int v = Channel(dst, 16 - 8 * i);
@@ -98,11 +106,15 @@ inline __m128i Blend4(__m128i s, __m128i d, int repeat) {
         }
         return _mm_or_si128(_mm_packus_epi16(half[0], half[1]), opaque);
     } else {
-        // (s a + d 255 + 127) / 255 = d + (s a + 127) / 255, saturated.
-        const __m128i sw0 = _mm_unpacklo_epi8(s, zero), sw1 = _mm_unpackhi_epi8(s, zero);
-        const __m128i lo = Div255Biased(_mm_add_epi16(_mm_mullo_epi16(sw0, SpreadAlpha(sw0)), bias));
-        const __m128i hi = Div255Biased(_mm_add_epi16(_mm_mullo_epi16(sw1, SpreadAlpha(sw1)), bias));
-        const __m128i add = _mm_packus_epi16(lo, hi);
+        // (s a + d 255 + 127) / 255 = d + (s a + 127) / 255, saturated;
+        // with a of 255 that is d + s.
+        __m128i add = s;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, opaque), opaque)) != 0xFFFF) {
+            const __m128i sw0 = _mm_unpacklo_epi8(s, zero), sw1 = _mm_unpackhi_epi8(s, zero);
+            const __m128i lo = Div255Biased(_mm_add_epi16(_mm_mullo_epi16(sw0, SpreadAlpha(sw0)), bias));
+            const __m128i hi = Div255Biased(_mm_add_epi16(_mm_mullo_epi16(sw1, SpreadAlpha(sw1)), bias));
+            add = _mm_packus_epi16(lo, hi);
+        }
         for (int n = 0; n < repeat; ++n) d = _mm_adds_epu8(d, add);
         return _mm_or_si128(d, opaque);
     }
@@ -162,10 +174,13 @@ HM_AVX2 inline __m256i Blend8(__m256i s, __m256i d, int repeat) {
         const __m256i lo = Div255Biased8(_mm256_add_epi16(sum0, bias)), hi = Div255Biased8(_mm256_add_epi16(sum1, bias));
         return _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque);
     } else {
-        const __m256i s0 = _mm256_unpacklo_epi8(s, zero), s1 = _mm256_unpackhi_epi8(s, zero);
-        const __m256i lo = Div255Biased8(_mm256_add_epi16(_mm256_mullo_epi16(s0, SpreadAlpha8(s0)), bias));
-        const __m256i hi = Div255Biased8(_mm256_add_epi16(_mm256_mullo_epi16(s1, SpreadAlpha8(s1)), bias));
-        const __m256i add = _mm256_packus_epi16(lo, hi);
+        __m256i add = s;  // with a of 255 the sum is d + s
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, opaque), opaque)) != -1) {
+            const __m256i s0 = _mm256_unpacklo_epi8(s, zero), s1 = _mm256_unpackhi_epi8(s, zero);
+            const __m256i lo = Div255Biased8(_mm256_add_epi16(_mm256_mullo_epi16(s0, SpreadAlpha8(s0)), bias));
+            const __m256i hi = Div255Biased8(_mm256_add_epi16(_mm256_mullo_epi16(s1, SpreadAlpha8(s1)), bias));
+            add = _mm256_packus_epi16(lo, hi);
+        }
         for (int n = 0; n < repeat; ++n) d = _mm256_adds_epu8(d, add);
         return _mm256_or_si256(d, opaque);
     }

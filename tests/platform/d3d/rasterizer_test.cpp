@@ -274,6 +274,17 @@ TEST_F(RasterTest, PointAndLinearSamplingWithClampedEdges) {
         const int b = bilinear(0, 0, 255, 255, fx, fy);
         EXPECT_EQ(Pixel(x, y), 0xFF000000u | (r << 16) | (g << 8) | b) << x << "," << y;
     }
+    // At its own size on whole pixels every pixel samples a texel centre:
+    // the texel itself, in both rows (tinted white, as sprites are drawn).
+    ClearAll();
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    Fan(Quad(9.5f, 19.5f, 11.5f, 21.5f, 0.5f, 0xFFFFFFFF));
+    EXPECT_EQ(Pixel(10, 20), t00);
+    EXPECT_EQ(Pixel(11, 20), t10);
+    EXPECT_EQ(Pixel(10, 21), t01);
+    EXPECT_EQ(Pixel(11, 21), t11);
     device->SetTexture(0, nullptr);
     texture->Release();
 }
