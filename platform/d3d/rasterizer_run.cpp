@@ -615,14 +615,28 @@ HM_AVX2 void WeighColumns(const std::uint32_t* row0, const std::uint32_t* row1, 
                           std::int64_t last, WeighedColumns& out) {
     const __m256i top = _mm256_set1_epi16(static_cast<short>(256 - fy)), bottom = _mm256_set1_epi16(static_cast<short>(fy));
     const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
-    const __m256i halves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256i halves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7), zero = _mm256_setzero_si256();
+    auto weigh = [&](__m256i c0, __m256i c1) HM_AVX2 {
+        return _mm256_xor_si256(_mm256_add_epi16(_mm256_mullo_epi16(c0, top), _mm256_mullo_epi16(c1, bottom)), flip);
+    };
     std::int64_t x = first;
     int at = 0;
+    for (; x + 7 <= last; x += 8, at += 8) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row0 + x));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row1 + x));
+        // Columns 0 1 | 4 5 and 2 3 | 6 7, each blue green then red alpha.
+        const __m256i lo = weigh(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(b, zero));
+        const __m256i hi = weigh(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(b, zero));
+        auto split = [&](int pick) HM_AVX2 {
+            return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(lo), _mm256_castsi256_ps(hi), pick));
+        };
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.low + at), split(_MM_SHUFFLE(2, 0, 2, 0)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.high + at), split(_MM_SHUFFLE(3, 1, 3, 1)));
+    }
     for (; x + 3 <= last; x += 4, at += 4) {
         const __m256i c0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + x)));
         const __m256i c1 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + x)));
-        const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(c0, top), _mm256_mullo_epi16(c1, bottom));
-        const __m256i split = _mm256_permutevar8x32_epi32(_mm256_xor_si256(sum, flip), halves);
+        const __m256i split = _mm256_permutevar8x32_epi32(weigh(c0, c1), halves);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out.low + at), _mm256_castsi256_si128(split));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out.high + at), _mm256_extracti128_si256(split, 1));
     }
