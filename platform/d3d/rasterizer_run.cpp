@@ -755,9 +755,8 @@ HM_AVX2 int SampleBatch(const ColumnBatch& batch, std::uint32_t* out, Eight eigh
     for (; k + 8 <= batch.n; k += 8)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), eight(k, std::false_type{}));
     if (k < batch.n) {
-        alignas(32) std::uint32_t tail[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(tail), eight(k, std::true_type{}));
-        std::copy(tail, tail + (batch.n - k), out + k);
+        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(batch.n - k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + k), lanes, eight(k, std::true_type{}));
     }
     return batch.n;
 }
