@@ -616,21 +616,24 @@ HM_AVX2 int SampleWide(const std::uint32_t* row0, const std::uint32_t* row1, int
 #endif
 
 
-// Magnified (at most one texel a pixel), a row's samples come from two
-// steps: first, once per texel column, the column's two texels weighted
-// by rows, c0 (256 - fy) + c1 fy (below 65536, kept less 32768 in signed
-// 16 bits); then per pixel the two columns' sums weighted by fx, with one
-// multiply-add: (V0 (256 - fx) + V1 fx + 32768) >> 16 is exactly the
-// two-step sum of the direct way.
-constexpr int kColumnsAtOnce = 256;
+// At most two texels a pixel (drawn larger, or smaller down to half), a
+// row's samples come from two steps: first, once per texel column, the
+// column's two texels weighted by rows, c0 (256 - fy) + c1 fy (below 65536,
+// kept less 32768 in signed 16 bits); then per pixel the two columns' sums
+// weighted by fx, with one multiply-add: (V0 (256 - fx) + V1 fx + 32768) >> 16
+// is exactly the two-step sum of the direct way.
+constexpr int kPixelsAtOnce = 256;
+// The most columns a batch reads, at two texels a pixel: two a pixel and
+// the last pixel's second one, with one to spare.
+constexpr int kColumnsAtOnce = 2 * kPixelsAtOnce + 2;
 // Room past the last column for the eight columns a step loads at once.
 constexpr int kColumnSlack = 8;
 
 // The weighed columns of a row, split in halves of 32 bits: blue and green
 // of each column, red and alpha of each column.
 struct WeighedColumns {
-    alignas(32) std::int32_t low[kColumnsAtOnce + 2 + kColumnSlack];
-    alignas(32) std::int32_t high[kColumnsAtOnce + 2 + kColumnSlack];
+    alignas(32) std::int32_t low[kColumnsAtOnce + kColumnSlack];
+    alignas(32) std::int32_t high[kColumnsAtOnce + kColumnSlack];
 };
 
 // Columns first to last of the two rows, as 16-bit channels less 32768.
@@ -638,14 +641,28 @@ HM_AVX2 void WeighColumns(const std::uint32_t* row0, const std::uint32_t* row1, 
                           std::int64_t last, WeighedColumns& out) {
     const __m256i top = _mm256_set1_epi16(static_cast<short>(256 - fy)), bottom = _mm256_set1_epi16(static_cast<short>(fy));
     const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
-    const __m256i halves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256i halves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7), zero = _mm256_setzero_si256();
+    auto weigh = [&](__m256i c0, __m256i c1) HM_AVX2 {
+        return _mm256_xor_si256(_mm256_add_epi16(_mm256_mullo_epi16(c0, top), _mm256_mullo_epi16(c1, bottom)), flip);
+    };
     std::int64_t x = first;
     int at = 0;
+    for (; x + 7 <= last; x += 8, at += 8) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row0 + x));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row1 + x));
+        // Columns 0 1 | 4 5 and 2 3 | 6 7, each blue green then red alpha.
+        const __m256i lo = weigh(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(b, zero));
+        const __m256i hi = weigh(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(b, zero));
+        auto split = [&](int pick) HM_AVX2 {
+            return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(lo), _mm256_castsi256_ps(hi), pick));
+        };
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.low + at), split(_MM_SHUFFLE(2, 0, 2, 0)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.high + at), split(_MM_SHUFFLE(3, 1, 3, 1)));
+    }
     for (; x + 3 <= last; x += 4, at += 4) {
         const __m256i c0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + x)));
         const __m256i c1 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + x)));
-        const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(c0, top), _mm256_mullo_epi16(c1, bottom));
-        const __m256i split = _mm256_permutevar8x32_epi32(_mm256_xor_si256(sum, flip), halves);
+        const __m256i split = _mm256_permutevar8x32_epi32(weigh(c0, c1), halves);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out.low + at), _mm256_castsi256_si128(split));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out.high + at), _mm256_extracti128_si256(split, 1));
     }
@@ -714,27 +731,68 @@ HM_AVX2 int SampleShifted(const std::uint32_t* row0, const std::uint32_t* row1, 
     return k;
 }
 
-// SampleLinearRow's samples eight at a time, magnified, while their texel
-// pairs lie inside the row (s is inside); returns how many it made.
-HM_AVX2 int SampleMagnified(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
-                            std::int64_t ds, int count, std::uint32_t* out) {
-    std::int64_t n = std::min(count, kColumnsAtOnce);  // the pixels from s whose texel pairs lie inside
+// One batch of a row's pixels for the column ways: the pixels from s (which
+// is inside) whose texel pairs lie inside the row, at most kPixelsAtOnce,
+// their columns weighed, and their positions from the first column's start
+// (below 2^25, in 32 bits).
+struct ColumnBatch {
+    int n = 0;
+    int start = 0, step = 0, endAt = 0;  // the first pixel's position, the step, the last pixel's position
+    WeighedColumns columns;
+
+    // A position, or the last pixel's where it lies past it.
+    int Clamp(int at) const { return step >= 0 ? std::min(at, endAt) : std::max(at, endAt); }
+    HM_AVX2 __m256i Clamp(__m256i at) const {
+        const __m256i last = _mm256_set1_epi32(endAt);
+        return step >= 0 ? _mm256_min_epi32(at, last) : _mm256_max_epi32(at, last);
+    }
+};
+
+// Fills `batch` for at most two texels a pixel; false when no pixel's pair lies inside.
+HM_AVX2 bool PrepareBatch(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
+                          std::int64_t ds, int count, ColumnBatch& batch) {
+    std::int64_t n = std::min(count, kPixelsAtOnce);
     const std::int64_t lastAt = s + (n - 1) * ds;
     const bool allInside = (lastAt >> 16) >= 0 && (lastAt >> 16) + 1 < width;  // the usual case: no division
     if (!allInside && ds > 0)
         n = std::min<std::int64_t>(n, ((static_cast<std::int64_t>(width - 1) << 16) - 1 - s) / ds + 1);
     else if (!allInside && ds < 0)
         n = std::min<std::int64_t>(n, s / -ds + 1);
-    if (n <= 0) return 0;
+    if (n <= 0) return false;
     const std::int64_t end = s + (n - 1) * ds;
     const std::int64_t first = std::min(s, end) >> 16, last = (std::max(s, end) >> 16) + 1;
-    WeighedColumns columns;
-    WeighColumns(row0, row1, fy, first, last, columns);
-    // Positions from the first column's start: below 2^25, in 32 bits.
-    const int start = static_cast<int>(s - (first << 16)), step = static_cast<int>(ds);
-    const int endAt = static_cast<int>(end - (first << 16));
+    WeighColumns(row0, row1, fy, first, last, batch.columns);
+    batch.n = static_cast<int>(n);
+    batch.start = static_cast<int>(s - (first << 16));
+    batch.step = static_cast<int>(ds);
+    batch.endAt = static_cast<int>(end - (first << 16));
+    return true;
+}
+
+// 32768 x 256 for the columns' offset, and rounding.
+constexpr int kColumnBias = (1 << 23) + (1 << 15);
+
+// A batch's samples from `eight(k, clamped)`, pixels k to k + 7 of it;
+// `clamped` (std::true_type) for the last few, the pixels past the batch's
+// last at its position.  Returns how many it made.
+template <typename Eight>
+HM_AVX2 int SampleBatch(const ColumnBatch& batch, std::uint32_t* out, Eight eight) {
+    int k = 0;
+    for (; k + 8 <= batch.n; k += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), eight(k, std::false_type{}));
+    if (k < batch.n) {
+        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(batch.n - k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + k), lanes, eight(k, std::true_type{}));
+    }
+    return batch.n;
+}
+
+// A batch's samples eight at a time, magnified (at most one texel a pixel).
+HM_AVX2 int SampleMagnified(const ColumnBatch& batch, std::uint32_t* out) {
+    const WeighedColumns& columns = batch.columns;
+    const int start = batch.start, step = batch.step;
     const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(step));
-    const __m256i bias = _mm256_set1_epi32((1 << 23) + (1 << 15));  // 32768 x 256 for the columns' offset, and rounding
+    const __m256i bias = _mm256_set1_epi32(kColumnBias);
     const __m256i byteMask = _mm256_set1_epi32(0xFF), full = _mm256_set1_epi32(256);
     const __m256i order = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1, 4, 5, 2, 3, 6,
                                            7, 8, 9, 12, 13, 10, 11, 14, 15);
@@ -762,22 +820,75 @@ HM_AVX2 int SampleMagnified(const std::uint32_t* row0, const std::uint32_t* row1
             _mm256_packus_epi16(_mm256_packs_epi32(bgA, raA), _mm256_packs_epi32(bgB, raB));
         return _mm256_shuffle_epi8(bytes, order);
     };
-    int k = 0;
-    for (; k + 8 <= n; k += 8) {
-        const int base = (step >= 0 ? start + k * step : start + (k + 7) * step) >> 16;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
-                            eight(_mm256_add_epi32(_mm256_set1_epi32(start + k * step), steps), base));
-    }
-    if (k < n) {  // past the last pixel: the last pixel again
-        const __m256i raw = _mm256_add_epi32(_mm256_set1_epi32(start + k * step), steps);
-        const __m256i at =
-            step >= 0 ? _mm256_min_epi32(raw, _mm256_set1_epi32(endAt)) : _mm256_max_epi32(raw, _mm256_set1_epi32(endAt));
-        const int base = (step >= 0 ? start + k * step : std::max(start + (k + 7) * step, endAt)) >> 16;
-        alignas(32) std::uint32_t tail[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(tail), eight(at, base));
-        std::copy(tail, tail + (n - k), out + k);
-    }
-    return static_cast<int>(n);
+    return SampleBatch(batch, out, [&](int k, auto clamped) HM_AVX2 {
+        const int from = start + k * step, to = from + 7 * step;
+        const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(from), steps);
+        if constexpr (clamped) return eight(batch.Clamp(at), std::min(batch.Clamp(from), batch.Clamp(to)) >> 16);
+        return eight(at, std::min(from, to) >> 16);
+    });
+}
+
+// A batch's samples eight at a time, drawn smaller down to half size (one
+// to two texels a pixel).  Four pixels lie at most six columns apart, so
+// each four take their columns and the next ones from one window of eight
+// columns: lanes 2j and 2j + 1 hold pixel j's two columns.
+HM_AVX2 int SampleReduced(const ColumnBatch& batch, std::uint32_t* out) {
+    const WeighedColumns& columns = batch.columns;
+    const int start = batch.start, step = batch.step;
+    const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3), _mm256_set1_epi32(step));
+    const __m256i nextColumn = _mm256_setr_epi32(0, 1 << 16, 0, 1 << 16, 0, 1 << 16, 0, 1 << 16);
+    const __m256i pairedSteps = _mm256_add_epi32(steps, nextColumn);
+    const __m256i bias = _mm256_set1_epi32(kColumnBias), full = _mm256_set1_epi16(256);
+    // fx (a position's second byte) in both 16-bit halves of its lane.
+    const __m256i fxTwice = _mm256_setr_epi8(1, -1, 1, -1, 5, -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1, 1, -1, 1, -1, 5,
+                                             -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1);
+    // A pixel's two columns' halves, (b0 g0) (b1 g1), as the pairs (b0 b1) (g0 g1);
+    // then, in the packed bytes, two pixels' b g b g r a r a as b g r a b g r a.
+    const __m256i pairs = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1, 4, 5, 2, 3, 6,
+                                           7, 8, 9, 12, 13, 10, 11, 14, 15);
+    // Four pixels from the window of columns at `base`, at `at` from the
+    // window's start (each twice, the second a column on), as 16-bit
+    // channels: pixels 0 1 | 2 3, blue green blue green red alpha red alpha.
+    auto four = [&](__m256i at, int base) HM_AVX2 {
+        const __m256i column = _mm256_srli_epi32(at, 16);
+        const __m256i fx = _mm256_shuffle_epi8(at, fxTwice);
+        const __m256i w = _mm256_blend_epi16(_mm256_sub_epi16(full, fx), fx, 0xAA);  // 256 - fx | fx
+        auto half = [&](const std::int32_t* from) HM_AVX2 {
+            const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + base));
+            const __m256i paired = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(window, column), pairs);
+            return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(paired, w), bias), 16);
+        };
+        return _mm256_packs_epi32(half(columns.low), half(columns.high));
+    };
+    // Pixels 0 1 4 5 | 2 3 6 7 as the packs leave them, put in order.
+    auto eight = [&](__m256i firstFour, __m256i nextFour) HM_AVX2 {
+        return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(_mm256_packus_epi16(firstFour, nextFour), pairs), 0xD8);
+    };
+    // The four pixels from position `from`.
+    auto fourFrom = [&](int from, auto clamped) HM_AVX2 {
+        const int to = from + 3 * step;
+        if constexpr (clamped) {
+            const int base = std::min(batch.Clamp(from), batch.Clamp(to)) >> 16;
+            const __m256i at = batch.Clamp(_mm256_add_epi32(_mm256_set1_epi32(from), steps));
+            return four(_mm256_add_epi32(_mm256_sub_epi32(at, _mm256_set1_epi32(base << 16)), nextColumn), base);
+        }
+        const int base = std::min(from, to) >> 16;
+        return four(_mm256_add_epi32(_mm256_set1_epi32(from - (base << 16)), pairedSteps), base);
+    };
+    return SampleBatch(batch, out, [&](int k, auto clamped) HM_AVX2 {
+        const int from = start + k * step;
+        return eight(fourFrom(from, clamped), fourFrom(from + 4 * step, clamped));
+    });
+}
+
+// SampleLinearRow's samples by columns, at most two texels a pixel, while
+// their texel pairs lie inside the row (s is inside); returns how many it
+// made, at most a batch.
+HM_AVX2 int SampleByColumns(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
+                            std::int64_t ds, int count, std::uint32_t* out) {
+    ColumnBatch batch;
+    if (!PrepareBatch(row0, row1, width, fy, s, ds, count, batch)) return 0;
+    return ds >= -65536 && ds <= 65536 ? SampleMagnified(batch, out) : SampleReduced(batch, out);
 }
 }  // namespace
 #endif
@@ -806,11 +917,14 @@ namespace {
     while (k < count && !inside(s)) one();
 #ifdef HM_RUN_AVX2
     if (vectors >= VectorWidth::kAvx2) {
-        const int done = ds == 65536                   ? SampleShifted(row0, row1, width, fy, s, count - k, out + k)
-                         : ds >= -65536 && ds <= 65536 ? SampleMagnified(row0, row1, width, fy, s, ds, count - k, out + k)
-                                                       : SampleWide(row0, row1, width, fy, s, ds, count - k, out + k);
-        k += done;
-        s += done * ds;
+        int done = 0;
+        do {
+            done = ds == 65536                     ? SampleShifted(row0, row1, width, fy, s, count - k, out + k)
+                   : ds >= -131072 && ds <= 131072 ? SampleByColumns(row0, row1, width, fy, s, ds, count - k, out + k)
+                                                   : SampleWide(row0, row1, width, fy, s, ds, count - k, out + k);
+            k += done;
+            s += done * ds;
+        } while (done == kPixelsAtOnce && k < count && inside(s));  // a whole batch by columns: more may follow
     }
 #endif
     for (; k + 4 <= count && inside(s + 3 * ds); k += 4, s += 4 * ds) {

@@ -68,6 +68,7 @@ std::vector<std::uint32_t> Rows(int width, bool extremes) {
 TEST(SampleLinearRow, EverySampleIsTheDirectMixOfItsFourTexels) {
     constexpr int kWidth = 300;  // wider than one batch of columns
     constexpr std::int64_t kTexel = 65536, kThird = kTexel * 2 / 3;  // drawn at one and a half times
+    constexpr std::int64_t kNineTenths = kTexel * 10 / 9, kFourFifths = kTexel * 5 / 4;  // drawn smaller
     struct Case {
         const char* what;
         std::int64_t s, ds;
@@ -105,6 +106,18 @@ TEST(SampleLinearRow, EverySampleIsTheDirectMixOfItsFourTexels) {
         {"just over two texels a pixel", 3 * kTexel, 2 * kTexel + 1, 40, 3},
         {"batches at two texels a pixel", 1 * kTexel + 0x4321, 2 * kTexel, 300, 222, 700},
         {"mirrored batches, the second clamped", 400 * kTexel + 3, -2 * kTexel, 300, 222, 700},
+        // Drawn smaller down to half size: four pixels' columns from one window of eight.
+        {"drawn at nine tenths", 5 * kTexel + 4321, kNineTenths, 150, 111},
+        {"mirrored at four fifths", 230 * kTexel + 999, -kFourFifths, 181, 47},
+        {"just over one texel a pixel", 3 * kTexel + 65535, kTexel + 1, 77, 201},
+        {"mirrored, just under two texels a pixel", 290 * kTexel + 12345, -2 * kTexel + 1, 133, 19},
+        {"nine tenths from left of the row", -4 * kTexel - 5, kNineTenths, 90, 12},
+        {"four fifths up to the right end", (kWidth - 60) * kTexel + 777, kFourFifths, 70, 80},
+        {"mirrored nine tenths past the left end", 40 * kTexel + 5, -kNineTenths, 60, 81},
+        {"three pixels at four fifths", 9 * kTexel + 3, kFourFifths, 3, 30},
+        {"five pixels, mirrored at nine tenths", 9 * kTexel + 3, -kNineTenths, 5, 31},
+        {"nine tenths, two batches", 2 * kTexel + 31, kNineTenths, 270, 140, 700},
+        {"mirrored four fifths, two batches", 600 * kTexel + 17, -kFourFifths, 300, 141, 700},
         // Rows narrower than a step's columns, clamped at both ends.
         {"a narrow row, clamped at both ends", -3 * kTexel + 100, kThird, 40, 60, 5},
         {"mirrored across a narrow row", 9 * kTexel, -kThird, 40, 61, 5},
