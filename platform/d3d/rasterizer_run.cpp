@@ -697,20 +697,30 @@ HM_AVX2 int SampleShifted(const std::uint32_t* row0, const std::uint32_t* row1, 
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + at + 4 * half)));
         return _mm256_add_epi16(_mm256_mullo_epi16(c0, top), _mm256_mullo_epi16(c1, bottom));
     };
-    // Pixels 0 1 4 5 | 2 3 6 7 as the packs leave them, put in order.
+    // Pixels 0 1 4 5 | 2 3 6 7 as the packs leave them, put in order; the
+    // last step of a row, whose texels still lie inside, stores only the
+    // row's last pixels.
     auto store = [&](int k, __m256i low, __m256i high) HM_AVX2 {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
-                            _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
+        const __m256i eight = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+        if (k + 8 <= n) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), eight);
+        } else {
+            const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(out + k), lanes, eight);
+        }
     };
+    // Steps while they make pixels of the row, the last too when its texels
+    // (eight from `first + k`, and the one after) lie inside.
+    auto more = [&](int k) { return k + 8 <= n || (k < n && first + k + 8 <= width - 1); };
     int k = 0;
     if (fx == 0) {
         const __m256i round = _mm256_set1_epi16(128);
-        for (; k + 8 <= n; k += 8) {
+        for (; more(k); k += 8) {
             const std::int64_t at = first + k;
             store(k, _mm256_srli_epi16(_mm256_add_epi16(columns(at, 0), round), 8),
                   _mm256_srli_epi16(_mm256_add_epi16(columns(at, 1), round), 8));
         }
-        return k;
+        return std::min(k, n);
     }
     const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
     const __m256i weights = _mm256_set1_epi32(fx << 16 | (256 - fx));
@@ -724,11 +734,11 @@ HM_AVX2 int SampleShifted(const std::uint32_t* row0, const std::uint32_t* row1, 
         };
         return _mm256_packs_epi32(sample(_mm256_unpacklo_epi16(v0, v1)), sample(_mm256_unpackhi_epi16(v0, v1)));
     };
-    for (; k + 8 <= n; k += 8) {
+    for (; more(k); k += 8) {
         const std::int64_t at = first + k;
         store(k, four(columns(at, 0), columns(at + 1, 0)), four(columns(at, 1), columns(at + 1, 1)));
     }
-    return k;
+    return std::min(k, n);
 }
 
 // One batch of a row's pixels for the column ways: the pixels from s (which
