@@ -578,13 +578,17 @@ void FilteredRow(const Context& c, const RunSetup& plan, PixelRun& r, std::int64
     const std::uint32_t* row0 = c.texels + static_cast<std::size_t>(Address(t >> 16, c.texHeight, c.wrapV)) * c.texPitch;
     const std::uint32_t* row1 =
         c.texels + static_cast<std::size_t>(Address((t >> 16) + 1, c.texHeight, c.wrapV)) * c.texPitch;
+    // Where the samples start again from the restart's own position and step;
+    // not at all where those go on from the first's.
+    std::int64_t at = n;
+    if (restart && (restart->ds != c.ds || restart->s != s.s + restart->at * c.ds)) at = restart->at;
     // Texel centres on pixel centres (a sprite at its own size on whole
     // pixels): every sample is its texel, (256 256 c + 32768) >> 16, and the
     // row is drawn from the texels themselves.  The next row of pixels reads
     // the second row.
     const std::int64_t first = (s.s - 0x8000) >> 16;
-    if (fy == 0 && c.ds == 65536 && (((s.s - 0x8000) >> 8) & 0xFF) == 0 && first >= 0 && first + n <= c.texWidth &&
-        (!restart || (restart->ds == c.ds && restart->s == s.s + restart->at * c.ds))) {
+    if (fy == 0 && at == n && c.ds == 65536 && (((s.s - 0x8000) >> 8) & 0xFF) == 0 && first >= 0 &&
+        first + n <= c.texWidth) {
         PrefetchTexels(row1 + first, n, 1);
         r.texels = row0 + first;
         r.count = static_cast<int>(n);
@@ -601,10 +605,6 @@ void FilteredRow(const Context& c, const RunSetup& plan, PixelRun& r, std::int64
         const std::int64_t to = std::clamp<std::int64_t>((std::max(s.s, s.s + (n - 1) * c.ds) >> 16) + 1, 0, c.texWidth - 1);
         PrefetchTexels(c.texels + static_cast<std::size_t>(next) * c.texPitch + from, to - from + 1, 1);
     }
-    // Where the samples start again from the restart's own position and step;
-    // not at all where those go on from the first's.
-    std::int64_t at = n;
-    if (restart && (restart->ds != c.ds || restart->s != s.s + restart->at * c.ds)) at = restart->at;
     constexpr int kChunk = 256;
     std::uint32_t samples[kChunk];
     r.texels = samples;

@@ -38,14 +38,6 @@ inline std::uint32_t BlendPixel(std::uint32_t src, std::uint32_t dst, int repeat
         const int sa = Channel(src, 24);
         if (B == RunBlend::kAlpha && sa == 255) return 0xFF000000u | src;
         int rgb[3];
-        if (B == RunBlend::kAdd && sa == 255) {  // (s 255 + 127) / 255 is s: the source's channels added
-            for (int i = 0; i < 3; ++i) {
-                int v = Channel(dst, 16 - 8 * i);
-                for (int n = 0; n < repeat; ++n) v = std::min(255, v + Channel(src, 16 - 8 * i));
-                rgb[i] = v;
-            }
-            return Pack(255, rgb[0], rgb[1], rgb[2]);
-        }
         for (int i = 0; i < 3; ++i) {
             const int s = Channel(src, 16 - 8 * i);
             int v = Channel(dst, 16 - 8 * i);
