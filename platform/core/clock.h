@@ -1,6 +1,8 @@
 // The headless host's virtual clock.  Sleep on the main thread advances
-// it; timeGetTime reads it.  Listeners (the headless mixer) run on the main
-// thread after every advance, with the old and the new time.
+// it, by exactly what was asked, once every thread the game started waits
+// (the game's other threads take no virtual time: a worker's own Sleep only
+// yields); timeGetTime reads it.  Listeners (the headless mixer) run on the
+// main thread after every advance, with the old and the new time.
 #pragma once
 
 #include <functional>

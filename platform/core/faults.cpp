@@ -6,6 +6,8 @@
 #include <mutex>
 #include <set>
 
+#include "platform/core/internal.h"
+
 namespace platform::faults {
 namespace {
 struct Armed {
@@ -70,6 +72,7 @@ std::optional<std::int64_t> Take(std::string_view call) {
     if (g_held.find(call) != g_held.end()) {
         int& waiting = g_waiting[std::string(call)];
         ++waiting;
+        const core_internal::HeldCall held;
         g_released.wait_for(lock, kLongestHold, [&] { return g_held.find(call) == g_held.end(); });
         --waiting;
     }

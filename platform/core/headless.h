@@ -31,9 +31,9 @@
 
 namespace platform::headless {
 
-// Back to a fresh start: clock 0, no sleeps recorded, no faults armed, no
-// boxes recorded, keyboard up, no pads, no windows, classes or queued
-// messages, no hooks.
+// Back to a fresh start: clock 0, the generator (hm::rand) as a program
+// starts, no sleeps recorded, no faults armed, no boxes recorded, keyboard
+// up, no pads, no windows, classes or queued messages, no hooks.
 void ResetAll();
 
 // ---- Keyboard: the 256 bytes GetDeviceState of the keyboard returns ----------
@@ -75,6 +75,13 @@ using TurnHook = std::function<void()>;
 void SetTurnHook(TurnHook hook);
 // How often WaitMessage was called.
 int WaitMessageCount();
+
+// ---- Threads -----------------------------------------------------------------------
+// From now on every thread but the main one pauses for up to `mostMs` real
+// milliseconds, of lengths drawn from `seed`, where a busy machine would
+// leave it behind (0: never).  The headless clock waits for the game's
+// threads, so nothing the game does may change with it.
+void SetThreadPauses(int mostMs, unsigned seed = 1);
 
 // ---- Windows ---------------------------------------------------------------------
 struct WindowInfo {

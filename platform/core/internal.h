@@ -2,6 +2,8 @@
 // code.
 #pragma once
 
+#include <chrono>
+
 #include "platform/core/win32.h"
 #include "platform/core/winuser.h"
 
@@ -12,6 +14,28 @@ void ShowPendingMessageBoxes();
 
 void ResetWindows();
 void ResetMessageBoxes();
+
+// Waits, for real and at most `bound`, until every thread started with
+// CreateThread has ended or is inside a wait that nothing signalled would
+// end (a wait with a timeout counts as waiting); false when the bound ran
+// out first.  The headless host's clock moves only then.
+bool WaitUntilThreadsWait(std::chrono::milliseconds bound);
+// While it lives, the calling thread counts as waiting: it is held inside a
+// call by a test (platform::faults::Hold), which only the test ends.
+class HeldCall {
+public:
+    HeldCall();
+    ~HeldCall();
+    HeldCall(const HeldCall&) = delete;
+    HeldCall& operator=(const HeldCall&) = delete;
+};
+
+// On a thread other than the main one: pauses it for a random few real
+// milliseconds while a test asks for it (headless::SetThreadPauses), at the
+// points where a slow machine would leave it behind (its start, each wake,
+// each sleep, each sound buffer it unlocks, each band it draws).  Costs a
+// load while off.
+void PauseThread();
 
 }  // namespace platform::core_internal
 

@@ -1,6 +1,8 @@
 // Time, sleeping, threads and events.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -8,7 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/backend.h"
 #include "platform/core/faults.h"
+#include "platform/core/headless.h"
+#include "platform/core/internal.h"
 #include "platform/core/win32.h"
 #include "platform/host/host.h"
 
@@ -45,7 +50,19 @@ struct Event : KernelObject {
 struct ThreadState {
     bool finished = false;  // guarded by g_kernelMutex
     DWORD exitCode = STILL_ACTIVE;
+    // While the thread is inside a wait, the objects it waits for (on its
+    // own stack until the wait returns); guarded by g_kernelMutex.
+    const std::vector<KernelObject*>* waitingFor = nullptr;
+    bool waitAll = false;
+    // Inside a call a test holds (platform::faults::Hold); guarded by
+    // g_kernelMutex.
+    bool held = false;
 };
+
+// The threads started and not yet seen to end, for WaitUntilThreadsWait;
+// guarded by g_kernelMutex.
+std::vector<std::shared_ptr<ThreadState>>& g_started = *new std::vector<std::shared_ptr<ThreadState>>;
+thread_local ThreadState* t_state = nullptr;
 
 struct Thread : KernelObject {
     std::thread thread;
@@ -76,6 +93,27 @@ void Consume(KernelObject* object) {
         if (!e->manualReset) e->signalled = false;
 }
 
+// Would a wait for these objects return now?  Caller holds g_kernelMutex.
+bool WouldWake(const std::vector<KernelObject*>& objects, bool waitAll) {
+    if (waitAll) return std::all_of(objects.begin(), objects.end(), IsSignalled);
+    return std::any_of(objects.begin(), objects.end(), IsSignalled);
+}
+
+// Has every started thread ended, or is it inside a wait that nothing would
+// end yet?  Caller holds g_kernelMutex.
+bool AllThreadsWait() {
+    std::erase_if(g_started, [](const std::shared_ptr<ThreadState>& s) { return s->finished; });
+    return std::all_of(g_started.begin(), g_started.end(), [](const std::shared_ptr<ThreadState>& s) {
+        return s->held || (s->waitingFor && !WouldWake(*s->waitingFor, s->waitAll));
+    });
+}
+
+// The headless host's pauses of the game's threads (SetThreadPauses): the
+// longest, in real milliseconds (0: none), and the generator of their
+// lengths, shared by every thread.
+std::atomic<int> g_pauseMostMs{0};
+std::atomic<std::uint64_t> g_pauseState{0};
+
 }  // namespace
 
 HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID param, DWORD, DWORD* threadId) {
@@ -84,9 +122,17 @@ HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID param, D
     auto* t = new Thread;
     t->id = g_nextThreadId.fetch_add(1);
     if (threadId) *threadId = t->id;
+    {
+        // Counted from before it runs, so that no wait for the threads to
+        // settle can miss it.
+        std::lock_guard lock(g_kernelMutex);
+        g_started.push_back(t->state);
+    }
     try {
         t->thread = std::thread([state = t->state, start, param, id = t->id]() {
             t_threadId = id;
+            t_state = state.get();
+            platform::core_internal::PauseThread();
             DWORD code = 0;
             try {
                 code = start(param);
@@ -99,9 +145,14 @@ HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID param, D
             g_kernelChanged.notify_all();
         });
     } catch (...) {
+        {
+            std::lock_guard lock(g_kernelMutex);
+            t->state->finished = true;
+        }
         delete t;
         return nullptr;
     }
+    platform::host::Current().windows.ThreadStarted();
     return static_cast<KernelObject*>(t);
 }
 
@@ -174,11 +225,63 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     long index = ready();
     if (index >= 0) return WAIT_OBJECT_0 + static_cast<DWORD>(index);
     if (ms == 0) return WAIT_TIMEOUT;
+    // A started thread says what it waits for, so that a wait for every
+    // thread to settle knows it is waiting, and wakes to look again.
+    if (t_state) {
+        t_state->waitingFor = &objects;
+        t_state->waitAll = waitAll != FALSE;
+        g_kernelChanged.notify_all();
+    }
+    bool woken = true;
     if (ms == INFINITE) {
         g_kernelChanged.wait(lock, [&] { return (index = ready()) >= 0; });
-    } else if (!g_kernelChanged.wait_for(lock, std::chrono::milliseconds(ms),
-                                         [&] { return (index = ready()) >= 0; })) {
-        return WAIT_TIMEOUT;
+    } else {
+        woken = g_kernelChanged.wait_for(lock, std::chrono::milliseconds(ms), [&] { return (index = ready()) >= 0; });
     }
-    return WAIT_OBJECT_0 + static_cast<DWORD>(index);
+    if (t_state) t_state->waitingFor = nullptr;
+    lock.unlock();
+    if (t_state) platform::core_internal::PauseThread();
+    return woken ? WAIT_OBJECT_0 + static_cast<DWORD>(index) : WAIT_TIMEOUT;
 }
+
+namespace platform::core_internal {
+
+bool WaitUntilThreadsWait(std::chrono::milliseconds bound) {
+    std::unique_lock lock(g_kernelMutex);
+    return g_kernelChanged.wait_for(lock, bound, AllThreadsWait);
+}
+
+HeldCall::HeldCall() {
+    if (!t_state) return;
+    std::lock_guard lock(g_kernelMutex);
+    t_state->held = true;
+    g_kernelChanged.notify_all();
+}
+
+HeldCall::~HeldCall() {
+    if (!t_state) return;
+    std::lock_guard lock(g_kernelMutex);
+    t_state->held = false;
+}
+
+void PauseThread() {
+    const int most = g_pauseMostMs.load(std::memory_order_relaxed);
+    if (most <= 0 || platform::IsMainThread()) return;
+    // splitmix64: its own numbers, so that no pause touches the game's rand.
+    std::uint64_t z = g_pauseState.fetch_add(0x9E3779B97F4A7C15ull) + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    std::this_thread::sleep_for(std::chrono::microseconds(z % (static_cast<std::uint64_t>(most) * 1000 + 1)));
+}
+
+}  // namespace platform::core_internal
+
+namespace platform::headless {
+
+void SetThreadPauses(int mostMs, unsigned seed) {
+    g_pauseState.store(seed);
+    g_pauseMostMs.store(mostMs < 0 ? 0 : mostMs);
+}
+
+}  // namespace platform::headless

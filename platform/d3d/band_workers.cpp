@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/core/internal.h"
+
 namespace platform::d3d {
 namespace {
 std::atomic<int> g_threads{1};
@@ -39,6 +41,7 @@ void BandWorkers::TakeBands(std::unique_lock<std::mutex>& lock) {
         const int band = next_++;
         const std::function<void(int)>& draw = *draw_;
         lock.unlock();
+        core_internal::PauseThread();
         draw(band);
         lock.lock();
         if (++finished_ == bands_) done_.notify_all();

@@ -7,11 +7,13 @@
 #include <map>
 #include <mutex>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
 #include "platform/core/backend.h"
 #include "platform/core/clock.h"
+#include "platform/core/crt.h"
 #include "platform/core/faults.h"
 #include "platform/core/headless.h"
 #include "platform/core/internal.h"
@@ -106,6 +108,7 @@ bool ShownPicture(HWND window, WindowPicture* out) {
 
 void ResetAll() {
     SetClock(0);
+    hm::srand(1);  // the generator as a program starts with it
     ResetSleepRecord();
     platform::faults::ClearAll();
     platform::core_internal::ResetMessageBoxes();
@@ -124,26 +127,43 @@ void ResetAll() {
 namespace platform::headless_host {
 namespace {
 
+// How long the main thread waits for a thread that never waits (one
+// spinning, or stuck outside the layer's waits) before time moves anyway.
+constexpr auto kLongestRun = std::chrono::seconds(30);
+
+void LetThreadsRun() {
+    if (core_internal::WaitUntilThreadsWait(kLongestRun)) return;
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        std::fprintf(stderr, "headless: a thread of the game ran %lld s without waiting; the clock moves on\n",
+                     static_cast<long long>(kLongestRun.count()));
+}
+
 class HeadlessWindows final : public host::Windows {
 public:
     DWORD Now() override { return headless::g_now.load(); }
 
+    // The game's other threads take no virtual time: whatever they were
+    // woken for is done before the clock moves on, so how fast they ran
+    // never shows in the clock.  A sleep of the main thread first lets
+    // them run until each waits, then moves the clock by exactly what was
+    // asked (a music stream's notification may wake its refill thread
+    // meanwhile: the mixer waits for it), then lets them run again, so that
+    // a flag a worker clears is already clear when the sleep returns.
     void Sleep(DWORD ms) override {
         if (!platform::IsMainThread()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            // Worker time is not counted: the sleep only lets others run.
+            core_internal::PauseThread();
+            std::this_thread::yield();
             return;
         }
+        LetThreadsRun();
         headless::g_slept.fetch_add(ms);
         headless::AdvanceClock(ms);
-        // Give worker threads a chance to run, as real sleeping would.  The
-        // frame pacer's short waits only yield; a longer wait (a retry or a
-        // poll of a busy music stream) also lets a twentieth of it pass for
-        // real, so a loaded machine's refill threads keep up with the
-        // game's bounded waits.
-        if (ms >= 20)
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms / 20));
-        else
-            std::this_thread::yield();
+        LetThreadsRun();
+    }
+    void ThreadStarted() override {
+        if (platform::IsMainThread()) LetThreadsRun();
     }
 
     void NameProgram(const char*) override {}

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/core/backend.h"
 #include "platform/core/clock.h"
+#include "platform/core/internal.h"
 #include "platform/d3d/draw_record.h"
 #include "platform/host/headless_host.h"
 #include "platform/sound/headless_audio.h"
@@ -21,7 +23,8 @@ using sound::Mixer;
 
 constexpr std::size_t kStepFrames = kOutputRate / 100;       // 10 ms
 constexpr std::size_t kCaptureLimit = std::size_t{1} << 23;  // frames kept, about three minutes
-constexpr auto kRefillWait = std::chrono::seconds(1);
+constexpr auto kRefillWait = std::chrono::seconds(1);      // for a refill asked of another thread
+constexpr auto kLongestRefills = std::chrono::seconds(30);  // a thread that never waits
 
 // Guarded by the mixer's mutex.
 int g_listener = 0;
@@ -38,16 +41,28 @@ void ReserveCapture() {
     if (g_capture.capacity() < kMost) g_capture.reserve(kMost);
 }
 
+// A notification asked a buffer's owner to refill it: the mix goes on once
+// it has.  On the main thread the refill threads run until each waits again
+// (none takes virtual time); a refill still missing then will never come.
+void WaitForRefills(Mixer& mixer, std::unique_lock<std::mutex>& lock) {
+    if (platform::IsMainThread()) {
+        lock.unlock();
+        core_internal::WaitUntilThreadsWait(kLongestRefills);
+        lock.lock();
+        if (mixer.RefillPending()) mixer.DropPendingRefills();
+        return;
+    }
+    if (!mixer.changed.wait_for(lock, kRefillWait, [&] { return !mixer.RefillPending(); }))
+        mixer.DropPendingRefills();
+}
+
 void Advance(DWORD from, DWORD to) {
     Mixer& mixer = Mixer::Instance();
     std::unique_lock lock(mixer.mutex);
     g_clockMs += static_cast<DWORD>(to - from);
     const std::uint64_t target = g_clockMs * kOutputRate / 1000;
     while (g_mixedFrames < target) {
-        if (g_lockstep.load() && mixer.RefillPending()) {
-            if (!mixer.changed.wait_for(lock, kRefillWait, [&] { return !mixer.RefillPending(); }))
-                mixer.DropPendingRefills();
-        }
+        if (g_lockstep.load() && mixer.RefillPending()) WaitForRefills(mixer, lock);
         const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(kStepFrames, target - g_mixedFrames));
         g_mixedFrames += frames;
         if (!headless::Recording()) {  // the cursors move, nothing is kept

@@ -28,6 +28,9 @@ public:
     virtual DWORD Now() = 0;
     // Sleep as the given thread would; any thread.
     virtual void Sleep(DWORD ms) = 0;
+    // The calling thread has just started one of the game's threads
+    // (CreateThread); a host of virtual time lets it run until it waits.
+    virtual void ThreadStarted() {}
 
     // The first window class the game registers names the program to the
     // desktop.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/core/faults.h"
+#include "platform/core/internal.h"
 #include "platform/host/host.h"
 #include "platform/sound/headless_audio.h"
 #include "platform/sound/mixer.h"
@@ -212,6 +213,14 @@ public:
     }
 
     HRESULT Unlock(void* audio1, DWORD bytes1, void* audio2, DWORD bytes2) override {
+        const HRESULT result = StoreLocked(audio1, bytes1, audio2, bytes2);
+        // A slow machine may leave a refill thread behind right after it
+        // handed its data over.
+        core_internal::PauseThread();
+        return result;
+    }
+
+    HRESULT StoreLocked(void* audio1, DWORD bytes1, void* audio2, DWORD bytes2) {
         Mixer& mixer = Mixer::Instance();
         std::lock_guard lock(mixer.mutex);
         Voice& v = *voice_;

@@ -707,6 +707,7 @@ TEST(CharaBehaviourCarrying, TheHeldObjectSitsInTheFramesHandMirroredByFacing) {
 
 TEST(CharaBehaviourCarrying, ADroppedObjectGoesBackToTheFieldOnceAndAPressPicksItUp) {
     hmtest::RunInChild([] {
+        GetFieldObjectList()->Clear();  // the field it counts starts empty
         gObjectsDeleted = 0;
         PlayerRecord* record = Player(100, 200);
         auto* object = new CountedObject();

@@ -30,6 +30,7 @@ void LoadCourse(const std::vector<Record>& zones) {
     RaceCPUDataSet* set = GetRaceCPUDataSet();
     set->Destroy();
     ASSERT_TRUE(set->Create(1));
+    hmtest::AtTestEnd([] { GetRaceCPUDataSet()->Destroy(); });
     const Bytes file = hm::tools::MakeRecordFile(zones);
     ASSERT_TRUE(StageOpen().ParseRaceCPUData(set->Data(), file.data(), file.size()));
 }

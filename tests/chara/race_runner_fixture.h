@@ -12,6 +12,7 @@
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 #include "tools/lib/assets.h"
+#include "tests/support/harness.h"
 
 namespace racetest {
 
@@ -30,6 +31,7 @@ inline void LoadCourse(const std::vector<Record>& records) {
     StageSet* stages = GetStageSet();
     stages->Destroy();
     stages->Create(1);
+    hmtest::AtTestEnd([] { GetStageSet()->Destroy(); });
     const hm::tools::Bytes bytes = hm::tools::MakeRecordFile(records);
     EXPECT_TRUE(StageOpen().ParseStage(stages->Current(), bytes.data(), bytes.size()));
 }

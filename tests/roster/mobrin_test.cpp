@@ -266,6 +266,7 @@ TEST(Mobrin, TheThirdObjectGroupStrikesTheVictimTheFirstTwoJuggled) {
         GetFieldObjectList()->Clear();
         fight.Place(0, 300, 200, true);
         for (int i = 2; i < kPlayerCount; ++i) fight.Place(i, 800, 100 + 30.0f * static_cast<float>(i), false);
+        hm::srand(1);  // the held object's power is drawn
         fight.Record(0).SetCarried(GetFieldObjectList()->CreateItem(2));
         const FieldObject* held = fight.Record(0).carried.get();
         fight.Place(1, 300 + (held->swingBox[0] + held->swingBox[2]) * -0.5f, 200, false);

@@ -11,11 +11,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "foundation/app_window.h"
 #include "foundation/graphics_device.h"
@@ -38,6 +40,50 @@ namespace {
 int g_turns = 0;
 constexpr int kGraceTurns = 1000;
 
+// A child never returns into the test program: whatever ends its body (a
+// fatal failure, an exception) ends the child, or it would go on to run the
+// parent's other tests.
+[[noreturn]] void EndChild(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code);
+}
+
+// Appended after the result printer, so the failure is printed first.
+class EndChildAtFatalFailure : public ::testing::EmptyTestEventListener {
+    void OnTestPartResult(const ::testing::TestPartResult& result) override {
+        if (result.fatally_failed()) EndChild(1);
+    }
+};
+
+// The child's body; its result, 1 when it failed.
+int RunChildBody(const std::function<void()>& body, int before) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "the child threw: " << e.what();
+        return 1;
+    } catch (...) {
+        ADD_FAILURE() << "the child threw";
+        return 1;
+    }
+    return FailedSince(before) ? 1 : 0;
+}
+
+// The undoings of the running test (AtTestEnd), last first.
+std::vector<std::function<void()>>& Undoings() {
+    static std::vector<std::function<void()>> undoings;
+    return undoings;
+}
+
+class UndoAtTestEnd : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        std::vector<std::function<void()>> undoings = std::move(Undoings());
+        Undoings().clear();
+        for (auto it = undoings.rbegin(); it != undoings.rend(); ++it) (*it)();
+    }
+};
+
 const ::testing::TestResult* CurrentResult() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     return test != nullptr ? test->result() : nullptr;
@@ -56,6 +102,19 @@ bool FailedSince(int parts) {
         if (result->GetTestPartResult(i).failed()) return true;
     }
     return false;
+}
+
+void AtTestEnd(std::function<void()> undo) {
+    if (::testing::UnitTest::GetInstance()->current_test_info() == nullptr) {
+        undo();
+        return;
+    }
+    static const bool listening = [] {
+        ::testing::UnitTest::GetInstance()->listeners().Append(new UndoAtTestEnd);
+        return true;
+    }();
+    (void)listening;
+    Undoings().push_back(std::move(undo));
 }
 
 void ResetHeadless() {
@@ -90,13 +149,11 @@ void RunInChild(const std::function<void()>& body, int timeoutSeconds) {
             // The child starts with the parent's record of the test: only
             // what fails from here on is the child's own.
             const int before = PartsRecorded();
+            ::testing::UnitTest::GetInstance()->listeners().Append(new EndChildAtFatalFailure);
             ResetHeadless();
-            body();
-            code = FailedSince(before) ? 1 : 0;
+            code = RunChildBody(body, before);
         }
-        std::fflush(stdout);
-        std::fflush(stderr);
-        _exit(code);
+        EndChild(code);
     }
     int status = 0;
     bool ended = false;

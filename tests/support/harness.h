@@ -17,7 +17,8 @@
 // state (virtual clock 0, no faults armed, no boxes recorded, no keys down,
 // no pads, no windows).  GoogleTest assertions work as usual inside the
 // child; any failure there, a crash or a child that does not end in time
-// fails the calling test.  Threads the game leaves running when the child
+// fails the calling test.  A fatal failure or an exception ends the child at
+// once (it never returns into the test program).  Threads the game leaves running when the child
 // ends are no failure (under ThreadSanitizer thread-leak reports are off).
 //
 // Input is scripted with platform/core/headless.h (SetKey, SetPadState,
@@ -56,6 +57,12 @@ bool FailedSince(int parts);
 // The same set-up without a child, for tests that use no single instance:
 // selects the headless backend and resets it (ResetAll).
 void ResetHeadless();
+
+// For fixtures of tests that run in the test program itself (not in a
+// child): `undo` runs once the running test has ended, so that what the
+// test left in the game's single instances (a loaded course, say) is not
+// where the children of later tests start.  Outside a test it runs at once.
+void AtTestEnd(std::function<void()> undo);
 
 // Inside a child: the game window, the graphics device and its render
 // states, as the program makes them at start-up (test assertions on failure).

@@ -11,7 +11,6 @@
 #include "foundation/game_info.h"
 #include "foundation/scene.h"
 #include "foundation/scene_manager.h"
-#include "frontend/chara_graphic_cache.h"
 #include "frontend/chara_select_scene.h"
 #include "frontend/ending_scene.h"
 #include "frontend/next_event_scene.h"
@@ -27,6 +26,7 @@
 #include "platform/core/headless.h"
 #include "platform/d3d/draw_record.h"
 #include "platform/d3d/headless_frame.h"
+#include "platform/sound/headless_audio.h"
 #include "tests/support/harness.h"
 
 namespace hmtest {
@@ -153,10 +153,6 @@ private:
     void OnTitle(TitleScene& title) {
         if (title.subState == TitleScene::kLoad) return Release();
         if (title.subState == TitleScene::kIntro) return Hold(0, 0, {4});
-        // Team select draws each portrait once the title's loader has made
-        // it: the run waits here, in real time, for all of them, so that
-        // every run draws the same frames.
-        if (menuFrames_ == 0) GetCharaGraphicCache()->WaitLoader(60000);
         // The menu takes input after a short delay.
         if (menuFrames_++ < 40) return Release();
         title_.Frame();
@@ -211,6 +207,7 @@ private:
 ProgrammeRun PlayProgramme(const ProgrammeScript& script, int maxTurns) {
     ProgrammeRun run;
     run.drawHash = 14695981039346656037ull;
+    run.soundHash = 14695981039346656037ull;
     std::error_code ec;
     if (!std::filesystem::exists("data")) std::filesystem::create_directory_symlink(SharedDataSet(), "data", ec);
     platform::headless::SetRasterising(false);
@@ -231,6 +228,9 @@ ProgrammeRun PlayProgramme(const ProgrammeScript& script, int maxTurns) {
         ++run.frames;
         const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
         MixFrame(run.drawHash, drawn);
+        const std::vector<std::int16_t> heard = platform::headless::TakeMixedAudio();
+        for (std::int16_t sample : heard) Mix(run.soundHash, static_cast<std::uint16_t>(sample));
+        run.samples += heard.size();
         if (script.onFrame) script.onFrame(drawn);
         if (log) {
             std::uint64_t own = 14695981039346656037ull;
@@ -274,7 +274,7 @@ std::string Describe(const ProgrammeRun& run) {
     out << "result " << run.result << "\nscenes";
     for (int id : run.scenes) out << ' ' << id;
     out << "\nframes " << run.frames << "\nturns " << run.turns << "\ndraw hash " << std::hex << run.drawHash
-        << std::dec << "\nboxes " << run.boxes.size() << "\nevent " << run.eventIndex << " matches "
+        << "\nsound " << run.samples << " samples, hash " << run.soundHash << std::dec << "\nboxes " << run.boxes.size() << "\nevent " << run.eventIndex << " matches "
         << run.matchesPlayed << "\nrules";
     for (std::uint8_t f : run.ruleFlags) out << ' ' << static_cast<int>(f);
     out << "\nprogramme " << run.eventScene[0] << 'x' << run.eventMatches[0] << ' ' << run.eventScene[1] << 'x'

@@ -6,8 +6,7 @@
 // back at the title the window is closed.  Used by the programme test and
 // by the programme_run program (a developer's run by hand).
 //
-// The person: skips the intro with pause, waits (in real time) for the
-// title's portrait loader to finish, starts a one-person programme
+// The person: skips the intro with pause, starts a one-person programme
 // under the default rules, picks a whole group of characters and lets D pick
 // the computer seats' groups at random; waits out each announcement; taps A
 // in character select, the score and result scenes; runs right and up
@@ -46,6 +45,8 @@ struct ProgrammeRun {
     int frames = 0;                  // presented frames
     int turns = 0;                   // turns of the main loop
     std::uint64_t drawHash = 0;      // over every presented frame's draw record
+    std::uint64_t soundHash = 0;     // over every sample mixed
+    std::uint64_t samples = 0;
     std::vector<std::string> boxes;  // message boxes shown
     // GameInfo and the teams at the end.
     int eventIndex = -1;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "tests/support/harness.h"
@@ -51,6 +52,48 @@ TEST(Harness, EachChildReportsOnlyItsOwnFailures) {
                   }),
                   c.expected);
     }
+}
+
+// Whatever ends a child's body early ends the child: it never returns into
+// the test program, where it would run the rest of the test and every test
+// after it as a second copy of the program.
+TEST(Harness, AChildEndsWhereItsBodyFailsFatallyOrThrows) {
+    struct Case {
+        const char* what;
+        void (*body)();
+    };
+    static constexpr Case kCases[] = {
+        {"a standard exception", [] { throw std::runtime_error("thrown in the child"); }},
+        {"another exception", [] { throw 42; }},
+        {"a fatal failure in a helper", [] { [] { ASSERT_TRUE(false) << "the child's fatal failure"; }(); }},
+    };
+    char pattern[] = "/tmp/hmtest-went-on-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string wentOn = std::string(pattern) + "/went-on";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(wentOn);
+        EXPECT_EQ(ExitCodeOf([&] {
+                      const int before = hmtest::PartsRecorded();
+                      try {
+                          hmtest::RunInChild(
+                              [&] {
+                                  c.body();
+                                  hmtest::WriteBytes(wentOn.c_str(), "past the body's end");
+                              },
+                              20);
+                      } catch (...) {
+                          // Only a child that went on past its body gets here.
+                          hmtest::WriteBytes(wentOn.c_str(), "back in the test program");
+                          return 3;
+                      }
+                      return hmtest::FailedSince(before) ? 1 : 0;
+                  }),
+                  1)
+            << "the failure is reported to the parent";
+        EXPECT_EQ(hmtest::ReadBytes(wentOn.c_str()), "") << "the child went on";
+    }
+    std::filesystem::remove_all(pattern);
 }
 
 // A rebuilt test program makes its data set beside the one older tests still
