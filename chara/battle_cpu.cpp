@@ -10,7 +10,6 @@
 #include "match/supply_items.h"
 #include "match/player_manager.h"
 #include "platform/core/crt.h"
-#include "roster/cpu_tactics.h"
 
 namespace {
 
@@ -469,10 +468,4 @@ std::uint16_t BattleCPU::Struggle(std::int32_t*, PlayerRecord* record, PlayerRec
     if (across == 1) word |= kLeft;
     if (across == 2) word |= kRight;
     return word;
-}
-
-std::uint16_t BattleCPU::AirAttackBInLane(std::int32_t*, PlayerRecord* record, PlayerRecord* players) {
-    static constexpr roster::LaneAttack kAirB = {roster::Guard::EU, roster::kLane, roster::Target::Open,
-                                                 roster::Window::None, 0, 0, roster::OneIn(8), roster::kWordB};
-    return roster::LaneAttackWord(kAirB, record, TargetRecord(players));
 }

@@ -49,10 +49,6 @@ public:
     // 18: steering while the player is in the down-down special (action 60).
     virtual std::uint16_t Steer60Hook(std::int32_t* action, PlayerRecord* record, PlayerRecord* players);
 
-    // In the air (slot 12) for the characters whose B charges: B one time
-    // in 8 at an open target in the lane, empty-handed and unpaired.
-    std::uint16_t AirAttackBInLane(std::int32_t* action, PlayerRecord* record, PlayerRecord* players);
-
     // The destination of the spacing mode; set every frame in mode 0, one
     // frame in 30 in modes 1 and 2.
     void ChooseDestination(PlayerRecord* record, PlayerRecord* players);

@@ -38,7 +38,9 @@ public:
     void BuildAnimationTable(PlayerRecord* record, int roster);
     // The behaviour of the character for a fight or a race, into `slot`
     // (the old one is deleted); null when it cannot be made, and for a
-    // fight with an index outside the roster.
+    // fight with an index outside the roster.  This and CreateCPU are the
+    // roster's table of classes (roster/chara_factory.cpp): this folder
+    // names no character's class.
     void CreateBehaviour(std::unique_ptr<CharaBehaviour>& slot, int roster, bool fight);
     // The computer controller of the character for a fight or a race; null
     // when it cannot be made, and for a fight outside the roster.

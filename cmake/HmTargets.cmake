@@ -25,10 +25,12 @@ function(hm_optimise_sanitised target)
 endfunction()
 
 # hm_library(NAME DIR [DEPS ...]): an object library of every .cpp directly in
-# DIR.  All of them are archived together into hm_game (see the top level), so
-# folders may call each other freely.
+# DIR but a program's entry (main.cpp, built into its program alone).  All of
+# them are archived together into hm_game (see the top level), so any object
+# may call any other; which folder may include which is scripts/floors.sh.
 function(hm_library name dir)
   file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER _srcs EXCLUDE REGEX "/main\\.cpp$")
   if(NOT _srcs)
     set(_srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()

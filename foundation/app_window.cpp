@@ -1,10 +1,10 @@
 #include "foundation/app_window.h"
 
+#include "foundation/debug_font.h"
 #include "foundation/game_info.h"
 #include "foundation/graphics_device.h"
 #include "foundation/input_devices.h"
 #include "foundation/sprite_renderer.h"
-#include "match/debug_overlay.h"
 
 namespace {
 constexpr int kClientWidth = 640;
@@ -45,9 +45,9 @@ bool AppWindow::Create(HINSTANCE instance, const char* className, const char* ti
 
 void AppWindow::ToggleScreenMode() {
     GraphicsDevice* graphics = GetGraphicsDevice();
-    DebugOverlay* overlay = GetDebugOverlay();
-    overlay->font.Release();
-    overlay->CreateFont(graphics->device, 6, 12);
+    DebugFont* font = GetDebugFont();
+    font->Release();
+    font->Create(graphics->device, 6, 12);
     graphics->ToggleWindowed(hwnd);
     GetSpriteRenderer()->InitRenderState(graphics->device);
     std::int16_t& mode = GetGameInfo()->option.screenMode;

@@ -1,10 +1,10 @@
 #include "foundation/scene.h"
 
+#include "foundation/debug_font.h"
 #include "foundation/graphics_device.h"
 #include "foundation/settings_files.h"
 #include "foundation/sprite_renderer.h"
 #include "foundation/stream_sound.h"
-#include "match/debug_overlay.h"
 
 Scene::Scene() : stream(nullptr), handOnStream(false) {}
 
@@ -21,13 +21,13 @@ int Scene::Present() {
     switch (graphics->Present()) {
     case 1: {
         GetSpriteRenderer()->InitRenderState(graphics->device);
-        DebugOverlay* overlay = GetDebugOverlay();
-        if (overlay->font.font) overlay->font.Release();
-        overlay->CreateFont(graphics->device, 6, 12);
+        DebugFont* font = GetDebugFont();
+        if (font->font) font->Release();
+        font->Create(graphics->device, 6, 12);
         return 0;
     }
     case 2:
-        GetDebugOverlay()->font.Release();
+        GetDebugFont()->Release();
         return 0;
     case -1:
         return -1;

@@ -1,19 +1,6 @@
 #include "foundation/scene_manager.h"
 
-#include "chara/race_cpu_data.h"
 #include "foundation/scene.h"
-#include "frontend/chara_select_scene.h"
-#include "frontend/ending_scene.h"
-#include "frontend/game_select_scene.h"
-#include "frontend/next_event_scene.h"
-#include "frontend/result_scene.h"
-#include "frontend/score_scene.h"
-#include "frontend/staff_roll_scene.h"
-#include "frontend/team_select_scene.h"
-#include "frontend/title_scene.h"
-#include "match/race_scene.h"
-#include "match/kakutou_scene.h"
-#include "match/stage_set.h"
 
 void SceneManager::Init() {
     sceneId = 1;
@@ -21,24 +8,6 @@ void SceneManager::Init() {
     created = false;
     handedOnStream = nullptr;
     idle = false;
-}
-
-Scene* SceneManager::CreateScene(int id) {
-    switch (id) {
-    case 1: return new BootScene;
-    case 2: return new TitleScene;
-    case 3: return new TeamSelectScene;
-    case 4: return new GameSelectScene;
-    case 5: return new CharaSelectScene;
-    case 6: return new RaceScene;
-    case 9: return new KakutouScene;
-    case 10: return new ScoreScene;
-    case 11: return new ResultScene;
-    case 13: return new StaffRollScene;
-    case 12: return new NextEventScene;
-    case 14: return new EndingScene;
-    default: return nullptr;  // 7, 8, -1 and scenes still to come
-    }
 }
 
 void SceneManager::Tick() {
@@ -60,6 +29,5 @@ void SceneManager::Tick() {
     scene = nullptr;
     created = false;
     sceneId = next;
-    GetStageSet()->Destroy();
-    GetRaceCPUDataSet()->Destroy();
+    ReleaseBetweenScenes();
 }

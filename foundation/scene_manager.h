@@ -20,7 +20,13 @@ public:
     bool Idle() const { return !scene && idle; }
 
     // The scene object of a scene id, or null for an id without a scene.
+    // The table is the program's (foundation/program/scene_table.cpp): the
+    // scenes stand on this folder, which names none of them.
     virtual Scene* CreateScene(int sceneId);
+    // At every change of scene, whatever the two scenes: the stage set's
+    // stages and the race course data, which belong to no scene, go (beside
+    // the table).
+    void ReleaseBetweenScenes();
 
     Scene* scene = nullptr;
     int sceneId = 0;

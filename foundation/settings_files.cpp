@@ -3,7 +3,6 @@
 
 #include "foundation/app_window.h"
 #include "foundation/input_devices.h"
-#include "match/player_manager.h"
 
 void LoadSettings() {
     GameInfo* info = GetGameInfo();
@@ -13,7 +12,7 @@ void LoadSettings() {
     if (option.screenMode == 1) GetAppWindow()->ToggleScreenMode();
     // After the toggle, so the mode kept is the file's.
     info->option = option;
-    GetPlayerManager()->Reset();
+    ResetPlayerManager();
 }
 
 void GameInfo::WriteOption() {

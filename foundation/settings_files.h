@@ -43,3 +43,8 @@ void LoadOptionFile(OptionRecord* option);
 // missing); switches to full screen when the options ask for it; resets the
 // player manager.  Failures are shown in message boxes and the game goes on.
 void LoadSettings();
+// The player manager's reset (match/player_manager.h: fresh records, no
+// behaviours, four empty teams), the last step of LoadSettings.  Given by
+// the program (foundation/program/shell_links.cpp), as the players belong
+// to the match play above this folder.
+void ResetPlayerManager();

@@ -7,7 +7,7 @@
 // KakutouChara; it lives with the other classes of its group in one file of
 // this folder named by the group's characters (roster/bofla_ulbrosk.h holds
 // KakutouCharaBofla, KakutouCharaUlbrosk, BattleCPUBofla, BattleCPUUlbrosk)
-// and is made by its row of chara/chara_factory.cpp.  The groups' files:
+// and is made by its row of roster/chara_factory.cpp.  The groups' files:
 // bofla_ulbrosk, quistel_sotlag_pim_gavi, mobrin, pemdo, dosmel, krafi,
 // vask_pelutu, varolk, falmir, hovastri, kesabo_ximora, triml_bimeso, lufti,
 // tolven_gorbal, wonpaler_uvo, lorvanthe_sovek, belastu_omdu, zanibe, hempo;

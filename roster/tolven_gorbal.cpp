@@ -488,6 +488,10 @@ constexpr roster::LaneAttack kTolvenB = {Guard::EU, roster::kLane, Target::Open,
                                          roster::OneIn(8), roster::kWordB};
 constexpr roster::LaneAttack kGorbalB = {Guard::EU, roster::kLane, Target::OpenOrLate, Window::None, 0, 0,
                                          roster::OneIn(8), roster::kWordB};
+// In the air (slot 12), both: B one time in 8 at an open target in the
+// lane, empty-handed and unpaired.
+constexpr roster::LaneAttack kAirB = {Guard::EU, roster::kLane, Target::Open, Window::None, 0, 0,
+                                      roster::OneIn(8), roster::kWordB};
 // Tolven landing: A at a target close ahead.
 constexpr roster::LaneAttack kTolvenLandingA = {Guard::None, roster::kLane, Target::Open, Window::Forward, 0, 80,
                                                 roster::OneIn(8), roster::kWordA};
@@ -506,8 +510,8 @@ std::uint16_t BattleCPUTolven::AttackHook1(std::int32_t*, PlayerRecord* record, 
     return ChargeOrAttack(kTolvenB, record, TargetRecord(players));
 }
 
-std::uint16_t BattleCPUTolven::AttackHook2(std::int32_t* action, PlayerRecord* record, PlayerRecord* players) {
-    return AirAttackBInLane(action, record, players);
+std::uint16_t BattleCPUTolven::AttackHook2(std::int32_t*, PlayerRecord* record, PlayerRecord* players) {
+    return roster::LaneAttackWord(kAirB, record, TargetRecord(players));
 }
 
 std::uint16_t BattleCPUTolven::AttackHook3(std::int32_t*, PlayerRecord* record, PlayerRecord* players) {
@@ -518,6 +522,6 @@ std::uint16_t BattleCPUGorbal::AttackHook1(std::int32_t*, PlayerRecord* record, 
     return ChargeOrAttack(kGorbalB, record, TargetRecord(players));
 }
 
-std::uint16_t BattleCPUGorbal::AttackHook2(std::int32_t* action, PlayerRecord* record, PlayerRecord* players) {
-    return AirAttackBInLane(action, record, players);
+std::uint16_t BattleCPUGorbal::AttackHook2(std::int32_t*, PlayerRecord* record, PlayerRecord* players) {
+    return roster::LaneAttackWord(kAirB, record, TargetRecord(players));
 }

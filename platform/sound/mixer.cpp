@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/numeric.h"
+#include "platform/core/numeric.h"
 
 namespace platform::sound {
 

@@ -1,5 +1,6 @@
-// The getters of the game's single instances.  Each instance is made on
-// first use and lives until the process ends.
+// The getters of the game's single instances, of every folder: here with
+// the program, which sees them all.  Each instance is made on first use and
+// lives until the process ends.
 #include "chara/race_cpu_data.h"
 #include "foundation/app_window.h"
 #include "foundation/frame_timer.h"

@@ -1,15 +1,16 @@
-// The makers of a player's behaviour and computer player by roster index.
-// Each row names the class that will play that character; a row whose
-// character has no fight class of its own yet fights with the fighting base
-// and the fighting computer player's base (the comment names the class to
-// come), and a race is run by the plain runner and the computer racer.
+// The makers of a player's behaviour and computer player by roster index
+// (CharaOpen::CreateBehaviour and CharaOpen::CreateCPU, declared with the
+// rest of the opener in chara/chara_open.h).  The table lives here, beside
+// the characters' classes, so that chara/ names no character.  In a fight
+// each row names the class that plays that character and its computer
+// player; a race is run by the plain runner (or one of its four variants)
+// and the computer racer.
 //
-// A character's classes live in roster/, one file per group named by its
-// characters (roster/bofla_ulbrosk.h: KakutouCharaBofla, BattleCPUBofla,
-// ...).  Registering one: include the group's header here and replace the
-// row's maker, MakeBehaviour<KakutouChara> by MakeBehaviour<KakutouCharaBofla>
-// in kFightBehaviours and MakeCPU<BattleCPU> by MakeCPU<BattleCPUBofla> in
-// kFightCPUs.
+// A character's classes live in this folder, one file per group named by
+// its characters (bofla_ulbrosk.h: KakutouCharaBofla, BattleCPUBofla, ...),
+// and are registered here: the group's header included, the character's
+// row MakeBehaviour<KakutouCharaBofla> in kFightBehaviours and
+// MakeCPU<BattleCPUBofla> in kFightCPUs.
 #include <new>
 
 #include "chara/battle_cpu.h"
