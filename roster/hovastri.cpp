@@ -287,7 +287,8 @@ void KakutouCharaHovastri::DownDownSpecial(PlayerRecord* record, int a) {
     if (state.airborne) {
         const float vy = VerticalStep(state.actionFrames + scratch[0], ScratchFloat(11), kHopHold);
         SetScratchFloat(11, vy);
-        if (roster::AirStepKeepingOn(*this, record, state, ScratchFloat(10), vy, ScratchFloat(12))) {
+        // A low hop: the walls meet the plain body, not the tall one.
+        if (roster::AirStepKeepingOn(*this, record, state, ScratchFloat(10), vy, ScratchFloat(12), nullptr, 0, false)) {
             state.airborne = 0;
             SetScratchFloat(10, 0.0f);
             SetScratchFloat(11, 0.0f);
