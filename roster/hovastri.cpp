@@ -191,7 +191,8 @@ bool KakutouCharaHovastri::PreDraw(PlayerRecord* record, const Camera& camera) {
 
 bool KakutouCharaHovastri::DrawShadow(PlayerRecord* record, const Camera& camera) {
     if (NoFloorBelow(companionX, companionY - kShadowProbeUp, companionZ)) return false;
-    const SpriteSheet* sheet = PlayerManager::FacingSheets(*record, companionFacing != 0);
+    // A missing sheet is reported once a frame, by the companion's own picture.
+    const SpriteSheet* sheet = PlayerManager::FacingSheetsQuietly(*record, companionFacing != 0);
     if (!sheet) return false;
     const int alpha = std::max(kShadowAlpha - hm::Trunc(std::fabs(companionY)), 0);
     SpriteTransform squash{};

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "chara/kakutou_chara.h"
@@ -20,6 +21,7 @@
 #include "platform/core/crt.h"
 #include "platform/core/dinput.h"
 #include "platform/core/headless.h"
+#include "platform/core/message_box.h"
 #include "platform/d3d/draw_record.h"
 #include "roster/hovastri.h"
 #include "tests/frontend/title_fixture.h"
@@ -670,6 +672,23 @@ TEST(KakutouCharaHovastri, TheCompanionAndItsShadowAreDrawnFromTheSheetOfItsFaci
         FloorTo(310);
         fight.Run(0, 1);
         EXPECT_EQ(platform::headless::LastDrawnFrame().Of("hovastri00l.bmp", 0, 880, 40, 40).size(), 1u);
+    });
+}
+
+TEST(KakutouCharaHovastri, WithoutHerSheetsTheCompanionsShadowAndPictureReportOneBoxAFrame) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = kHovastri});
+        Arena(fight);
+        fight.Run(0, 3);
+        PlayerRecord& record = fight.Record(0);
+        record.leftSheets.reset();
+        record.rightSheets.reset();
+        KakutouCharaHovastri& c = Hovastri(fight);
+        platform::headless::ClearMessageBoxes();
+        EXPECT_FALSE(c.DrawShadow(&record, fight.camera));
+        EXPECT_FALSE(c.PreDraw(&record, fight.camera));
+        EXPECT_EQ(hmtest::BoxTexts(), (std::vector<std::string>{"NULLポインタ"}));
     });
 }
 
