@@ -177,6 +177,9 @@ public:
     void UpdateTint(PlayerRecord* record);
     // A crash into a wall, once per armed action.
     void WallCrash(PlayerRecord* record, MotionState& state, bool keepAlive, bool flash, bool light);
+    // What a crash that must not knock the player out leaves: at least 0.1
+    // hit points (0 is already out).
+    static void KeepAlive(MotionState& state);
     static void StartFlash(MotionState& state);
     // A speed held within bounds: a runaway (huge or not finite) value is
     // stopped there before anything moves by it.

@@ -191,7 +191,12 @@ void KakutouChara::WallCrash(PlayerRecord* record, MotionState& state, bool keep
         if (flash) StartFlash(state);
         GetSoundEffectBank()->PlayEffect(16, 0);
     }
-    if (keepAlive && state.hitPoints < 0.0f) state.hitPoints = 0.1f;
+    if (keepAlive) KeepAlive(state);
+}
+
+void KakutouChara::KeepAlive(MotionState& state) {
+    constexpr float kLeastKept = 0.1f;
+    if (state.hitPoints < kLeastKept) state.hitPoints = kLeastKept;
 }
 
 void KakutouChara::FollowCarried(PlayerRecord* record) {

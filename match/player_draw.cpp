@@ -53,9 +53,13 @@ void DrawInfo(const PlayerRecord& record, const AnimFrame& frame, const Camera& 
 }  // namespace
 
 const SpriteSheet* PlayerManager::FacingSheets(const PlayerRecord& record, bool facingRight) {
-    const SpriteSheet* sheets = facingRight ? record.rightSheets.get() : record.leftSheets.get();
+    const SpriteSheet* sheets = FacingSheetsQuietly(record, facingRight);
     if (!sheets) ShowErrorBox(kMissingSheets);
     return sheets;
+}
+
+const SpriteSheet* PlayerManager::FacingSheetsQuietly(const PlayerRecord& record, bool facingRight) {
+    return facingRight ? record.rightSheets.get() : record.leftSheets.get();
 }
 
 void PlayerManager::DrawPlayer(const Camera& camera, int i) {

@@ -206,6 +206,9 @@ public:
     // they are missing the "NULLポインタ" box is shown and null answered, and
     // the caller draws nothing of the player this frame.
     static const SpriteSheet* FacingSheets(const PlayerRecord& record, bool facingRight);
+    // The same sheets without the box, for a picture of the player whose
+    // missing sheets another hook of the frame reports.
+    static const SpriteSheet* FacingSheetsQuietly(const PlayerRecord& record, bool facingRight);
 
     void DrawPlayer(const Camera& camera, int i);
     void DrawShadow(const Camera& camera, int i);

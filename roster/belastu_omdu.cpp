@@ -256,7 +256,7 @@ void KakutouCharaBelastu::BoardCrash(PlayerRecord* record, MotionState& state, c
         state.hitPoints -= kCrashCost;
         PushGaugeTrail(record, state, kCrashCost);
     }
-    if (state.hitPoints < 0.0f) state.hitPoints = 0.1f;
+    KeepAlive(state);
     state.y -= kCrashLift;
     state.pendingPoints = static_cast<std::int16_t>(state.pendingPoints - 5);
     ApplyMove(state, query);

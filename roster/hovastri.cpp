@@ -191,7 +191,8 @@ bool KakutouCharaHovastri::PreDraw(PlayerRecord* record, const Camera& camera) {
 
 bool KakutouCharaHovastri::DrawShadow(PlayerRecord* record, const Camera& camera) {
     if (NoFloorBelow(companionX, companionY - kShadowProbeUp, companionZ)) return false;
-    const SpriteSheet* sheet = PlayerManager::FacingSheets(*record, companionFacing != 0);
+    // A missing sheet is reported once a frame, by the companion's own picture.
+    const SpriteSheet* sheet = PlayerManager::FacingSheetsQuietly(*record, companionFacing != 0);
     if (!sheet) return false;
     const int alpha = std::max(kShadowAlpha - hm::Trunc(std::fabs(companionY)), 0);
     SpriteTransform squash{};
@@ -287,7 +288,8 @@ void KakutouCharaHovastri::DownDownSpecial(PlayerRecord* record, int a) {
     if (state.airborne) {
         const float vy = VerticalStep(state.actionFrames + scratch[0], ScratchFloat(11), kHopHold);
         SetScratchFloat(11, vy);
-        if (roster::AirStepKeepingOn(*this, record, state, ScratchFloat(10), vy, ScratchFloat(12))) {
+        // A low hop: the walls meet the plain body, not the tall one.
+        if (roster::AirStepKeepingOn(*this, record, state, ScratchFloat(10), vy, ScratchFloat(12), nullptr, 0, false)) {
             state.airborne = 0;
             SetScratchFloat(10, 0.0f);
             SetScratchFloat(11, 0.0f);

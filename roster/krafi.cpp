@@ -249,6 +249,8 @@ bool KakutouCharaKrafi::CatchThrown(PlayerRecord* record, MotionState& state) {
     o->attackOn = 0;
     o->airborne = 0;
     o->launchPending = 0;
+    // A weapon caught on its way into dosmel's gap is krafi's plain weapon now.
+    o->skyStrike = 0;
     record->SetState(state);
     record->SetCarried(o);
     SpecialMove57(record, kCatchPose, GetPlayerManager()->players.get());

@@ -390,7 +390,8 @@ void KakutouCharaLufti::SpawnSwirl(const PlayerRecord* record, const MotionState
     const float scale = std::min(1.0f, 0.2f + 0.08f * static_cast<float>(f));
     FloorPiece(record, s, x, z, Floor(1, scale, sign * static_cast<float>(15 - f) * 15.0f * kDegree));
     if (f % 6 != 0) return;
-    moveobj::Recipe echo = Floor(1, scale, sign * static_cast<float>(15 - f - 1) * 15.0f * kDegree);
+    // The echo starts one step behind the piece, 15 degrees further from 0.
+    moveobj::Recipe echo = Floor(1, scale, sign * static_cast<float>(15 - f + 1) * 15.0f * kDegree);
     echo.colour = 0x20FFFFFFu;
     echo.life = 3;
     echo.fadeStart = 1;

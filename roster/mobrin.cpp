@@ -275,7 +275,8 @@ void KakutouCharaMobrin::SpecialMove54(PlayerRecord* record, int a, PlayerRecord
         state.vulnerable = 1;
         scratch[kChaseTarget] = target;
         scratch[kChaseId] = GetAttackList()->NextId();
-        MotionState aim;
+        // Without a target there she is as near to it as can be.
+        MotionState aim = state;
         GetPlayerManager()->GetState(&aim, target);
         const float d = std::fabs(aim.x - state.x);
         float bonus = kChaseFarBonus;
@@ -292,9 +293,10 @@ void KakutouCharaMobrin::SpecialMove54(PlayerRecord* record, int a, PlayerRecord
         roster::StandAtEnd(*this, record, state);
         return;
     }
-    if (f == 2) {
-        MotionState aim;
-        GetPlayerManager()->GetState(&aim, scratch[kChaseTarget]);
+    // Without a target there she strikes where she stands.
+    const PlayerRecord* chased = GetPlayerManager()->GetRecord(scratch[kChaseTarget]);
+    if (f == 2 && chased) {
+        const MotionState& aim = chased->state;
         const float back = state.x < aim.x ? -40.0f : 40.0f;
         state.x = aim.x;
         state.z = aim.z + 0.5f;

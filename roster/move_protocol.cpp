@@ -157,10 +157,10 @@ bool GroundResolve(KakutouChara& self, PlayerRecord* record, MotionState& state,
 }
 
 bool AirWallRule(KakutouChara& self, PlayerRecord* record, MotionState& state, CollisionBody& query, float vx,
-                 float vy, float vz) {
+                 float vy, float vz, bool tall) {
     CharaBehaviour::MakeMoveQuery(query, {state.x, state.y, state.z},
                                   {KakutouChara::Sane(vx), KakutouChara::Sane(vy), KakutouChara::Sane(vz)});
-    query.tall = 1;
+    query.tall = tall ? 1 : 0;
     query.footOffset = 0;
     const float wanted = query.vx;
     GetStageSet()->HitWalls(query);
@@ -188,9 +188,9 @@ bool AirStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float
 }
 
 bool AirStepKeepingOn(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vy, float vz,
-                      bool* metWall, float probeFurther) {
+                      bool* metWall, float probeFurther, bool tall) {
     CollisionBody query;
-    const bool wall = AirWallRule(self, record, state, query, vx, vy, vz);
+    const bool wall = AirWallRule(self, record, state, query, vx, vy, vz, tall);
     if (metWall) *metWall = wall;
     query.vy += probeFurther;
     const bool floor = self.GroundProbe(query, state);

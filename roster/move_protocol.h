@@ -144,11 +144,12 @@ bool GroundResolve(KakutouChara& self, PlayerRecord* record, MotionState& state,
 bool AirStep(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vy, float vz,
              int landingExtra = 0, bool fallAtWall = false);
 
-// The air wall rule alone: the tall body moved by (vx, vy, vz) against the
-// walls into `query`; when a wall shortens the x motion, word 10 is
-// multiplied by -0.75 and a light crash (kept alive, flash) is taken: true.
+// The air wall rule alone: the body moved by (vx, vy, vz) against the
+// walls into `query`, its top corners tested too unless `tall` is false;
+// when a wall shortens the x motion, word 10 is multiplied by -0.75 and a
+// light crash (kept alive, flash) is taken: true.
 bool AirWallRule(KakutouChara& self, PlayerRecord* record, MotionState& state, CollisionBody& query, float vx,
-                 float vy, float vz);
+                 float vy, float vz, bool tall = true);
 
 // The air step's motion and wall rule without its landing, for a move that
 // hangs in the air or rests on a floor until its timeline lets it land:
@@ -156,9 +157,10 @@ bool AirWallRule(KakutouChara& self, PlayerRecord* record, MotionState& state, C
 // `metWall`, when given, tells whether the wall rule turned it back.  With
 // `probeFurther` the floor test looks that much further down than the
 // motion (a floor is then met that far above the feet) and the motion is
-// shortened by it again before it is applied.
+// shortened by it again before it is applied.  A move whose walls meet
+// only the body's feet passes `tall` false.
 bool AirStepKeepingOn(KakutouChara& self, PlayerRecord* record, MotionState& state, float vx, float vy, float vz,
-                      bool* metWall = nullptr, float probeFurther = 0);
+                      bool* metWall = nullptr, float probeFurther = 0, bool tall = true);
 
 // A speed along the facing: as given facing right, negated facing left.
 float Ahead(const MotionState& state, float speed);

@@ -178,9 +178,10 @@ void KakutouCharaVarolk::AirAttackB(PlayerRecord* record, int a) {
         else
             vy = kFallSpeed;
         SetScratchFloat(kSpeedWord, vy);
-        // The wall rule turns word 10 (here the vertical speed) back.
+        // The wall rule turns word 10 (here the vertical speed) back; the
+        // walls meet the plain body, not the tall one.
         const float reach = f >= kFallFrom ? kLandingReach : 0.0f;
-        if (roster::AirStepKeepingOn(*this, record, state, 0.0f, vy, 0.0f, nullptr, reach)) {
+        if (roster::AirStepKeepingOn(*this, record, state, 0.0f, vy, 0.0f, nullptr, reach, false)) {
             scratch[kPhaseWord] = 1;
             state.actionFrames = 0;
             state.animTick = kLandedTick;

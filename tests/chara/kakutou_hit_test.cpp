@@ -716,6 +716,41 @@ TEST(KakutouCounters, AFlashTintsByItsFrameAndAWallCrashCostsOnce) {
     });
 }
 
+// A crash that keeps the player alive leaves at least a tenth of a point,
+// even one that costs exactly what was left; the others may knock out.
+TEST(KakutouCounters, AKeepAliveWallCrashLeavesAtLeastATenthOfAPoint) {
+    titletest::DataFolder();
+    struct Case {
+        const char* name;
+        float hitPoints;
+        bool keepAlive, light;
+        float after;
+    };
+    const Case cases[] = {
+        {"costs what was left", 5, true, false, 0.1f},
+        {"costs more than was left", 3, true, false, 0.1f},
+        {"a light crash costs what was left", 2, true, true, 0.1f},
+        {"leaves less than a tenth", 5.05f, true, false, 0.1f},
+        {"leaves more", 5.5f, true, false, 0.5f},
+        {"not kept alive", 5, false, false, 0},
+    };
+    hmtest::RunInChild([&] {
+        LoadArena();
+        KakutouChara* behaviours[4];
+        SetUpPlayers(behaviours);
+        PlayerRecord* record = GetPlayerManager()->GetRecord(1);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            MotionState& s = record->state;
+            s.hitPoints = c.hitPoints;
+            s.wallCrashArmed = 1;
+            behaviours[1]->WallCrash(record, s, c.keepAlive, true, c.light);
+            EXPECT_NEAR(s.hitPoints, c.after, 1e-5);
+            EXPECT_EQ(s.hitPoints > 0.0f, c.keepAlive);
+        }
+    });
+}
+
 TEST(KakutouHit, ABurstStrikesThePlayerItselfAndThoseOpenNearIt) {
     titletest::DataFolder();
     hmtest::RunInChild([] {

@@ -516,6 +516,7 @@ struct CrashCase {
 const CrashCase kCrashCases[] = {
     {"ten points", 50, 40},
     {"never the last ones", 5, 0.1f},
+    {"never out with exactly ten left", 10, 0.1f},
 };
 
 TEST(Belastu, RidingIntoAWallCostsTenPointsOnceAndThrowsHerBack) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "chara/kakutou_chara.h"
@@ -20,6 +21,7 @@
 #include "platform/core/crt.h"
 #include "platform/core/dinput.h"
 #include "platform/core/headless.h"
+#include "platform/core/message_box.h"
 #include "platform/d3d/draw_record.h"
 #include "roster/hovastri.h"
 #include "tests/frontend/title_fixture.h"
@@ -358,24 +360,45 @@ TEST(KakutouCharaHovastri, TheCloudHitsEachVictimOnceAndPoisonsIt) {
     });
 }
 
-TEST(KakutouCharaHovastri, AWallMetAfterTheHopsDashLaunchesHerBackWithALightCrash) {
-    // Begun out of a dash, the hop keeps the dash's x speed in the air: a
-    // wall turns it back at three quarters with a light crash and the hop
-    // goes on.
+// Begun out of a dash, the hop keeps the dash's x speed in the air: a wall
+// turns it back at three quarters with a light crash and the hop goes on.
+// It meets walls with her feet alone, so a wall hanging above them is none.
+struct HopWallCase {
+    const char* name;
+    float foot;  // 0: a wall from the floor up; else it hangs from this height
+    bool turned;
+};
+
+const HopWallCase kHopWallCases[] = {
+    {"a wall from the floor up turns her back", 0, true},
+    {"she passes under a wall hanging 40 above the floor", -40, false},
+};
+
+TEST(KakutouCharaHovastri, AWallMetAfterTheHopsDashTurnsHerBackWithALightCrashUnlessItHangsAboveHerFeet) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
+    for (const HopWallCase& c : kHopWallCases) hmtest::RunInChild([&] {
+        SCOPED_TRACE(c.name);
         MoveTimeline fight({.roster = kHovastri});
         Arena(fight);
         Dash(fight);
         const float hitPoints = fight.State(0).hitPoints;
-        rostertest::WalledArena(fight.State(0).x + 30);
+        const float wallX = fight.State(0).x + 30;
+        if (c.foot == 0)
+            rostertest::WalledArena(wallX);
+        else
+            rostertest::HangingWallArena(wallX, c.foot);
         fight.Step(0, 60);
         ASSERT_EQ(fight.Last().player[0].action, 60);
         EXPECT_FLOAT_EQ(fight.Last().player[0].Speed(0), 2.0f);
         int turned = -1;
         for (int f = 1; f < 30 && turned < 0; ++f)
             if (fight.Step(0).player[0].Speed(0) < 0) turned = f;
-        ASSERT_GT(turned, 0);
+        ASSERT_EQ(turned > 0, c.turned);
+        if (!c.turned) {
+            EXPECT_GT(fight.State(0).x, wallX);
+            EXPECT_FLOAT_EQ(fight.State(0).hitPoints, hitPoints);
+            return;
+        }
         EXPECT_FLOAT_EQ(fight.Last().player[0].Speed(0), -1.5f);
         EXPECT_EQ(fight.Last().player[0].action, 60);
         EXPECT_EQ(fight.Last().sounds, std::vector<int>{16});
@@ -649,6 +672,23 @@ TEST(KakutouCharaHovastri, TheCompanionAndItsShadowAreDrawnFromTheSheetOfItsFaci
         FloorTo(310);
         fight.Run(0, 1);
         EXPECT_EQ(platform::headless::LastDrawnFrame().Of("hovastri00l.bmp", 0, 880, 40, 40).size(), 1u);
+    });
+}
+
+TEST(KakutouCharaHovastri, WithoutHerSheetsTheCompanionsShadowAndPictureReportOneBoxAFrame) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = kHovastri});
+        Arena(fight);
+        fight.Run(0, 3);
+        PlayerRecord& record = fight.Record(0);
+        record.leftSheets.reset();
+        record.rightSheets.reset();
+        KakutouCharaHovastri& c = Hovastri(fight);
+        platform::headless::ClearMessageBoxes();
+        EXPECT_FALSE(c.DrawShadow(&record, fight.camera));
+        EXPECT_FALSE(c.PreDraw(&record, fight.camera));
+        EXPECT_EQ(hmtest::BoxTexts(), (std::vector<std::string>{"NULLポインタ"}));
     });
 }
 

@@ -156,6 +156,54 @@ TEST(KakutouCharaKrafi, TheStanceCatchesAThrownWeaponOutOfTheAirAndNothingElse) 
     }
 }
 
+// A weapon dosmel sends into her gap is caught before it rises out of sight;
+// in krafi's hands it is a plain weapon again, so her own throw from the air
+// flies and falls where she threw it instead of dropping from the sky on
+// someone later.
+TEST(KakutouCharaKrafi, AWeaponCaughtOnItsWayIntoDosmelsGapIsThrownLikeAnyOther) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        constexpr int kDosmel = 11;
+        hmtest::MoveTimeline fight({.roster = kKrafi, .others = {kDosmel, 2, 3},
+                                    .seats = {hmtest::Seat::Scripted, hmtest::Seat::Standing,
+                                              hmtest::Seat::Standing}});
+        fight.Place(0, 200, 200, true);
+        fight.Place(1, 290, 200, false);
+        fight.Place(2, 700, 300, false);
+        fight.Place(3, 800, 100, false);
+        fight.Record(1).carried.reset(GetFieldObjectList()->CreateItem(0));
+        fight.Record(1).carried->pickable = 0;  // as picked up
+        fight.Run(0, 2);                        // in her hands
+        const hmtest::TimelineInput both[4] = {{kA}, {kA}, {}, {}};
+        fight.Step(both);
+        ASSERT_EQ(fight.State(1).action, 56) << "dosmel's gap throw";
+        ASSERT_EQ(fight.State(0).action, 16) << "krafi's counter stance";
+        for (int f = 0; f < 40 && fight.State(0).action != 57; ++f) fight.Step(0);
+        ASSERT_EQ(fight.State(0).action, 57) << "never caught";
+        const FieldObject* held = fight.Record(0).carried.get();
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->skyStrike, 0);
+        fight.Place(1, 700, 260, false);
+        fight.Run(0, 10);
+        ASSERT_EQ(fight.State(0).action, 0);
+        Jumped(fight);
+        fight.Step(kA);
+        ASSERT_EQ(fight.State(0).action, 53) << "the air throw";
+        for (int f = 0; f < 20 && fight.Record(0).carried; ++f) fight.Step(0);
+        ASSERT_EQ(fight.Record(0).carried, nullptr) << "let go";
+        const FieldObject* thrown = GetFieldObjectList()->head.next;
+        ASSERT_NE(thrown, nullptr);
+        ASSERT_EQ(thrown->next, nullptr);
+        for (int f = 0; f < 120 && thrown->inFlight; ++f) {
+            SCOPED_TRACE(f);
+            ASSERT_GT(thrown->y, -200.0f) << "risen out of sight";
+            fight.Step(0);
+            ASSERT_EQ(GetFieldObjectList()->head.next, thrown);
+        }
+        EXPECT_EQ(thrown->inFlight, 0) << "it came to rest where she threw it";
+    });
+}
+
 // --- Which blows the stances parry -----------------------------------------------------
 
 // A box standing over krafi (x 200, depth 200) on one frame of a stance:

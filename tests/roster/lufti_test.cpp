@@ -731,6 +731,34 @@ TEST(KakutouCharaLufti, TheSweepsThreeBoxesClimbOnFrames17To25ItsOrbsRiseOn16To2
     });
 }
 
+// The swirl's piece turns 15 degrees a frame towards 0 (from below facing
+// right, from above facing left); on frames 0, 6 and 12 a faint white echo
+// starts one step behind it, 15 degrees further from 0.
+TEST(KakutouCharaLufti, TheSwirlsWhiteEchoStartsOneStepBehindTheSwirl) {
+    titletest::DataFolder();
+    for (const bool right : {true, false}) hmtest::RunInChild([&] {
+        SCOPED_TRACE(right ? "facing right" : "facing left");
+        Bout b;
+        b.fight.Place(0, 300, 200, right);
+        b.StaggerAhead();
+        b.Step((right ? kRight : kLeft) | kB);
+        ASSERT_EQ(b.own->state.action, 56);
+        const float sign = right ? -1.0f : 1.0f;
+        constexpr float kStep = 15.0f * 3.14159265f / 180.0f;
+        for (int f = 0; f <= 14; ++f) {
+            SCOPED_TRACE(f);
+            const TimelineFrame& t = f == 0 ? b.fight.Last() : b.Step();
+            std::vector<const hmtest::TimelineEffect*> pieces, echoes;
+            for (const hmtest::TimelineEffect& e : t.effects)
+                if (e.ownSheet) (e.look.colour == 0x20FFFFFFu ? echoes : pieces).push_back(&e);
+            ASSERT_EQ(pieces.size(), 1u);
+            EXPECT_NEAR(pieces[0]->look.angle, sign * static_cast<float>(15 - f) * kStep, 1e-4);
+            ASSERT_EQ(echoes.size(), f % 6 == 0 ? 1u : 0u);
+            if (!echoes.empty()) EXPECT_NEAR(echoes[0]->look.angle, sign * static_cast<float>(16 - f) * kStep, 1e-4);
+        }
+    });
+}
+
 TEST(KakutouCharaLufti, TheOrbsRiseAt48_24And62AheadAndBurstIntoFiveFragments) {
     titletest::DataFolder();
     hmtest::RunInChild([] {

@@ -388,6 +388,39 @@ TEST(Mobrin, AWallBehindTheTargetPlacesTheChaseHalfOfTheWayItAllows) {
     });
 }
 
+// Fills the stack below the caller with far-off positions, so that a
+// motion state left unread-into there would not pass for a near one.
+[[gnu::noinline]] void SpoilStack() {
+    volatile float junk[4096];
+    for (volatile float& v : junk) v = 5000.0f;
+}
+
+// A chase whose target is not there (an index outside the players) takes
+// the nearest bonus and strikes where she stands.
+TEST(Mobrin, AChaseWithoutATargetStrikesWhereSheStands) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = kMobrin});
+        fight.Place(0, 100, 200, true);
+        fight.Run(0, 2);
+        auto* mobrin = dynamic_cast<KakutouCharaMobrin*>(fight.Behaviour(0));
+        ASSERT_NE(mobrin, nullptr);
+        PlayerRecord& own = fight.Record(0);
+        PlayerRecord* players = GetPlayerManager()->players.get();
+        mobrin->scratch[0] = kPlayerCount;
+        SpoilStack();
+        mobrin->SpecialMove54(&own, 54, players);
+        EXPECT_EQ(mobrin->ScratchFloat(13), 0.0f) << "the nearest bonus";
+        for (int f = 1; f <= 2; ++f) {
+            SpoilStack();
+            mobrin->SpecialMove54(&own, -1, players);
+        }
+        EXPECT_EQ(own.state.action, 54);
+        EXPECT_NEAR(own.state.x, 118.0f, 1e-3) << "where she stood, then 18 on";
+        EXPECT_FLOAT_EQ(own.state.z, 200.0f);
+    });
+}
+
 // --- The computer player ---
 
 TEST(MobrinCPU, InTheAirSheCutsAtAnOpenTargetNearInTheLaneOneInFour) {

@@ -352,6 +352,20 @@ inline void WalledArena(float wallX, float floorEnd = 1000) {
     ASSERT_TRUE(StageOpen().ParseStage(&stage->stages[0], file.data(), file.size()));
 }
 
+// Inside a child, after the timeline's arena: a floor 0..1000 across and
+// 0..500 deep at height 0 with a wall across at x hanging from height
+// `foot` (above the floor, so negative) up to -300, facing the left: a body
+// tested by its feet alone passes under it, a tall one meets it.
+inline void HangingWallArena(float wallX, float foot) {
+    StageSet* stage = GetStageSet();
+    stage->Destroy();
+    ASSERT_TRUE(stage->Create(1));
+    const hm::tools::Bytes file = hm::tools::MakeRecordFile(
+        {hm::tools::StageBox(2, {0, 0, 0}, 1000, 500),
+         hm::tools::StageQuad(5, {wallX, foot, 0}, {wallX, foot, 500}, {wallX, -300, 500}, {wallX, -300, 0})});
+    ASSERT_TRUE(StageOpen().ParseStage(&stage->stages[0], file.data(), file.size()));
+}
+
 // --- The landing special's command and a wall ---
 
 // The press of `key` starts the special (58) while landing, the plain

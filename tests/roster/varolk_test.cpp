@@ -234,6 +234,33 @@ TEST(KakutouCharaVarolk, BInTheAirRisesHoversAndFallsWithTheStompBoxFromFrame24)
     });
 }
 
+TEST(KakutouCharaVarolk, TheStompMeetsWallsWithHerFeetAloneAndRisesUnderOneHangingAboveThem) {
+    // Straddling a wall that hangs 60 above the floor, begun 10 up: her feet
+    // rise about 35 and never reach it.
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b;
+        b.Reset(300);
+        HangingWallArena(305, -60);
+        b.fight.Run(0, 2);
+        const float hitPoints = b.own().state.hitPoints;
+        MotionState& s = b.fight.State(0);
+        s.y = -10;
+        s.airborne = 1;
+        b.fight.Behaviour(0)->AirAttackB(&b.own(), 21);  // its frame 0
+        float v = -6.0f * 0.9f;
+        for (int f = 1; f < 26; ++f) {
+            SCOPED_TRACE(f);
+            const TimelineFrame& at = b.fight.Step(0);
+            v = f < 10 ? v * 0.9f : 0.0f;
+            EXPECT_FLOAT_EQ(at.player[0].ScratchFloat(10), v);
+            EXPECT_TRUE(at.sounds.empty());
+        }
+        EXPECT_FLOAT_EQ(b.own().state.hitPoints, hitPoints);
+        EXPECT_FLOAT_EQ(b.own().state.x, 300.0f);
+    });
+}
+
 // One shock-wave box as the move writes it: half-width, depth range, damage,
 // kind, reaction, knock y and bounce.
 struct ShockSeen {

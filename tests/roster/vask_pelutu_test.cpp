@@ -403,6 +403,21 @@ struct PelutuBout : Bout {
     }
 };
 
+// B held for longer than the counter can count: it stops at its top, and
+// letting go still starts the rush.
+TEST(KakutouCharaPelutu, BHeldForEverStopsTheCountAtItsTopAndStillStartsTheRush) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        PelutuBout b;
+        b.Run(kB, 60, [](const FrameSeen& f) { return f.action == 0; });  // the first press's blow
+        ASSERT_EQ(b.own->state.action, 0);
+        b.pelutu()->chargeCounter = 32765;
+        for (int k = 0; k < 4; ++k) b.Step(kB);
+        EXPECT_EQ(b.pelutu()->chargeCounter, 32767);
+        EXPECT_EQ(b.Step(0).action, 56);
+    });
+}
+
 TEST(KakutouCharaPelutu, LettingGoOfBAfter180FramesStartsTheRushAnd179DoNothing) {
     titletest::DataFolder();
     for (const int held : {179, 180, 400}) {
@@ -691,6 +706,11 @@ TEST(BattleCPUPelutu, TheChargeCountsFramesSinceTheLastBAttackOrRush) {
     // Nobody to plan against: no input, but the count goes on.
     EXPECT_FALSE(cpu.Plan(s.me(), nullptr));
     EXPECT_EQ(cpu.chargeCounter, 3);
+    // However long it goes on, it stops at its top, still charged.
+    s.own().action = 0;
+    cpu.chargeCounter = 32766;
+    for (int k = 0; k < 3; ++k) cpu.Plan(s.me(), s.players);
+    EXPECT_EQ(cpu.chargeCounter, 32767);
 }
 
 struct RushRequestCase {
