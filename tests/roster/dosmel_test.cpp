@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "match/field_object.h"
 #include "match/field_object_list.h"
 #include "match/player_manager.h"
+#include "match/stage_set.h"
 #include "platform/core/crt.h"
 #include "platform/d3d/draw_record.h"
 #include "roster/dosmel.h"
@@ -29,6 +31,7 @@
 #include "tests/support/harness.h"
 #include "tests/support/move_timeline.h"
 #include "tests/support/programme.h"
+#include "tools/lib/assets.h"
 
 namespace {
 
@@ -160,12 +163,26 @@ struct ExitCase {
     int frames;             // from the gap's first frame to the victim's drop
     float x, y, z;          // where it comes out (30 below the exit gap)
     int target;
+    float step = 0;         // the height of the floor player 2 stands on
 };
 
 const ExitCase kExitCases[] = {
     {"three in play: above the third player, 315 frames on", {3}, 315, 500, -90, 230, 2},
     {"two in play: over the middle, 90 frames sooner", {2, 3}, 225, 378, -90, 208, -1},
+    {"the third player on a step 40 high: 120 above it", {3}, 315, 500, -130, 230, 2, -40},
+    {"the third player on a step 60 high: no higher than 165", {3}, 315, 500, -135, 230, 2, -60},
 };
+
+// Inside a child, after the timeline's arena: its floor with a step of the
+// given height under player 2 (x 500, depth 230).
+void StepUnderPlayer2(float height) {
+    StageSet* stage = GetStageSet();
+    stage->Destroy();
+    ASSERT_TRUE(stage->Create(1));
+    const hm::tools::Bytes file = hm::tools::MakeRecordFile(
+        {hm::tools::StageBox(2, {0, 0, 0}, 1000, 500), hm::tools::StageBox(2, {460, height, 190}, 540, 270)});
+    ASSERT_TRUE(StageOpen().ParseStage(&stage->stages[0], file.data(), file.size()));
+}
 
 TEST(KakutouCharaDosmel, TheGapLetsTheVictimOutAboveTheThirdPlayerOrOverTheMiddle) {
     titletest::DataFolder();
@@ -173,6 +190,10 @@ TEST(KakutouCharaDosmel, TheGapLetsTheVictimOutAboveTheThirdPlayerOrOverTheMiddl
         SCOPED_TRACE(c.name);
         hmtest::RunInChild([&] {
             Bout b;
+            if (c.step != 0) {
+                StepUnderPlayer2(c.step);
+                b.fight.State(2).y = c.step;
+            }
             for (int i : c.out) b.TakeOut(i);
             b.OpenGap();
             const float startY = b.Victim().y;
@@ -185,6 +206,8 @@ TEST(KakutouCharaDosmel, TheGapLetsTheVictimOutAboveTheThirdPlayerOrOverTheMiddl
                 if (drop == -1 && b.self->gapTimer == 34) {
                     drop = k;
                     EXPECT_NEAR(b.self->exitGap[0], c.x, 1e-3);
+                    EXPECT_NEAR(b.self->exitGap[1], c.y - 30.0f, 1e-3);
+                    EXPECT_NEAR(b.self->exitGap[2], c.z, 1e-3);
                     EXPECT_EQ(b.self->exitTarget, c.target);
                 }
             }
@@ -359,6 +382,10 @@ TEST(KakutouCharaDosmel, TheGapPicturesComeFromHerOwnSheetAtTheEntryAndTheExit) 
                 EXPECT_FLOAT_EQ(e.x, at[0]);
                 EXPECT_FLOAT_EQ(e.y, e.anim == 0 ? at[1] : at[1] - 2.0f);
                 EXPECT_FLOAT_EQ(e.z, e.anim == 0 ? at[2] - 1.0f : at[2] + 1.0f);
+                // The entry lies flat on the floor: turned a quarter and tilted
+                // back; the exit stands upright, turned the other way.
+                EXPECT_NEAR(e.look.angle, c.atExit ? -1.5707963f : 1.5707963f, 1e-6);
+                EXPECT_NEAR(e.look.tilt, c.atExit ? 0.0f : -std::atan2(1.0f, 0.23f), 1e-6);
             }
             std::sort(anims.begin(), anims.end());
             EXPECT_EQ(anims, c.anims);
@@ -440,7 +467,14 @@ TEST(KakutouCharaDosmel, TheGapThrowSendsTheObjectIntoTheGapAndBlocksItselfWhile
             EXPECT_EQ(Has(t.sounds, kSoundGap), f == 1);
             EXPECT_EQ(Has(t.sounds, kSoundSwing), f == n + 7);
             int layers = 0;
-            for (const hmtest::TimelineEffect& e : t.effects) layers += e.ownSheet ? 1 : 0;
+            for (const hmtest::TimelineEffect& e : t.effects) {
+                if (!e.ownSheet) continue;
+                ++layers;
+                // The gap opens 50 ahead of her and 50 up.
+                EXPECT_FLOAT_EQ(e.x, t.player[0].x + 50.0f);
+                EXPECT_FLOAT_EQ(e.y, t.player[0].y - 50.0f);
+                EXPECT_FLOAT_EQ(e.z, t.player[0].z + (e.anim == 0 ? -1.0f : 1.0f));
+            }
             EXPECT_EQ(layers, f <= 17 ? 2 : 0);
             if (f == n + 7) {
                 EXPECT_EQ(own.carried, nullptr);

@@ -104,6 +104,34 @@ TEST(KakutouCharaKrafi, ABlowMeetingTheStanceIsParriedWithoutDamageAndAnsweredBy
     });
 }
 
+// Each stance flashes grey from its frame 2, the counter stance for 42
+// frames and the weapon stance for 45; the flash fades to black, so that
+// its last frame already shows plain.
+TEST(KakutouCharaKrafi, TheStancesFlashGreyFor42And45FramesFromFrame2) {
+    titletest::DataFolder();
+    struct Case {
+        const char* name;
+        bool weapon;
+        int frames;
+    };
+    for (const Case c : {Case{"counter stance", false, 42}, Case{"weapon stance", true, 45}}) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            Bout b;
+            if (c.weapon) b.Hold(1);
+            const std::vector<TimelineFrame> frames = PlayAction(b.fight, kA, c.weapon ? 50 : 16);
+            ASSERT_EQ(frames.size(), 60u);
+            std::vector<int> flashed;
+            for (int f = 0; f < 59; ++f)
+                if (frames[f].player[0].colourOp == 7) flashed.push_back(f);
+            ASSERT_FALSE(flashed.empty());
+            EXPECT_EQ(flashed.front(), 2);
+            EXPECT_EQ(flashed.back(), c.frames);
+            EXPECT_EQ(flashed.size(), static_cast<std::size_t>(c.frames - 1));
+        });
+    }
+}
+
 // --- The catch ----------------------------------------------------------------------
 
 struct CatchCase {
@@ -111,6 +139,7 @@ struct CatchCase {
     int kind;
     bool inFlight;
     bool caught;
+    float y = -40;  // the object's height; krafi stands at 0
 };
 
 const CatchCase kCatches[] = {
@@ -119,6 +148,8 @@ const CatchCase kCatches[] = {
     {"a thrown kind 6", 6, true, true},
     {"a thrown kind 2 is no weapon", 2, true, false},
     {"a kind 0 not flying as a throw", 0, false, false},
+    {"a thrown kind 0 just under the catch's top, 95 up", 0, true, true, -94.5f},
+    {"a thrown kind 0 95 up is over it", 0, true, false, -95.0f},
 };
 
 TEST(KakutouCharaKrafi, TheStanceCatchesAThrownWeaponOutOfTheAirAndNothingElse) {
@@ -132,7 +163,7 @@ TEST(KakutouCharaKrafi, TheStanceCatchesAThrownWeaponOutOfTheAirAndNothingElse) 
             FieldObject* o = GetFieldObjectList()->CreateItem(c.kind);
             ASSERT_NE(o, nullptr);
             o->x = 230;
-            o->y = -40;
+            o->y = c.y;
             o->z = 200;
             o->facingRight = 0;
             o->pickable = 0;
@@ -219,6 +250,7 @@ struct ParryCase {
     bool noBonus;
     bool parried;
     bool hurts;  // not parried: it strikes her
+    float x0 = 190, x1 = 215;  // the box across
 };
 
 const ParryCase kParries[] = {
@@ -236,6 +268,15 @@ const ParryCase kParries[] = {
     {"weapon stance: her own side's box is never parried", true, 5, 0, false, 0, false, false, false},
     {"weapon stance: frame 33 is the last", true, 33, 1, false, 0, false, true, false},
     {"weapon stance: frame 34 is too late", true, 34, 1, false, 0, false, false, true},
+    // The stances reach 20 (24 with a weapon) to each side of her.
+    {"counter stance: a box from 20 ahead", false, 5, 1, false, 0, false, true, false, 220, 260},
+    {"counter stance: a box from 21 ahead", false, 5, 1, false, 0, false, false, false, 221, 260},
+    {"counter stance: a box to 20 behind", false, 5, 1, false, 0, false, true, false, 140, 180},
+    {"counter stance: a box to 21 behind", false, 5, 1, false, 0, false, false, false, 140, 179},
+    {"weapon stance: a box from 24 ahead", true, 5, 1, false, 0, false, true, false, 224, 260},
+    {"weapon stance: a box from 25 ahead", true, 5, 1, false, 0, false, false, false, 225, 260},
+    {"weapon stance: a box to 24 behind", true, 5, 1, false, 0, false, true, false, 140, 176},
+    {"weapon stance: a box to 25 behind", true, 5, 1, false, 0, false, false, false, 140, 175},
 };
 
 TEST(KakutouCharaKrafi, TheStancesParryBlowsAndLetThrownObjectsThroughByTheirClass) {
@@ -246,6 +287,7 @@ TEST(KakutouCharaKrafi, TheStancesParryBlowsAndLetThrownObjectsThroughByTheirCla
             SCOPED_TRACE(c.name);
             b.fight.Run(0, 3);  // no press of the last case left in the history
             Fresh(b.fight);
+            GetFieldObjectList()->Clear();  // a weapon dropped in the last case
             b.fight.Place(0, 200, 200, true);
             b.fight.Run(0, 2);
             if (c.weaponStance) b.Hold(1);
@@ -256,8 +298,8 @@ TEST(KakutouCharaKrafi, TheStancesParryBlowsAndLetThrownObjectsThroughByTheirCla
             const float full = b.fight.State(0).hitPoints;
             // Put into play between two steps, it stands through the next one.
             auto* box = new AttackBox;
-            box->x0 = 190;
-            box->x1 = 215;
+            box->x0 = c.x0;
+            box->x1 = c.x1;
             box->y0 = -60;
             box->y1 = -20;
             box->z0 = 190;
@@ -320,6 +362,8 @@ TEST(KakutouCharaKrafi, TheWeaponStanceParriesABlowAndAnswersWithAGuardAndTwoStr
         EXPECT_FLOAT_EQ(b.fight.Last().player[0].hitPoints, full);
         const BoxGeometry guard = {0, 43, -80, 0, -18, 18};
         const BoxGeometry strikes[] = {{0, 95, -60, -22, -18, 18}, {0, 45, -75, -22, -18, 18}};
+        const PlayerRecord& own = b.fight.Record(0);
+        const float strike = b.self->ScaleByLevel(own.profile.ratings[2], own.state, own.carried->power) * 2.5f;
         for (int f = 1; f < 25; ++f) {
             SCOPED_TRACE(f);
             const TimelineFrame t = b.Both(0, 0);
@@ -337,6 +381,7 @@ TEST(KakutouCharaKrafi, TheWeaponStanceParriesABlowAndAnswersWithAGuardAndTwoStr
                 ExpectGeometry(own[i], strikes[i - 1]);
                 EXPECT_EQ(own[i].reaction, 3);
                 EXPECT_FLOAT_EQ(own[i].knockX, 3.5f);
+                EXPECT_FLOAT_EQ(own[i].damage, strike);
                 EXPECT_NE(own[i].attackId, own[0].attackId);
             }
         }
@@ -360,9 +405,18 @@ TEST(KakutouCharaKrafi, BOutOfADashWithAWeaponIsTheDashingSlash) {
         const BoxGeometry slash = {-static_cast<float>(w.swingBox[2]) - 35, -static_cast<float>(w.swingBox[0]),
                                    static_cast<float>(w.swingBox[1]) + 20, static_cast<float>(w.swingBox[3]) + 15,
                                    -18, 17};
+        PlayerRecord& r = b.fight.Record(0);
+        const float damage = b.self->ScaleByLevel(r.profile.ratings[2], r.state, w.power) * 2.75f;
+        // Her dash speed (one level better with the kind-0 object) and 5.5 more,
+        // slowing in thirteenths from frame 8.
+        const float rush = b.self->RunSpeed(&r, r.profile.ratings[4], r.state, 0) + 5.5f;
         std::int16_t id = 0;
         for (int f = 0; f < 30; ++f) {
             SCOPED_TRACE(f);
+            if (f >= 1 && f < 20) {
+                const float step = f < 8 ? rush : rush * static_cast<float>(20 - f) / 13.0f;
+                EXPECT_NEAR(frames[f].player[0].x - frames[f - 1].player[0].x, step, 1e-3);
+            }
             const std::vector<TimelineBox> own = OwnBoxes(frames[f]);
             if (f < 2 || f > 7) {
                 EXPECT_TRUE(own.empty());
@@ -371,6 +425,7 @@ TEST(KakutouCharaKrafi, BOutOfADashWithAWeaponIsTheDashingSlash) {
             ASSERT_EQ(own.size(), 1u);
             ExpectGeometry(own[0], slash);
             EXPECT_FLOAT_EQ(own[0].knockY, -6.3f);
+            EXPECT_FLOAT_EQ(own[0].damage, damage);
             if (id == 0) id = own[0].attackId;
             EXPECT_EQ(own[0].attackId, id);
             EXPECT_EQ(Has(frames[f].sounds, kSoundSlash), f == 2);
@@ -455,6 +510,38 @@ TEST(KakutouCharaKrafi, TheSpiritDrawsABodyAndOneTrailParticleAFrameFromHerSheet
                 if (e.kind == -1 && e.ownSheet) ++own;
             EXPECT_GE(own, 2);
         }
+    });
+}
+
+// On an even frame the trail's particle is turned by the frame's third
+// draw, r(360) degrees, after the two of its drift.
+TEST(KakutouCharaKrafi, TheSpiritsEvenTrailParticleIsTurnedByItsDraw) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b;
+        b.fight.Run(0, 3);
+        if (b.fight.State(0).actionFrames % 2 == 0) b.fight.Step();
+        // A seed whose turn shows a remainder of 360 beyond a half turn.
+        unsigned seed = 1;
+        int d0 = 0, d1 = 0, turn = 0;
+        for (;; ++seed) {
+            hm::srand(seed);
+            d0 = hm::rand() % 30;
+            d1 = hm::rand() % 30;
+            const int v = hm::rand();
+            turn = v % 360;
+            if (turn >= 180 && v >= 360 && d0 != d1) break;
+        }
+        hm::srand(seed);
+        const TimelineFrame& f = b.fight.Step();
+        ASSERT_EQ(f.player[0].actionFrames % 2, 0);
+        std::vector<hmtest::TimelineEffect> trail;
+        for (const hmtest::TimelineEffect& e : f.effects)
+            if (e.kind == -1 && e.ownSheet && e.anim == 2) trail.push_back(e);
+        ASSERT_EQ(trail.size(), 1u);
+        EXPECT_NEAR(trail[0].look.angle, static_cast<float>(turn) * 3.14159265f / 180.0f, 1e-5);
+        EXPECT_NEAR(trail[0].look.vx, static_cast<float>(d0 - d1) * 0.015f, 1e-6);
+        EXPECT_EQ(trail[0].look.life, 35);
     });
 }
 

@@ -37,6 +37,22 @@ struct Cut {
 };
 constexpr Cut kCuts[] = {{3, 0, false, 0}, {7, 0, false, 3}, {11, 2, true, 0}};
 
+// The slash streak of cut `cut` (0 .. 2): 30 ahead and 59 up, turned by
+// -14 degrees (+14 facing left); the second 16 lower and turned the other
+// way; the third 8 lower, 40 ahead and level.  Each lives 20 frames.
+void ExpectStreak(const hmtest::TimelineEffect& e, const TimelinePlayer& p, int cut) {
+    constexpr float kAhead[3] = {30, 30, 40}, kLower[3] = {0, 16, 8}, kTurn[3] = {-14, 14, 0};
+    const float dir = p.facingRight ? 1.0f : -1.0f;
+    EXPECT_FLOAT_EQ(e.x, p.x + dir * kAhead[cut]);
+    EXPECT_FLOAT_EQ(e.y, p.y - 59 + kLower[cut]);
+    EXPECT_FLOAT_EQ(e.z, p.z + 17);
+    EXPECT_NEAR(e.look.angle, dir * kTurn[cut] * 3.14159265f / 180.0f, 1e-5);
+    EXPECT_EQ(e.look.life, 20);
+    EXPECT_EQ(e.look.fadeStart, 5);
+    EXPECT_FLOAT_EQ(e.look.scaleX, 1.0f);
+    EXPECT_FLOAT_EQ(e.look.scaleY, 0.35f);
+}
+
 // Each cut frame holds one own box with the row's ranges and damage, a
 // new id, sound 3 and a streak of the own sheet in `anim`; the third's
 // slots hold the first two ids.
@@ -57,6 +73,7 @@ void ExpectCuts(const std::vector<TimelineFrame>& frames, const BoxGeometry& geo
         ASSERT_EQ(f.effects.size(), 1u);
         EXPECT_TRUE(f.effects[0].ownSheet);
         EXPECT_EQ(f.effects[0].anim, anim);
+        ExpectStreak(f.effects[0], f.player[0], c);
     }
     EXPECT_NE(ids[0], ids[1]);
     EXPECT_NE(ids[1], ids[2]);
@@ -93,10 +110,16 @@ TEST(Mobrin, TheAirCutsGoOnUntilSheLandsAndAJumpThatLandsFirstMakesNone) {
         MoveTimeline fight({.roster = kMobrin});
         struct Case {
             const char* name;
+            bool dashJump;
             int framesUp;  // jump frames before B
             bool cuts;
+            float factor;  // of the B-points
         };
-        const Case cases[] = {{"B at the top of the jump", 12, true}, {"B just before landing", -3, false}};
+        const Case cases[] = {
+            {"B at the top of the jump", false, 12, true, 1.5f},
+            {"B at the top of a dash jump: harder", true, 12, true, 1.7f},
+            {"B just before landing", false, -3, false, 1.5f},
+        };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             Fresh(fight);
@@ -104,6 +127,7 @@ TEST(Mobrin, TheAirCutsGoOnUntilSheLandsAndAJumpThatLandsFirstMakesNone) {
             for (int i = 1; i < kPlayerCount; ++i) fight.Place(i, 800, 100 + 30.0f * static_cast<float>(i), false);
             fight.Run(0, 2);
             const int r0 = fight.Record(0).profile.ratings[0];
+            if (c.dashJump) DashRight(fight);
             fight.Step(INPUT_C);
             int up = c.framesUp;
             if (up < 0) {
@@ -113,11 +137,12 @@ TEST(Mobrin, TheAirCutsGoOnUntilSheLandsAndAJumpThatLandsFirstMakesNone) {
                 fight.Run(0, up);
             }
             ASSERT_TRUE(fight.Last().player[0].airborne);
+            ASSERT_EQ(fight.Last().player[0].action, c.dashJump ? 7 : 6);
             const std::vector<TimelineFrame> frames = PlayAction(fight, INPUT_B, 21);
             EXPECT_EQ(frames.back().player[0].action, 8) << "a floor ends it with the landing";
             if (c.cuts) {
                 ASSERT_GT(frames.size(), 12u);
-                ExpectCuts(frames, {15, 45, -48, -32, -18, 17}, kPoints[r0] * 1.5f - 1.0f,
+                ExpectCuts(frames, {15, 45, -48, -32, -18, 17}, kPoints[r0] * c.factor - 1.0f,
                            static_cast<float>(7 - r0), 0);
             } else {
                 ASSERT_LT(frames.size(), 4u);
@@ -135,7 +160,7 @@ TEST(Mobrin, TheAirCutsGoOnUntilSheLandsAndAJumpThatLandsFirstMakesNone) {
 // groups' ids in its slots.  Each group's first frame plays sound 3 with a
 // streak of the own sheet in animation 1.
 void ExpectObjectCuts(const std::vector<TimelineFrame>& frames, const BoxGeometry& geometry, float damage,
-                      float bonus) {
+                      float bonus, std::int16_t poison = 0) {
     ASSERT_GT(frames.size(), 15u);
     std::int16_t groupIds[3] = {};
     for (int f = 0; f + 1 < static_cast<int>(frames.size()); ++f) {
@@ -151,6 +176,7 @@ void ExpectObjectCuts(const std::vector<TimelineFrame>& frames, const BoxGeometr
         const int group = (f - 3) / 4;
         ExpectBox(b, {geometry, damage, bonus, group == 2 ? 2 : 0, 0, group == 2, 1.0f, -3.0f, 0,
                       static_cast<std::int16_t>(f == 7 ? 3 : 0)});
+        EXPECT_EQ(b.poison, poison);
         if (f % 4 == 3) groupIds[group] = b.attackId;
         EXPECT_EQ(b.attackId, groupIds[group]);
         if (group == 2) {
@@ -163,6 +189,7 @@ void ExpectObjectCuts(const std::vector<TimelineFrame>& frames, const BoxGeometr
         if (cut) {
             EXPECT_TRUE(frames[f].effects[0].ownSheet);
             EXPECT_EQ(frames[f].effects[0].anim, 1);
+            ExpectStreak(frames[f].effects[0], frames[f].player[0], (f - 3) / 4);
         }
     }
     EXPECT_NE(groupIds[0], groupIds[1]);
@@ -170,20 +197,26 @@ void ExpectObjectCuts(const std::vector<TimelineFrame>& frames, const BoxGeometr
 }
 
 // With a kind-2 object: twelve boxes from the object's own box, three id
-// groups, the middle group's first frame juggling; with another kind the
-// base's swing.
+// groups, the middle group's first frame juggling, poisoning with a
+// poisoned object; with another kind the base's swing.
 TEST(Mobrin, AKind2ObjectCutsInThreeGroupsAndAnotherKindSwingsAsTheBase) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
         MoveTimeline fight({.roster = kMobrin});
-        for (const int kind : {2, 0}) {
-            SCOPED_TRACE(kind);
+        struct Case {
+            int kind;
+            bool poisoned;
+        };
+        for (const Case c : {Case{2, false}, Case{2, true}, Case{0, false}}) {
+            const int kind = c.kind;
+            SCOPED_TRACE(testing::Message() << "kind " << kind << (c.poisoned ? ", poisoned" : ""));
             Fresh(fight);
             GetFieldObjectList()->Clear();
             fight.Place(0, 300, 200, true);
             for (int i = 1; i < kPlayerCount; ++i) fight.Place(i, 800, 100 + 30.0f * static_cast<float>(i), false);
             fight.Run(0, 2);
             fight.Record(0).SetCarried(GetFieldObjectList()->CreateItem(kind));
+            if (c.poisoned) fight.Record(0).carried->smokeTimer = 500;
             const FieldObject* held = fight.Record(0).carried.get();
             const float near = held->swingBox[0], far = held->swingBox[2];
             const float top = held->swingBox[1], bottom = held->swingBox[3];
@@ -198,7 +231,8 @@ TEST(Mobrin, AKind2ObjectCutsInThreeGroupsAndAnotherKindSwingsAsTheBase) {
             const float damage =
                 fight.Behaviour(0)->ScaleByLevel(fight.Record(0).profile.ratings[2], fight.State(0), held->power) - 1.0f;
             ExpectObjectCuts(frames, {-far, -near + 5, top - 5, bottom, -18, 17}, damage,
-                             static_cast<float>(7 - fight.Record(0).profile.ratings[2]));
+                             static_cast<float>(7 - fight.Record(0).profile.ratings[2]),
+                             static_cast<std::int16_t>(c.poisoned ? 720 : 0));
         }
     });
 }
@@ -301,6 +335,8 @@ struct ChaseCase {
 };
 const ChaseCase kChases[] = {
     {"100 ahead", 100, 200, true, true, 54, 0},
+    {"129 ahead: still no bonus", 129, 200, true, true, 54, 0},
+    {"130 ahead: the first step of the bonus", 130, 200, true, true, 54, 4},
     {"600 ahead at another depth", 600, 215, true, true, 54, 16},
     {"300 ahead", 300, 190, true, true, 54, 8},
     {"no forward: the combination", 100, 200, false, true, 12, 0},
@@ -456,6 +492,8 @@ TEST(MobrinCPU, AfterHerObjectStruckSheFollowsUpWithBTheFartherTheLikelier) {
         {"chase far, the cut chance fails", 300, 0, true, 0, 0, 0, 1, 0, 2},
         {"chase chance fails, far from a cut", 300, 0, true, 0, 0, 1, 0, 0, 2},
         {"chase too near, a cut in the window", 50, 0, true, 0, 0, 0, 0, INPUT_B, 2},
+        {"79 ahead: too near to chase, too far to cut", 79, 0, true, 0, 0, 0, 0, 0, 2},
+        {"80 ahead: near enough to chase", 80, 0, true, 0, 0, 0, 0, INPUT_B | INPUT_RIGHT, 2},
         {"chase far out of the lane answers at once", 300, 20, true, 0, 0, 0, 3, INPUT_B | INPUT_RIGHT, 1},
         {"chase far out of the depth band: no draw", 300, 23, true, 0, 0, 0, 0, 0, 0},
         {"not her object: a plain cut", 50, 0, false, 0, 0, 0, 0, INPUT_B, 1},

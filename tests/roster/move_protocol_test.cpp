@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <vector>
 
 #include "chara/kakutou_chara.h"
 #include "match/attack_list.h"
 #include "match/player_manager.h"
+#include "match/stage_set.h"
 #include "roster/move_protocol.h"
 #include "tests/roster/roster_fixture.h"
 #include "tests/support/harness.h"
@@ -207,6 +209,52 @@ TEST(MoveProtocol, ASlideIntoAWallOverAnEdgeCrashesRatherThanFalls) {
             EXPECT_EQ(fight.State(0).action, c.action);
         });
     }
+}
+
+// Launched back off the wall: the flight of a launch by a box of no side
+// facing away from the wall with a knock of (1.0, -4.1), frame for frame.
+TEST(MoveProtocol, TheSlideWallRuleLaunchesBackWithAKnockOfOneAndMinus4Point1) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        hmtest::MoveTimeline fight({});
+        rostertest::WalledArena(500);
+        // Where the slide's step stops against the wall.
+        CollisionBody query;
+        CharaBehaviour::MakeMoveQuery(query, {488.5f, 0.0f, 200.0f}, {2.0f, 0.0f, 0.0f});
+        query.footOffset = 0;
+        GetStageSet()->HitWalls(query);
+        ASSERT_LT(query.vx, 2.0f);
+        std::vector<hmtest::TimelinePlayer> flights[2];
+        for (const bool slide : {true, false}) {
+            SCOPED_TRACE(slide ? "the slide into the wall" : "a box of knock (1.0, -4.1)");
+            rostertest::Fresh(fight);
+            fight.Place(0, slide ? 488.5f : 488.5f + query.vx, 200, true);
+            if (slide) {
+                MotionState state;
+                fight.Record(0).GetState(&state);
+                ASSERT_FALSE(roster::GroundStep(*fight.Behaviour(0), &fight.Record(0), state, 2.0f, 0.0f, true));
+            } else {
+                AttackBox box;
+                box.facingRight = 0;
+                box.knockX = 1.0f;
+                box.knockY = -4.1f;
+                fight.Behaviour(0)->Launched(&fight.Record(0), nullptr, 31, &box);
+            }
+            ASSERT_EQ(fight.State(0).action, 31);
+            std::vector<hmtest::TimelinePlayer>& flight = flights[slide ? 0 : 1];
+            flight.push_back(fight.Step().player[0]);
+            while (flight.back().action == 31 && flight.size() < 120) flight.push_back(fight.Step().player[0]);
+        }
+        ASSERT_EQ(flights[0].size(), flights[1].size());
+        for (std::size_t f = 0; f < flights[0].size(); ++f) {
+            SCOPED_TRACE(f);
+            EXPECT_FLOAT_EQ(flights[0][f].x, flights[1][f].x);
+            EXPECT_FLOAT_EQ(flights[0][f].y, flights[1][f].y);
+        }
+        // Away from the wall and up.
+        EXPECT_LT(flights[0][0].x, 488.5f + query.vx);
+        EXPECT_LT(flights[0][0].y, 0.0f);
+    });
 }
 
 }  // namespace

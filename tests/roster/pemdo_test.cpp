@@ -365,6 +365,57 @@ TEST(KakutouCharaPemdo, TakingOffBringsTheDollHomeWithinThreeFramesNeverFartherO
     });
 }
 
+struct HomeCase {
+    const char* name;
+    bool landing;              // else taking off
+    float out;                 // the doll ahead of her when it begins
+    std::vector<float> ahead;  // the doll ahead of her on each frame it is still out
+};
+
+// On each of its three frames home the doll is put (3 - k) x 16 ahead of
+// her, unless it is nearer already.
+const HomeCase kHomeCases[] = {
+    {"taking off, the doll 50 out", false, 50, {48, 32, 16}},
+    {"taking off, the doll 20 out: it waits until the reach is shorter", false, 20, {20, 20, 16}},
+    {"landing, the doll 50 out", true, 50, {48, 32, 16}},
+    {"landing, the doll 20 out", true, 20, {20, 20, 16}},
+};
+
+TEST(KakutouCharaPemdo, TakingOffOrLandingTheDollComesHomeSixteenCloserAFrame) {
+    titletest::DataFolder();
+    for (const HomeCase& c : kHomeCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            Bout b;
+            const int during = c.landing ? 8 : 5;
+            if (c.landing) {
+                b.Step(kC);
+                b.RunWhile(5, 20);
+                ASSERT_EQ(b.own->state.action, 6);
+            }
+            // The doll out ahead of her, on its way back from a doll move.
+            b.pemdo->dollOut = 1;
+            b.pemdo->dollCounter = 0;
+            b.pemdo->dollFacing = 1;
+            b.pemdo->dollX = b.own->state.x + c.out;
+            b.pemdo->dollY = b.own->state.y - 10;
+            b.pemdo->dollZ = b.own->state.z;
+            if (!c.landing) b.Step(kC);
+            for (int k = 0; k < 80 && b.own->state.action != during; ++k) b.Step();
+            ASSERT_EQ(b.own->state.action, during);
+            std::vector<float> ahead;
+            while (b.own->state.action == during && b.pemdo->dollOut && ahead.size() < 10) {
+                ahead.push_back(b.pemdo->dollX - b.own->state.x);
+                EXPECT_FLOAT_EQ(b.pemdo->dollY, b.own->state.y - 10);
+                EXPECT_EQ(b.pemdo->dollCell, 10);
+                b.Step();
+            }
+            EXPECT_EQ(ahead, c.ahead);
+            EXPECT_EQ(b.pemdo->dollOut, 0);
+        });
+    }
+}
+
 // The doll frame by frame after a hit during the strike: a flinch calls it
 // back in thirds, a stagger lets it fade out.
 TEST(KakutouCharaPemdo, AFlinchCallsTheDollBackAndAStaggerFadesIt) {
@@ -507,6 +558,7 @@ TEST(KakutouCharaPemdo, TheDollFetchesALooseObjectSwingsItHomeAndPemdoStandsThre
         EXPECT_FLOAT_EQ(b.pemdo->ScratchFloat(14), 2.0f);   // (230 - 200) / 15
         std::int16_t swingId = 0;
         int homeFrame = -1, strikes = 0;
+        float lastX = b.pemdo->dollX, lastZ = b.pemdo->dollZ;
         while (b.own->state.action == 60 && b.own->state.actionFrames < 200) {
             const hmtest::TimelineFrame& t = b.Step();
             const int f = t.player[0].actionFrames;
@@ -514,6 +566,15 @@ TEST(KakutouCharaPemdo, TheDollFetchesALooseObjectSwingsItHomeAndPemdoStandsThre
             SCOPED_TRACE(f);
             if (homeFrame < 0 && f > 29 && !b.pemdo->dollOut) homeFrame = f;
             EXPECT_EQ(b.pemdo->dollOut != 0, f >= 6 && homeFrame < 0);
+            // Out diving 1.44 a frame; home from frame 30 at 14 a frame across.
+            if (f >= 6 && f <= 19) {
+                EXPECT_NEAR(b.pemdo->dollY, -10.0f + 1.44f * static_cast<float>(f - 5), 1e-3);
+            }
+            if (f >= 30 && homeFrame < 0) {
+                EXPECT_NEAR(std::hypot(b.pemdo->dollX - lastX, b.pemdo->dollZ - lastZ), 14.0f, 1e-3);
+            }
+            lastX = b.pemdo->dollX;
+            lastZ = b.pemdo->dollZ;
             if (f == 20) {
                 EXPECT_EQ(b.own->carried.get(), loose);
                 EXPECT_EQ(b.pemdo->dollCell, 9);
@@ -546,10 +607,14 @@ TEST(KakutouCharaPemdo, TheDollFetchesALooseObjectSwingsItHomeAndPemdoStandsThre
                     EXPECT_EQ(boxes[k].sparkKind, 1);
                 }
                 EXPECT_EQ(b.pemdo->dollCell, 3 + ((f - 25) % 8) / 2);
-                // The swing's blur from her own sheet, one a frame.
+                // The swing's blur from her own sheet, one a frame, turning
+                // 45 degrees a frame against the doll's way (it faces right).
                 int blurs = 0;
-                for (const hmtest::TimelineEffect& e : t.effects)
-                    if (e.kind == -1 && e.ownSheet && e.sheet == 0 && e.anim == 1) ++blurs;
+                for (const hmtest::TimelineEffect& e : t.effects) {
+                    if (!(e.kind == -1 && e.ownSheet && e.sheet == 0 && e.anim == 1)) continue;
+                    ++blurs;
+                    EXPECT_NEAR(e.look.angle, -45.0f * static_cast<float>(f) * 3.14159f / 180.0f, 1e-4);
+                }
                 EXPECT_EQ(blurs, 1);
             } else {
                 EXPECT_TRUE(boxes.empty());

@@ -141,6 +141,17 @@ TEST(QuistelSotlagPimGaviCPU, OnTheGroundGaviPressesBForwardAtAnOpenTargetNearIn
                    4);
 }
 
+TEST(QuistelSotlagPimGaviCPU, GavisStrikeOnTheGroundComesUpOnlyWhenItsDrawIsAMultipleOfFour) {
+    BattleCPUGavi gavi;
+    ExpectOneInByItsDraws(4, [&gavi] {
+        Duel duel;
+        duel.aim().x = duel.own().x + 50;
+        gavi.target = 1;
+        std::int32_t request = -1;
+        return gavi.AttackHook1(&request, &duel.players[0], duel.players.get()) == kBRight;
+    });
+}
+
 TEST(QuistelSotlagPimGaviCPU, GaviPressesNothingOnTheGroundHoldingAnObjectOrPaired) {
     for (bool holding : {true, false}) {
         SCOPED_TRACE(holding ? "holding an object" : "paired");
@@ -237,6 +248,21 @@ TEST(QuistelMoves, TheCrescentSlashRisesStrikingFromFrameTwoToNineWithItsTrailAn
                 std::vector<int> anims(f < 7 ? 3 : f == 7 ? 1 : 0, 3);
                 if (f >= 6 && f <= 13) anims.push_back(2);
                 EXPECT_EQ(OwnSheetAnimations(frames[f]), anims);
+                for (const hmtest::TimelineEffect& e : frames[f].effects) {
+                    if (!e.ownSheet) continue;
+                    if (e.anim == 3 && f == 7) {
+                        // The trail's last sprite lingers.
+                        EXPECT_EQ(e.look.life, 20);
+                        EXPECT_EQ(e.look.fadeStart, 14);
+                    }
+                    if (e.anim == 2) {
+                        // The swing, grey, fading out from grey 128.
+                        EXPECT_EQ(e.look.life, 6);
+                        EXPECT_EQ(e.look.fadeStart, 2);
+                        EXPECT_EQ(e.look.colour, 0xFF808080u);
+                        EXPECT_EQ(e.look.fadeOutGrey, 128);
+                    }
+                }
                 const std::vector<TimelineBox> boxes = OwnBoxes(frames[f]);
                 ASSERT_EQ(boxes.size(), f >= 2 && f <= 9 ? 1u : 0u);
                 if (boxes.empty()) continue;
@@ -310,6 +336,13 @@ TEST(QuistelMoves, TheHoveringBladeHangsSixtyThreeFramesWideningItsBoxThenDrops)
                     EXPECT_EQ(anims, (std::vector<int>{4, inner, 4, inner}));
                 else
                     EXPECT_TRUE(anims.empty());
+                // The outer blades fade out over their last five frames.
+                const std::uint32_t alpha = f < 56 ? 255u : static_cast<std::uint32_t>(205 - 50 * (f - 56));
+                for (const hmtest::TimelineEffect& e : frames[f].effects) {
+                    if (e.ownSheet && e.anim == 4) {
+                        EXPECT_EQ(e.look.colour >> 24, alpha);
+                    }
+                }
                 const std::vector<TimelineBox> boxes = OwnBoxes(frames[f]);
                 ASSERT_EQ(boxes.size(), f >= 4 && f <= 50 ? 1u : 0u);
                 if (boxes.empty()) continue;
@@ -649,6 +682,64 @@ TEST(GaviMoves, ThePlantingPutsOnePlantAtGaviThenOneToEachSide) {
     });
 }
 
+// The side plants follow each other up: a victim that only the right plant
+// reaches makes both side plants sprout one more plant, the centre plant
+// none.
+TEST(GaviMoves, ASidePlantThatStrikesMakesBothSidePlantsSprout) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = 22});
+        GetFieldObjectList()->Clear();
+        JumpAndLand(fight, 400, true);
+        // In the right plant's reach (447 +- 18), out of the centre's (400 +- 26).
+        fight.Place(1, 462, 200, false);
+        std::vector<TimelineFrame> frames = PlayAction(fight, INPUT_B, 58);
+        ASSERT_GT(frames.size(), 30u);
+        std::vector<float> sprouts;
+        for (std::size_t f = 9; f < frames.size(); ++f)
+            for (const hmtest::TimelineObject& o : frames[f].objects) {
+                EXPECT_EQ(o.kind, 100);
+                EXPECT_FLOAT_EQ(o.y, -75.0f);
+                sprouts.push_back(o.x);
+            }
+        std::sort(sprouts.begin(), sprouts.end());
+        EXPECT_EQ(sprouts, (std::vector<float>{353, 447}));
+        EXPECT_LT(frames.back().player[1].hitPoints, frames[0].player[1].hitPoints);
+    });
+}
+
+struct NoFollowUpCase {
+    const char* name;
+    bool staggeringAhead;  // a staggering opponent in reach (the base's follow-up reach)
+    int action;            // after B and forward beside a loose object
+    bool picksUp;
+};
+
+const NoFollowUpCase kNoFollowUpCases[] = {
+    {"nobody in reach: the strike gives way to the pick-up", false, 43, true},
+    {"a staggering opponent in reach: the strike, no pick-up", true, 12, false},
+};
+
+TEST(GaviMoves, TheStrikeAtAStaggeringOpponentInReachOffersNoPickUp) {
+    titletest::DataFolder();
+    for (const NoFollowUpCase& c : kNoFollowUpCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            MoveTimeline fight({.roster = 22});
+            GaviStands(fight, c.staggeringAhead ? 30 : 0);
+            if (c.staggeringAhead) fight.State(1).action = 29;
+            FieldObject* loose = GetFieldObjectList()->CreateItem(0);
+            loose->x = 400;
+            loose->y = 0;
+            loose->z = 200;
+            GetFieldObjectList()->Add(loose);
+            const TimelineFrame& f = fight.Step(INPUT_B | INPUT_RIGHT);
+            EXPECT_EQ(f.player[0].action, c.action);
+            EXPECT_EQ(fight.Record(0).carried.get() == loose, c.picksUp);
+        });
+    }
+}
+
 // --- Sotlag ---------------------------------------------------------------------
 
 TEST(SotlagMoves, TheFlyingKickCrouchesFiveFramesThenFliesAndStrikesFromFrameSeven) {
@@ -739,17 +830,27 @@ TEST(PimMoves, TheLeapSpinsForwardWithABoxOnEveryOddFrame) {
     });
 }
 
-// The stars of one hit: eight of the own sheet around the middle of the body.
+// The stars of one hit: eight of the own sheet around the middle of the
+// body, 45 degrees apart and flying outwards, those of every second hit
+// turned half a step; each lives 23 frames.
 void ExpectStarburst(const TimelineFrame& frame, const hmtest::TimelinePlayer& pim, int animation) {
     std::vector<hmtest::TimelineEffect> stars;
     for (const hmtest::TimelineEffect& e : frame.effects)
         if (e.ownSheet) stars.push_back(e);
     ASSERT_EQ(stars.size(), 8u);
-    for (const hmtest::TimelineEffect& e : stars) {
+    for (std::size_t i = 0; i < stars.size(); ++i) {
+        SCOPED_TRACE(i);
+        const hmtest::TimelineEffect& e = stars[i];
         EXPECT_EQ(e.anim, animation);
         EXPECT_FLOAT_EQ(e.x, pim.x);
         EXPECT_FLOAT_EQ(e.y, pim.y - 59);
         EXPECT_FLOAT_EQ(e.z, pim.z + 16);
+        const float degrees = 45.0f * static_cast<float>(i) + 22.5f * static_cast<float>(animation);
+        const float theta = degrees * 3.14159265f / 180.0f;
+        EXPECT_NEAR(e.look.angle, theta, 1e-5);
+        EXPECT_NEAR(e.look.vx, 2.1f * std::sin(theta), 1e-5);
+        EXPECT_EQ(e.look.life, 23);
+        EXPECT_EQ(e.look.fadeStart, 15);
     }
 }
 

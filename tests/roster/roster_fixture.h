@@ -121,6 +121,26 @@ inline unsigned SeedWithFirstChance(int n, bool hit) {
     }
 }
 
+// The seed whose first draw is exactly `value` (0 .. RAND_MAX).
+inline unsigned SeedWithFirstDrawOf(int value) {
+    for (unsigned seed = 1;; ++seed) {
+        hm::srand(seed);
+        if (hm::rand() == value) return seed;
+    }
+}
+
+// A chance of 1 in n drawn as r(n) == 0, asked with the first draw each of
+// 0 to n: only 0 and n may come up.  A chance of 1 in m for any other m
+// answers otherwise at one of them (m below n comes up at m, m above n
+// misses at n).  `comesUp` asks once after the seed is set.
+inline void ExpectOneInByItsDraws(int n, const std::function<bool()>& comesUp) {
+    for (int draw = 0; draw <= n; ++draw) {
+        SCOPED_TRACE(testing::Message() << "first draw " << draw);
+        hm::srand(SeedWithFirstDrawOf(draw));
+        EXPECT_EQ(comesUp(), draw == 0 || draw == n);
+    }
+}
+
 // How many draws a call made, from the seed it started at.
 inline int DrawsSince(unsigned seed) {
     const int next = hm::rand();

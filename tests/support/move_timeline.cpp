@@ -71,6 +71,7 @@ EffectLook Look(const Effect& e) {
         look.scaleX = e.transform->scaleX;
         look.scaleY = e.transform->scaleY;
         look.angle = e.transform->angle;
+        look.tilt = e.transform->tilt;
         look.pivotY = e.transform->pivotY;
         look.pivotFlags = e.transform->pivotFlags;
         look.order = e.transform->order;

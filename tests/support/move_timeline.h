@@ -131,7 +131,7 @@ struct EffectLook {
     std::uint32_t colour = 0;
     int blendMode = 0, drawFlags = 0;
     int flip = 0, lowerLayer = 0, animTick = 0;
-    float scaleX = 1, scaleY = 1, angle = 0, pivotY = 0;
+    float scaleX = 1, scaleY = 1, angle = 0, tilt = 0, pivotY = 0;
     int pivotFlags = 0, order = 0;
     float sourceW = 0, sourceH = 0;  // 0: the cell's own size
     float vx = 0, ax = 0;            // x speed and (sprite effects) acceleration
