@@ -754,7 +754,9 @@ TEST(KakutouCharaLufti, TheSwirlsWhiteEchoStartsOneStepBehindTheSwirl) {
             ASSERT_EQ(pieces.size(), 1u);
             EXPECT_NEAR(pieces[0]->look.angle, sign * static_cast<float>(15 - f) * kStep, 1e-4);
             ASSERT_EQ(echoes.size(), f % 6 == 0 ? 1u : 0u);
-            if (!echoes.empty()) EXPECT_NEAR(echoes[0]->look.angle, sign * static_cast<float>(16 - f) * kStep, 1e-4);
+            if (!echoes.empty()) {
+                EXPECT_NEAR(echoes[0]->look.angle, sign * static_cast<float>(16 - f) * kStep, 1e-4);
+            }
         }
     });
 }
