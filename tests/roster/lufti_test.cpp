@@ -341,13 +341,28 @@ TEST(KakutouCharaLufti, ACaughtPlayerIsSpunAroundHerLiftedUpToMinus390AndLaunche
         EXPECT_TRUE(Near(b.other(1).x, 300.0f - std::sin(a1) * (55.0f + 0.05f)));
         EXPECT_TRUE(Near(b.other(1).z, 200.0f - std::cos(a1) * (24.0f + 0.02f)));
         EXPECT_TRUE(Near(b.other(1).y, -(0.09f + 6.4f)));
+        EXPECT_TRUE(b.fight.Last().notices.empty());
+        EXPECT_TRUE(b.Step().notices.empty());
+        // g = 3: the launch is queued on it, with nothing more on any other frame.
+        const std::vector<hmtest::TimelineNotice> notices = b.Step().notices;
+        ASSERT_EQ(notices.size(), 1u);
+        const hmtest::TimelineNotice& n = notices[0];
+        EXPECT_EQ(n.victim, 1);
+        EXPECT_EQ(n.maker, 0);
+        EXPECT_EQ(n.box.owner, 0);
+        EXPECT_EQ(n.box.attackId, b.self->scratch[1]);
+        EXPECT_EQ(n.box.kind, 11);
+        EXPECT_EQ(n.box.reaction, 4);
+        EXPECT_EQ(n.box.noDamage, 1);
+        EXPECT_EQ(n.box.knockDown, 1);
+        EXPECT_FLOAT_EQ(n.box.followDamage, 60.0f);
+        EXPECT_FLOAT_EQ(n.box.launchRise, -6.0f);
         b.Step();
-        b.Step();  // g = 3: the notice is queued
-        b.Step();  // and delivered by this frame's hit test
         EXPECT_EQ(b.other(1).action, 31);
+        for (int k = 0; k < 10; ++k) EXPECT_TRUE(b.Step().notices.empty());
         EXPECT_EQ(b.other(1).hitPoints, hp);
         // Held at -390 by her each frame before its own fall moves it.
-        b.Run(100);
+        b.Run(90);
         EXPECT_LT(b.other(1).y, -370.0f);
         b.Run(147);
         EXPECT_EQ(b.own->state.action, 8);
