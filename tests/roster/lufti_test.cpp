@@ -900,6 +900,14 @@ const HookCase kOnTheGround[] = {
          s.aim().action = 29;
          s.aim().x = 285;
      }, true, 0, 0x28},
+    {"staggering 16 behind: the chance", [](Seats& s) {
+         s.aim().action = 29;
+         s.aim().x = 284;
+     }, true, 1, 0x20},
+    {"staggering 69 ahead: B+forward", [](Seats& s) {
+         s.aim().action = 29;
+         s.aim().x = 369;
+     }, true, 0, 0x28},
     {"staggering 70 ahead: the chance", [](Seats& s) {
          s.aim().action = 29;
          s.aim().x = 370;
