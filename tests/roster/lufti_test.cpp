@@ -632,8 +632,10 @@ TEST(KakutouCharaLufti, HerChargeReleasedFires20To3And35OnTheLevelsAndBelow20IsT
 
 TEST(KakutouCharaLufti, HerChargeSoundsOnFrame7AndItsGlowGrowsToTheTargetScale) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
+    for (const bool right : {true, false}) hmtest::RunInChild([&] {
+        SCOPED_TRACE(right ? "facing right" : "facing left");
         Bout b;
+        b.fight.Place(0, 300, 200, right);
         b.Run(40, kB);
         const std::vector<TimelineFrame>& frames = b.fight.Frames();
         float scale = 0;
@@ -650,7 +652,7 @@ TEST(KakutouCharaLufti, HerChargeSoundsOnFrame7AndItsGlowGrowsToTheTargetScale) 
                 if (!e.ownSheet) continue;
                 ++own;
                 // Over her head: 4 behind, 82 above her feet, 1 nearer.
-                EXPECT_FLOAT_EQ(e.x, 300.0f - 4.0f);
+                EXPECT_FLOAT_EQ(e.x, right ? 300.0f - 4.0f : 300.0f + 4.0f);
                 EXPECT_FLOAT_EQ(e.y, -82.0f);
                 EXPECT_FLOAT_EQ(e.z, 201.0f);
             }
