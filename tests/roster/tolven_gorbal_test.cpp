@@ -387,9 +387,9 @@ TEST(TolvenCharge, SheTurnsWithTheKeysWhileCharging) {
     });
 }
 
-// The charged B's start and its flags: the follow-up only on the ground,
-// the jump blocked from its frame 4 on (also after a release), a jump out
-// of it a dash jump when it began with a slide.
+// A jump out of the charged B: open on its first frames, blocked from its
+// frame 4 on (also on the first frames after a release), a dash jump when
+// the move began with a slide.
 struct ChargeStartCase {
     const char* name;
     bool dash;
