@@ -37,23 +37,41 @@ inline void SetUpRosters(const int (&rosters)[kPlayerCount], int humans) {
     manager->AllocPlayers();
 }
 
-// A wall across the arena's whole depth at x, up to 150 high, added to the
-// current stage.
-inline void AddWall(float x) {
+// Adds `object` to the current stage's objects, after the others.
+inline void AddStageObject(const StageObject& object) {
     StageData* stage = GetStageSet()->Current();
     ASSERT_NE(stage, nullptr);
     auto objects = std::make_unique<StageObject[]>(stage->objectCount + 1);
     for (int i = 0; i < stage->objectCount; ++i) objects[i] = stage->objects[i];
-    StageObject& wall = objects[stage->objectCount];
-    wall = {};
+    objects[stage->objectCount] = object;
+    stage->objects = std::move(objects);
+    ++stage->objectCount;
+}
+
+// A wall across the arena's whole depth at x, up to 150 high, added to the
+// current stage.
+inline void AddWall(float x) {
+    StageObject wall{};
     wall.type = STAGE_AXIS_WALL;
     wall.x = x;
     wall.y = 16;
     wall.z = 100;
     wall.hasPayload = true;
     wall.payload.wall = {300, -150, 0};
-    stage->objects = std::move(objects);
-    ++stage->objectCount;
+    AddStageObject(wall);
+}
+
+// A box floor at height y from x to xMax across the arena's whole depth,
+// added to the current stage.
+inline void AddFloor(float x, float xMax, float y) {
+    StageObject floor{};
+    floor.type = STAGE_BOX_FLOOR;
+    floor.x = x;
+    floor.y = y;
+    floor.z = 100;
+    floor.hasPayload = true;
+    floor.payload.box = {xMax, 400};
+    AddStageObject(floor);
 }
 
 inline void SetUpTeams() { SetUpRosters({0, 1, 2, 3}, 1); }

@@ -4,6 +4,7 @@
 // scripted fight of the two.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -243,6 +244,14 @@ TEST(Belastu, TheCircleSweepsFiveBoxesAFrameAroundHerThenLaunches) {
 
 KakutouCharaBelastu& Belastu(MoveTimeline& fight) { return *dynamic_cast<KakutouCharaBelastu*>(fight.Behaviour(0)); }
 
+// The board's streaks (animation 2 of her sheet) made in a frame.
+std::vector<hmtest::TimelineEffect> Wakes(const TimelineFrame& frame) {
+    std::vector<hmtest::TimelineEffect> out;
+    for (const hmtest::TimelineEffect& e : frame.effects)
+        if (e.ownSheet && e.anim == 2) out.push_back(e);
+    return out;
+}
+
 // A board left behind at (300, y, 233), fully shown, coasting at `speed`.
 KakutouCharaBelastu& LeaveBoard(MoveTimeline& fight, float y, float speed) {
     KakutouCharaBelastu& b = Belastu(fight);
@@ -415,14 +424,27 @@ TEST(Belastu, APressAtSpeedHopsOffAndTheBoardShootsOn) {
         EXPECT_EQ(Belastu(fight).boardAlpha, 255);
         // The leap: the board brakes on its own, keeps cell 3 to counter 2,
         // then 2, then 1; on the leap's fifth frame she falls and the board goes.
+        // Its streak fades by 17 a frame and narrows by 0.0666, about its
+        // jitter of two draws.
         float speed = rideSpeed + 3.375f;
         for (int k = 1; k <= 4; ++k) {
+            SCOPED_TRACE(k);
+            const unsigned seed = 500u + static_cast<unsigned>(k);
+            hm::srand(seed);
             const TimelineFrame& at = fight.Step(0);
-            ASSERT_EQ(at.player[0].action, 21) << k;
+            ASSERT_EQ(at.player[0].action, 21);
             speed *= 0.95f;
             EXPECT_NEAR(Belastu(fight).boardSpeed, speed, 1e-4);
-            EXPECT_EQ(Belastu(fight).boardCell, k <= 3 ? 3 : 2) << k;
+            EXPECT_EQ(Belastu(fight).boardCell, k <= 3 ? 3 : 2);
             EXPECT_EQ(Belastu(fight).boardCounter, k);
+            const std::vector<hmtest::TimelineEffect> wake = Wakes(at);
+            ASSERT_EQ(wake.size(), 1u);
+            EXPECT_EQ(wake[0].look.colour, static_cast<std::uint32_t>(17 * (15 - k)) << 24 | 0xFFFFFFu);
+            hm::srand(seed);
+            const int r1 = hm::rand() % 10;
+            const int r2 = hm::rand() % 10;
+            EXPECT_NEAR(wake[0].look.scaleY, 1.0f + 0.05f * static_cast<float>(r1 - r2) - 0.0666f * k, 1e-5);
+            EXPECT_NEAR(wake[0].look.scaleX, std::fabs(speed) * 0.04f + 1.0f, 1e-4);
         }
         const TimelineFrame& falls = fight.Step(0);
         EXPECT_EQ(falls.player[0].action, 9);
@@ -460,7 +482,12 @@ TEST(Belastu, ABoardLeftBehindCoastsSlowsAndFades) {
         float speed = speed0, x = x0;
         for (std::size_t k = 0; k < std::size(kCoast); ++k) {
             SCOPED_TRACE(k);
-            fight.Step(0);
+            const TimelineFrame& at = fight.Step(0);
+            // Its streak fades by 17 a frame of hers.
+            const std::vector<hmtest::TimelineEffect> wake = Wakes(at);
+            ASSERT_EQ(wake.size(), 1u);
+            const int frames = at.player[0].actionFrames;
+            EXPECT_EQ(wake[0].look.colour >> 24, static_cast<std::uint32_t>(std::max(0, 17 * (15 - frames))));
             speed *= 0.95f;
             x += speed;
             EXPECT_EQ(b.boardCell, kCoast[k].cell);
@@ -612,11 +639,25 @@ TEST(Belastu, TheBoardIsDrawnFromHerSheetWithItsShadowAboveAFloor) {
         platform::headless::KeepDrawnFrames(true);
         fight.Step(0);
         // The coasting step showed its first picture, cell 3.
-        std::vector<int> alphas;
+        std::vector<platform::headless::Draw> board;
         for (const platform::headless::DrawnFrame& drawn : platform::headless::DrawnFrames())
             for (const platform::headless::Draw& d : drawn.draws)
-                if (d.Source() == platform::headless::TexelRect{128 * 3, 955, 128, 41}) alphas.push_back(d.Alpha());
+                if (d.Source() == platform::headless::TexelRect{128 * 3, 955, 128, 41}) board.push_back(d);
+        std::vector<int> alphas;
+        for (const platform::headless::Draw& d : board) alphas.push_back(d.Alpha());
         EXPECT_EQ(alphas, c.alphas);
+        // Centred on the board's x; the board standing on its height, the
+        // shadow, 0.7 by 0.2 of it, on the floor line 2 lower than a sprite's.
+        constexpr float kTexel = 0.5f;
+        const float x = 300 - fight.camera.x + 8, floor = 233 - fight.camera.y;
+        for (const platform::headless::Draw& d : board) EXPECT_NEAR((d.Left() + d.Right()) / 2 + kTexel, x, 1e-3);
+        ASSERT_FALSE(board.empty());
+        EXPECT_NEAR(board.back().Bottom() + kTexel, c.boardY + floor + 24, 1e-3);
+        if (board.size() == 2) {
+            EXPECT_NEAR(board[0].Bottom() + kTexel, floor + 26, 1e-3);
+            EXPECT_NEAR(board[0].Width(), 128 * 0.7f, 1e-3);
+            EXPECT_NEAR(board[0].Height(), 41 * 0.2f, 1e-3);
+        }
         platform::headless::KeepDrawnFrames(false);
     });
 }

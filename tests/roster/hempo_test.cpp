@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -173,6 +174,72 @@ TEST(Hempo, TheIceFieldGathersLeapsBackLandsAndStands) {
         EXPECT_LT(frames[landed].player[0].x, 300.0f - 20.0f);
         EXPECT_EQ(frames[landed + 12].player[0].action, 60);
         EXPECT_EQ(frames[landed + 13].player[0].action, 0);
+    });
+}
+
+// The sparkles of one frame, as her draws place them: a1 first, then per
+// sparkle a2 and the draws that follow it (the gathering: the angle; the
+// leap: its fall from frame 4, its life, the angle, the spin).
+struct Sparkle {
+    float x, y, z;
+};
+
+std::vector<Sparkle> SparklesFromDraws(unsigned seed, bool gathering, int f, float x, float y, float z, float d,
+                                       bool right) {
+    constexpr float kRad = 3.14159265358979f / 180.0f;
+    hm::srand(seed);
+    int a1 = hm::rand() % 360;
+    std::vector<Sparkle> out;
+    const float r = 3.0f * static_cast<float>(gathering ? f : 20 - f);
+    for (int k = 0; k < 8; ++k, a1 += 45) {
+        const int a2 = hm::rand() % 360;
+        if (!gathering) {
+            if (f >= 4) hm::rand();
+            hm::rand();
+        }
+        hm::rand();
+        if (!gathering) hm::rand();
+        const float across = r * std::sin(a1 * kRad) + 24.0f * std::sin(a2 * kRad) + d;
+        const float sx = x + (right ? across : -across);
+        const float spread = r * std::cos(a1 * kRad) + (gathering ? 92.0f : 128.0f) * std::cos(a2 * kRad);
+        if (gathering)
+            out.push_back({sx, y - 18.0f, z + 0.26f * spread + 12.0f});
+        else
+            out.push_back({sx, -(16.0f + 4.5f * static_cast<float>(f) + 32.0f * std::sin(a2 * kRad)), z + 0.26f * spread});
+    }
+    return out;
+}
+
+// The frost gathers within 0.26 of 92 (of 128 as it erupts) of the spot's
+// depth, and across within 24 of its place.
+TEST(Hempo, TheFrostSparklesStandAroundTheSpotWhereTheirDrawsPutThem) {
+    titletest::DataFolder();
+    for (bool right : {true, false}) hmtest::RunInChild([&] {
+        SCOPED_TRACE(right ? "facing right" : "facing left");
+        MoveTimeline fight({.roster = kHempo});
+        fight.Place(0, 300, 233, right);
+        fight.Step(0, 60);
+        const auto sparklesOf = [&](bool gathering, int f, unsigned seed, float x, float y, float z) {
+            SCOPED_TRACE(gathering ? "gathering" : "the leap");
+            hm::srand(seed);
+            const TimelineFrame& t = fight.Step(0);
+            ASSERT_EQ(t.player[0].actionFrames, f);
+            const std::vector<Sparkle> want = SparklesFromDraws(seed, gathering, f, x, y, z, 126.0f, right);
+            std::vector<Sparkle> got;
+            for (const hmtest::TimelineEffect& e : t.effects)
+                if (e.ownSheet && e.anim == 1) got.push_back({e.x, e.y, e.z});
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t k = 0; k < got.size(); ++k) {
+                SCOPED_TRACE(k);
+                EXPECT_NEAR(got[k].x, want[k].x, 1e-3);
+                EXPECT_NEAR(got[k].y, want[k].y, 1e-3);
+                EXPECT_NEAR(got[k].z, want[k].z, 1e-3);
+            }
+        };
+        fight.Run(0, 9);
+        sparklesOf(true, 10, 4321, 300, 0, 233);
+        fight.Run(0, 13);  // through the gathering's end into the leap's frame 4
+        sparklesOf(false, 5, 987, 300, 0, 233);
     });
 }
 
@@ -417,7 +484,23 @@ TEST(Hempo, SheLiftsADownedPlayerAndThrowsItOnFrameFive) {
         EXPECT_EQ(thrown.player[0].partner, -1);
         EXPECT_FLOAT_EQ(thrown.player[0].x, 299.0f) << "and steps back as she throws";
         EXPECT_EQ(thrown.sounds, (std::vector<int>{50}));
-        // The throw reaches the partner as a hit on the next update step.
+        // The throw is a hit notice on the partner, which this step's hit test delivers.
+        for (int f = 0; f < 5; ++f) EXPECT_TRUE(frames[kLiftStart + f].notices.empty()) << f;
+        ASSERT_EQ(thrown.notices.size(), 1u);
+        const hmtest::TimelineNotice& n = thrown.notices[0];
+        EXPECT_EQ(n.victim, 1);
+        EXPECT_EQ(n.maker, 0);
+        EXPECT_EQ(n.box.owner, 0);
+        EXPECT_EQ(n.box.attackId, thrown.player[0].scratch[0]);
+        EXPECT_FLOAT_EQ(n.box.damage, 10.0f);
+        EXPECT_EQ(n.box.noBonus, 1);
+        EXPECT_EQ(n.box.reaction, 6);
+        EXPECT_EQ(n.box.knockDown, 1);
+        EXPECT_FLOAT_EQ(n.box.knockX, 1.0f);
+        EXPECT_FLOAT_EQ(n.box.knockY, -6.2f);
+        EXPECT_EQ(n.box.launchStatus, 3);
+        EXPECT_EQ(n.box.facingRight, 1);
+        EXPECT_TRUE(frames[kThrow + 1].notices.empty());
         EXPECT_EQ(thrown.player[1].hitStatus, 3);
         EXPECT_LT(thrown.player[1].hitPoints, frames[kThrow - 1].player[1].hitPoints);
         EXPECT_GT(frames[kThrow + 3].player[1].x, thrown.player[1].x) << "flying the way she faces";

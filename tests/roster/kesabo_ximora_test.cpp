@@ -273,6 +273,11 @@ TEST(KakutouCharaKesabo, HerCamouflagedShadowFadesWithHeightAndIsTheDefaultOnceB
             const std::vector<Draw> shadow = SpriteDraws(true);
             ASSERT_EQ(shadow.size(), 1u);
             EXPECT_EQ(shadow[0].Alpha(), c.alpha);
+            // Her cell squashed to 0.7 across and 0.2 up.
+            const std::vector<Draw> sprite = SpriteDraws();
+            ASSERT_EQ(sprite.size(), 1u);
+            EXPECT_NEAR(shadow[0].Width(), 0.7f * sprite[0].Width(), 1e-3);
+            EXPECT_NEAR(shadow[0].Height(), 0.2f * sprite[0].Height(), 1e-3);
             // Always on the floor level, at depth 0.
             const MotionState& s = b.own().state;
             EXPECT_NEAR(shadow[0].Bottom() + kTexel, s.z - b.fight.camera.y + 24, 1e-3);
@@ -290,6 +295,47 @@ TEST(KakutouCharaKesabo, HerCamouflagedShadowFadesWithHeightAndIsTheDefaultOnceB
         const std::vector<Draw> shadow = SpriteDraws(true);
         ASSERT_EQ(shadow.size(), 1u);
         EXPECT_GT(shadow[0].Alpha(), 42);  // the default shadow's strength
+    });
+}
+
+// Where her camouflaged shadow looks for a floor: 6 either side of her, the
+// floor at x + 6 first.  The arena's floor runs from x 40 to 716; a step 10
+// high stands from 300 to 400.
+struct ShadowProbeCase {
+    const char* name;
+    float x, y;
+    int alpha;  // -1: no shadow
+};
+
+const ShadowProbeCase kShadowProbes[] = {
+    {"x 34.1: a floor under x + 6 alone", 34.1f, 0, 42},
+    {"x 33.9: no floor under either", 33.9f, 0, -1},
+    {"x 721.9: a floor under x - 6 alone", 721.9f, 0, 42},
+    {"x 722.1: no floor under either", 722.1f, 0, -1},
+    {"the step under x + 6 alone: its height counts", 296, -14, 42 - 4},
+    {"the step under x - 6 alone: the floor under x + 6 counts", 404, -14, 42 - 14},
+};
+
+TEST(KakutouCharaKesabo, HerCamouflagedShadowLooksForTheFloorAt6OnEitherSideTheRightFirst) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        KesaboBout b(true);
+        fighttest::AddFloor(300, 400, -10);
+        for (const ShadowProbeCase& c : kShadowProbes) {
+            SCOPED_TRACE(c.name);
+            Fresh(b.fight);
+            b.fight.Place(0, c.x, 200, true);
+            b.own().state.y = c.y;
+            b.self->heat = 43;
+            b.fight.Step(0);
+            const std::vector<Draw> shadow = SpriteDraws(true);
+            if (c.alpha < 0) {
+                EXPECT_TRUE(shadow.empty());
+                continue;
+            }
+            ASSERT_EQ(shadow.size(), 1u);
+            EXPECT_EQ(shadow[0].Alpha(), c.alpha);
+        }
     });
 }
 

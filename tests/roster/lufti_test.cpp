@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -341,13 +342,28 @@ TEST(KakutouCharaLufti, ACaughtPlayerIsSpunAroundHerLiftedUpToMinus390AndLaunche
         EXPECT_TRUE(Near(b.other(1).x, 300.0f - std::sin(a1) * (55.0f + 0.05f)));
         EXPECT_TRUE(Near(b.other(1).z, 200.0f - std::cos(a1) * (24.0f + 0.02f)));
         EXPECT_TRUE(Near(b.other(1).y, -(0.09f + 6.4f)));
+        EXPECT_TRUE(b.fight.Last().notices.empty());
+        EXPECT_TRUE(b.Step().notices.empty());
+        // g = 3: the launch is queued on it, with nothing more on any other frame.
+        const std::vector<hmtest::TimelineNotice> notices = b.Step().notices;
+        ASSERT_EQ(notices.size(), 1u);
+        const hmtest::TimelineNotice& n = notices[0];
+        EXPECT_EQ(n.victim, 1);
+        EXPECT_EQ(n.maker, 0);
+        EXPECT_EQ(n.box.owner, 0);
+        EXPECT_EQ(n.box.attackId, b.self->scratch[1]);
+        EXPECT_EQ(n.box.kind, 11);
+        EXPECT_EQ(n.box.reaction, 4);
+        EXPECT_EQ(n.box.noDamage, 1);
+        EXPECT_EQ(n.box.knockDown, 1);
+        EXPECT_FLOAT_EQ(n.box.followDamage, 60.0f);
+        EXPECT_FLOAT_EQ(n.box.launchRise, -6.0f);
         b.Step();
-        b.Step();  // g = 3: the notice is queued
-        b.Step();  // and delivered by this frame's hit test
         EXPECT_EQ(b.other(1).action, 31);
+        for (int k = 0; k < 10; ++k) EXPECT_TRUE(b.Step().notices.empty());
         EXPECT_EQ(b.other(1).hitPoints, hp);
         // Held at -390 by her each frame before its own fall moves it.
-        b.Run(100);
+        b.Run(90);
         EXPECT_LT(b.other(1).y, -370.0f);
         b.Run(147);
         EXPECT_EQ(b.own->state.action, 8);
@@ -374,6 +390,40 @@ TEST(KakutouCharaLufti, APlayerCaughtOnFrame279IsStillLaunchedBeforeTheWhirlwind
         EXPECT_EQ(b.own->state.action, 8);
         EXPECT_EQ(b.other(1).action, 31);
     });
+}
+
+// The catch's reach on frame 278, the first without a pull: players 1 to
+// 3 stand where a run puts them, until then in hit status 1 (pulled, never
+// caught).
+struct CatchReachRun {
+    const char* name;
+    float dx[3], dz[3];  // players 1 to 3 from her
+    bool caught[3];
+};
+
+const CatchReachRun kCatchReach[] = {
+    {"55 across either way and 24 deep are in reach", {55, -55, 0}, {0, 0, 24}, {true, true, true}},
+    {"55.5 across and 24.5 deep are out of it", {55.5f, -20, 0}, {0, -24.5f, -24.5f}, {false, false, false}},
+};
+
+TEST(KakutouCharaLufti, TheWhirlwindCatchesWithin55AcrossAnd24DeepEndsIncluded) {
+    titletest::DataFolder();
+    for (const CatchReachRun& c : kCatchReach) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&] {
+            Bout b;
+            for (int i = 1; i < kPlayerCount; ++i) b.other(i).hitStatus = 1;
+            BeginWhirlwind(b);
+            b.Run(277);
+            for (int i = 1; i < kPlayerCount; ++i) {
+                b.fight.Place(i, 300 + c.dx[i - 1], 200 + c.dz[i - 1], false);
+                b.other(i).hitStatus = 0;
+            }
+            b.Step();  // frame 278
+            ASSERT_LT(b.self->ScratchFloat(12), 0.0f) << "a pull on frame 278 would have moved them";
+            for (int i = 1; i < kPlayerCount; ++i) EXPECT_EQ(b.self->scratch[2 + i] != 0, c.caught[i - 1]) << i;
+        });
+    }
 }
 
 struct CaughtCase {
@@ -481,6 +531,19 @@ TEST(KakutouCharaLufti, TheWhirlwindsPictureByFrameWithItsRingsAndRisingParticle
                 const bool particle = f >= 40 && f < 280 && f % 3 != 0;
                 EXPECT_EQ(own, c.pieces + (ring ? 1 : 0) + (particle ? 1 : 0));
                 EXPECT_EQ(particles, particle ? 1 : 0);
+                if (f >= 40) {
+                    // The column on the floor at her feet, 1.6 across and 0.576 up, shrinking after 279.
+                    const hmtest::TimelineEffect& column = t.effects.front();
+                    const float s = f < 280 ? 1.0f : std::max(0.0f, 1.0f - 0.1f * static_cast<float>(f - 279));
+                    EXPECT_EQ(column.anim, 0);
+                    EXPECT_EQ(column.look.life, 1);
+                    EXPECT_EQ(column.look.lowerLayer, 1);
+                    EXPECT_FLOAT_EQ(column.x, 300.0f);
+                    EXPECT_FLOAT_EQ(column.y, 0.0f);
+                    EXPECT_FLOAT_EQ(column.z, 194.0f);
+                    EXPECT_NEAR(column.look.scaleX, 1.6f * s, 1e-5);
+                    EXPECT_NEAR(column.look.scaleY, 0.576f * s, 1e-5);
+                }
                 if (particle) {
                     EXPECT_EQ(t.effects.back().anim, f % 2 == 0 ? 6 : 7);
                 }
@@ -569,8 +632,10 @@ TEST(KakutouCharaLufti, HerChargeReleasedFires20To3And35OnTheLevelsAndBelow20IsT
 
 TEST(KakutouCharaLufti, HerChargeSoundsOnFrame7AndItsGlowGrowsToTheTargetScale) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
+    for (const bool right : {true, false}) hmtest::RunInChild([&] {
+        SCOPED_TRACE(right ? "facing right" : "facing left");
         Bout b;
+        b.fight.Place(0, 300, 200, right);
         b.Run(40, kB);
         const std::vector<TimelineFrame>& frames = b.fight.Frames();
         float scale = 0;
@@ -583,7 +648,14 @@ TEST(KakutouCharaLufti, HerChargeSoundsOnFrame7AndItsGlowGrowsToTheTargetScale) 
             EXPECT_FLOAT_EQ(t.player[0].ScratchFloat(13), scale);
             EXPECT_FLOAT_EQ(t.player[0].ScratchFloat(14), target);
             int own = 0;
-            for (const hmtest::TimelineEffect& e : t.effects) own += e.ownSheet ? 1 : 0;
+            for (const hmtest::TimelineEffect& e : t.effects) {
+                if (!e.ownSheet) continue;
+                ++own;
+                // Over her head: 4 behind, 82 above her feet, 1 nearer.
+                EXPECT_FLOAT_EQ(e.x, right ? 300.0f - 4.0f : 300.0f + 4.0f);
+                EXPECT_FLOAT_EQ(e.y, -82.0f);
+                EXPECT_FLOAT_EQ(e.z, 201.0f);
+            }
             const bool echo = f >= 20 && (f - 20) % 5 != 4;
             EXPECT_EQ(own, f <= 5 ? 0 : echo ? 2 : 1);
         }
@@ -809,6 +881,8 @@ TEST(KakutouCharaLufti, EachFrameTheSweepStrikesAVictimTwoPickupsFlyBackToHer) {
         int struck = 0;
         for (int f = 1; f <= 30; ++f) {
             const int before = PickupsInPlay();
+            std::set<const Pickup*> old;
+            for (const Pickup* p = GetPickupList()->sentinel.next; p; p = p->next) old.insert(p);
             const TimelineFrame& t = b.Step();
             int hits = 0;
             for (const TimelineBox& box : Own(t)) hits += box.victims[0] == 1 ? 1 : 0;
@@ -819,9 +893,47 @@ TEST(KakutouCharaLufti, EachFrameTheSweepStrikesAVictimTwoPickupsFlyBackToHer) {
             } else if (f < 16) {
                 EXPECT_EQ(PickupsInPlay(), before) << f;
             }
+            // Hers start 48 ahead of her, at her height and depth, and have flown one step.
+            int hers = 0;
+            for (const Pickup* p = GetPickupList()->sentinel.next; p; p = p->next) {
+                if (old.count(p) || p->ownSheet != b.own->effectSheet.get()) continue;
+                ++hers;
+                EXPECT_NEAR(p->x - p->vx, b.own->state.x + 48.0f, 1e-3) << f;
+            }
+            EXPECT_EQ(hers, 2 * hits) << f;
         }
         EXPECT_GE(struck, 1);
     });
+}
+
+// The swirl of the sweep's first 16 frames lies on the floor 48 ahead of
+// her, 6 nearer.
+TEST(KakutouCharaLufti, TheSweepsSwirlLiesOnTheFloor48AheadOfHer) {
+    titletest::DataFolder();
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "facing right" : "facing left");
+        hmtest::RunInChild([&] {
+            Bout b;
+            b.fight.Place(0, 300, 200, right);
+            b.StaggerAhead();
+            b.Step((right ? kRight : kLeft) | kB);
+            ASSERT_EQ(b.own->state.action, 56);
+            b.fight.Place(1, 600, 120, false);
+            b.other(1).action = 0;
+            b.Run(15);
+            const std::vector<TimelineFrame>& frames = b.fight.Frames();
+            for (std::size_t f = frames.size() - 16; f < frames.size(); ++f) {
+                for (const hmtest::TimelineEffect& e : frames[f].effects) {
+                    if (!e.ownSheet) continue;
+                    EXPECT_EQ(e.anim, 1);
+                    EXPECT_EQ(e.look.lowerLayer, 1);
+                    EXPECT_FLOAT_EQ(e.x, right ? 348.0f : 252.0f);
+                    EXPECT_FLOAT_EQ(e.y, 0.0f);
+                    EXPECT_FLOAT_EQ(e.z, 194.0f);
+                }
+            }
+        });
+    }
 }
 
 // --- The head-up display and the after-image -----------------------------------------
@@ -914,6 +1026,14 @@ const HookCase kOnTheGround[] = {
     {"staggering 15 behind: B+forward", [](Seats& s) {
          s.aim().action = 29;
          s.aim().x = 285;
+     }, true, 0, 0x28},
+    {"staggering 16 behind: the chance", [](Seats& s) {
+         s.aim().action = 29;
+         s.aim().x = 284;
+     }, true, 1, 0x20},
+    {"staggering 69 ahead: B+forward", [](Seats& s) {
+         s.aim().action = 29;
+         s.aim().x = 369;
      }, true, 0, 0x28},
     {"staggering 70 ahead: the chance", [](Seats& s) {
          s.aim().action = 29;

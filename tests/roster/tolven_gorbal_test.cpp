@@ -62,6 +62,7 @@ struct FrameSeen {
     std::vector<EffectSeen> effects;  // of a character's own sheet
     std::vector<int> sounds;
     int objectsAdded;  // player 0's kind-100 objects
+    hmtest::TimelinePlayer own{};  // player 0 as the timeline saw it, scratch words too
 };
 
 // Inside a child: the fight on the arena through the move timeline, player
@@ -87,7 +88,7 @@ public:
         const hmtest::TimelineFrame& t = fight_.Step(static_cast<std::uint16_t>(word), request);
         const hmtest::TimelinePlayer& s = t.player[0];
         FrameSeen seen{s.action, s.actionFrames, s.animId, s.animTick, s.x, s.y, s.z,
-                       s.airborne, s.facingRight, s.hitStatus, {}, {}, t.sounds, 0};
+                       s.airborne, s.facingRight, s.hitStatus, {}, {}, t.sounds, 0, s};
         for (const hmtest::TimelineObject& o : t.objects) seen.objectsAdded += o.kind == 100 && o.owner == 0;
         for (const hmtest::TimelineBox& b : t.boxes) {
             if (b.owner != 0) continue;
@@ -332,6 +333,8 @@ TEST(TolvenCharge, InTheAirTheSwingLandsAndAWallEndsTheChargeInAFall) {
         const BoxSeen& b = seen[6].boxes[0];
         EXPECT_FLOAT_EQ(b.x0, 5);
         EXPECT_FLOAT_EQ(b.damage, BPoints(3) * 1.5f);
+        EXPECT_FLOAT_EQ(b.knockX, 1.0f);
+        EXPECT_FLOAT_EQ(b.knockY, -3.0f);
         // It goes on until the floor and ends in a landing there.
         auto landed = std::find_if(seen.begin(), seen.end(), [](const FrameSeen& f) { return f.action != 15; });
         ASSERT_NE(landed, seen.end());
@@ -346,6 +349,130 @@ TEST(TolvenCharge, InTheAirTheSwingLandsAndAWallEndsTheChargeInAFall) {
         auto fell = std::find_if(seen.begin(), seen.end(), [](const FrameSeen& f) { return f.action != 15; });
         ASSERT_NE(fell, seen.end());
         EXPECT_EQ(fell->action, 9);
+    });
+    // A charge already released flies on past the wall, turned back by it.
+    hmtest::RunInChild([] {
+        Arena arena(kTolven);
+        arena.Hold(static_cast<std::int16_t>(R | INPUT_D), 4);
+        arena.Step(INPUT_C);
+        for (int f = 0; f < 12 && Arena::State(0).action != 7; ++f) arena.Step(0);
+        ASSERT_EQ(Arena::State(0).action, 7);
+        Arena::State(0).y = -1500;  // a long way to fall
+        std::vector<FrameSeen> seen = Charge(arena, 40, 1);
+        ASSERT_EQ(seen.back().action, 15);
+        ASSERT_EQ(seen.back().own.scratch[3], 2);
+        const float vx = seen.back().own.Speed(0);
+        ASSERT_GT(vx, 0.0f);
+        Arena::State(0).y = -60;  // down to the wall's height
+        fighttest::AddWall(Arena::State(0).x + 1);
+        seen = arena.Hold(0, 5);
+        for (const FrameSeen& f : seen) EXPECT_EQ(f.action, 15);
+        EXPECT_FLOAT_EQ(seen[0].own.Speed(0), -0.75f * vx);
+    });
+}
+
+// While she charges, the keys held turn her; once it is fired they do not.
+TEST(TolvenCharge, SheTurnsWithTheKeysWhileCharging) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Arena arena(kTolven);
+        arena.Hold(B, 5);
+        EXPECT_EQ(arena.Step(static_cast<std::int16_t>(B | L)).facing, 0);
+        EXPECT_EQ(arena.Step(B).facing, 0);
+        EXPECT_EQ(arena.Step(static_cast<std::int16_t>(B | R)).facing, 1);
+        arena.Hold(B, 40);
+        const FrameSeen released = arena.Step(0);
+        ASSERT_EQ(released.own.scratch[3], 2);
+        for (const FrameSeen& f : arena.Hold(L, 10)) EXPECT_EQ(f.facing, 1);
+    });
+}
+
+// A jump out of the charged B: open on its first frames, blocked from its
+// frame 4 on (also on the first frames after a release), a dash jump when
+// the move began with a slide.
+struct ChargeStartCase {
+    const char* name;
+    bool dash;
+    int heldBeforeChord;  // frames of B alone, then A and B together
+    bool released;        // B let go for a frame before the chord
+    int action;           // the frame after the chord
+    int airAction;        // once in the air (-1: not asked)
+};
+
+const ChargeStartCase kChargeStarts[] = {
+    {"a chord on the charge's frame 1 jumps", false, 1, false, 5, 6},
+    {"out of a dash that jump is a dash jump", true, 1, false, 5, 7},
+    {"let go on frame 3: the swing may still jump", false, 3, true, 5, 6},
+    {"let go on frame 4: the jump is blocked", false, 4, true, 15, -1},
+};
+
+TEST(TolvenCharge, ItsJumpIsBlockedFromFrame4AndADashJumpOutOfASlide) {
+    EachInChild(kChargeStarts, [](const ChargeStartCase& c) {
+        Arena arena(kTolven);
+        if (c.dash) arena.Hold(static_cast<std::int16_t>(R | INPUT_D), 4);
+        std::vector<FrameSeen> seen = arena.Hold(B, c.heldBeforeChord);
+        ASSERT_EQ(seen[0].action, 15);
+        if (c.released) arena.Step(0);
+        arena.Step(static_cast<std::int16_t>(INPUT_A | B));
+        EXPECT_EQ(arena.Step(0).action, c.action);
+        if (c.airAction < 0) return;
+        for (int f = 0; f < 12 && Arena::State(0).action == 5; ++f) arena.Step(0);
+        EXPECT_EQ(Arena::State(0).action, c.airAction);
+    });
+}
+
+// Next to a staggering opponent B is the follow-up on the ground only.
+struct FollowUpCase {
+    const char* name;
+    bool air;
+    int action;
+};
+
+const FollowUpCase kFollowUps[] = {{"on the ground: the follow-up", false, 14}, {"in the air: the charge", true, 15}};
+
+TEST(TolvenCharge, NextToAStaggeringOpponentBIsTheFollowUpOnlyOnTheGround) {
+    EachInChild(kFollowUps, [](const FollowUpCase& c) {
+        Arena arena(kTolven);
+        if (c.air) {
+            arena.Step(INPUT_C);
+            for (int f = 0; f < 12 && Arena::State(0).action != 6; ++f) arena.Step(0);
+            ASSERT_EQ(Arena::State(0).action, 6);
+        }
+        arena.Place(1, Arena::State(0).x + 30, 200, false);
+        Arena::State(1).action = 29;
+        Arena::State(1).actionFrames = 0;
+        const FrameSeen f = arena.Step(B);
+        EXPECT_EQ(f.action, c.action);
+        EXPECT_EQ(f.airborne, c.air ? 1 : 0);
+    });
+}
+
+// Landing in the middle of a charge begun in the air, she stands still:
+// the air speeds do not carry over as a slide.
+TEST(TolvenCharge, LandingMidChargeDropsTheAirSpeeds) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Arena arena(kTolven);
+        MotionState& s = Arena::State(0);
+        s.action = 6;
+        s.actionFrames = 0;
+        s.airborne = 1;
+        s.y = -3;
+        KakutouChara* self = dynamic_cast<KakutouChara*>(GetPlayerManager()->GetBehaviour(0));
+        self->scratch[0] = 0;
+        self->SetScratchFloat(10, 2.0f);
+        self->SetScratchFloat(11, 3.0f);
+        self->SetScratchFloat(12, 1.0f);
+        const std::vector<FrameSeen> seen = arena.Hold(B, 12);
+        ASSERT_EQ(seen[0].action, 15);
+        std::size_t landed = 0;
+        while (landed < seen.size() && seen[landed].airborne) ++landed;
+        ASSERT_LT(landed, 3u);
+        for (std::size_t f = landed + 1; f < seen.size(); ++f) {
+            EXPECT_EQ(seen[f].action, 15) << f;
+            EXPECT_FLOAT_EQ(seen[f].x, seen[landed].x) << f;
+            EXPECT_FLOAT_EQ(seen[f].z, seen[landed].z) << f;
+        }
     });
 }
 
@@ -418,6 +545,8 @@ const VolleyBoxCase kVolleys[] = {
     {"three volleys five frames apart", {}, {1, 6, 11}},
     {"each press adds two more; the period shortens after four", {3}, {1, 6, 11, 16, 17}},
     {"a press on frame 1 is too early", {1}, {1, 6, 11}},
+    {"presses raise it by two up to fifteen", {2, 4, 6, 8, 10, 12, 14},
+     {1, 6, 11, 16, 17, 21, 25, 29, 31, 34, 37, 40, 41, 43, 45}},
 };
 
 TEST(TolvenVolley, VolleysRiseAndLastLongerWithEveryPress) {
@@ -434,6 +563,15 @@ TEST(TolvenVolley, VolleysRiseAndLastLongerWithEveryPress) {
         }
         EXPECT_EQ(BoxFrames(seen), c.boxFrames);
         EXPECT_LT(seen[20].y, seen[0].y);  // she rose
+        // Lifted 0.15 a frame beyond her vertical step (a fresh one's, whose
+        // count of rising frames starts as the move's) until the last volley.
+        KakutouCharaTolven steps;
+        float vy = -3.8f;
+        for (std::size_t f = 0; f < seen.size() && seen[f].action == 58 && seen[f].airborne; ++f) {
+            const bool done = f > 0 && seen[f - 1].own.scratch[3] != 0;
+            vy = steps.VerticalStep(-1, vy, 0) - (done ? 0.0f : 0.15f);
+            EXPECT_FLOAT_EQ(seen[f].own.Speed(1), vy) << f;
+        }
         EXPECT_EQ(seen[14].hitStatus, 1);
         EXPECT_EQ(seen[15].hitStatus, 0);
         EXPECT_EQ(seen[1].sounds, std::vector<int>{26});  // the first volley only
@@ -695,6 +833,7 @@ struct WalkCase {
     float dx, dz;  // a frame, from frame 8 of the charge
     int facing;
     bool stillTick;  // the animation tick held at 7
+    bool air = false;  // charging as she falls from high up
 };
 
 const WalkCase kWalks[] = {
@@ -703,11 +842,18 @@ const WalkCase kWalks[] = {
     {"up", U, 0, -1.5f, 1, false},
     {"down and right: three quarters of both", static_cast<std::int16_t>(D | R), 1.125f, 1.125f, 1, false},
     {"standing still", 0, 0, 0, 1, true},
+    {"in the air: no walk, no turn, the tick held", L, 0, 0, 1, true, true},
 };
 
 TEST(GorbalCharge, SheWalksWhileCharging) {
     EachInChild(kWalks, [](const WalkCase& c) {
         Arena arena(kGorbal);
+        if (c.air) {
+            MotionState& s = Arena::State(0);
+            s.y = -1500;
+            s.airborne = 1;
+            s.action = 9;
+        }
         const std::vector<FrameSeen> seen = arena.Hold(static_cast<std::int16_t>(B | c.keys), 20);
         EXPECT_FLOAT_EQ(seen[7].x, seen[0].x);  // not before frame 8
         EXPECT_FLOAT_EQ(seen[7].z, seen[0].z);
@@ -789,7 +935,14 @@ TEST(GorbalKick, HerSettledTrapAtHerFeetIsKickedAtOnce) {
         EXPECT_EQ(seen[0].action, c.action);
         if (c.action != 56) return;
         EXPECT_EQ(seen[0].anim, 44);
-        for (const FrameSeen& f : arena.Hold(0, 57)) seen.push_back(f);
+        const float y = trap->y;
+        seen.push_back(arena.Step(0));
+        seen.push_back(arena.Step(0));
+        // Frame 2: kicked up at 3.4 and 1.2 her way, its own first step of gravity taken.
+        EXPECT_FLOAT_EQ(trap->vy, -3.4f + 0.05f);
+        EXPECT_FLOAT_EQ(trap->vx, 1.2f);
+        EXPECT_FLOAT_EQ(trap->y, y - 3.4f);
+        for (const FrameSeen& f : arena.Hold(0, 55)) seen.push_back(f);
         ASSERT_EQ(seen[2].effects.size(), 1u);
         EXPECT_EQ(seen[2].effects[0].anim, 0);
         EXPECT_FLOAT_EQ(seen[2].effects[0].x, 15.0f);

@@ -413,8 +413,12 @@ TEST(BattleCPUVarolk, InTheAirBOverATargetNearInLevelOpenOrDown) {
         {"down (hit status 2) counts", true, 50, 0, 2, true, 0x20, 1, 6},
         {"hit status 1: no draw", true, 50, 0, 1, true, 0, 0, 6},
         {"level offset -90 is in", true, -90, 0, 0, true, 0x20, 1, 6},
+        {"level offset -91 is out", true, -91, 0, 0, true, 0, 1, 6},
+        {"level offset 89 is in", true, 89, 0, 0, true, 0x20, 1, 6},
         {"level offset 90 is out", true, 90, 0, 0, true, 0, 1, 6},
         {"facing left: level offset -89 is in", false, 89, 0, 0, true, 0x20, 1, 6},
+        {"facing left, 90 ahead: level offset -90 is in", false, 90, 0, 0, true, 0x20, 1, 6},
+        {"facing left, 90 behind: level offset 90 is out", false, -90, 0, 0, true, 0, 1, 6},
         {"the wide lane: depth 35 in", true, 0, 35, 0, true, 0x20, 1, 6},
         {"depth -37 out: no draw", true, 0, -37, 0, true, 0, 0, 6},
     }, 4);

@@ -266,16 +266,19 @@ TEST(KakutouCharaWonpaler, AShockWaveMakesAGroundedPlayerStagger) {
 struct PressCase {
     const char* name;
     std::function<std::uint16_t(int)> keys;  // by the special's frame
-    int extra;                                // ticks gained by frame 40 over the plain picture
+    int extra;                                // ticks gained by frame `at` over the plain picture
+    int at = 40;
 };
 
-// Presses on frames 3 to 59 each add 1 to the ticks of every later frame,
-// up to 4; B held counts once, a press before frame 3 not at all.
+// Presses on frames 3 to 59 each add 1 to the ticks of their own and every
+// later frame, up to 4; B held counts once, a press before frame 3 not at
+// all.
 const PressCase kPressCases[] = {
     {"no press", [](int) -> std::uint16_t { return 0; }, 0},
     {"one press on frame 10", [](int f) -> std::uint16_t { return f == 10 ? kB : 0; }, 31},
     {"B held from frame 10 counts once", [](int f) -> std::uint16_t { return f >= 10 ? kB : 0; }, 31},
     {"a press on frame 2 does not count", [](int f) -> std::uint16_t { return f == 2 ? kB : 0; }, 0},
+    {"a press on frame 59 still counts", [](int f) -> std::uint16_t { return f == 59 ? kB : 0; }, 1, 59},
     {"presses every other frame from 3: at most 4 a frame",
      [](int f) -> std::uint16_t { return f >= 3 && f % 2 == 1 ? kB : 0; }, 1 + 1 + 2 + 2 + 3 + 3 + 4 * 32},
 };
@@ -289,7 +292,7 @@ TEST(KakutouCharaWonpaler, QuickBPressesOnlySpeedUpThePicture) {
             BeginSpecial(b);
             for (int f = 1; f <= 70; ++f) {
                 const TimelineFrame& t = b.Step(c.keys(f));
-                if (f == 40) { EXPECT_EQ(t.player[0].animTick, 40 + c.extra); }
+                if (f == c.at) { EXPECT_EQ(t.player[0].animTick, c.at + c.extra); }
                 // The boxes keep their frames; the second picture starts afresh.
                 EXPECT_EQ(Own(t).size(), ShockFrame(f) ? 1u : 0u) << f;
                 if (f == 60) { EXPECT_EQ(t.player[0].animTick, 0); }

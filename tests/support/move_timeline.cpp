@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "chara/chara_open.h"
 #include "chara/cpu_controller.h"
@@ -205,6 +206,8 @@ public:
         makers.clear();
         frame = TimelineFrame{};
         pendingKind = -1;
+        notices.clear();
+        NewNotices(-1);
     }
 
     void PlayerRan(int player) override {
@@ -212,6 +215,19 @@ public:
         afterRun[player] = Snapshot(*manager->GetRecord(player), manager->GetBehaviour(player));
         ran[player] = true;
         makers.resize(static_cast<std::size_t>(CountBoxes()), player);
+        NewNotices(player);
+    }
+
+    // The notices queued since the last look, made by `maker` (-1: those
+    // waiting before the step, not recorded).
+    void NewNotices(int maker) {
+        PlayerManager* manager = GetPlayerManager();
+        for (int i = 0; i < kPlayerCount; ++i) {
+            for (const AttackBox* b = manager->GetRecord(i)->hitNotices.get(); b; b = b->next) {
+                if (!notices.insert(b).second || maker < 0) continue;
+                frame.notices.push_back(TimelineNotice{i, maker, Copy(*b)});
+            }
+        }
     }
 
     void EffectSpawned(int kind) override { pendingKind = kind; }
@@ -237,6 +253,7 @@ public:
     std::array<TimelinePlayer, 4> afterRun{};
     std::array<bool, 4> ran{};
     std::vector<int> makers;  // the maker of each box of the list so far
+    std::set<const AttackBox*> notices;  // the notices seen in this step
     int pendingKind = -1;
     TimelineFrame frame;
 };

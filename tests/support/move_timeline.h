@@ -107,6 +107,13 @@ struct TimelineBox {
     const BoxGeometry& Geometry() const { return relative; }
 };
 
+// A hit notice an action queued on a player (PlayerRecord::AddHitNotice).
+struct TimelineNotice {
+    int victim = -1;  // the player it was queued on
+    int maker = -1;   // the player whose action queued it
+    TimelineBox box;  // relative geometry not set
+};
+
 struct TimelinePlayer {
     std::int32_t action = 0;
     std::int16_t actionFrames = 0, animId = 0, animTick = 0;
@@ -160,6 +167,7 @@ struct TimelineObject {
 struct TimelineFrame {
     std::array<TimelinePlayer, 4> player;
     std::vector<TimelineBox> boxes;
+    std::vector<TimelineNotice> notices;
     std::vector<TimelineEffect> effects;
     std::vector<TimelineObject> objects;
     std::vector<int> sounds;  // sound-effect indices in the order played
