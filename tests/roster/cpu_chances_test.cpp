@@ -166,6 +166,13 @@ const ChanceRule kRules[] = {
     {"hempo's ice field, odd", 23, rostertest::Hook15, [](Seats& s, BattleCPU&) { Ahead(s, 100); }, {}, {}, 7,
      Odd(Request(60))},
     {"lorvanthe's stance, 1/60", 8, rostertest::Hook15, Nothing, {}, {}, 60, OneIn(60, Request(60))},
+    {"hovastri's hop empty-handed, 1/70", 19, rostertest::Hook15, [](Seats& s, BattleCPU&) { Ahead(s, 150); }, {},
+     {}, 70, OneIn(70, Request(60))},
+    {"hovastri's hop with the held object's smoke running out, 1/24", 19, rostertest::Hook15,
+     [](Seats& s, BattleCPU&) {
+         Ahead(s, 250);
+         s.players[0].carried = std::make_unique<FieldObject>();
+     }, {}, {}, 24, OneIn(24, Request(60))},
     {"ximora's wave at once, 1/160", 26, rostertest::Hook16, Nothing, {}, {}, 160, OneIn(160, Request(59))},
     {"ximora's wave at a target far back ahead, 1/6", 26, rostertest::Hook16,
      [](Seats& s, BattleCPU&) {
