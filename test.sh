@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs every test (and builds the benchmarks): the address/undefined-behaviour sanitised build
-# of all tests, then the threaded tests again under ThreadSanitizer.
+# of all tests, then the threaded tests again under ThreadSanitizer, then builds everything once more
+# with clang.  Every build here treats a warning as an error.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
-hm_install_deps
+hm_install_deps "${hm_test_packages[@]}"
 
 jobs=$(nproc)
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DHM_SANITIZE=ON -DHM_BENCH=ON >/dev/null
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DHM_SANITIZE=ON -DHM_BENCH=ON -DHM_WERROR=ON >/dev/null
 cmake --build build/test -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
@@ -17,7 +18,13 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/test -j"$jobs" --output-on-failure --timeout 900
 
 # Tests whose name contains "Threaded" run once more under ThreadSanitizer.
-cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHM_TSAN=ON -DHM_BENCH=OFF >/dev/null
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHM_TSAN=ON -DHM_BENCH=OFF -DHM_WERROR=ON >/dev/null
 cmake --build build/tsan -j"$jobs"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 ctest --test-dir build/tsan -j"$jobs" --output-on-failure --timeout 300 -R Threaded --no-tests=ignore
+
+# The game, the tools, the tests and the benchmarks must also build with clang: unoptimised and
+# without debugging information, as it is only compiled here, not run.
+cmake -S . -B build/clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None \
+  -DHM_BENCH=ON -DHM_WERROR=ON >/dev/null
+cmake --build build/clang -j"$jobs"

@@ -1,5 +1,6 @@
 // Building a player's animation table from the frame tables.
 #include <cstddef>
+#include <span>
 
 #include "chara/animation_data.h"
 #include "chara/animation_table.h"
@@ -27,19 +28,17 @@ AnimFrame ToFrame(const AnimFrameRow& r) {
 }
 
 // Each run of consecutive rows of one sequence becomes that sequence's
-// frames; rowAt(i) is row i of n.
-template <typename RowAt>
-void FillSequences(AnimationTable& table, std::size_t n, RowAt rowAt) {
-    std::size_t i = 0;
-    while (i < n) {
-        const int anim = rowAt(i).anim;
-        std::size_t end = i;
-        while (end < n && rowAt(end).anim == anim) ++end;
+// frames; frameOf(row) is a row's frame.
+template <typename Row, typename FrameOf>
+void FillSequences(AnimationTable& table, std::span<const Row> rows, FrameOf frameOf) {
+    while (!rows.empty()) {
+        const int anim = frameOf(rows.front()).anim;
+        std::size_t n = 1;
+        while (n < rows.size() && frameOf(rows[n]).anim == anim) ++n;
         AnimSequence* s = table.Sequence(anim);
-        AnimFrame* frames = s ? s->Alloc(static_cast<int>(end - i)) : nullptr;
-        if (frames)
-            for (std::size_t k = i; k < end; ++k) frames[k - i] = ToFrame(rowAt(k));
-        i = end;
+        if (AnimFrame* frames = s ? s->Alloc(static_cast<int>(n)) : nullptr)
+            for (std::size_t k = 0; k < n; ++k) frames[k] = ToFrame(frameOf(rows[k]));
+        rows = rows.subspan(n);
     }
 }
 
@@ -54,7 +53,7 @@ void SetVarolkOverlayCells(SpriteSheet* sheet) {
 void CharaOpen::BuildAnimationTable(AnimationTable& table, int roster, SpriteSheet* left, SpriteSheet* right) {
     table.Clear();
     const auto common = CommonAnimationFrames();
-    FillSequences(table, common.size(), [&](std::size_t i) -> const AnimFrameRow& { return common[i]; });
+    FillSequences(table, common, [](const AnimFrameRow& r) -> const AnimFrameRow& { return r; });
     BuildRosterAnimations(table, roster, left, right);
 }
 
@@ -65,8 +64,8 @@ void CharaOpen::BuildRosterAnimations(AnimationTable& table, int roster, SpriteS
     while (first < rows.size() && rows[first].roster != roster) ++first;
     std::size_t end = first;
     while (end < rows.size() && rows[end].roster == roster) ++end;
-    FillSequences(table, end - first,
-                  [&](std::size_t i) -> const AnimFrameRow& { return rows[first + i].frame; });
+    FillSequences(table, rows.subspan(first, end - first),
+                  [](const RosterFrameRow& r) -> const AnimFrameRow& { return r.frame; });
     for (const RosterLoopRow& loop : RosterAnimationLoops())
         if (loop.roster == roster)
             if (AnimSequence* s = table.Sequence(loop.anim)) s->loopIndex = loop.loopIndex;

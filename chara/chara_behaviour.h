@@ -26,7 +26,7 @@
 class AttackBox;
 class FieldObject;
 class PlayerRecord;
-struct AnimationTable;
+class AnimationTable;
 struct CollisionBody;
 struct MotionState;
 

@@ -23,7 +23,6 @@ enum : int {
     kFalseStart = 64, kLeaveField = 65, kFirstUnknown = 66,
 };
 
-constexpr int kRatingGetUp = 7;
 constexpr int kLeaveAfter = 300;
 constexpr float kViewLeftMargin = 52.0f, kViewBottom = 472.0f;
 constexpr int kSoundBoost = 15;

@@ -1,6 +1,9 @@
 # Shared compile settings for every target of the project.
 function(hm_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(HM_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   if(HM_SANITIZE)
     # GCC's undefined-behaviour set leaves out float-cast-overflow: a float
     # too large for its integer would convert silently.

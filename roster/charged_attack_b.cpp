@@ -93,7 +93,7 @@ void KakutouChargedB::Begin(PlayerRecord* record, MotionState& state) {
 }
 
 bool KakutouChargedB::Move(PlayerRecord* record, MotionState& state, CollisionBody& query) {
-    D3DXVECTOR3 motion(0.0f, 0.0f, 0.0f);
+    D3DXVECTOR3 motion{0.0f, 0.0f, 0.0f};
     if (state.airborne) {
         const float vy = VerticalStep(state.actionFrames + scratch[kWordSkid], ScratchFloat(kWordSpeed2),
                                       scratch[kWordJumpHold]);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kCounterA = 16, kCounterAForward = 17, kCounterDash = 20;
+constexpr int kCounterA = 16, kCounterAForward = 17;
 constexpr int kItemB = 45, kItemA = 50, kDashingSlash = 56, kCatchPose = 57;
 constexpr int kStanceAnimation = 43, kParriedAnimation = 44, kSlashAnimation = 41, kCatchAnimation = 42;
 constexpr int kSoundSwing = 3;   // swing00.wav

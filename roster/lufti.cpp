@@ -80,7 +80,7 @@ constexpr float kPoweredScale = 0.8f;
 // --- Special 56 -------------------------------------------------------------------------
 
 constexpr int kSweep = 56, kSweepAnimation = 41, kSweepEnds = 53;
-constexpr int kWordSkid = 0, kWordId = 1;
+constexpr int kWordId = 1;
 //                                   x        y            z        damage                kind reaction flags
 constexpr BoxRow kSweepSlid = {0, 70, -68, -34, -18, 17, BPoints(0, 0.8f * 1.2f), 1, 0, kNoFlinch | kNoCounter,
                                0.4f, -7.5f, 1, -1, BoxId::One, roster::BoxFacing::Owner, 0, 3};
@@ -491,8 +491,8 @@ void KakutouCharaLufti::SpinCaught(PlayerRecord* record, const MotionState& stat
             float angle = ScratchFloat(kWordSpin + i) + (o.facingRight ? 24.0f : -24.0f) * kDegree;
             SetScratchFloat(kWordSpin + i, angle);
             const float c = g <= 41 ? 0.02f : 0.005f;
-            const D3DXVECTOR3 offset(-std::sin(angle) * (55.0f + 0.05f * gf * gf), 0.0f,
-                                     -std::cos(angle) * (24.0f + c * gf * gf));
+            const D3DXVECTOR3 offset{-std::sin(angle) * (55.0f + 0.05f * gf * gf), 0.0f,
+                                     -std::cos(angle) * (24.0f + c * gf * gf)};
             CollisionBody query;
             MakeMoveQuery(query, {state.x, state.y, state.z}, offset);
             GetStageSet()->HitWalls(query);

@@ -4,10 +4,13 @@
 hm_packages=(build-essential cmake pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
              fonts-ipafont-gothic libgtest-dev libgmock-dev googletest libbenchmark-dev
              libosmesa6-dev xvfb)
+# test.sh's alone: the second compiler the project must build with.
+hm_test_packages=(clang)
 
+# hm_install_deps [more packages...]: hm_packages and any others named.
 hm_install_deps() {
   local missing=()
-  for p in "${hm_packages[@]}"; do
+  for p in "${hm_packages[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -57,7 +57,7 @@ std::string HostPath(const char* gamePath) {
     std::string resolved;
     std::size_t at = 0;
     if (!path.empty() && path[0] == '/') {
-        resolved = "/";
+        resolved = '/';
         at = 1;
     }
     // Once a component matches nothing, the rest cannot exist either.

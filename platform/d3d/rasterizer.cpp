@@ -570,8 +570,9 @@ inline void PlaceRun(const Context& c, std::int64_t y, std::int64_t lo, std::int
 }
 
 // A filtered row of n pixels from the run r placed at its first: its
-// samples, then drawn as runs of them.
-void FilteredRow(const Context& c, const RunSetup& plan, PixelRun& r, std::int64_t n, const SpanStart& s,
+// samples, then drawn as runs of them.  The run is a copy of its own: its
+// texels may be samples that end with the row.
+void FilteredRow(const Context& c, const RunSetup& plan, PixelRun r, std::int64_t n, const SpanStart& s,
                  const Restart* restart) {
     const std::int64_t t = s.t - 0x8000;
     const int fy = static_cast<int>((t >> 8) & 0xFF);

@@ -282,9 +282,12 @@ HM_AVX2 void RunWide(const PixelRun& shared) {
 // end are masked off, so a run needs no narrower tail.
 #define HM_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
 #define HM_AVX512_INLINE __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline
-// GCC 12's own AVX-512 shifts and shuffles warn of their undefined pass-through.
+// GCC 12's own AVX-512 shifts and shuffles warn of their undefined pass-through
+// (clang has no such warning).
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 HM_AVX512 inline __m512i Div255Biased16(__m512i y) {
     return _mm512_srli_epi16(_mm512_mulhi_epu16(y, _mm512_set1_epi16(static_cast<short>(0x8081))), 7);
@@ -400,7 +403,9 @@ HM_AVX512 void Run512(const PixelRun& shared) {
     else
         Steps16<S, Mod, B, DepthUse::kTestWrite>(r);
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 template <Source S, bool Mod, RunBlend B, bool Wide>
@@ -523,6 +528,7 @@ inline int Clamp(std::int64_t i, int width) {
     return static_cast<int>(i < 0 ? 0 : (i >= width ? width - 1 : i));
 }
 
+#if !defined(__SSE2__)
 inline std::uint32_t LinearTexel(const std::uint32_t* row0, const std::uint32_t* row1, int x0, int x1, int fx, int fy) {
     std::uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
@@ -532,6 +538,7 @@ inline std::uint32_t LinearTexel(const std::uint32_t* row0, const std::uint32_t*
     }
     return out;
 }
+#endif
 
 }  // namespace
 
@@ -645,11 +652,11 @@ HM_AVX2 void WeighColumns(const std::uint32_t* row0, const std::uint32_t* row1, 
         // Columns 0 1 | 4 5 and 2 3 | 6 7, each blue green then red alpha.
         const __m256i lo = weigh(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(b, zero));
         const __m256i hi = weigh(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(b, zero));
-        auto split = [&](int pick) HM_AVX2 {
-            return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(lo), _mm256_castsi256_ps(hi), pick));
-        };
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.low + at), split(_MM_SHUFFLE(2, 0, 2, 0)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.high + at), split(_MM_SHUFFLE(3, 1, 3, 1)));
+        const __m256 l = _mm256_castsi256_ps(lo), h = _mm256_castsi256_ps(hi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.low + at),
+                            _mm256_castps_si256(_mm256_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.high + at),
+                            _mm256_castps_si256(_mm256_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))));
     }
     for (; x + 3 <= last; x += 4, at += 4) {
         const __m256i c0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + x)));

@@ -89,7 +89,7 @@ public:
         if (pid_ > 0) line = ReadUntilClosed(pipeFds[0], 10000);
         close(pipeFds[0]);
         const std::size_t end = line.find('\n');
-        if (end != std::string::npos && end > 0) display_ = ":" + line.substr(0, end);
+        if (end != std::string::npos && end > 0) display_ = ':' + line.substr(0, end);
     }
     ~Xvfb() {
         if (pid_ > 0) {

@@ -59,6 +59,9 @@ Bytes MakeWave(const WaveSpec& spec) {
     PutU16(fmt, spec.format.wBitsPerSample);
     fmt.resize(spec.fmtSize, 0);
     Bytes body;
+    // Room for the whole body at once: GCC 12 takes an insert after the
+    // first tag for a write past the end.
+    body.reserve(4 + spec.between.size() + 8 + fmt.size() + 8 + spec.data.size());
     PutTag(body, "WAVE");
     if (!spec.fmtFirst) body.insert(body.end(), spec.between.begin(), spec.between.end());
     Bytes fmtChunk = Chunk("fmt ", fmt);

@@ -142,7 +142,7 @@ TEST(CharaFactory, EveryRosterIndexGetsAFighterAndAComputerPlayerForBothEvents) 
             }
             auto* fighterCPU = dynamic_cast<BattleCPU*>(cpu.get());
             ASSERT_NE(fighterCPU, nullptr);
-            EXPECT_EQ(std::type_index(typeid(*cpu)), FightCPUClass(roster));
+            EXPECT_EQ(std::type_index(typeid(*fighterCPU)), FightCPUClass(roster));
             EXPECT_EQ(fighterCPU->target, -1);
             EXPECT_EQ(fighterCPU->secondIndex, -1);
             EXPECT_EQ(fighterCPU->idle, 0);

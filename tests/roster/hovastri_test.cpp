@@ -39,7 +39,6 @@ using hmtest::TimelinePlayer;
 
 constexpr int kHovastri = 19;
 constexpr std::uint16_t kDown = INPUT_DOWN, kLeft = INPUT_LEFT, kRight = INPUT_RIGHT, kB = INPUT_B;
-constexpr float kDegree = 3.14159265358979f / 180.0f;
 
 KakutouCharaHovastri& Hovastri(MoveTimeline& fight) {
     return *dynamic_cast<KakutouCharaHovastri*>(fight.Behaviour(0));

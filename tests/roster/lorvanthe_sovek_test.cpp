@@ -543,7 +543,10 @@ TEST(Lorvanthe, TheSpellRaisesAColumnDropsTwoRocksAndStands) {
                 EXPECT_EQ(p.animId, 42);
             }
             EXPECT_FLOAT_EQ(p.x, 300.0f);
+            // Room for both at once: GCC 12 takes a growth from one to two
+            // for a write past the end.
             std::vector<SpellEffect> wanted;
+            wanted.reserve(2);
             if (f <= 23) wanted.push_back({1, -std::min(6.0f * static_cast<float>(f + 1), 108.0f), -1});
             if (f == 21) wanted.push_back({7, -108, 0});
             if (f == 24) wanted.insert(wanted.end(), {{1, -108, -1}, {5, -108, -1}});

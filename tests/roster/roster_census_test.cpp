@@ -99,7 +99,8 @@ TEST_P(RosterCensus, FourComputerPlayersFightToTheResultsAndSeatZeroRunsItsSpeci
             bool ownComputerPlayer = false;
             auto watch = [&] {
                 PlayerRecord* own = GetPlayerManager()->GetRecord(0);
-                if (own->cpu && typeid(*own->cpu) != typeid(BattleCPU)) ownComputerPlayer = true;
+                const CPUController* cpu = own->cpu.get();
+                if (cpu && typeid(*cpu) != typeid(BattleCPU)) ownComputerPlayer = true;
                 MotionState s;
                 GetPlayerManager()->GetState(&s, 0);
                 if (s.action >= 54 && s.action <= 60) specials.insert(s.action);

@@ -31,9 +31,11 @@ void PressKeys(std::uint16_t word) {
 FightRun PlayScriptedFight(const int (&rosters)[kPlayerCount], unsigned seed, PersonsWords personsWord) {
     fighttest::SetUpRosters(rosters, 1);
     GameInfo* info = GetGameInfo();
-    info->keys[0] = KeyRecord{};
-    std::uint8_t* codes = &info->keys[0].keyUp;
-    for (int k = 0; k < 9; ++k) codes[k] = static_cast<std::uint8_t>(kFirstKey + k);
+    KeyRecord& keys = info->keys[0];
+    keys = KeyRecord{};
+    std::uint8_t* codes[9] = {&keys.keyUp, &keys.keyDown, &keys.keyLeft, &keys.keyRight, &keys.keyA,
+                              &keys.keyB,  &keys.keyC,    &keys.keyD,    &keys.keyPause};
+    for (int k = 0; k < 9; ++k) *codes[k] = static_cast<std::uint8_t>(kFirstKey + k);
     hm::srand(seed);
     GetEffectManager()->Clear();
     GetFieldObjectList()->Clear();

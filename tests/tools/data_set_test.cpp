@@ -292,7 +292,8 @@ TEST_F(DataSet, SoundsArePcmTonesOfDistinctPitch) {
 TEST_F(DataSet, MusicLoopsCleanlyAtTheScenesLoopPoint) {
     for (const auto& [name, ms] : kLoopStarts) {
         SCOPED_TRACE(name);
-        auto it = std::find_if(Manifest().begin(), Manifest().end(), [&](const Asset& a) { return a.name == name; });
+        auto it = std::find_if(Manifest().begin(), Manifest().end(),
+                               [&wanted = name](const Asset& a) { return a.name == wanted; });
         ASSERT_NE(it, Manifest().end());
         const Pcm pcm = ReadSound(PackPath(*it), *it);
         ASSERT_GT(pcm.samples.size(), 2u);

@@ -459,7 +459,7 @@ void PlayTour(RunFindings& findings) {
     };
     const int result = hmtest::RunGame(game);
     std::string order;
-    for (int id : scenes) order += " " + std::to_string(id);
+    for (int id : scenes) order += ' ' + std::to_string(id);
     SCOPED_TRACE("scenes:" + order);
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(person.Closed()) << "the tour did not reach the race";
