@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr std::uint16_t kDown = 0x02, kRight = 0x08, kB = 0x20, kC = 0x40;
+constexpr std::uint16_t kDown = 0x02, kLeft = 0x04, kRight = 0x08, kB = 0x20, kC = 0x40;
 constexpr std::uint16_t kDashKeys = kRight | INPUT_D;
 constexpr int kLufti = 27;
 
