@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test (and builds the benchmarks): the address/undefined-behaviour sanitised build
 # of all tests, then the threaded tests again under ThreadSanitizer, then builds everything once more
-# with clang.  Every build here treats a warning as an error.
+# with clang, and what play.sh builds as it builds it.  Every build here treats a warning as an error.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -28,3 +28,8 @@ ctest --test-dir build/tsan -j"$jobs" --output-on-failure --timeout 300 -R Threa
 cmake -S . -B build/clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None \
   -DHM_BENCH=ON -DHM_WERROR=ON >/dev/null
 cmake --build build/clang -j"$jobs"
+
+# What play.sh builds, optimised as play.sh builds it: GCC's optimiser finds warnings there that the
+# other builds never show.
+cmake -S . -B build/release-check -DCMAKE_BUILD_TYPE=Release -DHM_TESTS=OFF -DHM_BENCH=OFF -DHM_WERROR=ON >/dev/null
+cmake --build build/release-check -j"$jobs" --target harumonaria config makedata vukpack
