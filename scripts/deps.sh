@@ -3,7 +3,7 @@
 # any is missing.  Sourced by play.sh and test.sh.
 hm_packages=(build-essential cmake pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
              fonts-ipafont-gothic libgtest-dev libgmock-dev googletest libbenchmark-dev
-             libosmesa6-dev xvfb)
+             libosmesa6-dev xvfb openbox)
 
 hm_install_deps() {
   local missing=()
