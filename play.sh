@@ -11,7 +11,9 @@ source scripts/data.sh
 hm_install_deps
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DHM_TESTS=OFF >/dev/null
-cmake --build build/release -j"$(nproc)"
+# Only what is run here: the game, the settings program and the data tools
+# (the benchmarks, when configured, are built by asking for them).
+cmake --build build/release -j"$(nproc)" --target harumonaria config makedata vukpack
 
 run=build/release/run
 mkdir -p "$run"

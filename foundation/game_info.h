@@ -55,6 +55,11 @@ struct OptionRecord {
 };
 #pragma pack(pop)
 static_assert(sizeof(OptionRecord) == 284);
+
+// The ranges of the options' values.
+constexpr std::int16_t kMaxVolumeLevel = 10;     // volume levels 0..10
+constexpr std::int32_t kSequenceCap = 999999999;  // the title's counters stop there
+constexpr std::int16_t kSequenceSteps = 4;        // the hidden sequence's steps, 0..3 reached
 static_assert(offsetof(OptionRecord, screenMode) == 260 && offsetof(OptionRecord, sequenceTotal) == 268 &&
               offsetof(OptionRecord, sequenceBest) == 276 && offsetof(OptionRecord, sequenceBestStep) == 280);
 

@@ -46,11 +46,18 @@ void InputDevices::Unacquire(HWND) {
 }
 
 bool InputDevices::Poll() {
+    bool keyboardRead = true;
     if (keyboard && keyboardState) {
-        HRESULT hr = keyboard->GetDeviceState(256, keyboardState.get());
+        const HRESULT hr = keyboard->GetDeviceState(256, keyboardState.get());
         if (FAILED(hr)) {
-            if (hr != DIERR_INPUTLOST) return false;
-            keyboard->Acquire();  // the snapshot keeps its contents this frame
+            // What was down when the keyboard was last read may have been
+            // released since, unheard (the window in the background): a
+            // keyboard that cannot be read holds no key.
+            std::memset(keyboardState.get(), 0, 256);
+            if (hr == DIERR_INPUTLOST)
+                keyboard->Acquire();
+            else
+                keyboardRead = false;
         }
     }
     for (int i = 0; i < padCount && padStates; ++i) {
@@ -63,9 +70,14 @@ bool InputDevices::Poll() {
         if (hr == DIERR_INPUTLOST || hr == DIERR_NOTACQUIRED) {
             hr = pad->Acquire();
             for (int tries = 1; hr == DIERR_INPUTLOST && tries < kMaxPadAcquires; ++tries) hr = pad->Acquire();
+            // Pads are read in the background too: one given up with the
+            // window's focus is read again as soon as it is taken back.
+            if (FAILED(hr)) continue;
+            pad->Poll();
+            if (SUCCEEDED(pad->GetDeviceState(sizeof(DIJOYSTATE), &padStates[i]))) padLost[i] = false;
         }
     }
-    return true;
+    return keyboardRead;
 }
 
 bool InputDevices::GetKeyboardState(BYTE* destination) const {

@@ -34,7 +34,10 @@ public:
     void Acquire(HWND window = nullptr);
     void Unacquire(HWND window = nullptr);
     // Reads every device into its snapshot; false when reading the keyboard
-    // failed for another reason than lost input (pads are then not read).
+    // failed for another reason than lost input.  A keyboard that cannot be
+    // read (given up while the window is in the background, or lost) reads
+    // as no key held; pads given up are taken back and read, so they are
+    // read in the background too.
     bool Poll();
     // Copies the 256-byte keyboard snapshot; false before ::InitKeyDevice.
     bool GetKeyboardState(BYTE* destination) const;

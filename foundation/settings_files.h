@@ -28,13 +28,17 @@ bool WriteSettingsFile(const char* path, const void* data, std::size_t size);
 // Reads Key.dat into `keys`: a missing file is first created with the
 // defaults for `padCount` pads; of a short file the whole records read are
 // taken and the rest keep their defaults, and of a longer one only the first
-// four.  Failures are shown in message boxes ("初回起動失敗。",
+// four.  A pad record's device reads as 1 and its pad index is taken into
+// 0..7.  Failures are shown in message boxes ("初回起動失敗。",
 // "キーデータ書き込み失敗。", "キーデータ読み込み失敗。").
 void LoadKeyFile(KeyRecord keys[4], int padCount);
 // Reads Option.dat into `option`: a missing or short file is written again
 // with the defaults and read back once, and the defaults are kept when that
-// fails too; a longer file gives its first 284 bytes.  Failures are shown in
-// message boxes ("初回起動失敗。", "オプションデータ書き込み失敗。",
+// fails too; a longer file gives its first 284 bytes.  Values outside their
+// ranges are taken into them: a screen mode other than 1 is the window (0),
+// the volumes 0..10, the title counters 0..999999999 (the total read as an
+// unsigned count) and their steps 0..3.  Failures are shown in message boxes
+// ("初回起動失敗。", "オプションデータ書き込み失敗。",
 // "オプションデータ読み込み失敗。").
 void LoadOptionFile(OptionRecord* option);
 

@@ -3,9 +3,11 @@
 #include "foundation/settings_files.h"
 #include "foundation/error_box.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/input_devices.h"
 #include "platform/core/files.h"
 #include "platform/core/win32.h"
 
@@ -18,6 +20,33 @@ constexpr std::size_t kKeyFileSize = sizeof(KeyRecord) * 4;
 // Reads up to `size` bytes; the number read.
 std::size_t ReadBytes(std::FILE* file, void* data, std::size_t size) {
     return file ? std::fread(data, 1, size, file) : 0;
+}
+
+// Values a file may hold that the game has no meaning for (a file from
+// elsewhere, or damaged) are taken to the nearest it has, so that every
+// setting can be seen and changed again: a pad record names one of the
+// pads the game can have.  Key codes are bytes the game reads as they are.
+void TakeIntoRange(KeyRecord keys[4]) {
+    for (int i = 0; i < 4; ++i) {
+        KeyRecord& k = keys[i];
+        if (k.device == 0) continue;
+        k.device = 1;
+        k.padIndex = std::clamp<std::int16_t>(k.padIndex, 0, InputDevices::kMaxPads - 1);
+    }
+}
+
+// Any screen mode but full screen is the window, as the game starts in it;
+// the title counters are counted as the title counts them (the total as an
+// unsigned count).
+void TakeIntoRange(OptionRecord* option) {
+    if (option->screenMode != 1) option->screenMode = 0;
+    option->bgmVolume = std::clamp<std::int16_t>(option->bgmVolume, 0, kMaxVolumeLevel);
+    option->seVolume = std::clamp<std::int16_t>(option->seVolume, 0, kMaxVolumeLevel);
+    const std::uint32_t total = static_cast<std::uint32_t>(option->sequenceTotal);
+    option->sequenceTotal = static_cast<std::int32_t>(std::min<std::uint32_t>(total, kSequenceCap));
+    option->sequenceCarry = std::clamp<std::int16_t>(option->sequenceCarry, 0, kSequenceSteps - 1);
+    option->sequenceBest = std::clamp<std::int32_t>(option->sequenceBest, 0, kSequenceCap);
+    option->sequenceBestStep = std::clamp<std::int16_t>(option->sequenceBestStep, 0, kSequenceSteps - 1);
 }
 
 }  // namespace
@@ -49,6 +78,7 @@ void LoadKeyFile(KeyRecord out[4], int padCount) {
         if (records < 4) ShowErrorBox("キーデータ読み込み失敗。");
         std::fclose(file);
     }
+    TakeIntoRange(keys);
     std::memcpy(out, keys, sizeof keys);
 }
 
@@ -85,6 +115,7 @@ void LoadOptionFile(OptionRecord* out) {
         if (again == OptionRead::NotOpened) ShowErrorBox("オプションデータ読み込み失敗。");
         if (again != OptionRead::Whole) option = defaults;
     }
+    TakeIntoRange(&option);
     *out = option;
 }
 

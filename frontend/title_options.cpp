@@ -21,7 +21,7 @@ int TitleScene::RunOptions() {
             changed = true;
         }
         if (Edge(word, INPUT_RIGHT)) {
-            if (level < 10) ++level;
+            if (level < kMaxVolumeLevel) ++level;
             PlayEffect(0);
             changed = true;
         }
@@ -67,7 +67,7 @@ int TitleScene::RunOptions() {
     const bool window = work.screenMode == 0;
     DrawCell(window ? 22 : 21, 240, 260);
     DrawCell(window ? 23 : 24, 350, 260);
-    auto fill = [](int level) { return 14.0f * std::clamp(level, 0, 10) + 6.0f; };
+    auto fill = [](int level) { return 14.0f * std::clamp(level, 0, int{kMaxVolumeLevel}) + 6.0f; };
     DrawPart(20, 0, 0, 240, 210, fill(work.bgmVolume));
     DrawPart(20, 0, 0, 240, 235, fill(work.seVolume));
     if (optionsCursor_ >= 0 && optionsCursor_ <= 2) {

@@ -23,7 +23,6 @@ namespace {
 
 constexpr char kImagePack[] = "data\\image.vuk";
 constexpr char kSoundPack[] = "data\\Sound.vuk";
-constexpr int kSequenceCap = 999999999;
 // How long the intro's end keeps asking the music to start before it gives up.
 constexpr int kMusicStartTries = 50;
 
@@ -314,9 +313,9 @@ void TitleScene::UpdateTitleCounters() {
     // Added in 64 bits before the cap, so a corrupt file cannot wrap the total.
     std::int64_t total = static_cast<std::uint32_t>(option.sequenceTotal);
     int carry = option.sequenceCarry + stepReached_;
-    if (carry >= 4) {
+    if (carry >= kSequenceSteps) {
         total += 1;
-        carry -= 4;
+        carry -= kSequenceSteps;
     }
     option.sequenceCarry = static_cast<std::int16_t>(carry);
     total += completions_;

@@ -1,11 +1,16 @@
 #include "platform/core/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "platform/core/faults.h"
 
@@ -41,6 +46,25 @@ std::optional<std::string> FindIgnoringCase(const std::string& folder, const std
             best = entry->d_name;
     closedir(dir);
     return best;
+}
+
+// A new file named after `host` that no other write uses, open for
+// writing (its name in `temp`); null when none can be made.
+std::FILE* CreateTemporaryBeside(const std::string& host, std::string* temp) {
+    static std::atomic<unsigned> serial{0};
+    constexpr int kNameTries = 100;
+    for (int i = 0; i < kNameTries; ++i) {
+        *temp = host + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(serial.fetch_add(1));
+        const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (std::FILE* out = fdopen(fd, "wb")) return out;
+            close(fd);
+            std::remove(temp->c_str());
+            return nullptr;
+        }
+        if (errno != EEXIST) return nullptr;
+    }
+    return nullptr;
 }
 
 bool Exists(const std::string& path) {
@@ -98,8 +122,11 @@ WholeFileWrite WriteWholeFile(const char* gamePath, const void* data, std::size_
         limit = static_cast<std::size_t>(*f);
         if (limit > size) limit = size;
     }
-    const std::string temp = host + ".tmp";
-    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    // A temporary file of this write's own: another program (or thread)
+    // replacing the same file at the same time writes to one of its own, and
+    // whichever is renamed last is the file, whole.
+    std::string temp;
+    std::FILE* out = CreateTemporaryBeside(host, &temp);
     if (!out) return WholeFileWrite::NotCreated;
     const std::size_t written = size == 0 ? 0 : std::fwrite(data, 1, limit, out);
     bool ok = written == size && std::fflush(out) == 0 && fsync(fileno(out)) == 0;

@@ -22,6 +22,9 @@ host::Audio& Audio();
 bool EnsureVideo();
 // The game window (the first window opened), or null.
 SDL_Window* GameWindow();
+// Moves a window's client area to (x, y) of the screen and waits, a bounded
+// time, until the window is seen there.  Main thread.
+void PlaceWindow(SDL_Window* window, int x, int y);
 
 // ---- Presenting ------------------------------------------------------------------
 // Shows a finished picture in the game window; no window: nothing.

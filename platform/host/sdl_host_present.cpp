@@ -219,12 +219,12 @@ void ShowWindowed(bool windowed) {
         // Sized before it is placed: a move first is lost while the frame
         // goes.
         SDL_SetWindowSize(window, bounds.w, bounds.h);
-        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        PlaceWindow(window, bounds.x, bounds.y);
         SDL_RaiseWindow(window);
     } else {
         SDL_SetWindowBordered(window, SDL_TRUE);
         SDL_SetWindowSize(window, windowedPlace.w, windowedPlace.h);
-        SDL_SetWindowPosition(window, windowedPlace.x, windowedPlace.y);
+        PlaceWindow(window, windowedPlace.x, windowedPlace.y);
     }
     fullScreen = !windowed;
     g_repaint = true;

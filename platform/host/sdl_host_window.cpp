@@ -21,6 +21,12 @@ std::atomic<Uint32> g_wakeEvent{0};
 std::mutex& g_windowMutex = *new std::mutex;  // never destroyed
 std::map<HWND, SDL_Window*>& g_windows = *new std::map<HWND, SDL_Window*>;
 SDL_Window* g_gameWindow = nullptr;
+// A window's place is asked for at most so many times, and looked for so
+// many times a few milliseconds apart after each (SDL itself waits a little
+// for the window to move).
+constexpr int kPlaceAsks = 3;
+constexpr int kPlaceLooks = 4;
+constexpr Uint32 kPlaceLookMs = 5;
 
 SDL_Window* Find(HWND window) {
     std::lock_guard lock(g_windowMutex);
@@ -141,7 +147,7 @@ public:
         }
     }
     void Move(HWND window, int x, int y) override {
-        if (SDL_Window* sdl = Find(window)) SDL_SetWindowPosition(sdl, x, y);
+        if (SDL_Window* sdl = Find(window)) PlaceWindow(sdl, x, y);
     }
     void Resize(HWND window, int clientWidth, int clientHeight) override {
         if (SDL_Window* sdl = Find(window)) SDL_SetWindowSize(sdl, clientWidth, clientHeight);
@@ -214,6 +220,24 @@ bool EnsureVideo() {
     g_wakeEvent.store(SDL_RegisterEvents(1));
     g_video.store(true);
     return true;
+}
+
+// SDL places a window by its frame, as it last heard of it from the window
+// manager: just after the frame has been asked away or back, SDL still
+// reckons with the old one and the window lands that far off (full screen
+// sat a title bar's height up).  So the place is asked for again until the
+// window is seen there.
+void PlaceWindow(SDL_Window* window, int x, int y) {
+    for (int ask = 0; ask < kPlaceAsks; ++ask) {
+        SDL_SetWindowPosition(window, x, y);
+        for (int look = 0; look < kPlaceLooks; ++look) {
+            SDL_PumpEvents();
+            int atX = 0, atY = 0;
+            SDL_GetWindowPosition(window, &atX, &atY);
+            if (atX == x && atY == y) return;
+            SDL_Delay(kPlaceLookMs);
+        }
+    }
 }
 
 SDL_Window* GameWindow() {

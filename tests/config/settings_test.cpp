@@ -97,6 +97,37 @@ TEST(ConfigSettings, ShortAndLongFilesAreReadAsTheGameReadsThem) {
     }
 }
 
+// The tool reads a file's values outside their ranges as the game does,
+// taken into them, and shows what it read.
+TEST(ConfigSettings, ValuesOutsideTheirRangesAreReadAsTheGameReadsThem) {
+    hmtest::RunInChild([] {
+        OptionRecord stored = MarkedOption();
+        stored.bgmVolume = -19565;
+        stored.seVolume = 25;
+        stored.screenMode = 3;
+        hmtest::WriteBytes("Option.dat", BytesOf(stored));
+        KeyRecord keys[4];
+        BuildDefaultKeys(keys, 0);
+        keys[2] = Record(1, 12, {100, 101, 102, 103, 0, 1, 2, 3, 4});
+        hmtest::WriteBytes("Key.dat", KeyFileBytes(keys));
+        hmtest::GameScript script = JustStart();
+        script.onTurn = [](int turn) {
+            if (turn != 0) return;
+            auto* state = config::GetConfigState();
+            EXPECT_EQ(configtest::Text(state->optionPanel.musicValue), "0");
+            EXPECT_EQ(configtest::Text(state->optionPanel.effectValue), "10");
+            EXPECT_EQ(configtest::Text(state->playerPanels[2].deviceLabel), "PAD8");
+            platform::headless::PostWindowClose();
+        };
+        EXPECT_EQ(RunConfig(script), 0);
+        auto* state = config::GetConfigState();
+        EXPECT_EQ(state->optionRecord.bgmVolume, 0);
+        EXPECT_EQ(state->optionRecord.seVolume, 10);
+        EXPECT_EQ(state->optionRecord.screenMode, 0);
+        EXPECT_EQ(state->keyRecords[2].padIndex, 7);
+    });
+}
+
 TEST(ConfigSettings, FilesThatCannotBeMadeLeaveTheDefaultsAndTheToolGoesOn) {
     hmtest::RunInChild([] {
         platform::faults::Arm("WriteWholeFile(Key.dat)", -1, 1);

@@ -1,8 +1,9 @@
-// Alt+Enter on the SDL host under a real X server without a window manager
-// (Xvfb): full screen shows the whole picture over the whole display, scaled
-// with its aspect kept, and back in a window it shows it 1:1 again.  What
-// the display shows is read from Xvfb's own screen file.  In a window, a
-// picture changed only in some rows shows whole.
+// Alt+Enter on the SDL host under a real X server (Xvfb), without a window
+// manager and under one (openbox): full screen shows the whole picture over
+// the whole display, scaled with its aspect kept, and back in a window it
+// shows it 1:1 again, where the window was.  What the display shows is read
+// from Xvfb's own screen file.  In a window, a picture changed only in some
+// rows shows whole.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -141,6 +142,42 @@ private:
     std::string display_;
 };
 
+// A window manager (openbox) on `server` for the length of a test: it frames
+// windows with a title bar, as a desktop's would.
+class WindowManager {
+public:
+    explicit WindowManager(const Xvfb& server) {
+        const fs::path started = fs::temp_directory_path() / ("hm_wm_" + std::to_string(getpid()));
+        fs::remove(started);
+        pid_ = fork();
+        if (pid_ == 0) {
+            setenv("DISPLAY", server.display().c_str(), 1);
+            std::freopen("/dev/null", "w", stderr);
+            std::freopen("/dev/null", "w", stdout);
+            const std::string startup = "touch " + started.string();
+            execlp("openbox", "openbox", "--startup", startup.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Openbox runs its start-up command once it manages the screen.
+        for (int i = 0; i < 500 && pid_ > 0 && !running_; ++i) {
+            running_ = fs::exists(started);
+            if (!running_) usleep(20000);
+        }
+        fs::remove(started);
+    }
+    ~WindowManager() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return running_; }
+
+private:
+    pid_t pid_ = -1;
+    bool running_ = false;
+};
+
 // The picture: four quarters of their own colours, so that any part of it
 // shown in the wrong place or missing tells.
 constexpr D3DCOLOR kQuarter[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u};
@@ -202,6 +239,22 @@ struct Place {
     return last;
 }
 
+// The same in the window, wherever it is (a window manager moves a window
+// when it frames it); the window's place once shown.
+::testing::AssertionResult PresentUntilShownInTheWindow(const Xvfb& server, SDL_Window* window, int* x, int* y) {
+    ::testing::AssertionResult last = ::testing::AssertionFailure();
+    for (int i = 0; i < 100; ++i) {
+        MSG msg{};
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        DrawQuarters();
+        SDL_GetWindowPosition(window, x, y);
+        last = ShowsPicture(server, {*x, *y, 640, 480}, false);
+        if (last) return last;
+        SDL_Delay(20);
+    }
+    return last;
+}
+
 // In the child: the game's window and device on the SDL host, shown by
 // `server`; the window (its place in x and y), or null.
 SDL_Window* StartOn(const Xvfb& server, int* x, int* y) {
@@ -248,6 +301,38 @@ TEST(FullScreen, AltEnterShowsTheWholePictureOverTheDisplayAndBack) {
                 EXPECT_EQ(h, 480);
                 EXPECT_TRUE(PresentUntilShown(server, {x, y, 640, 480}, true)) << "back in the window";
                 EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS);
+            },
+            60);
+    }
+}
+
+// Under a window manager the frame goes and comes back a while after it is
+// asked to: full screen still covers the display exactly, and back in a
+// window the window stands where the game puts it.
+TEST(FullScreen, UnderAWindowManagerFullScreenCoversTheDisplayAndTheWindowStandsWhereItIsPut) {
+    for (const ScreenCase& c : kScreens) {
+        SCOPED_TRACE(c.name);
+        const Xvfb server(c.width, c.height);
+        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start (scripts/deps.sh installs it)";
+        const WindowManager manager(server);
+        ASSERT_TRUE(manager.running()) << "openbox did not start (scripts/deps.sh installs it)";
+        hmtest::RunInChild(
+            [&] {
+                int x = 0, y = 0;
+                SDL_Window* window = StartOn(server, &x, &y);
+                ASSERT_NE(window, nullptr);
+                ASSERT_TRUE(PresentUntilShownInTheWindow(server, window, &x, &y)) << "in the window at first";
+                for (int round = 0; round < 2; ++round) {
+                    SCOPED_TRACE(round);
+                    GetAppWindow()->ToggleScreenMode();
+                    EXPECT_TRUE(PresentUntilShown(server, c.fullScreen, true)) << "full screen";
+                    GetAppWindow()->ToggleScreenMode();
+                    RECT put{};
+                    ASSERT_TRUE(GetWindowRect(GetAppWindow()->hwnd, &put));
+                    EXPECT_TRUE(PresentUntilShownInTheWindow(server, window, &x, &y)) << "back in the window";
+                    EXPECT_EQ(x, put.left);
+                    EXPECT_EQ(y, put.top);
+                }
             },
             60);
     }

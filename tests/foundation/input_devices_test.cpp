@@ -168,24 +168,23 @@ TEST(InputDevicesPoll, LostAndUnacquiredDevices) {
         EXPECT_TRUE(input->Poll());
         EXPECT_EQ(GetPlayerInput(KeyboardRecord()), INPUT_A);
 
-        // A lost keyboard keeps its snapshot for the frame and is acquired again.
-        platform::headless::SetKey(DIK_Z, false);
+        // A lost keyboard holds no key for the frame and is acquired again.
         platform::faults::Arm("IDirectInputDevice8::GetDeviceState/keyboard", DIERR_INPUTLOST, 1);
         const int acquires = platform::faults::CallCount("IDirectInputDevice8::Acquire/keyboard");
         EXPECT_TRUE(input->Poll());
-        EXPECT_EQ(GetPlayerInput(KeyboardRecord()), INPUT_A);
+        EXPECT_EQ(GetPlayerInput(KeyboardRecord()), 0);
         EXPECT_EQ(platform::faults::CallCount("IDirectInputDevice8::Acquire/keyboard"), acquires + 1);
         EXPECT_TRUE(input->Poll());
-        EXPECT_EQ(GetPlayerInput(KeyboardRecord()), 0);
+        EXPECT_EQ(GetPlayerInput(KeyboardRecord()), INPUT_A);
 
-        // Any other keyboard error: false, and the pads are not read.
+        // Any other keyboard error: false and no key held, and the pads are
+        // read all the same.
         DIJOYSTATE s = platform::headless::CentredPadState();
         s.rgbButtons[0] = 0x80;
         platform::headless::SetPadState(0, s);
         platform::faults::Arm("IDirectInputDevice8::GetDeviceState/keyboard", E_FAIL, 1);
         EXPECT_FALSE(input->Poll());
-        EXPECT_EQ(GetPlayerInput(PadRecord(0)), 0);
-        EXPECT_TRUE(input->Poll());
+        EXPECT_EQ(GetPlayerInput(KeyboardRecord()), 0);
         EXPECT_EQ(GetPlayerInput(PadRecord(0)), INPUT_A);
         EXPECT_TRUE(platform::headless::MessageBoxes().empty()) << "polling never shows a message";
     });
@@ -208,7 +207,10 @@ TEST(InputDevicesPoll, PadThatStaysLostIsAcquiredABoundedNumberOfTimes) {
     });
 }
 
-TEST(InputDevicesPoll, UnacquiredDevicesKeepTheirSnapshots) {
+// Given up, as the window does when it loses the focus: a key held then and
+// released elsewhere is never heard released, so the keyboard holds no key
+// until it is acquired again; the pads are taken back and read.
+TEST(InputDevicesPoll, GivenUpTheKeyboardHoldsNoKeyAndThePadsAreStillRead) {
     hmtest::RunInChild([] {
         InitInput(1);
         InputDevices* input = GetInputDevices();
@@ -217,14 +219,21 @@ TEST(InputDevicesPoll, UnacquiredDevicesKeepTheirSnapshots) {
         input->Unacquire();
         EXPECT_FALSE(platform::headless::KeyboardAcquired());
         EXPECT_FALSE(platform::headless::PadAcquired(0));
-        platform::headless::SetKey(DIK_X, false);
+        DIJOYSTATE s = platform::headless::CentredPadState();
+        s.lX = -32768;
+        platform::headless::SetPadState(0, s);
         EXPECT_FALSE(input->Poll()) << "the keyboard cannot be read";
-        EXPECT_EQ(GetPlayerInput(KeyboardRecord()), INPUT_B);
-        input->Acquire();
-        EXPECT_TRUE(platform::headless::KeyboardAcquired());
-        EXPECT_TRUE(platform::headless::PadAcquired(0));
-        EXPECT_TRUE(input->Poll());
         EXPECT_EQ(GetPlayerInput(KeyboardRecord()), 0);
+        BYTE keys[256];
+        ASSERT_TRUE(input->GetKeyboardState(keys));
+        EXPECT_EQ(keys[DIK_X], 0);
+        EXPECT_EQ(GetPlayerInput(PadRecord(0)), INPUT_LEFT) << "read in the same poll";
+        EXPECT_TRUE(platform::headless::PadAcquired(0));
+        EXPECT_FALSE(platform::headless::KeyboardAcquired());
+
+        input->Acquire();
+        EXPECT_TRUE(input->Poll());
+        EXPECT_EQ(GetPlayerInput(KeyboardRecord()), INPUT_B) << "the key is still held";
     });
 }
 
@@ -462,6 +471,21 @@ TEST_P(PadHosts, PadsAreReadWhileTheWindowHasNoFocus) {
         auto rig = StartPads(1);
         rig->Hold(0, PadHeld{kMinEnd, kCentre, {0}});
         EXPECT_EQ(WordAfterPolls(PadRecord(0)), INPUT_LEFT | INPUT_A);
+    });
+}
+
+// Pads given up with the window's focus are read in the background all the
+// same, from the first poll on.
+TEST_P(PadHosts, APadMovedAfterTheWindowLostTheFocusIsSeen) {
+    hmtest::RunInChild([this] {
+        auto rig = StartPads(2);
+        rig->Hold(1, PadHeld{kCentre, kMaxEnd, {}});
+        EXPECT_EQ(WordAfterPolls(PadRecord(1)), INPUT_DOWN);
+        GetInputDevices()->Unacquire();
+        rig->Hold(1, PadHeld{kMinEnd, kCentre, {3}});
+        GetInputDevices()->Poll();
+        EXPECT_EQ(GetPlayerInput(PadRecord(1)), INPUT_LEFT | INPUT_D);
+        EXPECT_EQ(GetPlayerInput(PadRecord(0)), 0);
     });
 }
 

@@ -129,8 +129,110 @@ TEST(SettingsFiles, FullScreenOptionSwitchesAtStart) {
         option[260] = 2;
         hmtest::WriteBytes("Option.dat", option);
         EXPECT_EQ(RunBoot(), 0);
-        EXPECT_EQ(GetGameInfo()->option.screenMode, 2);
+        EXPECT_EQ(GetGameInfo()->option.screenMode, 0) << "any other mode is the window";
         EXPECT_TRUE(GetGraphicsDevice()->presentParameters.Windowed);
+    });
+}
+
+// One field of a record as a file holds it, and as it is read.
+struct FieldCase {
+    const char* name;
+    std::size_t offset, size;  // in the record
+    std::int64_t stored, read;
+};
+
+// Values outside their ranges (a file from elsewhere, or damaged) are taken
+// into them, so that the options page and the settings program can show and
+// change every setting again.
+const FieldCase kOptionFields[] = {
+    {"full screen", 260, 2, 1, 1},
+    {"a screen mode of 2 is the window", 260, 2, 2, 0},
+    {"a negative screen mode is the window", 260, 2, -1, 0},
+    {"the loudest music", 262, 2, 10, 10},
+    {"music below silence", 262, 2, -19565, 0},
+    {"music above the loudest", 262, 2, 11, 10},
+    {"effects below silence", 264, 2, -1, 0},
+    {"effects far above the loudest", 264, 2, 32767, 10},
+    {"the total at its cap", 268, 4, 999999999, 999999999},
+    {"a total above the cap", 268, 4, 1000000000, 999999999},
+    {"a negative total is a count above the cap", 268, 4, -1, 999999999},
+    {"the last carried step", 272, 2, 3, 3},
+    {"a carried step past the last", 272, 2, 4, 3},
+    {"a negative carried step", 272, 2, -2, 0},
+    {"a negative best", 276, 4, -5, 0},
+    {"a best above the cap", 276, 4, 0x7FFFFFFF, 999999999},
+    {"a best step past the last", 280, 2, 7, 3},
+    {"a negative best step", 280, 2, -1, 0},
+};
+
+// A key record's pad index names one of the eight pads a pad record can
+// have; any device but the keyboard is a pad.  A keyboard record's pad
+// index and every code are kept as they are.
+const FieldCase kKeyFields[] = {
+    {"a pad record of the last pad", 2, 2, 7, 7},
+    {"a pad record of a negative pad", 2, 2, -1, 0},
+    {"a pad record past the last pad", 2, 2, 300, 7},
+    {"a device of 2 is a pad", 0, 1, 2, 1},
+    {"codes are bytes as they are", 12, 1, 255, 255},
+};
+
+Bytes WithField(Bytes record, const FieldCase& c) {
+    for (std::size_t i = 0; i < c.size; ++i) record[c.offset + i] = static_cast<char>(c.stored >> (8 * i));
+    return record;
+}
+
+std::int64_t FieldOf(const void* record, const FieldCase& c) {
+    const auto* bytes = static_cast<const unsigned char*>(record) + c.offset;
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < c.size; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
+    // Sign-extended, but the one-byte fields are unsigned.
+    if (c.size > 1 && (value >> (8 * c.size - 1)) & 1) value |= ~std::uint64_t{0} << (8 * c.size);
+    return static_cast<std::int64_t>(value);
+}
+
+TEST(SettingsFiles, ValuesOutsideTheirRangesAreReadIntoThem) {
+    hmtest::RunInChild([] {
+        for (const FieldCase& c : kOptionFields) {
+            SCOPED_TRACE(c.name);
+            const Bytes stored = WithField(DefaultOptionBytes(), c);
+            hmtest::WriteBytes("Option.dat", stored);
+            OptionRecord option;
+            LoadOptionFile(&option);
+            EXPECT_EQ(FieldOf(&option, c), c.read);
+            EXPECT_EQ(AsBytes(&option, sizeof option), WithField(stored, {c.name, c.offset, c.size, c.read, 0}))
+                << "only the field changes";
+            EXPECT_EQ(hmtest::ReadBytes("Option.dat"), stored) << "the file is only read";
+        }
+        // The second record's fields: the first is the other kind.
+        const Bytes pad = PadRecord(0), keyboard = kKeyboardRecord;
+        for (const FieldCase& c : kKeyFields) {
+            SCOPED_TRACE(c.name);
+            const Bytes stored = keyboard + WithField(pad, c) + keyboard + keyboard;
+            hmtest::WriteBytes("Key.dat", stored);
+            KeyRecord keys[4];
+            LoadKeyFile(keys, 0);
+            EXPECT_EQ(FieldOf(&keys[1], c), c.read);
+            EXPECT_EQ(AsBytes(&keys[1], sizeof keys[1]), WithField(WithField(pad, c), {c.name, c.offset, c.size, c.read, 0}));
+        }
+        const FieldCase keyboardPad{"a keyboard record's pad index", 2, 2, -1, -1};
+        hmtest::WriteBytes("Key.dat", WithField(keyboard, keyboardPad) + pad + pad + pad);
+        KeyRecord keys[4];
+        LoadKeyFile(keys, 0);
+        EXPECT_EQ(FieldOf(&keys[0], keyboardPad), -1) << "what the settings program writes for the keyboard";
+        EXPECT_TRUE(platform::headless::MessageBoxes().empty());
+    });
+}
+
+// The game starts with the music it can play and the options page can
+// change: a level far below silence is silence.
+TEST(SettingsFiles, TheGameStartsWithTheLevelsTakenIntoTheirRange) {
+    hmtest::RunInChild([] {
+        Bytes option = WithField(DefaultOptionBytes(), {"music", 262, 2, -19565, 0});
+        option = WithField(option, {"effects", 264, 2, 12000, 0});
+        hmtest::WriteBytes("Option.dat", option);
+        EXPECT_EQ(RunBoot(), 0);
+        EXPECT_EQ(GetGameInfo()->option.bgmVolume, 0);
+        EXPECT_EQ(GetGameInfo()->option.seVolume, 10);
     });
 }
 

@@ -16,6 +16,7 @@
 #include "chara/kakutou_chara.h"
 #include "foundation/game_info.h"
 #include "foundation/graphics_device.h"
+#include "foundation/message_loop.h"
 #include "foundation/stream_sound.h"
 #include "match/attack_list.h"
 #include "match/debug_overlay.h"
@@ -178,6 +179,46 @@ TEST(KakutouScene, BlowsFlinchStaggerKnockDownAndKnockOutAStandingOpponent) {
         bool heard = false;
         for (std::int16_t sample : platform::headless::TakeMixedAudio()) heard = heard || sample != 0;
         EXPECT_TRUE(heard);
+    });
+}
+
+// The window's messages handled as the main loop does between frames.
+void HandleMessages() {
+    MSG msg{};
+    while (DispatchWaitingMessage(&msg) == MessageTurn::Handled) {
+    }
+}
+
+// A key held when the window loses the focus and released in another
+// window is never heard released: the person's fighter stops all the same,
+// and walks again once the window has the focus back and the key is held.
+TEST(KakutouScene, AKeyHeldWhenTheWindowLosesTheFocusHoldsNoMore) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        KakutouScene scene;
+        ToFight(scene);
+        // The others far off, so that nobody else moves the person's fighter.
+        Change(0, [](MotionState& s) { s.x = 100; });
+        for (int i = 1; i < kPlayerCount; ++i) Change(i, [](MotionState& s) { s.x = 740; });
+        titletest::Keys({DIK_RIGHT});
+        for (int f = 0; f < 10; ++f) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(StateOf(0).action, 1) << "walking";
+        EXPECT_GT(StateOf(0).x, 100.0f);
+
+        platform::headless::PostActivate(false);
+        HandleMessages();
+        for (int f = 0; f < 5; ++f) ASSERT_EQ(Frame(scene), 0);
+        const float stopped = StateOf(0).x;
+        for (int f = 0; f < 20; ++f) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(StateOf(0).action, 0) << "standing";
+        EXPECT_EQ(StateOf(0).x, stopped);
+
+        platform::headless::PostActivate(true);
+        HandleMessages();
+        for (int f = 0; f < 10; ++f) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(StateOf(0).action, 1) << "walking again";
+        EXPECT_GT(StateOf(0).x, stopped);
     });
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "platform/core/faults.h"
 #include "platform/core/files.h"
@@ -45,6 +48,45 @@ TEST(WholeFileWrite, ReplacesAndNeverTruncates) {
 
         platform::faults::Arm("OpenFile(sub\\b.dat,rb)", 1, 1);
         EXPECT_EQ(platform::OpenFile("sub\\b.dat", "rb"), nullptr);
+    });
+}
+
+// Two programs replacing one file at once (the game and the settings
+// program, or two games, saving their options): every write is whole, and
+// whoever reads the file meanwhile finds one of them whole.
+TEST(WholeFileWrite, TwoWritersAtOnceEachReplaceTheFileWhole) {
+    hmtest::RunInChild([] {
+        constexpr int kWrites = 300;
+        const std::string contents[2] = {std::string(284, 'a'), std::string(284, 'b')};
+        ASSERT_EQ(platform::WriteWholeFile("Option.dat", contents[0].data(), 284), platform::WholeFileWrite::Written);
+        pid_t writers[2];
+        for (int w = 0; w < 2; ++w) {
+            writers[w] = fork();
+            ASSERT_GE(writers[w], 0);
+            if (writers[w] == 0) {
+                int failed = 0;
+                for (int i = 0; i < kWrites; ++i)
+                    if (platform::WriteWholeFile("Option.dat", contents[w].data(), 284) != platform::WholeFileWrite::Written)
+                        ++failed;
+                _exit(failed == 0 ? 0 : 1);
+            }
+        }
+        int torn = 0;
+        for (int i = 0; i < kWrites; ++i) {
+            const std::string read = hmtest::ReadBytes("Option.dat");
+            if (read != contents[0] && read != contents[1]) ++torn;
+        }
+        for (pid_t writer : writers) {
+            int status = 0;
+            ASSERT_EQ(waitpid(writer, &status, 0), writer);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+        }
+        EXPECT_EQ(torn, 0) << "reads that found neither file whole";
+        const std::string last = hmtest::ReadBytes("Option.dat");
+        EXPECT_TRUE(last == contents[0] || last == contents[1]);
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            EXPECT_EQ(entry.path().filename().string().rfind("Option.dat.", 0), std::string::npos)
+                << "left behind: " << entry.path();
     });
 }
 

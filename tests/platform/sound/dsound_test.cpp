@@ -3,9 +3,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,6 +20,7 @@
 #include "platform/d3d/draw_record.h"
 #include "platform/sound/dsound.h"
 #include "platform/sound/headless_audio.h"
+#include "tests/support/harness.h"
 
 namespace {
 
@@ -509,7 +516,45 @@ void PlayTuneOnSdl(const char* driver, bool opens) {
     platform::SelectBackend(platform::BackendKind::Headless);
 }
 
-TEST(SdlSound, PlaysOnTheDummyDriver) { PlayTuneOnSdl("dummy", true); }
-TEST(SdlSound, GoesOnSilentWithoutAnAudioDevice) { PlayTuneOnSdl("no-such-driver", false); }
+// In children: what the host says once a process stays unsaid in this one.
+TEST(SdlSound, PlaysOnTheDummyDriver) {
+    hmtest::RunInChild([] { PlayTuneOnSdl("dummy", true); });
+}
+TEST(SdlSound, GoesOnSilentWithoutAnAudioDevice) {
+    hmtest::RunInChild([] { PlayTuneOnSdl("no-such-driver", false); });
+}
+
+// ALSA without a sound card (a configuration of no devices): the sound
+// library's own complaints stay unsaid, and the game says once, in one line,
+// that it plays without sound, however often the sound device is made.
+TEST(SdlSound, WithoutASoundCardSaysOnceInOneLineThatItPlaysWithoutSound) {
+    hmtest::RunInChild([] {
+        hmtest::WriteBytes("no-cards.conf", "");
+        const std::string config = std::string(getcwd(nullptr, 0)) + "/no-cards.conf";
+        setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "alsa", 1);
+        platform::SelectBackend(platform::BackendKind::Sdl);
+        const int said = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(said, 0);
+        const int kept = dup(STDERR_FILENO);
+        dup2(said, STDERR_FILENO);
+        for (int start = 0; start < 2; ++start) {
+            IDirectSound8* device = nullptr;
+            EXPECT_EQ(DirectSoundCreate8(nullptr, &device, nullptr), DS_OK);
+            if (!device) break;
+            EXPECT_EQ(device->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
+            device->Release();
+        }
+        dup2(kept, STDERR_FILENO);
+        close(kept);
+        close(said);
+        platform::SelectBackend(platform::BackendKind::Headless);
+        std::istringstream lines(hmtest::ReadBytes("stderr.txt"));
+        std::vector<std::string> got;
+        for (std::string line; std::getline(lines, line);) got.push_back(line);
+        ASSERT_EQ(got.size(), 1u) << hmtest::ReadBytes("stderr.txt");
+        EXPECT_NE(got[0].find("plays without sound"), std::string::npos) << got[0];
+    });
+}
 
 }  // namespace
