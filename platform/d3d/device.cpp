@@ -87,11 +87,6 @@ constexpr int kStageStates = 33;
 constexpr int kSamplerStates = 14;
 constexpr int kRenderStates = 256;
 
-HRESULT Fault(const char* call) {
-    if (auto result = faults::Take(call)) return static_cast<HRESULT>(*result);
-    return D3D_OK;
-}
-
 // Checks present parameters and fills in the defaults of a windowed device.
 bool CheckParameters(D3DPRESENT_PARAMETERS& p) {
     if (p.BackBufferWidth == 0) p.BackBufferWidth = 640;
@@ -130,11 +125,11 @@ public:
         return true;
     }
 
-    HRESULT TestCooperativeLevel() override { return Fault("IDirect3DDevice9::TestCooperativeLevel"); }
+    HRESULT TestCooperativeLevel() override { return Fault<"IDirect3DDevice9::TestCooperativeLevel">(); }
 
     HRESULT Reset(D3DPRESENT_PARAMETERS* params) override {
         std::lock_guard lock(mutex_);
-        if (HRESULT hr = Fault("IDirect3DDevice9::Reset"); hr != D3D_OK) return hr;
+        if (HRESULT hr = Fault<"IDirect3DDevice9::Reset">(); hr != D3D_OK) return hr;
         DrawWaiting();
         if (!params) return D3DERR_INVALIDCALL;
         D3DPRESENT_PARAMETERS p = *params;
@@ -151,7 +146,7 @@ public:
     HRESULT Present(const RECT*, const RECT*, HWND, const RGNDATA*) override {
         std::lock_guard lock(mutex_);
         const bool repeated = DrawPicture();
-        const HRESULT fault = Fault("IDirect3DDevice9::Present");
+        const HRESULT fault = Fault<"IDirect3DDevice9::Present">();
         host::Windows& windows = host::Current().windows;
         if (windows.RecordsDraws()) FinishDrawnFrame(fault == D3D_OK);
         if (fault != D3D_OK) return fault;
@@ -183,7 +178,7 @@ public:
                           IDirect3DTexture9** texture, HANDLE*) override {
         if (!texture) return D3DERR_INVALIDCALL;
         *texture = nullptr;
-        if (HRESULT hr = Fault("IDirect3DDevice9::CreateTexture"); hr != D3D_OK) return hr;
+        if (HRESULT hr = Fault<"IDirect3DDevice9::CreateTexture">(); hr != D3D_OK) return hr;
         if (width == 0 || height == 0 || width > static_cast<UINT>(kMaxTextureSize) ||
             height > static_cast<UINT>(kMaxTextureSize))
             return D3DERR_INVALIDCALL;
@@ -203,7 +198,7 @@ public:
 
     HRESULT BeginScene() override {
         std::lock_guard lock(mutex_);
-        if (HRESULT hr = Fault("IDirect3DDevice9::BeginScene"); hr != D3D_OK) return hr;
+        if (HRESULT hr = Fault<"IDirect3DDevice9::BeginScene">(); hr != D3D_OK) return hr;
         if (inScene_) return D3DERR_INVALIDCALL;
         inScene_ = true;
         return D3D_OK;
@@ -484,7 +479,7 @@ public:
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
         std::lock_guard lock(mutex_);
-        if (HRESULT hr = Fault("IDirect3DDevice9::SetRenderState"); hr != D3D_OK) return hr;
+        if (HRESULT hr = Fault<"IDirect3DDevice9::SetRenderState">(); hr != D3D_OK) return hr;
         if (state >= kRenderStates) return D3DERR_INVALIDCALL;
         renderStates_[state] = value;
         return D3D_OK;
@@ -544,7 +539,7 @@ public:
 
     HRESULT SetFVF(DWORD fvf) override {
         std::lock_guard lock(mutex_);
-        if (HRESULT hr = Fault("IDirect3DDevice9::SetFVF"); hr != D3D_OK) return hr;
+        if (HRESULT hr = Fault<"IDirect3DDevice9::SetFVF">(); hr != D3D_OK) return hr;
         fvf_ = fvf;
         return D3D_OK;
     }
@@ -787,14 +782,14 @@ public:
     UINT GetAdapterCount() override { return 1; }
 
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override {
-        if (HRESULT hr = Fault("IDirect3D9::GetAdapterDisplayMode"); hr != D3D_OK) return hr;
+        if (HRESULT hr = Fault<"IDirect3D9::GetAdapterDisplayMode">(); hr != D3D_OK) return hr;
         if (adapter != D3DADAPTER_DEFAULT || !mode) return D3DERR_INVALIDCALL;
         *mode = D3DDISPLAYMODE{640, 480, 60, D3DFMT_X8R8G8B8};
         return D3D_OK;
     }
 
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override {
-        if (HRESULT hr = Fault("IDirect3D9::GetDeviceCaps"); hr != D3D_OK) return hr;
+        if (HRESULT hr = Fault<"IDirect3D9::GetDeviceCaps">(); hr != D3D_OK) return hr;
         if (adapter != D3DADAPTER_DEFAULT || !caps) return D3DERR_INVALIDCALL;
         if (type != D3DDEVTYPE_HAL && type != D3DDEVTYPE_REF) return D3DERR_NOTAVAILABLE;
         *caps = D3DCAPS9{type, adapter, kMaxTextureSize, kMaxTextureSize, ReportedVertexShaderVersion(),
@@ -805,7 +800,7 @@ public:
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD flags,
                          D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) override {
         if (device) *device = nullptr;
-        if (HRESULT hr = Fault("IDirect3D9::CreateDevice"); hr != D3D_OK) return hr;
+        if (HRESULT hr = Fault<"IDirect3D9::CreateDevice">(); hr != D3D_OK) return hr;
         if (adapter != D3DADAPTER_DEFAULT || !params || !device) return D3DERR_INVALIDCALL;
         if (type != D3DDEVTYPE_HAL && type != D3DDEVTYPE_REF) return D3DERR_NOTAVAILABLE;
         const DWORD processing = flags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
@@ -840,7 +835,7 @@ void FinishQueuedDrawing(IDirect3DDevice9* device) {
 }  // namespace platform::d3d
 
 IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
-    if (platform::faults::Take("Direct3DCreate9")) return nullptr;
+    if (platform::faults::Take<"Direct3DCreate9">()) return nullptr;
     if (sdkVersion != D3D_SDK_VERSION) return nullptr;
     return new (std::nothrow) platform::d3d::Direct3D();
 }
