@@ -120,10 +120,12 @@ TEST_F(DeviceStateTest, CreateDeviceChecksItsArguments) {
 }
 
 // The picture loader thread makes and fills textures while the main thread
-// draws with others.
+// draws with others, and reads the texture the main thread draws with: its
+// lock finishes the main thread's waiting draws on the loader's thread.
 TEST_F(DeviceStateTest, ThreadedTextureCreationWhileDrawing) {
     auto file = d3d_test::MakeBmp(24, 16, 16, std::vector<std::uint32_t>(256, 0x00FF00));
-    std::atomic<int> made{0};
+    IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFFFF0000});
+    std::atomic<int> made{0}, read{0};
     std::thread loader([&] {
         for (int i = 0; i < 40; ++i) {
             IDirect3DTexture9* t = nullptr;
@@ -134,9 +136,13 @@ TEST_F(DeviceStateTest, ThreadedTextureCreationWhileDrawing) {
                 ++made;
                 t->Release();
             }
+            D3DLOCKED_RECT locked{};
+            if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) {
+                if (*static_cast<const std::uint32_t*>(locked.pBits) == 0xFFFF0000u) ++read;
+                texture->UnlockRect(0);
+            }
         }
     });
-    IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFFFF0000});
     for (int frame = 0; frame < 40; ++frame) {
         ClearAll();
         device->SetTexture(0, texture);
@@ -146,6 +152,7 @@ TEST_F(DeviceStateTest, ThreadedTextureCreationWhileDrawing) {
     }
     loader.join();
     EXPECT_EQ(made.load(), 40);
+    EXPECT_EQ(read.load(), 40);
     EXPECT_EQ(platform::headless::LastPresentedFrame().At(10, 10), 0xFFFF0000u);
     texture->Release();
 }
