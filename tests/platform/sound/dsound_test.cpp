@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/backend.h"
+#include "platform/core/clock.h"
 #include "platform/core/faults.h"
 #include "platform/d3d/draw_record.h"
 #include "platform/sound/dsound.h"
@@ -215,6 +216,39 @@ TEST_F(HeadlessSound, ASilentSoundKeepsTimeWithAHeardOne) {
         heard->Stop();
         silent->Stop();
     }
+}
+
+// Past about three minutes the oldest output is dropped: what is kept runs
+// on without a gap to the newest frame, and what was mixed before a take is
+// the start of the next.
+TEST_F(HeadlessSound, AFullCaptureKeepsTheNewestOutputWhole) {
+    constexpr int kFrames = 4409;  // a lap that no step of the mixer divides
+    std::vector<std::int16_t> lap(kFrames);
+    for (int i = 0; i < kFrames; ++i) lap[i] = static_cast<std::int16_t>(i - 2000);
+    auto* buffer = MakeBuffer(Pcm(1, 44100, 16), Samples16(lap));
+    const std::uint64_t start = platform::headless::MixedFrameCount();
+    buffer->Play(0, 0, DSBPLAY_LOOPING);
+    auto expectLaps = [&](const std::vector<std::int16_t>& out, std::uint64_t from) {
+        for (std::size_t i = 0; i < out.size() / 2; ++i) {
+            const std::int16_t expected = lap[(from + i) % kFrames];
+            if (out[i * 2] != expected || out[i * 2 + 1] != expected) {
+                ADD_FAILURE() << "frame " << from + i << " is " << out[i * 2] << ", " << out[i * 2 + 1] << ", not "
+                              << expected;
+                return;
+            }
+        }
+    };
+    platform::headless::AdvanceClock(200'000);
+    const std::uint64_t mixed = platform::headless::MixedFrameCount() - start;
+    ASSERT_EQ(mixed, 200u * 44100);
+    auto out = platform::headless::TakeMixedAudio();
+    EXPECT_GE(out.size() / 2, 90u * 44100);
+    EXPECT_LE(out.size() / 2, 200u * 44100 - 1);
+    expectLaps(out, mixed - out.size() / 2);
+    platform::headless::AdvanceClock(1000);
+    out = platform::headless::TakeMixedAudio();
+    ASSERT_EQ(out.size(), 2u * 44100);
+    expectLaps(out, mixed);
 }
 
 // With the host's recording off nothing is kept, but the sound plays on as
