@@ -301,8 +301,10 @@ private:
         };
         const int bands = (target.height + kBandRows - 1) / kBandRows;
         // A small picture is drawn on one thread: waking the others would
-        // cost more than they save.  So is one while pictures are light.
-        const int threads = waitingRows_ >= kRowsForThreads && sharing_ ? DrawingThreads() : 1;
+        // cost more than they save.  So is one while pictures are light or
+        // sharing them does not pay (PictureSharing).
+        const int threads = waitingRows_ >= kRowsForThreads && sharing_.Next() ? DrawingThreads() : 1;
+        const auto begun = std::chrono::steady_clock::now();
         if (threads > 1) {
             if (!workers_ || workers_->Threads() != threads) {
                 workers_.reset();
@@ -312,7 +314,7 @@ private:
         } else {
             for (int i = 0; i < bands; ++i) band(i);
         }
-        sharing_ = ShareNextPicture(std::chrono::nanoseconds(drawing.load()), sharing_);
+        sharing_.Drawn(std::chrono::nanoseconds(drawing.load()), std::chrono::steady_clock::now() - begun, threads > 1);
         DropWaiting();
     }
 
@@ -768,7 +770,7 @@ private:
     static constexpr std::size_t kBoxesKnownOpaque = 64;
     std::vector<OpaqueBox> opaqueBoxes_;  // the boxes last asked about
     std::size_t preparedUsed_ = 0;
-    bool sharing_ = true;  // the next picture's bands are shared out among the drawing threads
+    PictureSharing sharing_;  // whether the next picture's bands are shared out among the drawing threads
     std::vector<std::uint32_t> fanKeys_;  // the inputs of the waiting fans that may be repeated
     std::size_t waitingRows_ = 0;  // the rows of every waiting draw, one count a draw                         // the first preparedUsed_ wait
     std::vector<Surface*> waitingTextures_;  // level 0 of every texture a waiting draw reads

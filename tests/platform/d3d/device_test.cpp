@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/d3d/band_workers.h"
 #include "platform/d3d/rasterizer_simd.h"
@@ -493,25 +495,50 @@ TEST_F(WaitingDrawTest, ThreadedBandsDrawWhatOneThreadDraws) {
 }
 
 // With a bound set, pictures are shared out among the threads from one that
-// takes a thread longer than the bound on, until one takes less than three
-// quarters of it; without one, always.
-TEST(DrawingThreads, PicturesAreSharedOutOnlyWhileHeavy) {
+// takes a thread longer than the bound on, while sharing pays (done in three
+// quarters of the time one thread took, for at most an eighth more in all)
+// and until one takes less than three quarters of the bound; a second's
+// pictures are drawn alone after one that did not pay, and while sharing,
+// every sixteenth alone.  Without a bound, always.
+TEST(DrawingThreads, PicturesAreSharedOutWhileHeavyAndWhileItPays) {
     using std::chrono::microseconds;
+    const std::string alone(platform::d3d::PictureSharing::kHoldOff, '.');
     const struct {
-        microseconds bound, last;
-        bool shared, next;
+        const char* what;
+        microseconds bound;
+        std::vector<int> pictures;  // what each takes one thread, in microseconds
+        int sharedElapsed, sharedBands;  // a shared picture's, in tenths of what it takes one thread
+        std::string drawn;               // per picture: S shared out, . alone
     } cases[] = {
-        {microseconds(0), microseconds(0), false, true},
-        {microseconds(0), microseconds(0), true, true},
-        {microseconds(4000), microseconds(3999), false, false},
-        {microseconds(4000), microseconds(4000), false, true},
-        {microseconds(4000), microseconds(3000), true, true},
-        {microseconds(4000), microseconds(2999), true, false},
+        {"light", microseconds(4000), std::vector<int>(6, 3000), 4, 11, "......"},
+        {"heavy, sharing pays", microseconds(4000), std::vector<int>(20, 5000), 4, 11, "." + std::string(16, 'S') + ".SS"},
+        {"at the bound", microseconds(4000), std::vector<int>(3, 4000), 4, 11, ".SS"},
+        {"just under it", microseconds(4000), std::vector<int>(3, 3999), 4, 11, "..."},
+        {"heavy, not sooner", microseconds(4000), std::vector<int>(64, 5000), 8, 10, ".S" + alone + ".S"},
+        {"heavy, dearer in all", microseconds(4000), std::vector<int>(64, 5000), 4, 12, ".S" + alone + ".S"},
+        // Shared, a picture's bands add up to a tenth more than one thread takes.
+        {"lighter, then light", microseconds(4000), {5000, 3000, 2000, 3000, 4000, 4000}, 4, 11, ".SS..S"},
+        {"a lighter picture drawn alone while shared", microseconds(4000), [] {
+             std::vector<int> p(17, 5000);
+             p.insert(p.end(), 4, 3500);
+             return p;
+         }(), 4, 11, "." + std::string(16, 'S') + ".SSS"},
+        {"no bound", microseconds(0), {100, 100, 100}, 9, 20, "SSS"},
     };
     for (const auto& c : cases) {
         platform::d3d::UseDrawingThreads(4, c.bound);
-        EXPECT_EQ(platform::d3d::ShareNextPicture(c.last, c.shared), c.next)
-            << c.bound.count() << " us, last " << c.last.count() << " us, shared " << c.shared;
+        platform::d3d::PictureSharing sharing;
+        std::string drawn;
+        for (int alone : c.pictures) {
+            const bool shared = sharing.Next();
+            const microseconds one(alone);
+            if (shared)
+                sharing.Drawn(one * c.sharedBands / 10, one * c.sharedElapsed / 10, true);
+            else
+                sharing.Drawn(one, one, false);
+            drawn += shared ? 'S' : '.';
+        }
+        EXPECT_EQ(drawn, c.drawn) << c.what;
     }
     platform::d3d::UseDrawingThreads(1);
 }
