@@ -14,6 +14,11 @@
 // the fight runs.
 //
 //   build/release/bench/headless_run_bench [title|fight] [--mode=rasterising|recording|unrecorded] [--runs=N]
+//                                          [--pictures]
+//
+// --pictures: the rasterising runs also print a hash of every picture they
+// present, in order (a change that alters one pixel of the run shows
+// there); their times then count the hashing too.
 //
 // Under callgrind (`valgrind --tool=callgrind --instr-atstart=no`) only the
 // timed frames are counted: instruction counts that hold whatever the load
@@ -22,6 +27,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +71,23 @@ constexpr unsigned kFightSeed = 77;
 struct Figures {
     int frames = 0;
     double seconds = 0;
+    std::uint64_t pictures = 0;  // the hash of every picture presented, with --pictures
+};
+
+bool g_hashPictures = false;
+
+// Takes the picture presented last into `hash` once per presented frame.
+class PictureHash {
+public:
+    void Take(std::uint64_t& hash) {
+        if (!g_hashPictures || platform::headless::PresentedFrameCount() == taken_) return;
+        taken_ = platform::headless::PresentedFrameCount();
+        const platform::headless::PresentedFrame frame = platform::headless::LastPresentedFrame();
+        for (std::uint32_t pixel : frame.pixels) hash = (hash ^ pixel) * 1099511628211ull;  // FNV-1a
+    }
+
+private:
+    int taken_ = 0;
 };
 
 enum class Mode { Rasterising, Recording, Unrecorded };
@@ -97,7 +120,10 @@ Figures RunTitle(Mode mode) {
     int startFrame = 0;
     int menuStart = -1;
     bool timing = false;
+    std::uint64_t hash = 14695981039346656037ull;
+    PictureHash pictures;
     platform::headless::SetTurnHook([&] {
+        if (timing) pictures.Take(hash);
         auto* title = dynamic_cast<TitleScene*>(GetSceneManager()->scene);
         if (!title) return;
         if (!timing && title->subState == TitleScene::kIntro) {
@@ -117,7 +143,7 @@ Figures RunTitle(Mode mode) {
     WinMain(GetModuleHandleA(nullptr), nullptr, empty, SW_SHOWNORMAL);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     HM_TIMED_STOP();
-    return Figures{platform::headless::PresentedFrameCount() - startFrame, seconds};
+    return Figures{platform::headless::PresentedFrameCount() - startFrame, seconds, hash};
 }
 
 
@@ -152,7 +178,10 @@ Figures RunFight(Mode mode) {
     int startFrame = -1;
     bool begun = false, over = false;
     Figures figures;
+    std::uint64_t hash = 14695981039346656037ull;
+    PictureHash pictures;
     platform::headless::SetTurnHook([&] {
+        if (startFrame >= 0 && !over) pictures.Take(hash);
         SceneManager* manager = GetSceneManager();
         if (!begun) {
             if (!dynamic_cast<TitleScene*>(manager->scene)) return;
@@ -179,7 +208,7 @@ Figures RunFight(Mode mode) {
         }
         if (manager->sceneId == 9 || startFrame < 0) return;
         figures = {platform::headless::PresentedFrameCount() - startFrame,
-                   std::chrono::duration<double>(Clock::now() - start).count()};
+                   std::chrono::duration<double>(Clock::now() - start).count(), hash};
         HM_TIMED_STOP();
         over = true;
         platform::headless::SetKey(DIK_Z, false);
@@ -236,6 +265,7 @@ int main(int argc, char** argv) {
         for (int m = 0; m < 3; ++m)
             if (std::strncmp(argv[i], "--mode=", 7) == 0 && std::strcmp(argv[i] + 7, kModeArguments[m]) == 0)
                 known = modeWanted[m] = true;
+        if (std::strcmp(argv[i], "--pictures") == 0) known = g_hashPictures = true;
         if (std::strncmp(argv[i], "--runs=", 7) == 0) {
             runs = std::atoi(argv[i] + 7);
             known = runs > 0;
@@ -284,8 +314,11 @@ int main(int argc, char** argv) {
                 continue;
             }
             const double fps = best.frames / best.seconds;
-            std::printf("%-33s %6d frames in %7.3f s: %9.0f frames/s, %7.1f x real time\n", NameOf(mode),
+            std::printf("%-33s %6d frames in %7.3f s: %9.0f frames/s, %7.1f x real time", NameOf(mode),
                         best.frames, best.seconds, fps, fps / 60.0);
+            if (g_hashPictures && mode == Mode::Rasterising)
+                std::printf(", pictures %016llx", static_cast<unsigned long long>(best.pictures));
+            std::printf("\n");
         }
     }
     std::error_code ec;
