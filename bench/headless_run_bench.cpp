@@ -14,11 +14,12 @@
 // the fight runs.
 //
 //   build/release/bench/headless_run_bench [title|fight] [--mode=rasterising|recording|unrecorded] [--runs=N]
-//                                          [--pictures]
+//                                          [--hashes]
 //
-// --pictures: the rasterising runs also print a hash of every picture they
-// present, in order (a change that alters one pixel of the run shows
-// there); their times then count the hashing too.
+// --hashes: the rasterising runs also print a hash of every picture they
+// present, in order, and the runs with recording one of the sound they mixed
+// (a change that alters one pixel or one sample shows there); their times
+// then count the hashing too.
 //
 // Under callgrind (`valgrind --tool=callgrind --instr-atstart=no`) only the
 // timed frames are counted: instruction counts that hold whatever the load
@@ -58,6 +59,7 @@
 #include "platform/core/headless.h"
 #include "platform/d3d/draw_record.h"
 #include "platform/d3d/headless_frame.h"
+#include "platform/sound/headless_audio.h"
 #include "tools/lib/manifest.h"
 
 namespace {
@@ -71,19 +73,31 @@ constexpr unsigned kFightSeed = 77;
 struct Figures {
     int frames = 0;
     double seconds = 0;
-    std::uint64_t pictures = 0;  // the hash of every picture presented, with --pictures
+    std::uint64_t pictures = 0;  // with --hashes: of every picture presented
+    std::uint64_t sound = 0;     // and of the sound mixed
 };
 
-bool g_hashPictures = false;
+bool g_hashes = false;
+
+constexpr std::uint64_t kHashStart = 14695981039346656037ull;
+void HashWord(std::uint64_t& hash, std::uint32_t word) { hash = (hash ^ word) * 1099511628211ull; }  // FNV-1a
+
+// The sound mixed since the run began, with --hashes.
+std::uint64_t SoundHash() {
+    std::uint64_t hash = kHashStart;
+    if (!g_hashes) return hash;
+    for (std::int16_t sample : platform::headless::TakeMixedAudio()) HashWord(hash, static_cast<std::uint16_t>(sample));
+    return hash;
+}
 
 // Takes the picture presented last into `hash` once per presented frame.
 class PictureHash {
 public:
     void Take(std::uint64_t& hash) {
-        if (!g_hashPictures || platform::headless::PresentedFrameCount() == taken_) return;
+        if (!g_hashes || platform::headless::PresentedFrameCount() == taken_) return;
         taken_ = platform::headless::PresentedFrameCount();
         const platform::headless::PresentedFrame frame = platform::headless::LastPresentedFrame();
-        for (std::uint32_t pixel : frame.pixels) hash = (hash ^ pixel) * 1099511628211ull;  // FNV-1a
+        for (std::uint32_t pixel : frame.pixels) HashWord(hash, pixel);
     }
 
 private:
@@ -120,7 +134,7 @@ Figures RunTitle(Mode mode) {
     int startFrame = 0;
     int menuStart = -1;
     bool timing = false;
-    std::uint64_t hash = 14695981039346656037ull;
+    std::uint64_t hash = kHashStart;
     PictureHash pictures;
     platform::headless::SetTurnHook([&] {
         if (timing) pictures.Take(hash);
@@ -143,7 +157,7 @@ Figures RunTitle(Mode mode) {
     WinMain(GetModuleHandleA(nullptr), nullptr, empty, SW_SHOWNORMAL);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     HM_TIMED_STOP();
-    return Figures{platform::headless::PresentedFrameCount() - startFrame, seconds, hash};
+    return Figures{platform::headless::PresentedFrameCount() - startFrame, seconds, hash, SoundHash()};
 }
 
 
@@ -178,7 +192,7 @@ Figures RunFight(Mode mode) {
     int startFrame = -1;
     bool begun = false, over = false;
     Figures figures;
-    std::uint64_t hash = 14695981039346656037ull;
+    std::uint64_t hash = kHashStart;
     PictureHash pictures;
     platform::headless::SetTurnHook([&] {
         if (startFrame >= 0 && !over) pictures.Take(hash);
@@ -216,6 +230,7 @@ Figures RunFight(Mode mode) {
     });
     static char empty[] = "";
     WinMain(GetModuleHandleA(nullptr), nullptr, empty, SW_SHOWNORMAL);
+    figures.sound = SoundHash();
     return figures;
 }
 
@@ -265,7 +280,7 @@ int main(int argc, char** argv) {
         for (int m = 0; m < 3; ++m)
             if (std::strncmp(argv[i], "--mode=", 7) == 0 && std::strcmp(argv[i] + 7, kModeArguments[m]) == 0)
                 known = modeWanted[m] = true;
-        if (std::strcmp(argv[i], "--pictures") == 0) known = g_hashPictures = true;
+        if (std::strcmp(argv[i], "--hashes") == 0) known = g_hashes = true;
         if (std::strncmp(argv[i], "--runs=", 7) == 0) {
             runs = std::atoi(argv[i] + 7);
             known = runs > 0;
@@ -316,8 +331,10 @@ int main(int argc, char** argv) {
             const double fps = best.frames / best.seconds;
             std::printf("%-33s %6d frames in %7.3f s: %9.0f frames/s, %7.1f x real time", NameOf(mode),
                         best.frames, best.seconds, fps, fps / 60.0);
-            if (g_hashPictures && mode == Mode::Rasterising)
+            if (g_hashes && mode == Mode::Rasterising)
                 std::printf(", pictures %016llx", static_cast<unsigned long long>(best.pictures));
+            if (g_hashes && mode != Mode::Unrecorded)
+                std::printf(", sound %016llx", static_cast<unsigned long long>(best.sound));
             std::printf("\n");
         }
     }
