@@ -10,10 +10,18 @@
 //  - staffroll: the staff roll at its heaviest, six tinted bands of the
 //    backdrop (one-colour quads through inverting and multiplying blends)
 //    under a team's five portrait columns, depth writes off (SDL's renderer
-//    has no such blend: no figure for it).
+//    has no such blend: no figure for it);
+//  - glow: the heaviest frames of a busy fight: a full-screen background, 40
+//    sprites, 7 large glows turned and drawn five and a half times their
+//    size while they fade in (additive, filtered, nearly black), 8 turned
+//    at their own size and 14 small turned sparkles.
 // Prints per kind the time of each, how many times faster ours is than each
 // peer, and a hash of each finished picture (colour only), so a change of the
-// rasteriser that changes a single pixel shows.
+// rasteriser that changes a single pixel shows; for ours also the processor
+// time of the whole process a frame (every drawing thread's), so that what
+// sharing a picture out costs in all shows beside what it saves.
+// --threads=N: the second row of ours draws on N threads (default: a thread a
+// core).
 #include <SDL.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,9 +89,12 @@ struct Scene {
     std::vector<Frame> frames;
 };
 
-enum Pictures { kGround, kChara, kEffect, kBackdrop, kOverlay, kLogo, kCellSheet };
+enum Pictures { kGround, kChara, kEffect, kBackdrop, kOverlay, kLogo, kCellSheet, kGlow };
 
 const SpriteTransform kEffectScale{1.5f, 1.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr int kLargeGlows = 7, kTurnedGlows = 8, kSparkles = 14;
+// The glow frame's turns and sizes, one a draw.
+SpriteTransform g_glowTurns[kLargeGlows + kTurnedGlows + kSparkles];
 
 template <typename Texel>
 Picture MakePicture(int width, int height, Texel texel) {
@@ -123,6 +134,12 @@ std::vector<Picture> MakePictures() {
         const int cx = x % 32, cy = y % 32;
         const bool rim = cx < 2 || cx >= 30 || cy < 4 || cy >= 28;
         return rim ? 0u : (0xFF000000u | ((x / 32 * 32) << 16) | ((y / 32 * 32) << 8) | ((cx * 8) & 255));
+    }));
+    p.push_back(MakePicture(128, 128, [](int x, int y) {  // a soft glow: bright in the middle, black at its rim
+        const int d = (x - 64) * (x - 64) + (y - 64) * (y - 64);
+        const int v = d >= 4096 ? 0 : 255 - d * 255 / 4096;
+        return 0xFF000000u | (static_cast<std::uint32_t>(v) << 16) | (static_cast<std::uint32_t>(v * 3 / 4) << 8) |
+               static_cast<std::uint32_t>(v / 2);
     }));
     return p;
 }
@@ -188,8 +205,42 @@ Frame MakeStaffRollFrame() {
     return f;
 }
 
+Frame MakeGlowFrame() {
+    Frame f{"glow", "background, 40 sprites, 7 large turned glows fading in, 8 turned ones, 14 turned sparkles", false, {}};
+    f.draws.push_back({kGround, {0, 0, 640, 480, 0xFFFFFFFF, 1024, 512}, 0, 0, 0, nullptr, 0, BLEND_ALPHA, false});
+    hm::srand(11);
+    for (int i = 0; i < 40; ++i) {
+        const float x = static_cast<float>(hm::rand() % 560) - 20;
+        const float y = static_cast<float>(hm::rand() % 420) - 20;
+        const float z = static_cast<float>(hm::rand() % 900) + 50;
+        const int cell = hm::rand() % 8;
+        const SpriteSource source{static_cast<float>(cell % 4 * 128), static_cast<float>(cell / 4 * 128), 108, 86,
+                                  0xFFFFFFFF, 512, 256};
+        f.draws.push_back({kChara, source, x, y, z, nullptr, 0, BLEND_ALPHA, false});
+    }
+    const struct {
+        int count;
+        float scale;
+        D3DCOLOR first, step;  // the first one's colour, and the next ones' more
+    } kinds[] = {{kLargeGlows, 5.5f, 0xFF000000u, 0x00010101u},
+                 {kTurnedGlows, 1.0f, 0x80FFFFFFu, 0},
+                 {kSparkles, 0.35f, 0xFF101010u, 0}};
+    int turn = 0;
+    for (const auto& kind : kinds)
+        for (int i = 0; i < kind.count; ++i, ++turn) {
+            const float angle = static_cast<float>(hm::rand() % 628) / 100.0f;
+            g_glowTurns[turn] = SpriteTransform{kind.scale, kind.scale, angle, 0, 0, 0, 0, 0, 0, 3, 0};
+            const float x = static_cast<float>(260 + hm::rand() % 120), y = static_cast<float>(160 + hm::rand() % 100);
+            const D3DCOLOR colour = kind.first + kind.step * static_cast<D3DCOLOR>(i);
+            f.draws.push_back({kGlow, {0, 0, 128, 128, colour, 128, 128}, x, y, 10, &g_glowTurns[turn],
+                               DRAW_CENTER_X | DRAW_CENTER_Y, BLEND_ADD, true});
+        }
+    return f;
+}
+
 const Scene& TheScene() {
-    static const Scene scene{MakePictures(), {MakeFightFrame(), MakeScreenFrame(), MakeStaffRollFrame()}};
+    static const Scene scene{MakePictures(),
+                             {MakeFightFrame(), MakeScreenFrame(), MakeStaffRollFrame(), MakeGlowFrame()}};
     return scene;
 }
 
@@ -223,6 +274,7 @@ std::uint64_t HashPixels(const std::uint32_t* pixels, int pitchPixels) {
 
 struct Figures {
     double ms = 0;
+    double cpuMs = -1;  // the process's processor time a frame; < 0: not measured
     std::uint64_t hash = 0;
     bool ok = false;
 };
@@ -510,6 +562,7 @@ public:
             if (!run.error_occurred) {
                 Figures& f = g_figures[run.run_name.function_name];
                 f.ms = run.GetAdjustedRealTime();
+                if (run.run_name.function_name.rfind("ours", 0) == 0) f.cpuMs = run.GetAdjustedCPUTime();
                 f.ok = true;
             }
         ConsoleReporter::ReportRuns(runs);
@@ -520,13 +573,15 @@ public:
 // row itself, or another of ours: no ratio).
 void PrintRow(const char* peer, const Figures& f, const Figures& ours, bool ratio = true) {
     if (!f.ok) {
-        std::printf("  %-38s %10s\n", peer, "missing");
+        std::printf("  %-38s %10s\n", peer, "missing");  // nothing else to show
         return;
     }
+    char cpu[16] = "";
+    if (f.cpuMs >= 0) std::snprintf(cpu, sizeof cpu, "%.3f", f.cpuMs);
     if (&f == &ours || !ours.ok || !ratio)
-        std::printf("  %-38s %10.3f %14s   %016llx\n", peer, f.ms, "", static_cast<unsigned long long>(f.hash));
+        std::printf("  %-38s %10.3f %10s %14s   %016llx\n", peer, f.ms, cpu, "", static_cast<unsigned long long>(f.hash));
     else
-        std::printf("  %-38s %10.3f %13.2fx   %016llx\n", peer, f.ms, ours.ms > 0 ? f.ms / ours.ms : 0.0,
+        std::printf("  %-38s %10.3f %10s %13.2fx   %016llx\n", peer, f.ms, cpu, ours.ms > 0 ? f.ms / ours.ms : 0.0,
                     static_cast<unsigned long long>(f.hash));
 }
 
@@ -538,8 +593,10 @@ int main(int argc, char** argv) {
     // --ours-only: our rasteriser alone (for a profiler; the peers take long under one).
     // --vectors=baseline|avx2|avx512: our rasteriser at no more than that width.
     bool oursOnly = false;
+    int threadsAsked = 0;
     for (int i = 1; i < argc; ++i) {
         oursOnly = oursOnly || std::strcmp(argv[i], "--ours-only") == 0;
+        if (std::strncmp(argv[i], "--threads=", 10) == 0) threadsAsked = std::atoi(argv[i] + 10);
         if (std::strcmp(argv[i], "--vectors=baseline") == 0) platform::d3d::UseVectors(platform::d3d::VectorWidth::kBaseline);
         if (std::strcmp(argv[i], "--vectors=avx2") == 0) platform::d3d::UseVectors(platform::d3d::VectorWidth::kAvx2);
         if (std::strcmp(argv[i], "--vectors=avx512") == 0) platform::d3d::UseVectors(platform::d3d::VectorWidth::kAvx512);
@@ -547,17 +604,22 @@ int main(int argc, char** argv) {
     static const char* const kWidthNames[] = {"SSE2", "AVX2", "AVX-512"};
     const std::string oursLabel =
         std::string("our rasteriser, one core (") + kWidthNames[static_cast<int>(platform::d3d::Vectors())] + ")";
-    const int allThreads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
-                                      platform::d3d::kMostDrawingThreads);
+    const int allThreads =
+        std::clamp(threadsAsked > 0 ? threadsAsked : static_cast<int>(std::thread::hardware_concurrency()), 1,
+                   platform::d3d::kMostDrawingThreads);
     const std::string allLabel = "our rasteriser, " + std::to_string(allThreads) + " threads";
     const Scene& scene = TheScene();
     for (int i = 0; i < static_cast<int>(scene.frames.size()); ++i) {
         const std::string name = scene.frames[i].name;
         benchmark::RegisterBenchmark(("ours/" + name).c_str(), OurRasteriser, i, 1)
             ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime()
             ->MinWarmUpTime(0.2);
         benchmark::RegisterBenchmark(("ours_all/" + name).c_str(), OurRasteriser, i, allThreads)
             ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime()
             ->MinWarmUpTime(0.2);
         if (!oursOnly)
             benchmark::RegisterBenchmark(("sdl/" + name).c_str(), SdlSoftwareRenderer, i)->Unit(benchmark::kMillisecond);
@@ -577,7 +639,7 @@ int main(int argc, char** argv) {
 #endif
         const Figures& ours = g_figures["ours/" + std::string(f.name)];
         std::printf("\n%s frame (%dx%d: %s)\n", f.name, kWidth, kHeight, f.title);
-        std::printf("  %-38s %10s %14s   %s\n", "", "ms/frame", "ours faster", "frame hash");
+        std::printf("  %-38s %10s %10s %14s   %s\n", "", "ms/frame", "cpu ms", "ours faster", "frame hash");
         PrintRow(oursLabel.c_str(), ours, ours);
         PrintRow(allLabel.c_str(), g_figures["ours_all/" + std::string(f.name)], ours, false);
         PrintRow("SDL software renderer", g_figures["sdl/" + std::string(f.name)], ours);

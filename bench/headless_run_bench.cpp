@@ -9,20 +9,47 @@
 // draw record and no mixed audio kept: the program alone, its sounds still
 // played and their cursors still moving); prints the frames per second and
 // their ratio to real time (60 frames a second).  Each run has a process of
-// its own, as the program's single instances live once per process.
+// its own, as the program's single instances live once per process.  The
+// fight is timed once the title's portrait loader has finished, so that only
+// the fight runs.
+//
+//   build/release/bench/headless_run_bench [title|fight] [--mode=rasterising|recording|unrecorded] [--runs=N]
+//                                          [--hashes]
+//
+// --hashes: the rasterising runs also print a hash of every picture they
+// present, in order, and the runs with recording one of the sound they mixed
+// (a change that alters one pixel or one sample shows there); their times
+// then count the hashing too.
+//
+// Under callgrind (`valgrind --tool=callgrind --instr-atstart=no`) only the
+// timed frames are counted: instruction counts that hold whatever the load
+// of the machine.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define HM_TIMED_START() CALLGRIND_START_INSTRUMENTATION
+#define HM_TIMED_STOP() CALLGRIND_STOP_INSTRUMENTATION
+#else
+#define HM_TIMED_START()
+#define HM_TIMED_STOP()
+#endif
 
 #include "chara/chara_open.h"
 #include "foundation/app_window.h"
 #include "foundation/game_info.h"
 #include "foundation/scene_manager.h"
+#include "frontend/chara_graphic_cache.h"
 #include "frontend/title_scene.h"
 #include "match/kakutou_scene.h"
 #include "match/player_manager.h"
@@ -32,21 +59,55 @@
 #include "platform/core/headless.h"
 #include "platform/d3d/draw_record.h"
 #include "platform/d3d/headless_frame.h"
+#include "platform/sound/headless_audio.h"
 #include "tools/lib/manifest.h"
 
 namespace {
 
 constexpr int kMenuFrames = 1500;
 constexpr int kRuns = 3;
+constexpr DWORD kLoaderWaitMs = 60000;
 constexpr int kFightRosters[4] = {27, 16, 1, 8};  // lufti, sovek, tolven, lorvanthe
 constexpr unsigned kFightSeed = 77;
 
 struct Figures {
     int frames = 0;
     double seconds = 0;
+    std::uint64_t pictures = 0;  // with --hashes: of every picture presented
+    std::uint64_t sound = 0;     // and of the sound mixed
+};
+
+bool g_hashes = false;
+
+constexpr std::uint64_t kHashStart = 14695981039346656037ull;
+void HashWord(std::uint64_t& hash, std::uint32_t word) { hash = (hash ^ word) * 1099511628211ull; }  // FNV-1a
+
+// The sound mixed since the run began, with --hashes.
+std::uint64_t SoundHash() {
+    std::uint64_t hash = kHashStart;
+    if (!g_hashes) return hash;
+    for (std::int16_t sample : platform::headless::TakeMixedAudio()) HashWord(hash, static_cast<std::uint16_t>(sample));
+    return hash;
+}
+
+// Takes the picture presented last into `hash` once per presented frame.
+class PictureHash {
+public:
+    void Take(std::uint64_t& hash) {
+        if (!g_hashes || platform::headless::PresentedFrameCount() == taken_) return;
+        taken_ = platform::headless::PresentedFrameCount();
+        const platform::headless::PresentedFrame frame = platform::headless::LastPresentedFrame();
+        for (std::uint32_t pixel : frame.pixels) HashWord(hash, pixel);
+    }
+
+private:
+    int taken_ = 0;
 };
 
 enum class Mode { Rasterising, Recording, Unrecorded };
+
+constexpr Mode kModes[] = {Mode::Rasterising, Mode::Recording, Mode::Unrecorded};
+constexpr const char* kModeArguments[] = {"rasterising", "recording", "unrecorded"};
 
 const char* NameOf(Mode mode) {
     switch (mode) {
@@ -73,11 +134,15 @@ Figures RunTitle(Mode mode) {
     int startFrame = 0;
     int menuStart = -1;
     bool timing = false;
+    std::uint64_t hash = kHashStart;
+    PictureHash pictures;
     platform::headless::SetTurnHook([&] {
+        if (timing) pictures.Take(hash);
         auto* title = dynamic_cast<TitleScene*>(GetSceneManager()->scene);
         if (!title) return;
         if (!timing && title->subState == TitleScene::kIntro) {
             timing = true;
+            HM_TIMED_START();
             start = Clock::now();
             startFrame = platform::headless::PresentedFrameCount();
         }
@@ -91,7 +156,8 @@ Figures RunTitle(Mode mode) {
     static char empty[] = "";
     WinMain(GetModuleHandleA(nullptr), nullptr, empty, SW_SHOWNORMAL);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return Figures{platform::headless::PresentedFrameCount() - startFrame, seconds};
+    HM_TIMED_STOP();
+    return Figures{platform::headless::PresentedFrameCount() - startFrame, seconds, hash, SoundHash()};
 }
 
 
@@ -126,7 +192,10 @@ Figures RunFight(Mode mode) {
     int startFrame = -1;
     bool begun = false, over = false;
     Figures figures;
+    std::uint64_t hash = kHashStart;
+    PictureHash pictures;
     platform::headless::SetTurnHook([&] {
+        if (startFrame >= 0 && !over) pictures.Take(hash);
         SceneManager* manager = GetSceneManager();
         if (!begun) {
             if (!dynamic_cast<TitleScene*>(manager->scene)) return;
@@ -142,6 +211,9 @@ Figures RunFight(Mode mode) {
         auto* fight = dynamic_cast<KakutouScene*>(manager->scene);
         if (fight) {
             if (startFrame < 0 && fight->subState != 0) {  // its load done
+                // The title's loader would share the processor with the fight.
+                GetCharaGraphicCache()->WaitLoader(kLoaderWaitMs);
+                HM_TIMED_START();
                 start = Clock::now();
                 startFrame = platform::headless::PresentedFrameCount();
             }
@@ -150,13 +222,15 @@ Figures RunFight(Mode mode) {
         }
         if (manager->sceneId == 9 || startFrame < 0) return;
         figures = {platform::headless::PresentedFrameCount() - startFrame,
-                   std::chrono::duration<double>(Clock::now() - start).count()};
+                   std::chrono::duration<double>(Clock::now() - start).count(), hash};
+        HM_TIMED_STOP();
         over = true;
         platform::headless::SetKey(DIK_Z, false);
         PostQuitMessage(0);
     });
     static char empty[] = "";
     WinMain(GetModuleHandleA(nullptr), nullptr, empty, SW_SHOWNORMAL);
+    figures.sound = SoundHash();
     return figures;
 }
 
@@ -194,7 +268,30 @@ Figures RunInChild(const std::string& data, Run run, Mode mode) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    bool wanted[2] = {false, false};
+    bool modeWanted[3] = {false, false, false};
+    int runs = kRuns;
+    const char* kPrograms[] = {"title", "fight"};
+    for (int i = 1; i < argc; ++i) {
+        bool known = false;
+        for (int p = 0; p < 2; ++p)
+            if (std::strcmp(argv[i], kPrograms[p]) == 0) known = wanted[p] = true;
+        for (int m = 0; m < 3; ++m)
+            if (std::strncmp(argv[i], "--mode=", 7) == 0 && std::strcmp(argv[i] + 7, kModeArguments[m]) == 0)
+                known = modeWanted[m] = true;
+        if (std::strcmp(argv[i], "--hashes") == 0) known = g_hashes = true;
+        if (std::strncmp(argv[i], "--runs=", 7) == 0) {
+            runs = std::atoi(argv[i] + 7);
+            known = runs > 0;
+        }
+        if (!known) {
+            std::fprintf(stderr, "unknown argument %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (!wanted[0] && !wanted[1]) wanted[0] = wanted[1] = true;
+    if (!modeWanted[0] && !modeWanted[1] && !modeWanted[2]) modeWanted[0] = modeWanted[1] = modeWanted[2] = true;
     char pattern[] = "/tmp/hmbench-data-XXXXXX";
     const char* made = mkdtemp(pattern);
     if (!made) return 1;
@@ -214,11 +311,15 @@ int main() {
         {"A fight of four computer players (lufti, sovek, tolven, lorvanthe) from its intro to its results",
          RunFight},
     };
-    for (const auto& program : kRunsOf) {
-        std::printf("%s on the headless backend, best of %d runs\n", program.what.c_str(), kRuns);
-        for (Mode mode : {Mode::Rasterising, Mode::Recording, Mode::Unrecorded}) {
+    for (int p = 0; p < 2; ++p) {
+        if (!wanted[p]) continue;
+        const auto& program = kRunsOf[p];
+        std::printf("%s on the headless backend, best of %d runs\n", program.what.c_str(), runs);
+        for (int m = 0; m < 3; ++m) {
+            if (!modeWanted[m]) continue;
+            const Mode mode = kModes[m];
             Figures best;
-            for (int run = 0; run < kRuns; ++run) {
+            for (int run = 0; run < runs; ++run) {
                 const Figures f = RunInChild(data, program.run, mode);
                 if (f.frames > 0 && (best.frames == 0 || f.seconds < best.seconds)) best = f;
             }
@@ -228,8 +329,13 @@ int main() {
                 continue;
             }
             const double fps = best.frames / best.seconds;
-            std::printf("%-33s %6d frames in %7.3f s: %9.0f frames/s, %7.1f x real time\n", NameOf(mode),
+            std::printf("%-33s %6d frames in %7.3f s: %9.0f frames/s, %7.1f x real time", NameOf(mode),
                         best.frames, best.seconds, fps, fps / 60.0);
+            if (g_hashes && mode == Mode::Rasterising)
+                std::printf(", pictures %016llx", static_cast<unsigned long long>(best.pictures));
+            if (g_hashes && mode != Mode::Unrecorded)
+                std::printf(", sound %016llx", static_cast<unsigned long long>(best.sound));
+            std::printf("\n");
         }
     }
     std::error_code ec;

@@ -2,11 +2,16 @@
 // the SDL host (a display is needed: run it under Xvfb), one scene at a time
 // at its own pace, in the working folder's data set (build/release/run after
 // ./play.sh).  For each scene it prints the share of one core the whole
-// process used (every thread) over a stretch of real time after a warm-up.
+// process used (every thread) over a stretch of real time after a warm-up,
+// and the highest share over any half second of it (a burst of busy frames
+// shows there).
 //
 //   xvfb-run -a build/release/bench/scene_cpu_bench [--seconds=10] [scene ...]
 //
-// Scenes: title, teamselect, race, fight, result, staffroll (all by default).
+// Scenes: title, teamselect, race, fight, result, staffroll (all by default),
+// and busyfight: a fight of four computer players of the characters that fill
+// the arena most (lufti, sovek, tolven, lorvanthe, as in headless_run_bench),
+// from a seed that brings many large glows; --seconds=60 measures it whole.
 // Each runs in a process of its own, as the game's single instances live once
 // per process.  On a shared machine compare two versions one run after the
 // other, scene by scene.
@@ -14,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +43,7 @@
 #include "match/field_object_list.h"
 #include "match/player_manager.h"
 #include "platform/core/backend.h"
+#include "platform/core/crt.h"
 
 namespace {
 
@@ -44,6 +51,8 @@ struct SceneCase {
     const char* name;
     int sceneId;
     double warmUpSeconds;  // from the scene's start to the measured stretch
+    bool busy = false;     // the fight of the four busiest computer players
+    bool byDefault = true;
 };
 
 constexpr SceneCase kScenes[] = {
@@ -53,7 +62,11 @@ constexpr SceneCase kScenes[] = {
     {"fight", 9, 4.0},
     {"result", 11, 8.0},  // the show, after the intro
     {"staffroll", 13, 30.0},
+    {"busyfight", 9, 1.0, true, false},
 };
+constexpr int kBusyRosters[4] = {27, 16, 1, 8};  // lufti, sovek, tolven, lorvanthe
+constexpr unsigned kBusySeed = 1;                 // a fight with many large glows
+constexpr double kBurstSeconds = 0.5;
 
 bool StartDevices() {
     HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -66,8 +79,9 @@ bool StartDevices() {
 }
 
 // The programme of the whole default game half played: one person, teams of
-// five with points, the first member of each team set for a match.
-void SetUpProgramme(int matchScene) {
+// five with points, the first member of each team set for a match; or for
+// the busy fight, four computer seats of the busiest characters.
+void SetUpProgramme(int matchScene, bool busy) {
     GameInfo* info = GetGameInfo();
     info->eventScene[0] = matchScene == 9 ? 9 : 6;
     info->eventMatches[0] = 3;
@@ -81,14 +95,16 @@ void SetUpProgramme(int matchScene) {
     for (int t = 0; t < 4; ++t) {
         TeamRecord& team = manager->teams[t];
         for (int m = 0; m < 5; ++m) {
-            CharaOpen().GetProfile(&team.members[m], 5 * t + m);
+            CharaOpen().GetProfile(&team.members[m], busy && m == 0 ? kBusyRosters[t] : 5 * t + m);
             team.members[m].hitPoints = team.members[m].maxHitPoints;
             team.memberPoints[m] = static_cast<std::int16_t>(10 * (t + 1) + m);
         }
         team.members[0].playerIndex = static_cast<std::int16_t>(t);
         info->progress.teamPoints[t] = static_cast<std::int16_t>(100 * (t + 1));
     }
+    if (busy) info->humanPlayers = 0;
     manager->AllocPlayers();
+    if (busy) hm::srand(kBusySeed);
     GetAttackList()->Clear();
     GetFieldObjectList()->Clear();
 }
@@ -108,7 +124,7 @@ int RunScene(const SceneCase& c, double seconds) {
         return 1;
     }
     LoadSettings();
-    SetUpProgramme(c.sceneId);
+    SetUpProgramme(c.sceneId, c.busy);
     SceneManager* scenes = GetSceneManager();
     scenes->Init();
     scenes->sceneId = c.sceneId;
@@ -123,12 +139,19 @@ int RunScene(const SceneCase& c, double seconds) {
     bool measuring = false;
     double cpuStart = 0;
     double wallStart = 0;
+    double burstCpu = 0, burstWall = 0, peak = 0;
     MSG msg{};
     while (elapsed() < c.warmUpSeconds + seconds) {
         if (!measuring && elapsed() >= c.warmUpSeconds) {
             measuring = true;
-            cpuStart = CpuSeconds();
-            wallStart = elapsed();
+            cpuStart = burstCpu = CpuSeconds();
+            wallStart = burstWall = elapsed();
+        }
+        if (measuring && elapsed() - burstWall >= kBurstSeconds) {
+            const double now = elapsed(), cpu = CpuSeconds();
+            peak = std::max(peak, (cpu - burstCpu) / (now - burstWall));
+            burstCpu = cpu;
+            burstWall = now;
         }
         const MessageTurn turn = DispatchWaitingMessage(&msg);
         if (turn == MessageTurn::Quit) break;
@@ -141,8 +164,8 @@ int RunScene(const SceneCase& c, double seconds) {
     }
     const double wall = elapsed() - wallStart;
     const double cpu = CpuSeconds() - cpuStart;
-    std::printf("%-11s %5.0f%% of one core  (%.1f s, %d frames in the last second)\n", c.name, 100.0 * cpu / wall,
-                wall, GetFrameTimer()->fps);
+    std::printf("%-11s %5.0f%% of one core, at most %4.0f%% over half a second  (%.1f s, %d frames in the last second)\n",
+                c.name, 100.0 * cpu / wall, 100.0 * peak, wall, GetFrameTimer()->fps);
     std::fflush(stdout);
     return 0;
 }
@@ -169,7 +192,8 @@ int main(int argc, char** argv) {
         }
     }
     if (chosen.empty())
-        for (const SceneCase& c : kScenes) chosen.push_back(&c);
+        for (const SceneCase& c : kScenes)
+            if (c.byDefault) chosen.push_back(&c);
     int failures = 0;
     for (const SceneCase* c : chosen) {
         const pid_t child = fork();

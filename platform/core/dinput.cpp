@@ -40,10 +40,21 @@ Device* g_pads[kMaxPads] = {};
 
 const char* KindName(Kind kind) { return kind == Kind::Keyboard ? "/keyboard" : "/pad"; }
 
-std::optional<std::int64_t> TakeDeviceFault(const char* method, Kind kind) {
-    std::string name = std::string("IDirectInputDevice8::") + method;
-    if (auto f = platform::faults::Take(name + KindName(kind))) return f;
-    return platform::faults::Take(name);
+// A device method's failure armed for its kind of device, else for both.
+template <platform::faults::CallName method>
+std::optional<std::int64_t> TakeDeviceFault(Kind kind) {
+    struct Sites {
+        platform::faults::Site* kind[2];
+        platform::faults::Site* both;
+    };
+    static const Sites sites = [] {
+        const std::string name = "IDirectInputDevice8::" + std::string(method.View());
+        return Sites{{&platform::faults::SiteOf(name + KindName(Kind::Keyboard)),
+                      &platform::faults::SiteOf(name + KindName(Kind::Pad))},
+                     &platform::faults::SiteOf(name)};
+    }();
+    if (auto f = platform::faults::Take(*sites.kind[kind == Kind::Keyboard ? 0 : 1])) return f;
+    return platform::faults::Take(*sites.both);
 }
 
 // The pad number encoded in an enumerated pad's instance identifier.
@@ -84,7 +95,7 @@ public:
     }
 
     HRESULT SetDataFormat(const DIDATAFORMAT* format) override {
-        if (auto f = TakeDeviceFault("SetDataFormat", kind_)) return static_cast<HRESULT>(*f);
+        if (auto f = TakeDeviceFault<"SetDataFormat">(kind_)) return static_cast<HRESULT>(*f);
         if (!format) return DIERR_INVALIDPARAM;
         const DWORD wanted = kind_ == Kind::Keyboard ? 256u : static_cast<DWORD>(sizeof(DIJOYSTATE));
         if (format->dwDataSize != wanted) return DIERR_INVALIDPARAM;
@@ -93,7 +104,7 @@ public:
     }
 
     HRESULT SetCooperativeLevel(HWND, DWORD flags) override {
-        if (auto f = TakeDeviceFault("SetCooperativeLevel", kind_)) return static_cast<HRESULT>(*f);
+        if (auto f = TakeDeviceFault<"SetCooperativeLevel">(kind_)) return static_cast<HRESULT>(*f);
         const bool exclusive = flags & DISCL_EXCLUSIVE, nonExclusive = flags & DISCL_NONEXCLUSIVE;
         const bool fore = flags & DISCL_FOREGROUND, back = flags & DISCL_BACKGROUND;
         if (exclusive == nonExclusive || fore == back) return DIERR_INVALIDPARAM;
@@ -101,7 +112,7 @@ public:
     }
 
     HRESULT EnumObjects(LPDIENUMDEVICEOBJECTSCALLBACKA callback, LPVOID context, DWORD flags) override {
-        if (auto f = TakeDeviceFault("EnumObjects", kind_)) return static_cast<HRESULT>(*f);
+        if (auto f = TakeDeviceFault<"EnumObjects">(kind_)) return static_cast<HRESULT>(*f);
         if (!callback) return DIERR_INVALIDPARAM;
         if (kind_ != Kind::Pad) return DI_OK;
         const bool axes = flags == DIDFT_ALL || (flags & DIDFT_AXIS) != 0;
@@ -123,7 +134,7 @@ public:
     }
 
     HRESULT SetProperty(REFDIPROP property, const DIPROPHEADER* header) override {
-        if (auto f = TakeDeviceFault("SetProperty", kind_)) return static_cast<HRESULT>(*f);
+        if (auto f = TakeDeviceFault<"SetProperty">(kind_)) return static_cast<HRESULT>(*f);
         if (property != DIPROP_RANGE || !header) return DIERR_INVALIDPARAM;
         if (header->dwSize != sizeof(DIPROPRANGE) || header->dwHeaderSize != sizeof(DIPROPHEADER))
             return DIERR_INVALIDPARAM;
@@ -145,7 +156,7 @@ public:
     }
 
     HRESULT Acquire() override {
-        if (auto f = TakeDeviceFault("Acquire", kind_)) return static_cast<HRESULT>(*f);
+        if (auto f = TakeDeviceFault<"Acquire">(kind_)) return static_cast<HRESULT>(*f);
         if (!format_) return DIERR_INVALIDPARAM;
         if (kind_ == Kind::Pad && !Host().PadAttached(handle_)) return DIERR_INPUTLOST;
         if (acquired_) return DI_NOEFFECT;
@@ -154,14 +165,14 @@ public:
     }
 
     HRESULT Unacquire() override {
-        if (auto f = TakeDeviceFault("Unacquire", kind_)) return static_cast<HRESULT>(*f);
+        if (auto f = TakeDeviceFault<"Unacquire">(kind_)) return static_cast<HRESULT>(*f);
         if (!acquired_) return DI_NOEFFECT;
         acquired_ = false;
         return DI_OK;
     }
 
     HRESULT Poll() override {
-        if (auto f = TakeDeviceFault("Poll", kind_)) return static_cast<HRESULT>(*f);
+        if (auto f = TakeDeviceFault<"Poll">(kind_)) return static_cast<HRESULT>(*f);
         if (!acquired_) return DIERR_NOTACQUIRED;
         if (kind_ == Kind::Keyboard) return DI_NOEFFECT;
         Host().UpdatePads();
@@ -169,7 +180,7 @@ public:
     }
 
     HRESULT GetDeviceState(DWORD size, LPVOID data) override {
-        if (auto f = TakeDeviceFault("GetDeviceState", kind_)) return static_cast<HRESULT>(*f);
+        if (auto f = TakeDeviceFault<"GetDeviceState">(kind_)) return static_cast<HRESULT>(*f);
         if (!data) return E_POINTER;
         if (!format_) return DIERR_NOTINITIALIZED;
         if (size != format_->dwDataSize) return DIERR_INVALIDPARAM;
@@ -269,7 +280,7 @@ public:
 
     HRESULT EnumDevices(DWORD deviceClass, LPDIENUMDEVICESCALLBACKA callback, LPVOID context,
                         DWORD flags) override {
-        if (auto f = platform::faults::Take("IDirectInput8::EnumDevices")) return static_cast<HRESULT>(*f);
+        if (auto f = platform::faults::Take<"IDirectInput8::EnumDevices">()) return static_cast<HRESULT>(*f);
         if (!callback) return DIERR_INVALIDPARAM;
         if (deviceClass == DI8DEVCLASS_KEYBOARD || deviceClass == DI8DEVCLASS_ALL) {
             DIDEVICEINSTANCEA instance{};
@@ -304,7 +315,7 @@ public:
 }  // namespace
 
 HRESULT DirectInput8Create(HINSTANCE, DWORD version, REFIID iid, LPVOID* out, IUnknown* outer) {
-    if (auto f = platform::faults::Take("DirectInput8Create")) {
+    if (auto f = platform::faults::Take<"DirectInput8Create">()) {
         if (out) *out = nullptr;
         return static_cast<HRESULT>(*f);
     }

@@ -193,7 +193,7 @@ void ResetWindows() {
 
 // ---- Classes -------------------------------------------------------------------
 ATOM RegisterClassA(const WNDCLASSA* windowClass) {
-    if (auto f = platform::faults::Take("RegisterClassA"); f && *f != 0) return 0;
+    if (auto f = platform::faults::Take<"RegisterClassA">(); f && *f != 0) return 0;
     if (!windowClass || !windowClass->lpfnWndProc || !windowClass->lpszClassName ||
         IS_INTRESOURCE(windowClass->lpszClassName))
         return 0;
@@ -229,11 +229,11 @@ HGDIOBJ GetStockObject(int object) {
 // ---- Windows ---------------------------------------------------------------------
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE, LPVOID) {
-    if (auto f = platform::faults::Take("CreateWindowExA"); f && *f != 0) return nullptr;
+    if (auto f = platform::faults::Take<"CreateWindowExA">(); f && *f != 0) return nullptr;
     if (!className || IS_INTRESOURCE(className)) return nullptr;
     if (parent && platform::core_internal::IsControlClass(className)) {
         // A child control's menu argument is its id.
-        if (auto f = platform::faults::Take("CreateWindowExA/control"); f && *f != 0) return nullptr;
+        if (auto f = platform::faults::Take<"CreateWindowExA/control">(); f && *f != 0) return nullptr;
         if (!Find(parent)) return nullptr;
         return platform::core_internal::CreateControl(className, windowName, style, x, y, width, height, parent,
                                                       static_cast<int>(reinterpret_cast<UINT_PTR>(menu)));
@@ -438,7 +438,7 @@ BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT r
 }
 
 BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
-    if (auto f = platform::faults::Take("GetMessageA")) return static_cast<BOOL>(*f);
+    if (auto f = platform::faults::Take<"GetMessageA">()) return static_cast<BOOL>(*f);
     MSG local;
     if (!msg) msg = &local;
     for (;;) {

@@ -9,6 +9,8 @@ namespace platform::d3d {
 namespace {
 std::atomic<int> g_threads{1};
 std::atomic<std::int64_t> g_heavierThan{0};  // microseconds
+
+std::chrono::nanoseconds Bound() { return std::chrono::microseconds(g_heavierThan.load(std::memory_order_relaxed)); }
 }  // namespace
 
 int DrawingThreads() { return g_threads.load(std::memory_order_relaxed); }
@@ -18,9 +20,33 @@ void UseDrawingThreads(int threads, std::chrono::microseconds heavierThan) {
     g_heavierThan.store(std::max<std::int64_t>(0, heavierThan.count()), std::memory_order_relaxed);
 }
 
-bool ShareNextPicture(std::chrono::nanoseconds last, bool shared) {
-    const std::chrono::nanoseconds bound = std::chrono::microseconds(g_heavierThan.load(std::memory_order_relaxed));
-    return shared ? last * 4 >= bound * 3 : last >= bound;
+bool PictureSharing::Next() const {
+    if (Bound().count() == 0) return true;
+    return share_ && holdOff_ == 0 && sharedInARow_ < kProbe;
+}
+
+void PictureSharing::Drawn(std::chrono::nanoseconds bands, std::chrono::nanoseconds elapsed, bool shared) {
+    const std::chrono::nanoseconds bound = Bound();
+    if (!shared) {
+        alone_ = bands;
+        sharedInARow_ = 0;
+        if (holdOff_ > 0) {
+            --holdOff_;
+            share_ = false;
+            return;
+        }
+        // A picture drawn alone while sharing (kProbe) keeps it going while heavy.
+        share_ = share_ ? bands * 4 >= bound * 3 : bands >= bound;
+        return;
+    }
+    ++sharedInARow_;
+    const bool paid = elapsed * 4 <= alone_ * 3 && bands * 8 <= alone_ * 9;
+    if (!paid) {
+        holdOff_ = kHoldOff;
+        share_ = false;
+        return;
+    }
+    share_ = bands * 4 >= bound * 3;
 }
 
 BandWorkers::BandWorkers(int threads) {

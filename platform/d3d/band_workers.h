@@ -15,19 +15,42 @@ namespace platform::d3d {
 // How many threads draw a picture's bands: one (the drawing thread alone)
 // unless set; the game's window host asks for a few.  Any thread may set it;
 // devices take it up at their next picture.  With `heavierThan`, pictures
-// are shared out only while they take one thread longer than that: more
-// threads draw a picture sooner but cost the machine more in all (each
-// fetches the textures again, and they have to be woken).
+// are shared out only while they take one thread longer than that and
+// sharing pays (PictureSharing): more threads draw a picture sooner but may
+// cost the machine more in all (each fetches the textures again, and they
+// have to be woken).
 constexpr int kMostDrawingThreads = 16;
 int DrawingThreads();
 void UseDrawingThreads(int threads, std::chrono::microseconds heavierThan = {});
 
-// Whether the next picture is shared out among the drawing threads, from
-// what drawing the last one took (its bands' times added up, whichever
-// threads drew them) and whether it was shared: from a picture heavier
-// than UseDrawingThreads' `heavierThan` on, until one takes less than three
-// quarters of it (so that pictures near it do not switch back and forth).
-bool ShareNextPicture(std::chrono::nanoseconds last, bool shared);
+// Whether a device shares its next picture out among the drawing threads,
+// from what drawing the pictures before it took.  With UseDrawingThreads'
+// `heavierThan`, a picture is shared out once one drawn on one thread took
+// longer than that, and for as long as sharing pays: a shared picture must
+// be done in at most three quarters of the time the last picture drawn alone
+// took, for no more than an eighth more processor time in all (its bands'
+// times added up).  One that does not pay stops the sharing for a second's
+// pictures (kHoldOff); one that takes less than three quarters of the bound
+// in all stops it until a picture is heavy again.  While shared, every
+// kProbe-th picture is drawn alone, so that the time one thread takes stays
+// known.  Without `heavierThan` every picture is shared out.
+class PictureSharing {
+public:
+    static constexpr int kProbe = 16;
+    static constexpr int kHoldOff = 60;
+
+    bool Next() const;
+    // A picture was drawn: its bands' times added up (whichever threads drew
+    // them), the time from its first band's start to its last's end, and
+    // whether its bands were shared out.
+    void Drawn(std::chrono::nanoseconds bands, std::chrono::nanoseconds elapsed, bool shared);
+
+private:
+    bool share_ = false;
+    int sharedInARow_ = 0;
+    int holdOff_ = 0;
+    std::chrono::nanoseconds alone_{0};  // the last picture drawn on one thread
+};
 
 class BandWorkers {
 public:

@@ -11,11 +11,19 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/faults.h"
 #include "platform/d3d/d3d9.h"
 
 namespace platform::d3d {
 
 constexpr int kMaxTextureSize = 4096;
+
+// The result a failure armed for `call` answers, else D3D_OK.
+template <faults::CallName call>
+HRESULT Fault() {
+    if (auto result = faults::Take<call>()) return static_cast<HRESULT>(*result);
+    return D3D_OK;
+}
 
 // One A8R8G8B8 picture.  A surface belongs to an owner (its texture or the
 // device); its reference count is the owner's.

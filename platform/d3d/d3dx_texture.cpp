@@ -11,11 +11,6 @@
 namespace platform::d3d {
 namespace {
 
-HRESULT Fault(const char* call) {
-    if (auto result = faults::Take(call)) return static_cast<HRESULT>(*result);
-    return D3D_OK;
-}
-
 UINT RoundUpPow2(UINT v) {
     UINT p = 1;
     while (p < v) p <<= 1;
@@ -78,7 +73,7 @@ using namespace platform::d3d;
 HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT mipLevels, DWORD usage,
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
     if (texture) *texture = nullptr;
-    if (HRESULT hr = Fault("D3DXCreateTexture"); hr != D3D_OK) return hr;
+    if (HRESULT hr = Fault<"D3DXCreateTexture">(); hr != D3D_OK) return hr;
     if (!device || !texture) return D3DERR_INVALIDCALL;
     if (width == 0 || width == D3DX_DEFAULT) width = 256;
     if (height == 0 || height == D3DX_DEFAULT) height = 256;
@@ -92,7 +87,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID da
                                             D3DPOOL pool, DWORD, DWORD, D3DCOLOR colourKey, D3DXIMAGE_INFO* info,
                                             PALETTEENTRY*, IDirect3DTexture9** texture) {
     if (texture) *texture = nullptr;
-    if (HRESULT hr = Fault("D3DXCreateTextureFromFileInMemoryEx"); hr != D3D_OK) return hr;
+    if (HRESULT hr = Fault<"D3DXCreateTextureFromFileInMemoryEx">(); hr != D3D_OK) return hr;
     if (!device || !data || dataSize == 0 || !texture) return D3DERR_INVALIDCALL;
     Picture picture;
     if (HRESULT hr = DecodeBmp(data, dataSize, picture); hr != D3D_OK) return hr;
@@ -130,7 +125,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID da
 HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* dest, const PALETTEENTRY*, const RECT* destRect,
                                         LPCVOID data, UINT dataSize, const RECT* srcRect, DWORD,
                                         D3DCOLOR colourKey, D3DXIMAGE_INFO* info) {
-    if (HRESULT hr = Fault("D3DXLoadSurfaceFromFileInMemory"); hr != D3D_OK) return hr;
+    if (HRESULT hr = Fault<"D3DXLoadSurfaceFromFileInMemory">(); hr != D3D_OK) return hr;
     Surface* surface = OwnSurface(dest);
     if (!surface || !data || dataSize == 0) return D3DERR_INVALIDCALL;
     Picture picture;
@@ -149,7 +144,7 @@ HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* dest, const PALETTEEN
 HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dest, const PALETTEENTRY*, const RECT* destRect,
                                    IDirect3DSurface9* src, const PALETTEENTRY*, const RECT* srcRect, DWORD,
                                    D3DCOLOR colourKey) {
-    if (HRESULT hr = Fault("D3DXLoadSurfaceFromSurface"); hr != D3D_OK) return hr;
+    if (HRESULT hr = Fault<"D3DXLoadSurfaceFromSurface">(); hr != D3D_OK) return hr;
     Surface* to = OwnSurface(dest);
     Surface* from = OwnSurface(src);
     if (!to || !from) return D3DERR_INVALIDCALL;

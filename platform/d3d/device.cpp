@@ -7,7 +7,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <typeinfo>
 
 #include "platform/core/faults.h"
 #include "platform/d3d/band_workers.h"
@@ -87,11 +89,6 @@ constexpr int kStageStates = 33;
 constexpr int kSamplerStates = 14;
 constexpr int kRenderStates = 256;
 
-HRESULT Fault(const char* call) {
-    if (auto result = faults::Take(call)) return static_cast<HRESULT>(*result);
-    return D3D_OK;
-}
-
 // Checks present parameters and fills in the defaults of a windowed device.
 bool CheckParameters(D3DPRESENT_PARAMETERS& p) {
     if (p.BackBufferWidth == 0) p.BackBufferWidth = 640;
@@ -105,6 +102,13 @@ bool CheckParameters(D3DPRESENT_PARAMETERS& p) {
     return true;
 }
 
+// The device belongs to the thread that draws (the game's own): its states,
+// its textures and its scene are set and read there, without a lock.  Other
+// threads reach it only to make textures, which touch nothing of it, and
+// through a surface whose drawing waits (FinishDrawing: a lock, a copy or a
+// release of a texture, on any thread), which draws the waiting picture.  So
+// the waiting picture alone is guarded, by pictureMutex_, and a run that
+// does not rasterise (nothing waits) takes it only once a frame.
 class Device final : public IDirect3DDevice9 {
 public:
     Device(IDirect3D9* owner, const D3DDEVICE_CREATION_PARAMETERS& creation)
@@ -130,12 +134,14 @@ public:
         return true;
     }
 
-    HRESULT TestCooperativeLevel() override { return Fault("IDirect3DDevice9::TestCooperativeLevel"); }
+    HRESULT TestCooperativeLevel() override { return Fault<"IDirect3DDevice9::TestCooperativeLevel">(); }
 
     HRESULT Reset(D3DPRESENT_PARAMETERS* params) override {
-        std::lock_guard lock(mutex_);
-        if (HRESULT hr = Fault("IDirect3DDevice9::Reset"); hr != D3D_OK) return hr;
-        DrawWaiting();
+        std::lock_guard lock(pictureMutex_);
+        if (HRESULT hr = Fault<"IDirect3DDevice9::Reset">(); hr != D3D_OK) return hr;
+        // No draw waits from here on, so the textures released below finish
+        // no drawing (which would take the lock again).
+        DrawWaitingLocked();
         if (!params) return D3DERR_INVALIDCALL;
         D3DPRESENT_PARAMETERS p = *params;
         if (!CheckParameters(p)) return D3DERR_INVALIDCALL;
@@ -149,9 +155,9 @@ public:
     }
 
     HRESULT Present(const RECT*, const RECT*, HWND, const RGNDATA*) override {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(pictureMutex_);
         const bool repeated = DrawPicture();
-        const HRESULT fault = Fault("IDirect3DDevice9::Present");
+        const HRESULT fault = Fault<"IDirect3DDevice9::Present">();
         host::Windows& windows = host::Current().windows;
         if (windows.RecordsDraws()) FinishDrawnFrame(fault == D3D_OK);
         if (fault != D3D_OK) return fault;
@@ -183,7 +189,7 @@ public:
                           IDirect3DTexture9** texture, HANDLE*) override {
         if (!texture) return D3DERR_INVALIDCALL;
         *texture = nullptr;
-        if (HRESULT hr = Fault("IDirect3DDevice9::CreateTexture"); hr != D3D_OK) return hr;
+        if (HRESULT hr = Fault<"IDirect3DDevice9::CreateTexture">(); hr != D3D_OK) return hr;
         if (width == 0 || height == 0 || width > static_cast<UINT>(kMaxTextureSize) ||
             height > static_cast<UINT>(kMaxTextureSize))
             return D3DERR_INVALIDCALL;
@@ -192,7 +198,6 @@ public:
         const int w = static_cast<int>(width), h = static_cast<int>(height);
         const int full = FullChainLevels(w, h);
         const int count = (levels == 0 || levels > static_cast<UINT>(full)) ? full : static_cast<int>(levels);
-        std::lock_guard lock(mutex_);
         try {
             *texture = new Texture(this, w, h, count, usage, format, pool);
         } catch (const std::bad_alloc&) {
@@ -202,22 +207,19 @@ public:
     }
 
     HRESULT BeginScene() override {
-        std::lock_guard lock(mutex_);
-        if (HRESULT hr = Fault("IDirect3DDevice9::BeginScene"); hr != D3D_OK) return hr;
+        if (HRESULT hr = Fault<"IDirect3DDevice9::BeginScene">(); hr != D3D_OK) return hr;
         if (inScene_) return D3DERR_INVALIDCALL;
         inScene_ = true;
         return D3D_OK;
     }
 
     HRESULT EndScene() override {
-        std::lock_guard lock(mutex_);
         if (!inScene_) return D3DERR_INVALIDCALL;
         inScene_ = false;
         return D3D_OK;
     }
 
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD) override {
-        std::lock_guard lock(mutex_);
         if ((flags & D3DCLEAR_STENCIL) || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
             return D3DERR_INVALIDCALL;  // no stencil buffer
         if ((flags & D3DCLEAR_ZBUFFER) && depth_.empty()) return D3DERR_INVALIDCALL;
@@ -228,6 +230,7 @@ public:
             RecordClear(flags, colour);
             if (!headless::Rasterising()) return D3D_OK;
         }
+        std::lock_guard lock(pictureMutex_);
         if (inputs_.empty() && count == 0 && (flags & D3DCLEAR_TARGET) && ((flags & D3DCLEAR_ZBUFFER) || depth_.empty()))
             startsClean_ = true;
         WaitingDraw clear;
@@ -259,14 +262,18 @@ public:
     // Does every waiting draw, band by band, and empties the list; the
     // picture is then no longer drawn only when it is wanted.
     void DrawWaiting() {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(pictureMutex_);
+        DrawWaitingLocked();
+    }
+
+private:
+    void DrawWaitingLocked() {
         if (waiting_.empty()) return;
         inputsWhole_ = false;
         inputs_.clear();
         DrawBands();
     }
 
-private:
     // The waiting draws done, band by band, and the list emptied.
     void DrawBands() {
         if (waiting_.empty()) return;
@@ -294,8 +301,10 @@ private:
         };
         const int bands = (target.height + kBandRows - 1) / kBandRows;
         // A small picture is drawn on one thread: waking the others would
-        // cost more than they save.  So is one while pictures are light.
-        const int threads = waitingRows_ >= kRowsForThreads && sharing_ ? DrawingThreads() : 1;
+        // cost more than they save.  So is one while pictures are light or
+        // sharing them does not pay (PictureSharing).
+        const int threads = waitingRows_ >= kRowsForThreads && sharing_.Next() ? DrawingThreads() : 1;
+        const auto begun = std::chrono::steady_clock::now();
         if (threads > 1) {
             if (!workers_ || workers_->Threads() != threads) {
                 workers_.reset();
@@ -305,7 +314,7 @@ private:
         } else {
             for (int i = 0; i < bands; ++i) band(i);
         }
-        sharing_ = ShareNextPicture(std::chrono::nanoseconds(drawing.load()), sharing_);
+        sharing_.Drawn(std::chrono::nanoseconds(drawing.load()), std::chrono::steady_clock::now() - begun, threads > 1);
         DropWaiting();
     }
 
@@ -391,7 +400,7 @@ private:
         waiting_.push_back(d);
         waitingRows_ += static_cast<std::size_t>(d.bottom - d.top + 1);
         backBuffer_.MarkDrawingWaits();
-        if (waiting_.size() >= kMostWaiting) DrawWaiting();
+        if (waiting_.size() >= kMostWaiting) DrawWaitingLocked();
     }
 
     // The waiting draws as layers, and which of them each band leaves out.
@@ -483,31 +492,30 @@ private:
 public:
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
-        std::lock_guard lock(mutex_);
-        if (HRESULT hr = Fault("IDirect3DDevice9::SetRenderState"); hr != D3D_OK) return hr;
+        if (HRESULT hr = Fault<"IDirect3DDevice9::SetRenderState">(); hr != D3D_OK) return hr;
         if (state >= kRenderStates) return D3DERR_INVALIDCALL;
         renderStates_[state] = value;
         return D3D_OK;
     }
 
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override {
-        std::lock_guard lock(mutex_);
         if (!value || state >= kRenderStates) return D3DERR_INVALIDCALL;
         *value = renderStates_[state];
         return D3D_OK;
     }
 
     HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override {
-        std::lock_guard lock(mutex_);
         if (stage >= kStages) return D3DERR_INVALIDCALL;
         if (texture) texture->AddRef();
-        if (textures_[stage]) textures_[stage]->Release();
+        IDirect3DBaseTexture9* old = textures_[stage];
         textures_[stage] = texture;
+        // Texture is final: the exact type says whether it is ours.
+        ours_[stage] = texture && typeid(*texture) == typeid(Texture) ? static_cast<Texture*>(texture) : nullptr;
+        if (old) old->Release();
         return D3D_OK;
     }
 
     HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) override {
-        std::lock_guard lock(mutex_);
         if (!texture || stage >= kStages) return D3DERR_INVALIDCALL;
         *texture = textures_[stage];
         if (*texture) (*texture)->AddRef();
@@ -515,42 +523,36 @@ public:
     }
 
     HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override {
-        std::lock_guard lock(mutex_);
         if (stage >= kStages || type >= kStageStates) return D3DERR_INVALIDCALL;
         stageStates_[stage][type] = value;
         return D3D_OK;
     }
 
     HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override {
-        std::lock_guard lock(mutex_);
         if (!value || stage >= kStages || type >= kStageStates) return D3DERR_INVALIDCALL;
         *value = stageStates_[stage][type];
         return D3D_OK;
     }
 
     HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override {
-        std::lock_guard lock(mutex_);
         if (sampler >= kStages || type >= kSamplerStates) return D3DERR_INVALIDCALL;
         samplerStates_[sampler][type] = value;
         return D3D_OK;
     }
 
     HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override {
-        std::lock_guard lock(mutex_);
         if (!value || sampler >= kStages || type >= kSamplerStates) return D3DERR_INVALIDCALL;
         *value = samplerStates_[sampler][type];
         return D3D_OK;
     }
 
     HRESULT SetFVF(DWORD fvf) override {
-        std::lock_guard lock(mutex_);
-        if (HRESULT hr = Fault("IDirect3DDevice9::SetFVF"); hr != D3D_OK) return hr;
+        if (HRESULT hr = Fault<"IDirect3DDevice9::SetFVF">(); hr != D3D_OK) return hr;
         fvf_ = fvf;
         return D3D_OK;
     }
 
     HRESULT GetFVF(DWORD* fvf) override {
-        std::lock_guard lock(mutex_);
         if (!fvf) return D3DERR_INVALIDCALL;
         *fvf = fvf_;
         return D3D_OK;
@@ -558,7 +560,6 @@ public:
 
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
                             UINT stride) override {
-        std::lock_guard lock(mutex_);
         if (type != D3DPT_TRIANGLEFAN || primitiveCount == 0 || !vertices || !inScene_)
             return D3DERR_INVALIDCALL;
         // Layout of the vertex: position and rhw, then the optional colour
@@ -598,11 +599,12 @@ public:
         std::vector<RasterVertex> many(count > 4 ? count : 0);
         RasterVertex* corners = count > 4 ? many.data() : few;
         for (std::size_t i = 0; i < count; ++i) corners[i] = read(static_cast<UINT>(i));
-        const auto* texture = dynamic_cast<Texture*>(textures_[0]);
+        const Texture* texture = ours_[0];
         if (host::Current().windows.RecordsDraws()) {
             RecordDraw(corners, count, st, texture);
             if (!headless::Rasterising()) return D3D_OK;
         }
+        std::lock_guard lock(pictureMutex_);
         // The texture the fan reads (none without texels) and its stamp.
         Surface* level = texture && st.texture.texels ? &const_cast<Surface&>(texture->Level0()) : nullptr;
         const std::uint64_t textureStamp = level ? level->Stamp() : 0;
@@ -659,9 +661,11 @@ private:
     }
 
     void ReleaseTextures() {
-        for (auto& t : textures_) {
-            if (t) t->Release();
-            t = nullptr;
+        for (int stage = 0; stage < kStages; ++stage) {
+            IDirect3DBaseTexture9* old = textures_[stage];
+            textures_[stage] = nullptr;
+            ours_[stage] = nullptr;
+            if (old) old->Release();
         }
     }
 
@@ -723,7 +727,7 @@ private:
         st.alphaOp = t[D3DTSS_ALPHAOP];
         st.alphaArg1 = t[D3DTSS_ALPHAARG1];
         st.alphaArg2 = t[D3DTSS_ALPHAARG2];
-        if (auto* texture = dynamic_cast<Texture*>(textures_[0])) {
+        if (const Texture* texture = ours_[0]) {
             const Surface& level = texture->Level0();
             st.texture = TextureView{level.Pixels(), level.Width(), level.Height(), level.Pitch()};
         }
@@ -734,7 +738,7 @@ private:
         return st;
     }
 
-    std::recursive_mutex mutex_;
+    std::mutex pictureMutex_;  // the waiting picture: see the class's comment
     IDirect3D9* owner_;
     D3DDEVICE_CREATION_PARAMETERS creation_;
     D3DPRESENT_PARAMETERS params_{};
@@ -744,6 +748,7 @@ private:
     std::array<std::array<DWORD, kStageStates>, kStages> stageStates_{};
     std::array<std::array<DWORD, kSamplerStates>, kStages> samplerStates_{};
     std::array<IDirect3DBaseTexture9*, kStages> textures_{};
+    std::array<Texture*, kStages> ours_{};  // the same where they are ours, else null
     DWORD fvf_ = 0;
     bool inScene_ = false;
     std::vector<WaitingDraw> waiting_;
@@ -765,7 +770,7 @@ private:
     static constexpr std::size_t kBoxesKnownOpaque = 64;
     std::vector<OpaqueBox> opaqueBoxes_;  // the boxes last asked about
     std::size_t preparedUsed_ = 0;
-    bool sharing_ = true;  // the next picture's bands are shared out among the drawing threads
+    PictureSharing sharing_;  // whether the next picture's bands are shared out among the drawing threads
     std::vector<std::uint32_t> fanKeys_;  // the inputs of the waiting fans that may be repeated
     std::size_t waitingRows_ = 0;  // the rows of every waiting draw, one count a draw                         // the first preparedUsed_ wait
     std::vector<Surface*> waitingTextures_;  // level 0 of every texture a waiting draw reads
@@ -787,14 +792,14 @@ public:
     UINT GetAdapterCount() override { return 1; }
 
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override {
-        if (HRESULT hr = Fault("IDirect3D9::GetAdapterDisplayMode"); hr != D3D_OK) return hr;
+        if (HRESULT hr = Fault<"IDirect3D9::GetAdapterDisplayMode">(); hr != D3D_OK) return hr;
         if (adapter != D3DADAPTER_DEFAULT || !mode) return D3DERR_INVALIDCALL;
         *mode = D3DDISPLAYMODE{640, 480, 60, D3DFMT_X8R8G8B8};
         return D3D_OK;
     }
 
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override {
-        if (HRESULT hr = Fault("IDirect3D9::GetDeviceCaps"); hr != D3D_OK) return hr;
+        if (HRESULT hr = Fault<"IDirect3D9::GetDeviceCaps">(); hr != D3D_OK) return hr;
         if (adapter != D3DADAPTER_DEFAULT || !caps) return D3DERR_INVALIDCALL;
         if (type != D3DDEVTYPE_HAL && type != D3DDEVTYPE_REF) return D3DERR_NOTAVAILABLE;
         *caps = D3DCAPS9{type, adapter, kMaxTextureSize, kMaxTextureSize, ReportedVertexShaderVersion(),
@@ -805,7 +810,7 @@ public:
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD flags,
                          D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) override {
         if (device) *device = nullptr;
-        if (HRESULT hr = Fault("IDirect3D9::CreateDevice"); hr != D3D_OK) return hr;
+        if (HRESULT hr = Fault<"IDirect3D9::CreateDevice">(); hr != D3D_OK) return hr;
         if (adapter != D3DADAPTER_DEFAULT || !params || !device) return D3DERR_INVALIDCALL;
         if (type != D3DDEVTYPE_HAL && type != D3DDEVTYPE_REF) return D3DERR_NOTAVAILABLE;
         const DWORD processing = flags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
@@ -840,7 +845,7 @@ void FinishQueuedDrawing(IDirect3DDevice9* device) {
 }  // namespace platform::d3d
 
 IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
-    if (platform::faults::Take("Direct3DCreate9")) return nullptr;
+    if (platform::faults::Take<"Direct3DCreate9">()) return nullptr;
     if (sdkVersion != D3D_SDK_VERSION) return nullptr;
     return new (std::nothrow) platform::d3d::Direct3D();
 }

@@ -14,13 +14,16 @@
 
 namespace {
 
-std::mutex g_mutex;
-// The frame being drawn.  Its first g_pendingDraws draws are this frame's;
-// those after them are kept from an earlier frame only for their storage,
-// which the next draws reuse (a frame's draws allocate nothing once the
-// frames before it had as many).
+// The frame being drawn belongs to the thread that draws: its draws and
+// clears are added without a lock, and it is cleared only while nothing
+// draws.  Its first g_pendingDraws draws are this frame's; those after them
+// are kept from an earlier frame only for their storage, which the next
+// draws reuse (a frame's draws allocate nothing once the frames before it
+// had as many).
 platform::headless::DrawnFrame g_pending;
 std::size_t g_pendingDraws = 0;
+// The frames presented, read by tests on any thread: guarded by g_mutex.
+std::mutex g_mutex;
 platform::headless::DrawnFrame g_last;
 std::vector<platform::headless::DrawnFrame> g_kept;
 bool g_keep = false;
@@ -140,7 +143,6 @@ std::string EntryNameOf(const void* data, std::size_t size) {
 
 void RecordDraw(const RasterVertex* fan, std::size_t count, const PixelState& state, const Texture* texture) {
     if (!headless::Recording()) return;
-    std::lock_guard lock(g_mutex);
     if (g_pendingDraws == g_pending.draws.size()) g_pending.draws.emplace_back();
     headless::Draw& d = g_pending.draws[g_pendingDraws++];
     if (texture) {
@@ -172,7 +174,6 @@ void RecordDraw(const RasterVertex* fan, std::size_t count, const PixelState& st
 
 void RecordClear(DWORD flags, D3DCOLOR colour) {
     if (!(flags & D3DCLEAR_TARGET) || !headless::Recording()) return;
-    std::lock_guard lock(g_mutex);
     g_pending.clears.push_back(colour);
 }
 

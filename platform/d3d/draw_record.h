@@ -100,7 +100,8 @@ DrawnFrame LastDrawnFrame();
 void KeepDrawnFrames(bool keep);
 // The frames kept since KeepDrawnFrames(true) or the last clear.
 std::vector<DrawnFrame> DrawnFrames();
-// Forgets the frames and the draws not yet presented; the frame numbers go on.
+// Forgets the frames and the draws not yet presented; the frame numbers go
+// on.  On the thread that draws, or while nothing draws.
 void ClearDrawnFrames();
 
 // Rasterising on (the default) or off, see above.
@@ -134,7 +135,7 @@ struct PixelState;
 struct RasterVertex;
 class Texture;
 
-// Used by the device on the headless backend.
+// Used by the device on the headless backend, on the thread that draws.
 void RecordDraw(const RasterVertex* fan, std::size_t count, const PixelState& state, const Texture* texture);
 void RecordClear(DWORD flags, D3DCOLOR colour);
 // The frame's draws become the last drawn frame (presented) or are dropped.

@@ -511,9 +511,11 @@ RunSetup PlanRuns(const Context& c, const PixelState& st, bool textured, bool co
     RunSetup plan;
     if (!constColour || blend == kGeneralBlend) return plan;
     const bool linear = textured && st.linear;
-    if (textured && (c.stage != kTexTimesDiffuse || c.dt != 0)) return plan;
-    if (textured && !linear && c.ds != 65536 && c.ds != -65536) return plan;
-    if (linear && c.wrapU) return plan;
+    if (textured && c.stage != kTexTimesDiffuse) return plan;
+    // A point-sampled row follows one texture row; a filtered row may cross
+    // them (a turned sprite), where its texels clamp on both axes.
+    if (textured && !linear && (c.dt != 0 || (c.ds != 65536 && c.ds != -65536))) return plan;
+    if (linear && (c.wrapU || (c.dt != 0 && c.wrapV))) return plan;
     if ((c.depthTest || c.depthWrite) && c.dz != 0) return plan;
     if (c.depthTest && !c.lessEqual) return plan;
     if (st.alphaTest && !c.alphaGreater) return plan;
@@ -569,11 +571,33 @@ inline void PlaceRun(const Context& c, std::int64_t y, std::int64_t lo, std::int
     if (c.depthTest || c.depthWrite) r.z = DepthOf(z);
 }
 
+// A filtered row of n pixels crossing texture rows (dt not 0), from the
+// run r placed at its first: its samples, then drawn as runs of them.
+void SlopedRow(const Context& c, const RunSetup& plan, const PixelRun& placed, std::int64_t n, const SpanStart& s) {
+    constexpr int kChunk = 256;
+    std::uint32_t samples[kChunk];
+    PixelRun r = placed;
+    r.texels = samples;
+    for (std::int64_t start = 0; start < n; start += kChunk) {
+        r.count = static_cast<int>(std::min<std::int64_t>(kChunk, n - start));
+        SampleLinearSloped(c.texels, c.texPitch, c.texWidth, c.texHeight, s.s - 0x8000 + start * c.ds,
+                           s.t - 0x8000 + start * c.dt, c.ds, c.dt, r.count, samples);
+        plan.draw(r);
+        r.colour += r.count;
+        if (r.depth) r.depth += r.count;
+    }
+}
+
 // A filtered row of n pixels from the run r placed at its first: its
-// samples, then drawn as runs of them.  The run is a copy of its own: its
-// texels may be samples that end with the row.
+// samples, then drawn as runs of them (a row crossing texture rows by
+// SlopedRow; no restart then).  The run is a copy of its own: its texels may
+// be samples that end with the row.
 void FilteredRow(const Context& c, const RunSetup& plan, PixelRun r, std::int64_t n, const SpanStart& s,
                  const Restart* restart) {
+    if (c.dt != 0) {
+        SlopedRow(c, plan, r, n, s);
+        return;
+    }
     const std::int64_t t = s.t - 0x8000;
     const int fy = static_cast<int>((t >> 8) & 0xFF);
     const std::uint32_t* row0 = c.texels + static_cast<std::size_t>(Address(t >> 16, c.texHeight, c.wrapV)) * c.texPitch;
@@ -827,9 +851,10 @@ public:
     // Draws `left` of this triangle and `right` of `next`, when `right`
     // goes on where `left` ends with the same texture row and depth, as one
     // run whose samples start again at `right`; false (nothing drawn)
-    // otherwise.  `run`: SharedRun(), kept by the caller from row to row.
+    // otherwise, and for rows that cross texture rows.  `run`: SharedRun(),
+    // kept by the caller from row to row.
     bool DrawJoined(const RowSpan& left, const TriangleRows& next, const RowSpan& right, PixelRun& run) const {
-        if (left.hi + 1 != right.lo || left.s.t != right.s.t) return false;
+        if (left.hi + 1 != right.lo || left.s.t != right.s.t || c_.dt != 0 || next.c_.dt != 0) return false;
         if ((c_.depthTest || c_.depthWrite) && ((left.s.z + 0x8000) >> 16) != ((right.s.z + 0x8000) >> 16)) return false;
         const Restart restart{right.lo - left.lo, right.s.s, next.c_.ds};
         PlaceRun(c_, left.y, left.lo, left.s.z, run);

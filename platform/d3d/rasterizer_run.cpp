@@ -573,6 +573,29 @@ inline __m128i LinearPair(const std::uint32_t* row0, const std::uint32_t* row1, 
     return _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(32768)), 16);
 }
 
+// A texture read along a sloped row: where a position's texels lie, and
+// whether all four of them lie inside.
+struct SlopedTexture {
+    const std::uint32_t* texels;
+    std::size_t pitch;
+    int width, height;
+
+    bool Inside(std::int64_t s, std::int64_t t) const {
+        return (s >> 16) >= 0 && (s >> 16) + 1 < width && (t >> 16) >= 0 && (t >> 16) + 1 < height;
+    }
+    // The first of the four texels (Inside only).
+    const std::uint32_t* At(std::int64_t s, std::int64_t t) const {
+        return texels + static_cast<std::size_t>(t >> 16) * pitch + static_cast<std::size_t>(s >> 16);
+    }
+};
+
+inline int Fraction(std::int64_t at) { return static_cast<int>((at >> 8) & 0xFF); }
+
+// The rows' weights of the position t: 256 - fy in the upper row's four lanes, fy in the lower's.
+inline __m128i RowWeights(std::int64_t t) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kPairWeights.lanes[Fraction(t)]));
+}
+
 #ifdef HM_RUN_AVX2
 // Two samples as LinearPair gives them: the one at xa in the low half, at xb in the high.
 HM_AVX2 inline __m256i LinearPairs(const std::uint32_t* row0, const std::uint32_t* row1, std::int64_t xa, int fxa,
@@ -899,6 +922,68 @@ HM_AVX2 int SampleByColumns(const std::uint32_t* row0, const std::uint32_t* row1
     if (!PrepareBatch(row0, row1, width, fy, s, ds, count, batch)) return 0;
     return ds >= -65536 && ds <= 65536 ? SampleMagnified(batch, out) : SampleReduced(batch, out);
 }
+
+// SampleLinearSloped's samples eight at a time while their four texels lie
+// inside the texture, each texel gathered; returns how many it made.  The
+// positions are taken in 32 bits: inside, they lie below 2^28.  The sums
+// are LinearTexel's: per channel the upper and lower rows' (in 16 bits, at
+// most 255 x 256), then (top (256 - fy) + bottom fy + 32768) >> 16 with one
+// multiply-add of the sums less 32768.
+HM_AVX2 int SampleSlopedGathered(const SlopedTexture& tex, std::int64_t s, std::int64_t t, std::int64_t ds,
+                                 std::int64_t dt, int count, std::uint32_t* out) {
+    constexpr std::int64_t kMostStep = std::int64_t{1} << 24;
+    if (ds <= -kMostStep || ds >= kMostStep || dt <= -kMostStep || dt >= kMostStep) return 0;
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i stepS = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(ds)));
+    const __m256i stepT = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(dt)));
+    const __m256i pitch = _mm256_set1_epi32(static_cast<int>(tex.pitch));
+    const __m256i byteMask = _mm256_set1_epi32(0xFF), full = _mm256_set1_epi32(256), zero = _mm256_setzero_si256();
+    const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000)), bias = _mm256_set1_epi32(kColumnBias);
+    // A pixel's weight (its lane's low word) in the four words of its
+    // channels, for the pixels the low and the high unpacks of bytes hold.
+    const __m256i firstPixels = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1, 0,
+                                                 1, 4, 5, 4, 5, 4, 5, 4, 5);
+    const __m256i secondPixels = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8, 9,
+                                                  8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+    const int* texels = reinterpret_cast<const int*>(tex.texels);
+    const int* below = texels + tex.pitch;
+    int k = 0;
+    for (; k + 8 <= count && tex.Inside(s + 7 * ds, t + 7 * dt); k += 8, s += 8 * ds, t += 8 * dt) {
+        const __m256i atS = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s)), stepS);
+        const __m256i atT = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(t)), stepT);
+        const __m256i index =
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(atT, 16), pitch), _mm256_srli_epi32(atS, 16));
+        const __m256i c00 = _mm256_i32gather_epi32(texels, index, 4), c10 = _mm256_i32gather_epi32(texels + 1, index, 4);
+        const __m256i c01 = _mm256_i32gather_epi32(below, index, 4), c11 = _mm256_i32gather_epi32(below + 1, index, 4);
+        const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(atS, 8), byteMask);
+        const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(atT, 8), byteMask);
+        const __m256i left = _mm256_sub_epi32(full, fx);
+        const __m256i rows = _mm256_or_si256(_mm256_sub_epi32(full, fy), _mm256_slli_epi32(fy, 16));  // 256 - fy | fy
+        // A row's sums less 32768 of pixels 0 1 | 4 5 (first) or 2 3 | 6 7.
+        auto rowSums = [&](__m256i a, __m256i b, bool second) HM_AVX2 {
+            const __m256i pick = second ? secondPixels : firstPixels;
+            const __m256i ca = second ? _mm256_unpackhi_epi8(a, zero) : _mm256_unpacklo_epi8(a, zero);
+            const __m256i cb = second ? _mm256_unpackhi_epi8(b, zero) : _mm256_unpacklo_epi8(b, zero);
+            const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(ca, _mm256_shuffle_epi8(left, pick)),
+                                                 _mm256_mullo_epi16(cb, _mm256_shuffle_epi8(fx, pick)));
+            return _mm256_xor_si256(sum, flip);
+        };
+        const __m256i top0 = rowSums(c00, c10, false), top1 = rowSums(c00, c10, true);
+        const __m256i bottom0 = rowSums(c01, c11, false), bottom1 = rowSums(c01, c11, true);
+        // One pixel of each half: its four channels in 32 bits.
+        auto mix = [&](__m256i top, __m256i bottom, bool upper, __m256i weights) HM_AVX2 {
+            const __m256i pairs = upper ? _mm256_unpackhi_epi16(top, bottom) : _mm256_unpacklo_epi16(top, bottom);
+            return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, weights), bias), 16);
+        };
+        const __m256i p0 = mix(top0, bottom0, false, _mm256_shuffle_epi32(rows, 0x00));  // pixels 0 | 4
+        const __m256i p1 = mix(top0, bottom0, true, _mm256_shuffle_epi32(rows, 0x55));   // 1 | 5
+        const __m256i p2 = mix(top1, bottom1, false, _mm256_shuffle_epi32(rows, 0xAA));  // 2 | 6
+        const __m256i p3 = mix(top1, bottom1, true, _mm256_shuffle_epi32(rows, 0xFF));   // 3 | 7
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                            _mm256_packus_epi16(_mm256_packs_epi32(p0, p1), _mm256_packs_epi32(p2, p3)));
+    }
+    return k;
+}
 }  // namespace
 #endif
 
@@ -966,6 +1051,44 @@ void SampleLinearRow(const std::uint32_t* row0, const std::uint32_t* row1, int w
     const VectorWidth vectors = Vectors();
     if (vectors == VectorWidth::kAvx512) return SampleLinearRowAvx512(row0, row1, width, fy, s, ds, count, out);
     SampleNarrow(row0, row1, width, fy, s, ds, count, out, vectors);
+}
+
+void SampleLinearSloped(const std::uint32_t* texels, std::size_t pitch, int width, int height, std::int64_t s,
+                        std::int64_t t, std::int64_t ds, std::int64_t dt, int count, std::uint32_t* out) {
+    int k = 0;
+    auto one = [&] {
+        const std::uint32_t* row0 = texels + static_cast<std::size_t>(Clamp(t >> 16, height)) * pitch;
+        const std::uint32_t* row1 = texels + static_cast<std::size_t>(Clamp((t >> 16) + 1, height)) * pitch;
+        out[k] = LinearTexel(row0, row1, Clamp(s >> 16, width), Clamp((s >> 16) + 1, width),
+                             static_cast<int>((s >> 8) & 0xFF), static_cast<int>((t >> 8) & 0xFF));
+        ++k;
+        s += ds;
+        t += dt;
+    };
+#if defined(__SSE2__)
+    const SlopedTexture tex{texels, pitch, width, height};
+    // Both positions move one way: the samples whose texels lie inside are
+    // one stretch, with clamped ones before and after it.
+    while (k < count && !tex.Inside(s, t)) one();
+#ifdef HM_RUN_AVX2
+    if (Vectors() >= VectorWidth::kAvx2) {
+        const int done = SampleSlopedGathered(tex, s, t, ds, dt, count - k, out + k);
+        k += done;
+        s += done * ds;
+        t += done * dt;
+    }
+#endif
+    for (; k + 4 <= count && tex.Inside(s + 3 * ds, t + 3 * dt); k += 4) {
+        __m128i v[4];
+        for (int i = 0; i < 4; ++i, s += ds, t += dt) {
+            const std::uint32_t* at = tex.At(s, t);
+            v[i] = LinearPair(at, at + pitch, 0, Fraction(s), RowWeights(t));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                         _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_packs_epi32(v[2], v[3])));
+    }
+#endif
+    while (k < count) one();
 }
 
 PixelRunFn PickPixelRun(const PixelRun& r, bool textured) {

@@ -8,6 +8,7 @@
 // Internal to the rasteriser; any thread may call it for its own target.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform::d3d {
@@ -43,5 +44,12 @@ PixelRunFn PickPixelRun(const PixelRun& run, bool textured);
 // back by half a texel; texel indices outside [0, width - 1] clamp.
 void SampleLinearRow(const std::uint32_t* row0, const std::uint32_t* row1, int width, int fy, std::int64_t s,
                      std::int64_t ds, int count, std::uint32_t* out);
+
+// The bilinear samples of `count` pixels of a row along which the texture
+// position moves both ways (a sprite drawn turned): pixel k at the 16.16
+// position (s + k ds, t + k dt), already moved back by half a texel, in a
+// texture of rows `pitch` texels apart; texel indices outside it clamp.
+void SampleLinearSloped(const std::uint32_t* texels, std::size_t pitch, int width, int height, std::int64_t s,
+                        std::int64_t t, std::int64_t ds, std::int64_t dt, int count, std::uint32_t* out);
 
 }  // namespace platform::d3d

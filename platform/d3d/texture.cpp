@@ -47,7 +47,7 @@ HRESULT Surface::GetDevice(IDirect3DDevice9** device) {
 }
 
 HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc) {
-    if (auto fault = faults::Take("IDirect3DSurface9::GetDesc")) return static_cast<HRESULT>(*fault);
+    if (auto fault = faults::Take<"IDirect3DSurface9::GetDesc">()) return static_cast<HRESULT>(*fault);
     if (!desc) return D3DERR_INVALIDCALL;
     *desc = D3DSURFACE_DESC{format_, D3DRTYPE_SURFACE, usage_, pool_, D3DMULTISAMPLE_NONE, 0,
                             static_cast<UINT>(width_), static_cast<UINT>(height_)};
@@ -121,7 +121,7 @@ HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
 }
 
 HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
-    if (auto fault = faults::Take("IDirect3DTexture9::GetSurfaceLevel")) {
+    if (auto fault = faults::Take<"IDirect3DTexture9::GetSurfaceLevel">()) {
         if (surface) *surface = nullptr;
         return static_cast<HRESULT>(*fault);
     }

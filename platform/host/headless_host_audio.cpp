@@ -1,9 +1,13 @@
 // The headless host's audio out: every advance of the virtual clock mixes
 // the playing buffers for that long and keeps the output for tests
 // (platform/sound/headless_audio.h).
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/core/backend.h"
@@ -26,20 +30,63 @@ constexpr std::size_t kCaptureLimit = std::size_t{1} << 23;  // frames kept, abo
 constexpr auto kRefillWait = std::chrono::seconds(1);      // for a refill asked of another thread
 constexpr auto kLongestRefills = std::chrono::seconds(30);  // a thread that never waits
 
+// The mixed output kept for the tests.  Its room is mapped once for the most
+// it ever holds (the limit and one step over it), so that it never moves
+// while it grows; only the pages written cost memory.  The mixer writes
+// every sample it is handed, so nothing is filled before it; and the room
+// ahead is made ready a stretch at a time (about six seconds of output in
+// one call), not a page at a time as the mixer first writes into it, which
+// cost a fault every other step.  Kept pages stay ready once emptied.
+class Capture {
+public:
+    // Room for `samples` more at the end, counted in from now on.
+    std::int16_t* Grow(std::size_t samples) {
+        Map();
+        const std::size_t at = size_;
+        size_ += samples;
+        const std::size_t bytes = size_ * sizeof(std::int16_t);
+        while (readyBytes_ < bytes) {
+            // Without MADV_POPULATE_WRITE (an older kernel) each page is
+            // made as it is first written, as before.
+            const std::size_t length = std::min(kReadyStretch, kMostBytes - readyBytes_);
+#ifdef MADV_POPULATE_WRITE
+            madvise(reinterpret_cast<char*>(base_) + readyBytes_, length, MADV_POPULATE_WRITE);
+#endif
+            readyBytes_ += length;
+        }
+        return base_ + at;
+    }
+    // Drops the oldest `samples`.
+    void DropOldest(std::size_t samples) {
+        std::memmove(base_, base_ + samples, (size_ - samples) * sizeof(std::int16_t));
+        size_ -= samples;
+    }
+    void Clear() { size_ = 0; }
+    std::size_t Size() const { return size_; }
+    const std::int16_t* Data() const { return base_; }
+
+private:
+    static constexpr std::size_t kMostBytes = (kCaptureLimit + kStepFrames) * kOutputChannels * sizeof(std::int16_t);
+    static constexpr std::size_t kReadyStretch = std::size_t{1} << 20;
+
+    void Map() {
+        if (base_) return;
+        void* room = mmap(nullptr, kMostBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (room == MAP_FAILED) throw std::bad_alloc();
+        base_ = static_cast<std::int16_t*>(room);
+    }
+
+    std::int16_t* base_ = nullptr;  // never unmapped: the capture lives as long as the process
+    std::size_t size_ = 0;          // samples kept
+    std::size_t readyBytes_ = 0;    // from the start, the bytes made ready
+};
+
 // Guarded by the mixer's mutex.
 int g_listener = 0;
 std::uint64_t g_clockMs = 0;
 std::uint64_t g_mixedFrames = 0;
-std::vector<std::int16_t> g_capture;
+Capture& g_capture = *new Capture;
 std::atomic<bool> g_lockstep{true};
-
-// The capture's room, taken once for the most it ever holds (the limit and
-// one step over it) so that it never moves while it grows.  Only touched
-// pages cost memory.
-void ReserveCapture() {
-    constexpr std::size_t kMost = (kCaptureLimit + kStepFrames) * kOutputChannels;
-    if (g_capture.capacity() < kMost) g_capture.reserve(kMost);
-}
 
 // A notification asked a buffer's owner to refill it: the mix goes on once
 // it has.  On the main thread the refill threads run until each waits again
@@ -69,14 +116,10 @@ void Advance(DWORD from, DWORD to) {
             mixer.MixLocked(nullptr, frames);
             continue;
         }
-        // Mixed straight onto the end of the capture, whose room is kept
-        // (ReserveCapture): no copy and no allocation a step.
-        const std::size_t at = g_capture.size();
-        ReserveCapture();
-        g_capture.resize(at + frames * kOutputChannels);
-        mixer.MixLocked(g_capture.data() + at, frames);
-        if (g_capture.size() > kCaptureLimit * kOutputChannels)
-            g_capture.erase(g_capture.begin(), g_capture.begin() + (kCaptureLimit / 2) * kOutputChannels);
+        // Mixed straight onto the end of the capture: no copy and no
+        // allocation a step.
+        mixer.MixLocked(g_capture.Grow(frames * kOutputChannels), frames);
+        if (g_capture.Size() > kCaptureLimit * kOutputChannels) g_capture.DropOldest((kCaptureLimit / 2) * kOutputChannels);
     }
 }
 
@@ -87,7 +130,7 @@ public:
             std::lock_guard lock(Mixer::Instance().mutex);
             g_clockMs = 0;
             g_mixedFrames = 0;
-            g_capture.clear();
+            g_capture.Clear();
         }
         g_listener = headless::AddClockListener(Advance);
         return true;
@@ -116,14 +159,14 @@ using headless_host::g_mixedFrames;
 std::vector<std::int16_t> TakeMixedAudio() {
     std::lock_guard lock(sound::Mixer::Instance().mutex);
     // Copied out, so that the capture keeps its room.
-    std::vector<std::int16_t> out(g_capture.begin(), g_capture.end());
-    g_capture.clear();
+    std::vector<std::int16_t> out(g_capture.Data(), g_capture.Data() + g_capture.Size());
+    g_capture.Clear();
     return out;
 }
 
 void ClearMixedAudio() {
     std::lock_guard lock(sound::Mixer::Instance().mutex);
-    g_capture.clear();
+    g_capture.Clear();
 }
 
 std::uint64_t MixedFrameCount() {

@@ -19,9 +19,10 @@ namespace platform {
 void SelectBackend(BackendKind kind) {
     g_host.store(kind == BackendKind::Sdl ? &host::SdlHost() : &host::HeadlessHost());
     g_mainThread = std::this_thread::get_id();
-    // The game in its window draws each picture on a few threads, leaving
-    // the others for the rest of the machine, while a picture takes one
-    // thread more than a third of a frame (60 a second); headless runs on one.
+    // The game in its window may draw a picture on a few threads, leaving
+    // the others for the rest of the machine: once a picture takes one
+    // thread more than a third of a frame (60 a second), and while sharing
+    // pictures out pays (d3d::PictureSharing); headless runs on one.
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     d3d::UseDrawingThreads(kind == BackendKind::Sdl ? std::clamp(cores / 2, 1, 4) : 1, std::chrono::microseconds(5500));
 }

@@ -37,8 +37,9 @@ void RecordPlay(const std::string& name) {
     if (g_played.size() > kPlayedKept) g_played.pop_front();
 }
 
-std::optional<HRESULT> Fault(const char* call) {
-    if (auto r = faults::Take(call)) return static_cast<HRESULT>(*r);
+template <faults::CallName call>
+std::optional<HRESULT> Fault() {
+    if (auto r = faults::Take<call>()) return static_cast<HRESULT>(*r);
     return std::nullopt;
 }
 
@@ -82,7 +83,7 @@ public:
     HRESULT Play(DWORD, DWORD, DWORD) override { return DS_OK; }
     HRESULT SetCurrentPosition(DWORD) override { return DSERR_INVALIDCALL; }
     HRESULT SetFormat(LPCWAVEFORMATEX format) override {
-        if (auto f = Fault("IDirectSoundBuffer::SetFormat")) return *f;
+        if (auto f = Fault<"IDirectSoundBuffer::SetFormat">()) return *f;
         if (!format || !IsPlayablePcm(*format)) return DSERR_BADFORMAT;
         format_ = *format;
         return DS_OK;
@@ -128,7 +129,7 @@ public:
         if (!out) return E_POINTER;
         *out = nullptr;
         if (riid == IID_IDirectSoundNotify8) {
-            if (auto f = Fault("IDirectSoundBuffer::QueryInterface(IDirectSoundNotify8)")) return *f;
+            if (auto f = Fault<"IDirectSoundBuffer::QueryInterface(IDirectSoundNotify8)">()) return *f;
             if (!(flags_ & DSBCAPS_CTRLPOSITIONNOTIFY)) return E_NOINTERFACE;
             auto* notify = new (std::nothrow) Notify(this);
             if (!notify) return E_OUTOFMEMORY;
@@ -137,7 +138,7 @@ public:
         }
         if (riid == IID_IDirectSoundBuffer8 || riid == IID_IDirectSoundBuffer) {
             if (riid == IID_IDirectSoundBuffer8)
-                if (auto f = Fault("IDirectSoundBuffer::QueryInterface(IDirectSoundBuffer8)")) return *f;
+                if (auto f = Fault<"IDirectSoundBuffer::QueryInterface(IDirectSoundBuffer8)">()) return *f;
             AddRef();
             *out = static_cast<IDirectSoundBuffer8*>(this);
             return S_OK;
@@ -146,7 +147,7 @@ public:
     }
 
     HRESULT GetCurrentPosition(DWORD* play, DWORD* write) override {
-        if (auto f = Fault("IDirectSoundBuffer::GetCurrentPosition")) return *f;
+        if (auto f = Fault<"IDirectSoundBuffer::GetCurrentPosition">()) return *f;
         std::lock_guard lock(Mixer::Instance().mutex);
         const Voice& v = *voice_;
         DWORD cursor = v.PlayCursor();
@@ -178,7 +179,7 @@ public:
 
     HRESULT Lock(DWORD offset, DWORD bytes, void** audio1, DWORD* bytes1, void** audio2, DWORD* bytes2,
                  DWORD flags) override {
-        if (auto f = Fault("IDirectSoundBuffer::Lock")) return *f;
+        if (auto f = Fault<"IDirectSoundBuffer::Lock">()) return *f;
         if (!audio1 || !bytes1) return DSERR_INVALIDPARAM;
         std::lock_guard lock(Mixer::Instance().mutex);
         Voice& v = *voice_;
@@ -238,7 +239,7 @@ public:
     }
 
     HRESULT Play(DWORD reserved, DWORD priority, DWORD flags) override {
-        if (auto f = Fault("IDirectSoundBuffer::Play")) return *f;
+        if (auto f = Fault<"IDirectSoundBuffer::Play">()) return *f;
         if (reserved != 0) return DSERR_INVALIDPARAM;
         {
             std::lock_guard lock(Mixer::Instance().mutex);
@@ -261,7 +262,7 @@ public:
     HRESULT SetFormat(LPCWAVEFORMATEX) override { return DSERR_INVALIDCALL; }
 
     HRESULT SetVolume(LONG volume) override {
-        if (auto f = Fault("IDirectSoundBuffer::SetVolume")) return *f;
+        if (auto f = Fault<"IDirectSoundBuffer::SetVolume">()) return *f;
         if (!(flags_ & DSBCAPS_CTRLVOLUME)) return DSERR_CONTROLUNAVAIL;
         if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
         std::lock_guard lock(Mixer::Instance().mutex);
@@ -277,7 +278,7 @@ public:
     }
 
     HRESULT SetNotifications(DWORD count, LPCDSBPOSITIONNOTIFY positions) {
-        if (auto f = Fault("IDirectSoundNotify8::SetNotificationPositions")) return *f;
+        if (auto f = Fault<"IDirectSoundNotify8::SetNotificationPositions">()) return *f;
         if (count > 0 && !positions) return DSERR_INVALIDPARAM;
         std::lock_guard lock(Mixer::Instance().mutex);
         Voice& v = *voice_;
@@ -313,7 +314,7 @@ public:
 
     HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, IDirectSoundBuffer** out, IUnknown* outer) override {
         if (out) *out = nullptr;
-        if (auto f = Fault("IDirectSound8::CreateSoundBuffer")) return *f;
+        if (auto f = Fault<"IDirectSound8::CreateSoundBuffer">()) return *f;
         if (!desc || !out || outer || desc->dwSize != sizeof(DSBUFFERDESC)) return DSERR_INVALIDPARAM;
         if (desc->dwFlags & DSBCAPS_PRIMARYBUFFER) {
             if (desc->dwBufferBytes != 0 || desc->lpwfxFormat) return DSERR_INVALIDPARAM;
@@ -350,7 +351,7 @@ public:
     }
 
     HRESULT SetCooperativeLevel(HWND, DWORD level) override {
-        if (auto f = Fault("IDirectSound8::SetCooperativeLevel")) return *f;
+        if (auto f = Fault<"IDirectSound8::SetCooperativeLevel">()) return *f;
         if (level < DSSCL_NORMAL || level > DSSCL_WRITEPRIMARY) return DSERR_INVALIDPARAM;
         return DS_OK;
     }
@@ -362,7 +363,7 @@ public:
 HRESULT DirectSoundCreate8(const GUID*, IDirectSound8** out, IUnknown* outer) {
     if (!out) return DSERR_INVALIDPARAM;
     *out = nullptr;
-    if (auto f = platform::faults::Take("DirectSoundCreate8")) return static_cast<HRESULT>(*f);
+    if (auto f = platform::faults::Take<"DirectSoundCreate8">()) return static_cast<HRESULT>(*f);
     if (outer) return DSERR_INVALIDPARAM;
     auto* device = new (std::nothrow) platform::sound::DirectSound;
     if (!device) return DSERR_OUTOFMEMORY;

@@ -5,6 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define HM_MIX_AVX2 1
+#endif
+
 #include "platform/core/numeric.h"
 
 namespace platform::sound {
@@ -95,6 +103,65 @@ std::int32_t Sample(const BYTE* p, int channel) {
     }
 }
 
+#ifdef HM_MIX_AVX2
+// MixRun<16, 1>'s frames eight at a time while the source frame after each
+// lies inside the data; returns how many it mixed.  A frame's two samples
+// are one 32-bit lane: from a sound at most at the output's rate, eight
+// frames lie on at most nine source frames, picked from two loads of them
+// (the pairs from an even and from an odd frame on); else gathered.  The
+// blend ((b - a) f) >> 16 is taken in 32 bits
+// as ((b - a) fh + (((b - a) fl) >> 8)) >> 8, f = 256 fh + fl: the same
+// floor, as 256 (b - a) fh is a whole multiple of 256.
+__attribute__((target("avx2"))) std::size_t MixMono16Wide(const Voice& v, std::uint64_t position, std::uint64_t step,
+                                                          std::int32_t* acc, std::size_t count) {
+    const int* data = reinterpret_cast<const int*>(v.data.data());
+    const auto* samples = reinterpret_cast<const std::int16_t*>(v.data.data());
+    const bool slow = step <= (std::uint64_t{1} << 32);
+    const __m256i gain = _mm256_set1_epi32(v.gain), low = _mm256_set1_epi32(0xFF);
+    __m256i first = _mm256_setr_epi64x(static_cast<long long>(position), static_cast<long long>(position + step),
+                                       static_cast<long long>(position + 2 * step),
+                                       static_cast<long long>(position + 3 * step));
+    __m256i second = _mm256_add_epi64(first, _mm256_set1_epi64x(static_cast<long long>(4 * step)));
+    const __m256i eight = _mm256_set1_epi64x(static_cast<long long>(8 * step));
+    // The eight positions' high or low halves, in order.
+    auto halves = [&](int pick) __attribute__((target("avx2"))) {
+        const __m256 mixed = _mm256_shuffle_ps(_mm256_castsi256_ps(first), _mm256_castsi256_ps(second), pick);
+        return _mm256_permute4x64_epi64(_mm256_castps_si256(mixed), 0xD8);
+    };
+    std::size_t k = 0;
+    for (; k + 8 <= count && ((position + 7 * step) >> 32) + 1 < v.frames; k += 8, position += 8 * step) {
+        const __m256i index = halves(_MM_SHUFFLE(3, 1, 3, 1));
+        const __m256i fraction = _mm256_srli_epi32(halves(_MM_SHUFFLE(2, 0, 2, 0)), 16);
+        __m256i pair;
+        if (const std::uint64_t base = position >> 32; slow && base + 16 < v.frames) {
+            const __m256i from = _mm256_sub_epi32(index, _mm256_set1_epi32(static_cast<int>(base)));  // 0 to 7
+            const __m256i half = _mm256_srli_epi32(from, 1);
+            const __m256i even = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + base));
+            const __m256i odd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + base + 1));
+            pair = _mm256_castps_si256(_mm256_blendv_ps(
+                _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(even, half)),
+                _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(odd, half)), _mm256_castsi256_ps(_mm256_slli_epi32(from, 31))));
+        } else {
+            pair = _mm256_i32gather_epi32(data, index, 2);
+        }
+        const __m256i a = _mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16), b = _mm256_srai_epi32(pair, 16);
+        const __m256i d = _mm256_sub_epi32(b, a);
+        const __m256i fine = _mm256_srai_epi32(_mm256_mullo_epi32(d, _mm256_and_si256(fraction, low)), 8);
+        const __m256i blend = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(d, _mm256_srli_epi32(fraction, 8)), fine), 8);
+        const __m256i mixed = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_add_epi32(a, blend), gain), 16);
+        // Left and right alike: m0 m0 m1 m1 ... m7 m7.
+        const __m256i lo = _mm256_unpacklo_epi32(mixed, mixed), hi = _mm256_unpackhi_epi32(mixed, mixed);
+        __m256i* out = reinterpret_cast<__m256i*>(acc + 2 * k);
+        _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), _mm256_permute2x128_si256(lo, hi, 0x20)));
+        _mm256_storeu_si256(out + 1,
+                            _mm256_add_epi32(_mm256_loadu_si256(out + 1), _mm256_permute2x128_si256(lo, hi, 0x31)));
+        first = _mm256_add_epi64(first, eight);
+        second = _mm256_add_epi64(second, eight);
+    }
+    return k;
+}
+#endif
+
 // Mixes `count` output frames of the voice from `position` on, none of which
 // reaches the end of its data; returns the position after them.  Each frame
 // is interpolated between the source frame under the cursor and the next
@@ -107,7 +174,19 @@ std::uint64_t MixRun(const Voice& v, std::uint64_t position, std::uint64_t step,
     const std::size_t align = v.format.nBlockAlign;
     const std::int64_t gain = v.gain;
     const bool steady = (step & 0xFFFFFFFFull) == 0 && (position & 0xFFFF0000ull) == 0;
-    for (std::size_t i = 0; i < count; ++i) {
+    std::size_t start = 0;
+#ifdef HM_MIX_AVX2
+    if constexpr (Bits == 16 && Channels == 1) {
+        // Chosen at the first call, not by the loader (the sanitisers are not
+        // ready then).
+        static const bool wide = __builtin_cpu_supports("avx2");
+        if (!steady && wide) {
+            start = MixMono16Wide(v, position, step, acc, count);
+            position += start * step;
+        }
+    }
+#endif
+    for (std::size_t i = start; i < count; ++i) {
         const DWORD index = static_cast<DWORD>(position >> 32);
         const BYTE* p = data + static_cast<std::size_t>(index) * align;
         std::int64_t left = Sample<Bits>(p, 0);
@@ -199,7 +278,15 @@ void Mixer::MixLocked(std::int16_t* out, std::size_t frames) {
         if (v.playing && v.frames > 0) MixVoice(v, frames, out != nullptr);
     }
     if (!out) return;
-    for (std::size_t i = 0; i < accumulator_.size(); ++i)
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // The saturating pack is the clamp below, eight samples at a time.
+    for (; i + 8 <= accumulator_.size(); i += 8) {
+        const __m128i* from = reinterpret_cast<const __m128i*>(accumulator_.data() + i);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(_mm_loadu_si128(from), _mm_loadu_si128(from + 1)));
+    }
+#endif
+    for (; i < accumulator_.size(); ++i)
         out[i] = static_cast<std::int16_t>(std::clamp<std::int32_t>(accumulator_[i], -32768, 32767));
 }
 

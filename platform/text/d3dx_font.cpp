@@ -228,7 +228,7 @@ private:
 
 HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT, UINT, BOOL, DWORD, DWORD, DWORD,
                         DWORD, LPCSTR faceName, ID3DXFont** font) {
-    if (auto armed = platform::faults::Take("D3DXCreateFontA")) {
+    if (auto armed = platform::faults::Take<"D3DXCreateFontA">()) {
         if (font) *font = nullptr;
         return static_cast<HRESULT>(*armed);
     }

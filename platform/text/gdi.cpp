@@ -73,7 +73,7 @@ short ClampShort(int v) { return static_cast<short>(v < -32768 ? -32768 : v > 32
 }  // namespace
 
 HDC GetDC(HWND) {
-    if (platform::faults::Take("GetDC")) return nullptr;
+    if (platform::faults::Take<"GetDC">()) return nullptr;
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     const std::uintptr_t stock = r.StockFont();
@@ -89,7 +89,7 @@ int ReleaseDC(HWND, HDC dc) {
 }
 
 HFONT CreateFontIndirectA(const LOGFONTA* logFont) {
-    if (platform::faults::Take("CreateFontIndirectA") || !logFont) return nullptr;
+    if (platform::faults::Take<"CreateFontIndirectA">() || !logFont) return nullptr;
     const std::string_view face(logFont->lfFaceName, strnlen(logFont->lfFaceName, LF_FACESIZE));
     auto font = std::make_shared<GdiFont>();
     font->font = Font::Open(face, logFont->lfHeight, logFont->lfWidth);
@@ -144,7 +144,7 @@ BOOL DeleteObject(HGDIOBJ object) {
 }
 
 BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics) {
-    if (platform::faults::Take("GetTextMetricsA") || !metrics) return FALSE;
+    if (platform::faults::Take<"GetTextMetricsA">() || !metrics) return FALSE;
     auto font = SelectedFont(dc);
     if (!font || !font->font) return FALSE;
     const platform::text::FontMetrics& m = font->font->Metrics();
@@ -169,7 +169,7 @@ BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics) {
 
 DWORD GetGlyphOutlineA(HDC dc, UINT character, UINT format, GLYPHMETRICS* metrics, DWORD bufferSize,
                        LPVOID buffer, const MAT2* transform) {
-    if (auto armed = platform::faults::Take("GetGlyphOutlineA")) return static_cast<DWORD>(*armed);
+    if (auto armed = platform::faults::Take<"GetGlyphOutlineA">()) return static_cast<DWORD>(*armed);
     if (!metrics || !transform || !IsIdentity(*transform)) return GDI_ERROR;
     int levels = 0;  // grey levels - 1; 0 for one bit a pixel
     switch (format) {

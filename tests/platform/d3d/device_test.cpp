@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/d3d/band_workers.h"
 #include "platform/d3d/rasterizer_simd.h"
@@ -120,10 +122,12 @@ TEST_F(DeviceStateTest, CreateDeviceChecksItsArguments) {
 }
 
 // The picture loader thread makes and fills textures while the main thread
-// draws with others.
+// draws with others, and reads the texture the main thread draws with: its
+// lock finishes the main thread's waiting draws on the loader's thread.
 TEST_F(DeviceStateTest, ThreadedTextureCreationWhileDrawing) {
     auto file = d3d_test::MakeBmp(24, 16, 16, std::vector<std::uint32_t>(256, 0x00FF00));
-    std::atomic<int> made{0};
+    IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFFFF0000});
+    std::atomic<int> made{0}, read{0};
     std::thread loader([&] {
         for (int i = 0; i < 40; ++i) {
             IDirect3DTexture9* t = nullptr;
@@ -134,9 +138,13 @@ TEST_F(DeviceStateTest, ThreadedTextureCreationWhileDrawing) {
                 ++made;
                 t->Release();
             }
+            D3DLOCKED_RECT locked{};
+            if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) {
+                if (*static_cast<const std::uint32_t*>(locked.pBits) == 0xFFFF0000u) ++read;
+                texture->UnlockRect(0);
+            }
         }
     });
-    IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFFFF0000});
     for (int frame = 0; frame < 40; ++frame) {
         ClearAll();
         device->SetTexture(0, texture);
@@ -146,6 +154,7 @@ TEST_F(DeviceStateTest, ThreadedTextureCreationWhileDrawing) {
     }
     loader.join();
     EXPECT_EQ(made.load(), 40);
+    EXPECT_EQ(read.load(), 40);
     EXPECT_EQ(platform::headless::LastPresentedFrame().At(10, 10), 0xFFFF0000u);
     texture->Release();
 }
@@ -486,25 +495,50 @@ TEST_F(WaitingDrawTest, ThreadedBandsDrawWhatOneThreadDraws) {
 }
 
 // With a bound set, pictures are shared out among the threads from one that
-// takes a thread longer than the bound on, until one takes less than three
-// quarters of it; without one, always.
-TEST(DrawingThreads, PicturesAreSharedOutOnlyWhileHeavy) {
+// takes a thread longer than the bound on, while sharing pays (done in three
+// quarters of the time one thread took, for at most an eighth more in all)
+// and until one takes less than three quarters of the bound; a second's
+// pictures are drawn alone after one that did not pay, and while sharing,
+// every sixteenth alone.  Without a bound, always.
+TEST(DrawingThreads, PicturesAreSharedOutWhileHeavyAndWhileItPays) {
     using std::chrono::microseconds;
+    const std::string alone(platform::d3d::PictureSharing::kHoldOff, '.');
     const struct {
-        microseconds bound, last;
-        bool shared, next;
+        const char* what;
+        microseconds bound;
+        std::vector<int> pictures;  // what each takes one thread, in microseconds
+        int sharedElapsed, sharedBands;  // a shared picture's, in tenths of what it takes one thread
+        std::string drawn;               // per picture: S shared out, . alone
     } cases[] = {
-        {microseconds(0), microseconds(0), false, true},
-        {microseconds(0), microseconds(0), true, true},
-        {microseconds(4000), microseconds(3999), false, false},
-        {microseconds(4000), microseconds(4000), false, true},
-        {microseconds(4000), microseconds(3000), true, true},
-        {microseconds(4000), microseconds(2999), true, false},
+        {"light", microseconds(4000), std::vector<int>(6, 3000), 4, 11, "......"},
+        {"heavy, sharing pays", microseconds(4000), std::vector<int>(20, 5000), 4, 11, "." + std::string(16, 'S') + ".SS"},
+        {"at the bound", microseconds(4000), std::vector<int>(3, 4000), 4, 11, ".SS"},
+        {"just under it", microseconds(4000), std::vector<int>(3, 3999), 4, 11, "..."},
+        {"heavy, not sooner", microseconds(4000), std::vector<int>(64, 5000), 8, 10, ".S" + alone + ".S"},
+        {"heavy, dearer in all", microseconds(4000), std::vector<int>(64, 5000), 4, 12, ".S" + alone + ".S"},
+        // Shared, a picture's bands add up to a tenth more than one thread takes.
+        {"lighter, then light", microseconds(4000), {5000, 3000, 2000, 3000, 4000, 4000}, 4, 11, ".SS..S"},
+        {"a lighter picture drawn alone while shared", microseconds(4000), [] {
+             std::vector<int> p(17, 5000);
+             p.insert(p.end(), 4, 3500);
+             return p;
+         }(), 4, 11, "." + std::string(16, 'S') + ".SSS"},
+        {"no bound", microseconds(0), {100, 100, 100}, 9, 20, "SSS"},
     };
     for (const auto& c : cases) {
         platform::d3d::UseDrawingThreads(4, c.bound);
-        EXPECT_EQ(platform::d3d::ShareNextPicture(c.last, c.shared), c.next)
-            << c.bound.count() << " us, last " << c.last.count() << " us, shared " << c.shared;
+        platform::d3d::PictureSharing sharing;
+        std::string drawn;
+        for (int alone : c.pictures) {
+            const bool shared = sharing.Next();
+            const microseconds one(alone);
+            if (shared)
+                sharing.Drawn(one * c.sharedBands / 10, one * c.sharedElapsed / 10, true);
+            else
+                sharing.Drawn(one, one, false);
+            drawn += shared ? 'S' : '.';
+        }
+        EXPECT_EQ(drawn, c.drawn) << c.what;
     }
     platform::d3d::UseDrawingThreads(1);
 }

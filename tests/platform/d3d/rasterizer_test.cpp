@@ -1,6 +1,8 @@
 // The rasteriser's rules, pixel by pixel: coverage and the fill rule,
 // culling, depth, the alpha test, blending, texture stage and sampling.
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -30,6 +32,24 @@ protected:
             for (int x = 0; x < w; ++x)
                 if (Pixel(x, y) & 0xFFFFFF) out.insert({x, y});
         return out;
+    }
+    // The picture `draw` leaves, then where it wrote depths: a plain quad
+    // just behind everything (depth 0.45) shows through only where it did
+    // not.  `texture` is on stage 0 again afterwards.
+    std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> PictureAndDepths(
+        IDirect3DTexture9* texture, const std::function<void()>& draw) {
+        draw();
+        std::vector<std::uint32_t> picture = BackBuffer();
+        device->SetTexture(0, nullptr);
+        Fan(Quad(-1, -1, 641, 481, 0.45f, 0xFFFFFFFF));
+        device->SetTexture(0, texture);
+        return {picture, BackBuffer()};
+    }
+    static void ExpectSame(const std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>>& a,
+                           const std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>>& b,
+                           const std::string& where) {
+        EXPECT_EQ(d3d_test::FirstDifference(a.first, b.first), "none") << "colour; " << where;
+        EXPECT_EQ(d3d_test::FirstDifference(a.second, b.second), "none") << "depth; " << where;
     }
     static std::set<std::pair<int, int>> Box(int x0, int y0, int x1, int y1) {
         std::set<std::pair<int, int>> out;
@@ -358,25 +378,82 @@ TEST_F(RasterTest, AQuadDrawsWhatItsTwoTrianglesDraw) {
         std::vector<Vertex> quad = Quad(c.x0, c.y0, c.x1, c.y1, 0.4f, c.colour, c.u0, c.v0, c.u1, c.v1);
         if (c.bottomColour) quad[2].diffuse = quad[3].diffuse = c.bottomColour;
         if (c.reversed) std::swap(quad[1], quad[3]);
-        std::vector<std::uint32_t> pictures[2], depths[2];
-        for (int way = 0; way < 2; ++way) {
-            ClearAll(0x00406080);
-            Fan(Quad(40, 10, 90, 60, 0.3f, 0xFF102030));  // nearer: hides part of the quad
-            if (way == 0) {
-                Fan(quad);
-            } else {
-                Fan({quad[0], quad[1], quad[2]});
-                Fan({quad[0], quad[2], quad[3]});
-            }
-            pictures[way] = BackBuffer();
-            // A plain quad just behind shows where the quad wrote its depth.
-            device->SetTexture(0, nullptr);
-            Fan(Quad(-1, -1, 641, 481, 0.45f, 0xFFFFFFFF));
-            device->SetTexture(0, texture);
-            depths[way] = BackBuffer();
+        auto drawn = [&](bool asTriangles) {
+            return PictureAndDepths(texture, [&] {
+                ClearAll(0x00406080);
+                Fan(Quad(40, 10, 90, 60, 0.3f, 0xFF102030));  // nearer: hides part of the quad
+                if (!asTriangles) {
+                    Fan(quad);
+                } else {
+                    Fan({quad[0], quad[1], quad[2]});
+                    Fan({quad[0], quad[2], quad[3]});
+                }
+            });
+        };
+        ExpectSame(drawn(false), drawn(true), "case at " + std::to_string(c.x0) + "," + std::to_string(c.y0));
+    }
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+// Turned filtered sprites (effects and glows) take a shorter way when their
+// texels clamp; inside the texture, wrapping reads the same texels the
+// pixel-by-pixel way does.  Each case is drawn both ways over a picture
+// already there, with depth and blending on; the pictures and the depths
+// they leave must be the same.
+TEST_F(RasterTest, ATurnedFilteredSpriteDrawsWhatThePixelByPixelWayDraws) {
+    std::vector<std::uint32_t> texels(128 * 64);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<std::uint32_t>(i * 2654435761u) | (i % 7 == 0 ? 0u : (i % 3 == 0 ? 0xFF000000u : 0x60000000u));
+    IDirect3DTexture9* texture = MakeTexture(128, 64, texels);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAREF, 0x40);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);  // texture times diffuse, as sprites
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetTexture(0, texture);
+    const struct {
+        float cx, cy, size, angle;  // centre, side on the screen, turn in radians
+        D3DCOLOR colour;
+        DWORD destBlend;
+        BOOL depthWrite;
+    } cases[] = {
+        {100.3f, 80.6f, 60, 0.3f, 0xFFFFFFFF, D3DBLEND_ONE, FALSE},        // an effect, additive
+        {300.5f, 200.5f, 700, 2.1f, 0xFF050505, D3DBLEND_ONE, FALSE},      // a glow five times its size, nearly black
+        {320.0f, 240.0f, 20, -0.7f, 0xC0FF8040, D3DBLEND_INVSRCALPHA, TRUE},  // small, tinted, writing depths
+        {630.2f, 10.9f, 90, 1.5708f, 0x80FFFFFF, D3DBLEND_INVSRCALPHA, FALSE},  // a quarter turn, clipped
+        {60.0f, 420.0f, 300, 3.6f, 0xFFFFFFFF, D3DBLEND_ONE, TRUE},        // turned past half, clipped
+    };
+    for (const auto& c : cases) {
+        device->SetRenderState(D3DRS_DESTBLEND, c.destBlend);
+        device->SetRenderState(D3DRS_ZWRITEENABLE, c.depthWrite);
+        // The texture's inner part, away from its rim, so that wrapping meets no edge.
+        const float u[4] = {0.125f, 0.75f, 0.75f, 0.125f}, v[4] = {0.1875f, 0.1875f, 0.75f, 0.75f};
+        std::vector<Vertex> quad(4);
+        for (int i = 0; i < 4; ++i) {
+            const float corner = c.angle + 0.7853982f + 1.5707964f * static_cast<float>(i);
+            quad[i] = {c.cx + c.size * 0.7071f * std::cos(corner) - 0.5f, c.cy + c.size * 0.7071f * std::sin(corner) - 0.5f,
+                       0.4f, 1, c.colour, u[i], v[i]};
         }
-        EXPECT_EQ(d3d_test::FirstDifference(pictures[0], pictures[1]), "none") << "colour; case at " << c.x0 << "," << c.y0;
-        EXPECT_EQ(d3d_test::FirstDifference(depths[0], depths[1]), "none") << "depth; case at " << c.x0 << "," << c.y0;
+        auto drawn = [&](DWORD address) {
+            device->SetSamplerState(0, D3DSAMP_ADDRESSU, address);
+            device->SetSamplerState(0, D3DSAMP_ADDRESSV, address);
+            return PictureAndDepths(texture, [&] {
+                ClearAll(0x00406080);
+                device->SetTexture(0, nullptr);
+                device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+                Fan(Quad(c.cx - 20, c.cy - 20, c.cx + 30, c.cy + 30, 0.3f, 0xFF102030));  // nearer: hides part of it
+                device->SetRenderState(D3DRS_ZWRITEENABLE, c.depthWrite);
+                device->SetTexture(0, texture);
+                Fan(quad);
+            });
+        };
+        ExpectSame(drawn(D3DTADDRESS_CLAMP), drawn(D3DTADDRESS_WRAP),
+                   "case at " + std::to_string(c.cx) + "," + std::to_string(c.cy));
     }
     device->SetTexture(0, nullptr);
     texture->Release();

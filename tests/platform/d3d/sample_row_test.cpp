@@ -1,6 +1,6 @@
-// The filtered row sampler behind effects drawn larger or mirrored: every
-// sample equals the direct bilinear mix of its four texels, whichever of
-// its several-pixels-at-once ways makes it, at every vector width this
+// The filtered row samplers behind effects drawn larger, mirrored or turned:
+// every sample equals the direct bilinear mix of its four texels, whichever
+// of their several-pixels-at-once ways makes it, at every vector width this
 // processor has.
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 namespace {
 
 using platform::d3d::SampleLinearRow;
+using platform::d3d::SampleLinearSloped;
 using platform::d3d::UseVectors;
 using platform::d3d::VectorWidth;
 using platform::d3d::WidestVectors;
@@ -142,6 +143,63 @@ TEST(SampleLinearRow, EverySampleIsTheDirectMixOfItsFourTexels) {
                 std::string wrong;
                 for (int k = 0; k < c.count && wrong.empty(); ++k)
                     if (out[k] != Direct(row0, row1, c.width, c.fy, c.s + k * c.ds)) wrong = "pixel " + std::to_string(k);
+                const std::string where = std::string(c.what) + (extremes ? ", extreme texels, " : ", ") + Name(width);
+                EXPECT_EQ(wrong, "") << where;
+                EXPECT_EQ(out[c.count], 0xDEADBEEFu) << where << ": wrote past the run";
+            }
+    }
+}
+
+// A row whose texture position moves both ways (a sprite drawn turned): the
+// texels clamp on both axes.
+TEST(SampleLinearSloped, EverySampleIsTheDirectMixOfItsFourTexels) {
+    constexpr std::int64_t kTexel = 65536;
+    struct Case {
+        const char* what;
+        std::int64_t s, t, ds, dt;
+        int count, width = 96, height = 64;
+    } cases[] = {
+        {"turned a little, inside", 10 * kTexel + 1234, 5 * kTexel + 777, kTexel - 3000, 9000, 60},
+        {"turned a quarter", 40 * kTexel + 99, 3 * kTexel + 5, 0, kTexel, 50},
+        {"turned half round and more", 90 * kTexel + 12345, 60 * kTexel + 54321, -kTexel + 100, -7000, 80},
+        {"drawn five times its size", 2 * kTexel + 40000, 50 * kTexel + 3, 11000, -5000, 300},
+        {"drawn at a third", 1 * kTexel, 1 * kTexel, 3 * kTexel - 1, 2 * kTexel + 7, 40},
+        {"from outside the left and top, across, out at the right", -20 * kTexel, -9 * kTexel + 5, 2 * kTexel - 9,
+         kTexel + 300, 70},
+        {"from outside the bottom, up and out at the top", 30 * kTexel + 8, 70 * kTexel, 5000, -kTexel - 11, 90},
+        {"along the last column and row", 94 * kTexel + 65535, 62 * kTexel + 65535, -100, -3, 20},
+        {"past the last column and row", 94 * kTexel + 5, 62 * kTexel + 5, 40000, 30000, 30},
+        {"never inside", -50 * kTexel, 10 * kTexel, 3000, 2000, 25},
+        {"one pixel", 5 * kTexel + 1, 5 * kTexel + 2, 1000, 1000, 1},
+        {"seven pixels", 5 * kTexel + 1, 5 * kTexel + 2, 1000, 1000, 7},
+        {"nine pixels", 5 * kTexel + 1, 5 * kTexel + 2, 1000, 1000, 9},
+        {"none", 5 * kTexel, 5 * kTexel, 1000, 1000, 0},
+        {"steps of hundreds of texels", 0, 0, 300 * kTexel, 200 * kTexel + 5, 12},
+        {"a texture one texel wide", -kTexel, 3 * kTexel, 7000, 9000, 20, 1, 16},
+        {"a texture one texel high", 3 * kTexel, -kTexel, 9000, 7000, 20, 16, 1},
+    };
+    EveryWidth every;
+    for (VectorWidth width : every.widths()) {
+        UseVectors(width);
+        for (bool extremes : {false, true})
+            for (const Case& c : cases) {
+                // The rows `pitch` apart, the last ending the allocation.
+                const int pitch = c.width + 3;
+                std::vector<std::uint32_t> texels = Rows(pitch * c.height / 2 + 1, extremes);
+                texels.resize(static_cast<std::size_t>(pitch) * (c.height - 1) + c.width);
+                texels.shrink_to_fit();
+                auto row = [&](std::int64_t y) {
+                    return texels.data() + static_cast<std::size_t>(y < 0 ? 0 : (y >= c.height ? c.height - 1 : y)) * pitch;
+                };
+                std::vector<std::uint32_t> out(c.count + 1, 0xDEADBEEFu);
+                SampleLinearSloped(texels.data(), static_cast<std::size_t>(pitch), c.width, c.height, c.s, c.t, c.ds, c.dt,
+                                   c.count, out.data());
+                std::string wrong;
+                for (int k = 0; k < c.count && wrong.empty(); ++k) {
+                    const std::int64_t s = c.s + k * c.ds, t = c.t + k * c.dt;
+                    const int fy = static_cast<int>((t >> 8) & 0xFF);
+                    if (out[k] != Direct(row(t >> 16), row((t >> 16) + 1), c.width, fy, s)) wrong = "pixel " + std::to_string(k);
+                }
                 const std::string where = std::string(c.what) + (extremes ? ", extreme texels, " : ", ") + Name(width);
                 EXPECT_EQ(wrong, "") << where;
                 EXPECT_EQ(out[c.count], 0xDEADBEEFu) << where << ": wrote past the run";

@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "platform/core/backend.h"
+#include "platform/core/clock.h"
 #include "platform/core/faults.h"
 #include "platform/d3d/draw_record.h"
 #include "platform/sound/dsound.h"
 #include "platform/sound/headless_audio.h"
+#include "platform/sound/mixer.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -164,6 +166,59 @@ TEST_F(HeadlessSound, ResamplesAnyPcmToTheOutput) {
     for (std::size_t i = 16; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
 }
 
+// Every output frame of a 16-bit sound resampled to the output is the blend
+// of its two source frames under the cursor, scaled by the gain: at rates
+// below and above the output's, looping and played once, at full and at a
+// lower volume.
+TEST_F(HeadlessSound, EveryResampledFrameIsTheBlendOfItsTwoSourceFrames) {
+    constexpr int kFrames = 4999;
+    std::vector<std::int16_t> samples(kFrames);
+    std::uint32_t seed = 4321;
+    for (std::int16_t& sample : samples) {
+        seed = seed * 1664525u + 1013904223u;
+        sample = static_cast<std::int16_t>(seed >> 16);
+    }
+    samples[10] = 32767;  // the extremes next to each other
+    samples[11] = -32768;
+    for (DWORD rate : {11025u, 22050u, 32000u, 44000u, 48000u})
+        for (bool looping : {false, true})
+            for (LONG volume : {0L, -600L}) {
+                SCOPED_TRACE(std::to_string(rate) + (looping ? " Hz, looping, " : " Hz, once, ") + std::to_string(volume));
+                auto* buffer = MakeBuffer(Pcm(1, rate, 16), Samples16(samples));
+                ASSERT_EQ(buffer->SetVolume(volume), DS_OK);
+                ASSERT_EQ(buffer->Play(0, 0, looping ? DSBPLAY_LOOPING : 0), DS_OK);
+                const std::vector<std::int16_t> out = Run(300);
+                buffer->Stop();
+                const std::int64_t gain = platform::sound::GainForVolume(volume);
+                const std::uint64_t step = (static_cast<std::uint64_t>(rate) << 32) / 44100;
+                const std::uint64_t length = static_cast<std::uint64_t>(kFrames) << 32;
+                std::uint64_t position = 0;
+                bool ended = false;
+                std::string wrong;
+                for (std::size_t i = 0; i < out.size() / 2 && wrong.empty(); ++i) {
+                    if (position >= length) {
+                        if (looping)
+                            position -= length;
+                        else
+                            ended = true;
+                    }
+                    std::int64_t expected = 0;
+                    if (!ended) {
+                        const auto index = static_cast<std::size_t>(position >> 32);
+                        const std::size_t next = index + 1 < kFrames ? index + 1 : (looping ? 0 : index);
+                        const std::int64_t a = samples[index], b = samples[next];
+                        const std::int64_t left = a + (((b - a) * static_cast<std::int64_t>((position >> 16) & 0xFFFF)) >> 16);
+                        expected = (left * gain) >> 16;
+                        position += step;
+                    }
+                    if (out[i * 2] != expected || out[i * 2 + 1] != expected)
+                        wrong = "frame " + std::to_string(i) + ": " + std::to_string(out[i * 2]) + ", not " +
+                                std::to_string(expected);
+                }
+                EXPECT_EQ(wrong, "");
+            }
+}
+
 TEST_F(HeadlessSound, ALoopingSoundBlendsItsLastFrameIntoItsFirst) {
     // 8-bit mono at 22050 Hz, looping: the output frame between the last
     // source frame and the first of the next lap is their blend.
@@ -222,6 +277,39 @@ TEST_F(HeadlessSound, ASilentSoundKeepsTimeWithAHeardOne) {
         heard->Stop();
         silent->Stop();
     }
+}
+
+// Past about three minutes the oldest output is dropped: what is kept runs
+// on without a gap to the newest frame, and what was mixed before a take is
+// the start of the next.
+TEST_F(HeadlessSound, AFullCaptureKeepsTheNewestOutputWhole) {
+    constexpr int kFrames = 4409;  // a lap that no step of the mixer divides
+    std::vector<std::int16_t> lap(kFrames);
+    for (int i = 0; i < kFrames; ++i) lap[i] = static_cast<std::int16_t>(i - 2000);
+    auto* buffer = MakeBuffer(Pcm(1, 44100, 16), Samples16(lap));
+    const std::uint64_t start = platform::headless::MixedFrameCount();
+    buffer->Play(0, 0, DSBPLAY_LOOPING);
+    auto expectLaps = [&](const std::vector<std::int16_t>& out, std::uint64_t from) {
+        for (std::size_t i = 0; i < out.size() / 2; ++i) {
+            const std::int16_t expected = lap[(from + i) % kFrames];
+            if (out[i * 2] != expected || out[i * 2 + 1] != expected) {
+                ADD_FAILURE() << "frame " << from + i << " is " << out[i * 2] << ", " << out[i * 2 + 1] << ", not "
+                              << expected;
+                return;
+            }
+        }
+    };
+    platform::headless::AdvanceClock(200'000);
+    const std::uint64_t mixed = platform::headless::MixedFrameCount() - start;
+    ASSERT_EQ(mixed, 200u * 44100);
+    auto out = platform::headless::TakeMixedAudio();
+    EXPECT_GE(out.size() / 2, 90u * 44100);
+    EXPECT_LE(out.size() / 2, 200u * 44100 - 1);
+    expectLaps(out, mixed - out.size() / 2);
+    platform::headless::AdvanceClock(1000);
+    out = platform::headless::TakeMixedAudio();
+    ASSERT_EQ(out.size(), 2u * 44100);
+    expectLaps(out, mixed);
 }
 
 // With the host's recording off nothing is kept, but the sound plays on as
