@@ -528,7 +528,6 @@ inline int Clamp(std::int64_t i, int width) {
     return static_cast<int>(i < 0 ? 0 : (i >= width ? width - 1 : i));
 }
 
-#if !defined(__SSE2__)
 inline std::uint32_t LinearTexel(const std::uint32_t* row0, const std::uint32_t* row1, int x0, int x1, int fx, int fy) {
     std::uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
@@ -538,7 +537,6 @@ inline std::uint32_t LinearTexel(const std::uint32_t* row0, const std::uint32_t*
     }
     return out;
 }
-#endif
 
 }  // namespace
 

@@ -123,15 +123,15 @@ __attribute__((target("avx2"))) std::size_t MixMono16Wide(const Voice& v, std::u
                                        static_cast<long long>(position + 3 * step));
     __m256i second = _mm256_add_epi64(first, _mm256_set1_epi64x(static_cast<long long>(4 * step)));
     const __m256i eight = _mm256_set1_epi64x(static_cast<long long>(8 * step));
-    // The eight positions' high or low halves, in order.
-    auto halves = [&](int pick) __attribute__((target("avx2"))) {
-        const __m256 mixed = _mm256_shuffle_ps(_mm256_castsi256_ps(first), _mm256_castsi256_ps(second), pick);
-        return _mm256_permute4x64_epi64(_mm256_castps_si256(mixed), 0xD8);
-    };
     std::size_t k = 0;
     for (; k + 8 <= count && ((position + 7 * step) >> 32) + 1 < v.frames; k += 8, position += 8 * step) {
-        const __m256i index = halves(_MM_SHUFFLE(3, 1, 3, 1));
-        const __m256i fraction = _mm256_srli_epi32(halves(_MM_SHUFFLE(2, 0, 2, 0)), 16);
+        // The eight positions' high halves and low halves, each in order.
+        const __m256 f = _mm256_castsi256_ps(first), g = _mm256_castsi256_ps(second);
+        const __m256i index =
+            _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(f, g, _MM_SHUFFLE(3, 1, 3, 1))), 0xD8);
+        const __m256i low16 =
+            _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(f, g, _MM_SHUFFLE(2, 0, 2, 0))), 0xD8);
+        const __m256i fraction = _mm256_srli_epi32(low16, 16);
         __m256i pair;
         if (const std::uint64_t base = position >> 32; slow && base + 16 < v.frames) {
             const __m256i from = _mm256_sub_epi32(index, _mm256_set1_epi32(static_cast<int>(base)));  // 0 to 7
