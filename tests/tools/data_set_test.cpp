@@ -163,10 +163,7 @@ TEST_F(DataSet, PicturesDecodeToTheirSizeCellsAndKey) {
         const bool paletted = a.kind == AssetKind::PalettedPicture;
         if (a.kind != AssetKind::Picture && !paletted) continue;
         SCOPED_TRACE(a.name);
-        CheckPictureCells(device, a, Load(a), [&](int i) {
-            return hm::tools::IsSoftCell(a, i) ? hm::tools::SoftCellColour(a.colourBase + i)
-                                               : hm::tools::CellColour(a.colourBase + i);
-        });
+        CheckPictureCells(device, a, Load(a), [&](int i) { return hm::tools::CellFill(a, i); });
     }
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "chara/character_effect_cells.h"
+#include "tools/lib/lettering.h"
 
 namespace hm::tools {
 
@@ -83,6 +84,7 @@ void AddPortraits(std::vector<Asset>& m) {
         Asset a = PictureAsset("cgraphic.vuk", name, 640, 480, 0xFFFF00FF, {{0, 0, 640, 408}, {0, 0, 640, 480}});
         a.colourBase = 2 * roster;
         a.label = roster;
+        a.character = roster < 30 ? kRosterNames[roster] : "?";
         m.push_back(std::move(a));
     }
 }
@@ -245,8 +247,11 @@ void AddRaceCourses(std::vector<Asset>& m) {
 }
 
 void AddStages(std::vector<Asset>& m) {
-    Asset arena = PictureAsset("sgra.vuk", "KakutouStage00.bmp", 736, 384, 0xFF000000, Grid(736, 384, 92, 128));
+    // The fight's camera shows 624 pixels from x 0 to 132: 20 more than the
+    // arena's cell.
+    Asset arena = PictureAsset("sgra.vuk", "KakutouStage00.bmp", 768, 384, 0xFF000000, Grid(768, 384, 96, 128));
     arena.colourBase = 100;
+    arena.calm = true;
     m.push_back(std::move(arena));
     m.push_back(RecordAsset("stage.vuk", "Kakutou00.stg", AssetKind::Stage, FightArena()));
 
@@ -257,6 +262,7 @@ void AddStages(std::vector<Asset>& m) {
         Asset map = PictureAsset("sgra.vuk", s.map, s.width, s.height, 0xFF000000,
                                  Grid(s.width, s.height, 160, s.height / rows));
         map.colourBase = 130 + 20 * static_cast<int>(n);
+        map.calm = true;
         m.push_back(std::move(map));
         char name[32];
         std::snprintf(name, sizeof name, "race%02d.stg", static_cast<int>(n) + 1);
@@ -361,6 +367,7 @@ void AddCharacterSheets(std::vector<Asset>& m) {
             Asset a = PalettedAsset("image.vuk", name, 9 * w, 1024, cells);
             a.cellNumbers = numbers;
             a.facing = facing;
+            a.character = kRosterNames[roster];
             m.push_back(std::move(a));
         }
     }
@@ -420,10 +427,14 @@ void AddEffectSheets(std::vector<Asset>& m) {
     constexpr int kZanibe = 10;
     for (int roster = 0; roster < 30; ++roster) {
         std::vector<CellRect> cells;
+        // Every pixel the row's rectangle touches: a cell that starts a
+        // fraction into a pixel reads into the pixel after its width.
         for (const EffectCellRow& row : kCharacterEffectCells)
-            if (row.roster == roster)
-                cells.push_back({static_cast<int>(row.x), static_cast<int>(row.y), static_cast<int>(row.w),
-                                 static_cast<int>(row.h)});
+            if (row.roster == roster) {
+                const int x = static_cast<int>(std::floor(row.x)), y = static_cast<int>(std::floor(row.y));
+                cells.push_back({x, y, static_cast<int>(std::ceil(row.x + row.w)) - x,
+                                 static_cast<int>(std::ceil(row.y + row.h)) - y});
+            }
         if (cells.empty()) continue;
         std::vector<int> numbers;
         if (roster == kZanibe) {
@@ -445,6 +456,7 @@ void AddEffectSheets(std::vector<Asset>& m) {
         a.cellNumbers = std::move(numbers);
         a.colourBase = 64;
         a.soft = true;
+        a.character = kRosterNames[roster];
         m.push_back(std::move(a));
     }
 }
@@ -542,6 +554,7 @@ void AddSelection(std::vector<Asset>& m) {
         AddRun(card, 0, 0, w, h, 0, h, 4);
         Asset a = PalettedAsset("image.vuk", std::string(kRosterNames[roster]) + "_cc.bmp", 128, 512, std::move(card));
         a.label = roster;
+        a.character = kRosterNames[roster];
         m.push_back(std::move(a));
     }
 }
@@ -749,15 +762,25 @@ constexpr DrawnRect kDrawnRects[] = {
     {nullptr, 0, 0, 0, 0, false},
 };
 
-// Each picture's cells listed by hand, then the rectangles drawn beside them.
+// Each picture's cells listed by hand, then the rectangles drawn beside
+// them; a recorded listed cell is soft or not as the runs draw it.
 void AddDrawnRects(std::vector<Asset>& m) {
     for (Asset& a : m) {
         if (a.kind != AssetKind::Picture && a.kind != AssetKind::PalettedPicture) continue;
         a.listedCells = a.cells.size();
+        a.drawnAdded.assign(a.cells.size(), -1);
         for (const DrawnRect& r : kDrawnRects) {
             if (!r.picture || a.name != r.picture) continue;
-            if (r.soft) a.softCells.push_back(static_cast<int>(a.cells.size()));
-            a.cells.push_back({r.x, r.y, r.w, r.h});
+            const CellRect rect{r.x, r.y, r.w, r.h};
+            bool listed = false;
+            for (std::size_t i = 0; i < a.listedCells; ++i)
+                if (a.cells[i] == rect) {
+                    a.drawnAdded[i] = r.soft;
+                    listed = true;
+                }
+            if (listed) continue;
+            a.cells.push_back(rect);
+            a.drawnAdded.push_back(r.soft);
         }
     }
 }
@@ -829,9 +852,37 @@ int FitScale(int n, int w, int h, int limit) {
     return 0;
 }
 
-bool IsDark(std::uint32_t rgb) {
+int Lightness(std::uint32_t rgb) {
     const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-    return r * 3 + g * 6 + b < 1400;
+    return r * 3 + g * 6 + b;
+}
+
+bool IsDark(std::uint32_t rgb) { return Lightness(rgb) < 1400; }
+
+// Each of red, green and blue times weight / 256.
+std::uint32_t Dimmed(std::uint32_t colour, std::uint32_t weight) {
+    std::uint32_t out = colour & 0xFF000000u;
+    for (int shift : {0, 8, 16}) out |= (((colour >> shift) & 0xFF) * weight >> 8) << shift;
+    return out;
+}
+
+// from + (to - from) * weight / 255, per component.
+std::uint32_t Mixed(std::uint32_t from, std::uint32_t to, int weight) {
+    std::uint32_t out = 0xFF000000u;
+    for (int shift : {0, 8, 16}) {
+        const int a = (from >> shift) & 0xFF, b = (to >> shift) & 0xFF;
+        out |= static_cast<std::uint32_t>(a + (b - a) * weight / 255) << shift;
+    }
+    return out;
+}
+
+// Every component moved by delta, within 0x01..0xFF.
+std::uint32_t Shifted(std::uint32_t colour, int delta) {
+    std::uint32_t out = 0xFF000000u;
+    for (int shift : {0, 8, 16})
+        out |= static_cast<std::uint32_t>(std::clamp(static_cast<int>((colour >> shift) & 0xFF) + delta, 1, 255))
+               << shift;
+    return out;
 }
 
 // Cells drawn largest first, so that a small cell lying on a large one stays
@@ -845,6 +896,16 @@ std::vector<int> DrawOrder(const std::vector<CellRect>& cells) {
     return order;
 }
 
+bool Inside(const CellRect& inner, const CellRect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+// A captioned cell shows its text instead of its number.
+bool Captioned(const Asset& a, const CellRect& c) {
+    return std::any_of(a.captions.begin(), a.captions.end(), [&](const Caption& t) { return Inside(t.at, c); });
+}
+
 // One cell filled and outlined.  fill and ink are pixel values of the
 // picture (colours, or palette indices).
 void DrawCell(Bmp& bmp, const CellRect& c, std::uint32_t fill, std::uint32_t ink) {
@@ -856,9 +917,9 @@ void DrawCell(Bmp& bmp, const CellRect& c, std::uint32_t fill, std::uint32_t ink
 }
 
 // The cell's number at its bottom left corner (cells that share a top left
-// corner mostly differ in height).
-void DrawCellNumber(Bmp& bmp, const CellRect& c, int number, std::uint32_t ink) {
-    const int s = FitScale(number, c.w - 4, c.h - 4, std::clamp(std::min(c.w, c.h) / 16, 1, 6));
+// corner mostly differ in height), at most `limit` font pixels a dot.
+void DrawCellNumber(Bmp& bmp, const CellRect& c, int number, std::uint32_t ink, int limit = 6) {
+    const int s = FitScale(number, c.w - 4, c.h - 4, std::clamp(std::min(c.w, c.h) / 16, 1, limit));
     if (s > 0) DrawNumber(bmp, c.x + 2, c.y + c.h - 2 - 5 * s, number, s, ink);
 }
 
@@ -866,12 +927,11 @@ int NumberOf(const Asset& a, int i) {
     return static_cast<std::size_t>(i) < a.cellNumbers.size() ? a.cellNumbers[static_cast<std::size_t>(i)] : i;
 }
 
-// An arrow across the middle of the cell, its tip near the side the
+// An arrow across the cell at height midY, its tip near the side the
 // character faces, so that a sheet drawn for the wrong facing or mirrored
 // shows at once.
-void DrawFacingArrow(Bmp& bmp, const CellRect& c, int facing, std::uint32_t ink) {
+void DrawFacingArrow(Bmp& bmp, const CellRect& c, int midY, int facing, std::uint32_t ink) {
     const int m = std::max(2, std::min(c.w, c.h) / 8);
-    const int midY = c.y + c.h / 2;
     const int tip = facing > 0 ? c.x + c.w - 4 : c.x + 3;
     const int back = facing > 0 ? tip - 3 * m : tip + 3 * m;
     bmp.FillRect(std::min(tip, back), midY - m / 4, std::abs(tip - back) + 1, std::max(1, m / 2), ink);
@@ -886,13 +946,6 @@ void DrawLabel(Bmp& bmp, int label, std::uint32_t ink) {
     if (s > 0) DrawNumber(bmp, (bmp.width - NumberWidth(label, s)) / 2, (bmp.height - 5 * s) / 2, label, s, ink);
 }
 
-// Each of red, green and blue times weight / 256.
-std::uint32_t Dimmed(std::uint32_t colour, std::uint32_t weight) {
-    std::uint32_t out = colour & 0xFF000000u;
-    for (int shift : {0, 8, 16}) out |= (((colour >> shift) & 0xFF) * weight >> 8) << shift;
-    return out;
-}
-
 // A cell of a soft picture: half strength in the middle, fading towards
 // black over the outer quarter of its smaller side.
 void DrawSoftCell(Bmp& bmp, const CellRect& c, std::uint32_t fill) {
@@ -904,26 +957,121 @@ void DrawSoftCell(Bmp& bmp, const CellRect& c, std::uint32_t fill) {
         }
 }
 
+// ---- Texts -------------------------------------------------------------------
+
+Lettering& Letters() {
+    thread_local Lettering lettering;
+    return lettering;
+}
+
+// The tallest font, up to `limit` pixels, at which the text fits a box of
+// w x h with a little room around it; 0 when it does not fit at 8 pixels.
+int FitTextHeight(std::string_view text, int w, int h, int limit) {
+    for (int height = std::min(limit, h - 2); height >= 8; --height)
+        if (Letters().Width(text, height) <= w - 4) return height;
+    return 0;
+}
+
+enum class Align { Centre, RowStart };
+
+// Where a text of the mask's size stands in the box: in its middle, or, as
+// menu rows are read, near the left edge of a box much wider than the text.
+std::pair<int, int> TextOrigin(const TextMask& mask, const CellRect& box, Align align) {
+    const bool left = align == Align::RowStart && box.w >= 3 * mask.width && box.w >= 100;
+    const int x = left ? box.x + 6 : box.x + (box.w - mask.width) / 2;
+    return {x, box.y + (box.h - mask.height) / 2};
+}
+
+// The text over the 24-bit picture inside the box, in `ink` blended by the
+// glyphs' coverage times weight / 255.
+void DrawText(Bmp& bmp, const CellRect& box, std::string_view text, int limit, std::uint32_t ink, int weight = 255,
+              Align align = Align::Centre) {
+    const int height = FitTextHeight(text, box.w, box.h, limit);
+    if (height == 0) return;
+    const TextMask mask = Letters().Render(text, height);
+    const auto [left, top] = TextOrigin(mask, box, align);
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x) {
+            const int px = left + x, py = top + y;
+            if (px < box.x || py < box.y || px >= box.x + box.w || py >= box.y + box.h) continue;
+            if (px < 0 || py < 0 || px >= bmp.width || py >= bmp.height) continue;
+            if (const int c = mask.At(x, y) * weight / 255; c > 0) bmp.At(px, py) = Mixed(bmp.At(px, py), ink, c);
+        }
+}
+
+// The text over an 8-bit picture inside the box: glyph pixels in palette
+// index `ink`, ringed by index `outline` so that it reads on any cell.
+void DrawOutlinedText(Bmp& bmp, const CellRect& box, std::string_view text, int limit, std::uint32_t ink,
+                      std::uint32_t outline) {
+    const int height = FitTextHeight(text, box.w, box.h, limit);
+    if (height == 0) return;
+    const TextMask mask = Letters().Render(text, height);
+    const auto [left, top] = TextOrigin(mask, box, Align::Centre);
+    const auto solid = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < mask.width && y < mask.height && mask.At(x, y) >= 112;
+    };
+    for (int y = -1; y <= mask.height; ++y)
+        for (int x = -1; x <= mask.width; ++x) {
+            const int px = left + x, py = top + y;
+            if (px < box.x || py < box.y || px >= box.x + box.w || py >= box.y + box.h) continue;
+            if (px < 0 || py < 0 || px >= bmp.width || py >= bmp.height) continue;
+            if (solid(x, y)) {
+                bmp.At(px, py) = ink;
+                continue;
+            }
+            bool ring = false;
+            for (int dy = -1; dy <= 1 && !ring; ++dy)
+                for (int dx = -1; dx <= 1 && !ring; ++dx) ring = solid(x + dx, y + dy);
+            if (ring) bmp.At(px, py) = outline;
+        }
+}
+
+// A caption: its text in the ink that reads on the fill under its middle;
+// a lit piece also gets a frame of that ink, a dim one greyed text.
+void DrawCaption(Bmp& bmp, const Caption& t) {
+    const CellRect& b = t.at;
+    const std::uint32_t under = bmp.At(b.x + b.w / 2, b.y + b.h / 2);
+    const std::uint32_t ink = IsDark(under) ? kInkLight : kInkDark;
+    if (!t.dim) {
+        bmp.FillRect(b.x + 1, b.y + 1, b.w - 2, 1, ink);
+        bmp.FillRect(b.x + 1, b.y + b.h - 2, b.w - 2, 1, ink);
+        bmp.FillRect(b.x + 1, b.y + 1, 1, b.h - 2, ink);
+        bmp.FillRect(b.x + b.w - 2, b.y + 1, 1, b.h - 2, ink);
+    }
+    DrawText(bmp, {b.x + 2, b.y + 1, b.w - 4, b.h - 2}, t.text, 28, ink, t.dim ? 150 : 255, Align::RowStart);
+}
+
 Bytes MakeTrueColourPicture(const Asset& a) {
     Bmp bmp(a.width, a.height, 24, a.soft && a.colourKey == 0 ? 0xFF000000u : BackgroundColour(a.colourKey));
     const std::vector<int> order = DrawOrder(a.cells);
     auto ink = [&](int i) {
         if (IsSoftCell(a, i)) return Dimmed(kInkLight, 96);
-        return IsDark(CellColour(a.colourBase + i)) ? kInkLight : kInkDark;
+        if (a.calm) return Shifted(CellFill(a, i), 0x14);
+        return IsDark(CellFill(a, i)) ? kInkLight : kInkDark;
     };
     for (int i : order) {
         if (IsSoftCell(a, i))
             DrawSoftCell(bmp, a.cells[i], CellColour(a.colourBase + i));
         else
-            DrawCell(bmp, a.cells[i], CellColour(a.colourBase + i), ink(i));
+            DrawCell(bmp, a.cells[i], CellFill(a, i), a.calm ? Shifted(CellFill(a, i), -0x0C) : ink(i));
     }
-    for (int i : order) DrawCellNumber(bmp, a.cells[i], NumberOf(a, i), ink(i));
+    for (int i : order) {
+        if (Captioned(a, a.cells[i])) continue;
+        DrawCellNumber(bmp, a.cells[i], NumberOf(a, i), ink(i));
+        const CellRect& c = a.cells[i];
+        if (!a.character.empty() && a.label < 0 && !IsSoftCell(a, i))
+            DrawText(bmp, {c.x + 1, c.y + 1, c.w - 2, std::min(c.h - 2, 24)}, a.character, 20, ink(i));
+    }
+    for (const Caption& t : a.captions) DrawCaption(bmp, t);
     if (a.label >= 0) DrawLabel(bmp, a.label, kInkDark);
+    if (!a.character.empty() && a.label >= 0)
+        DrawText(bmp, {0, a.height / 8, a.width, a.height / 4}, a.character, 96, kInkDark);
     return MakeBmp(bmp);
 }
 
-// Character pictures: every cell in its own palette index, its lower part in
-// the team range, so that a colour table recolours the team parts only.
+// Character pictures: every cell in its own palette index, its top part in
+// the team range, so that a colour table recolours the team parts only;
+// below that the character's name, and an arrow the way it faces.
 Bytes MakePalettedPicture(const Asset& a) {
     Bmp bmp(a.width, a.height, 8, 0);
     for (int i = 0; i < 256; ++i) bmp.palette.push_back(CharacterPaletteEntry(i, -1));
@@ -938,8 +1086,12 @@ Bytes MakePalettedPicture(const Asset& a) {
         DrawCell(bmp, c, static_cast<std::uint32_t>(fill), 1);
         const int band = std::max(1, (c.h - 2) / 4);
         bmp.FillRect(c.x + 1, c.y + 1, c.w - 2, band, static_cast<std::uint32_t>(kTeamFirst + i % teamShades));
-        DrawCellNumber(bmp, c, NumberOf(a, i), ink);
-        if (a.facing != 0) DrawFacingArrow(bmp, c, a.facing, ink);
+        DrawCellNumber(bmp, c, NumberOf(a, i), ink, 3);
+        const int nameHeight = std::min(22, (c.h - 2 - band) / 2);
+        if (!a.character.empty())
+            DrawOutlinedText(bmp, {c.x + 1, c.y + 1 + band, c.w - 2, nameHeight}, a.character, 20, 2, 1);
+        const int arrowHalf = std::max(2, std::min(c.w, c.h) / 8);
+        if (a.facing != 0) DrawFacingArrow(bmp, c, c.y + 2 + band + nameHeight + arrowHalf, a.facing, ink);
     }
     if (a.label >= 0) DrawLabel(bmp, a.label, 2);
     return MakeBmp(bmp);
@@ -1051,11 +1203,33 @@ std::uint32_t CellColour(int n) {
     return 0xFF000000u | level(code) << 16 | level(code >> 3) << 8 | level(code >> 6);
 }
 
-bool IsSoftCell(const Asset& asset, int i) {
+bool SoftByDefault(const Asset& asset, int i) {
     return asset.soft || std::find(asset.softCells.begin(), asset.softCells.end(), i) != asset.softCells.end();
 }
 
+bool IsSoftCell(const Asset& asset, int i) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    if (at < asset.drawnAdded.size() && asset.drawnAdded[at] >= 0) return asset.drawnAdded[at] == 1;
+    return SoftByDefault(asset, i);
+}
+
 std::uint32_t SoftCellColour(int n) { return Dimmed(CellColour(n), 128); }
+
+std::uint32_t CalmCellColour(int n) {
+    // CellColour's eight levels a component, squeezed into a band of 0x18
+    // over a dark slate.
+    const std::uint32_t c = CellColour(n);
+    std::uint32_t out = 0xFF000000u;
+    for (int shift : {0, 8, 16})
+        out |= (0x34 + (shift == 0 ? 0x08 : 0) + (((c >> shift) & 0xFF) - 0x30) * 0x18 / (0xF4 - 0x30)) << shift;
+    return out;
+}
+
+std::uint32_t CellFill(const Asset& asset, int i) {
+    if (IsSoftCell(asset, i)) return SoftCellColour(asset.colourBase + i);
+    if (asset.calm) return CalmCellColour(asset.colourBase + i);
+    return CellColour(asset.colourBase + i);
+}
 
 std::uint32_t BackgroundColour(std::uint32_t colourKey) {
     return colourKey != 0 ? (colourKey | 0xFF000000u) : 0xFF303030u;
@@ -1106,6 +1280,7 @@ Bytes MakeAsset(const Asset& a) {
 }
 
 bool GenerateDataSet(const std::string& folder, std::string& error) {
+    if (!Letters().Ready(error)) return false;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
