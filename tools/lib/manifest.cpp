@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <numeric>
@@ -22,6 +23,134 @@ const char* const kRosterNames[30] = {
 };
 
 // ---- The manifest, by area of the game ---------------------------------------
+
+// A caption of a picture's table: the rectangle it sits in, its text, and
+// how it looks.
+struct CaptionRow {
+    int x, y, w, h;
+    const char* text;
+    Look look = Look::Plain;
+};
+constexpr Look kLit = Look::Lit, kDim = Look::Dim;
+
+template <std::size_t N>
+void AddCaptions(Asset& a, const CaptionRow (&rows)[N]) {
+    for (const CaptionRow& r : rows) a.captions.push_back({{r.x, r.y, r.w, r.h}, r.text, r.look});
+}
+
+// What the title's cells show, where the pages draw them; a caption covers
+// only the part of its cell that stays in sight (a row label runs under
+// the values drawn to its right).  Only the bars, bands, field backgrounds,
+// the volume bars and the two cells never drawn carry no text.
+constexpr CaptionRow kTitleCaptions[] = {
+    {312, 321, 310, 26, "Options"},
+    {1, 1, 310, 18, "Start"},
+    {1, 21, 310, 18, "Keys"},
+    {1, 41, 310, 18, "Options"},
+    {1, 61, 310, 18, "Quit"},
+    {1, 81, 125, 18, "Players"},
+    {312, 376, 31, 31, "→"},
+    {1, 321, 170, 18, "Start a programme"},
+    {1, 341, 170, 18, "Keys of each player"},
+    {1, 361, 170, 18, "Volumes and screen"},
+    {1, 381, 170, 18, "Close the game"},
+    // The player count: the chosen piece from this row, the others from the
+    // row below.
+    {1, 101, 68, 18, "1 player", kLit},
+    {69, 101, 68, 18, "2 players", kLit},
+    {137, 101, 68, 18, "3 players", kLit},
+    {205, 101, 68, 18, "4 players", kLit},
+    {1, 121, 68, 18, "1 player", kDim},
+    {69, 121, 68, 18, "2 players", kDim},
+    {137, 121, 68, 18, "3 players", kDim},
+    {205, 121, 68, 18, "4 players", kDim},
+    {1, 141, 125, 18, "Music volume"},
+    {1, 161, 125, 18, "Sound effects"},
+    {1, 301, 125, 18, "Screen mode"},
+    // The screen mode: the first piece shows its left 110 pixels, the
+    // second lies over the rest.
+    {1, 241, 110, 18, "Window", kDim},
+    {1, 221, 110, 18, "Window", kLit},
+    {1, 281, 110, 18, "Full screen", kDim},
+    {1, 261, 110, 18, "Full screen", kLit},
+    {1, 421, 170, 18, "←→ music volume"},
+    {1, 441, 170, 18, "←→ effects volume"},
+    {1, 461, 170, 18, "← window  → full"},
+    {312, 349, 310, 26, "Key configuration"},
+    // The tabs: back, then the four players; the chosen one lit.
+    {312, 21, 130, 18, "Back", kDim},
+    {312, 1, 130, 18, "Back", kLit},
+    {312, 61, 68, 18, "Player 1", kDim},
+    {380, 61, 68, 18, "Player 2", kDim},
+    {448, 61, 68, 18, "Player 3", kDim},
+    {516, 61, 68, 18, "Player 4", kDim},
+    {312, 41, 68, 18, "Player 1", kLit},
+    {380, 41, 68, 18, "Player 2", kLit},
+    {448, 41, 68, 18, "Player 3", kLit},
+    {516, 41, 68, 18, "Player 4", kLit},
+    // The rows' labels, 20 pixels apart; the page shows the fourth and
+    // fifth each in the other's row.
+    {312, 81, 120, 18, "Device"},
+    {312, 101, 120, 18, "Up"},
+    {312, 121, 120, 18, "Down"},
+    {312, 141, 120, 18, "Right"},
+    {312, 161, 120, 18, "Left"},
+    {312, 181, 120, 18, "A  decide"},
+    {312, 201, 120, 18, "B  cancel"},
+    {312, 221, 120, 18, "C  jump"},
+    {312, 241, 120, 18, "D  dash"},
+    {1, 604, 120, 18, "Pause"},
+    {312, 261, 235, 18, "←→ a player's tab, A: back"},
+    {312, 281, 327, 18, "Enter: keyboard keys, pad button: that pad"},
+    {1, 744, 440, 18, "Press up, down, left, right, A, B, C, D, pause in turn; Esc: undo"},
+    // The switch: its background shows both values, the piece drawn over
+    // it the one set.
+    {312, 461, 68, 18, "Off", kDim},
+    {380, 461, 68, 18, "On", kDim},
+    {312, 441, 68, 18, "Off", kLit},
+    {380, 441, 68, 18, "On", kLit},
+    {312, 604, 310, 26, "Rules"},
+    {1, 624, 220, 18, "Free choice of characters"},
+    {1, 644, 220, 18, "Shared characters"},
+    {1, 664, 220, 18, "Final-match bonus"},
+    {1, 684, 220, 18, "Time limit to choose"},
+    {1, 704, 220, 18, "Restore the defaults"},
+    {1, 724, 220, 18, "Next"},
+    {0, 1796, 208, 49, "HARUMONARIA"},
+    {0, 1844, 208, 21, "four teams of five"},
+    {0, 1864, 208, 16, "races and fights"},
+    {312, 688, 327, 26, "Programme"},
+    {312, 1120, 144, 23, "Event 1"},
+    {312, 1143, 144, 23, "Event 2"},
+    {1, 1164, 57, 29, "Start"},
+    {312, 820, 220, 18, "Restore the defaults"},
+    {312, 840, 83, 18, "Race"},
+    {312, 900, 83, 18, "Fight"},
+    {312, 920, 38, 18, "×1"},
+    {312, 940, 38, 18, "×2"},
+    {312, 960, 38, 18, "×3"},
+    {312, 980, 38, 18, "×4"},
+    {312, 1000, 38, 18, "×5"},
+    {312, 1020, 38, 18, "×6"},
+    {312, 1040, 38, 18, "×7"},
+    {312, 1060, 38, 18, "×8"},
+    {312, 1080, 38, 18, "×9"},
+    {396, 840, 13, 18, "<"},
+    {410, 840, 13, 18, ">"},
+    {617, 840, 22, 13, "best"},
+    {617, 855, 22, 13, "all"},
+    {622, 870, 11, 13, "0"},
+    {622, 885, 11, 13, "1"},
+    {622, 900, 11, 13, "2"},
+    {622, 915, 11, 13, "3"},
+    {622, 930, 11, 13, "4"},
+    {622, 945, 11, 13, "5"},
+    {622, 960, 11, 13, "6"},
+    {622, 975, 11, 13, "7"},
+    {622, 990, 11, 13, "8"},
+    {622, 1005, 11, 13, "9"},
+    {629, 1020, 4, 13, "."},
+};
 
 // The sound-effect bank: 55 effects and the title's 22 voices.
 void AddSoundBank(std::vector<Asset>& m) {
@@ -46,7 +175,9 @@ void AddSoundBank(std::vector<Asset>& m) {
 // The title scene: its three pictures and its music.
 void AddTitle(std::vector<Asset>& m) {
     m.push_back(PictureAsset("image.vuk", "title.bmp", 640, 480, 0xFF000000, {{0, 0, 640, 480}}));
-    m.push_back(PictureAsset("image.vuk", "titlelogo.bmp", 640, 480, 0, {{0, 0, 640, 480}}));
+    Asset logo = PictureAsset("image.vuk", "titlelogo.bmp", 640, 480, 0, {{0, 0, 640, 480}});
+    logo.captions.push_back({{20, 60, 600, 120}, "Harumonaria"});
+    m.push_back(std::move(logo));
 
     // Cells 0..60, in the order the scene numbers them.
     std::vector<CellRect> c = {
@@ -71,7 +202,10 @@ void AddTitle(std::vector<Asset>& m) {
     // choices, the rules page's rows, the match counts, the volumes, digits
     // 1..9): they come from drawn_rects.inc, after these so the cells keep
     // their numbers.
-    m.push_back(PictureAsset("image.vuk", "titleparts.bmp", 640, 1880, 0, std::move(c)));
+    Asset parts = PictureAsset("image.vuk", "titleparts.bmp", 640, 1880, 0, std::move(c));
+    AddCaptions(parts, kTitleCaptions);
+    parts.fillStrength = 160;  // under the key page's binding texts
+    m.push_back(std::move(parts));
 
     m.push_back(MusicAsset("Sound.vuk", "title.wav", 6206, 2000));
 }
@@ -748,6 +882,260 @@ void AddEnding(std::vector<Asset>& m) {
     m.push_back(MusicAsset("Sound.vuk", "ed_eplo.wav", 60000, 2000));
 }
 
+// ---- What the other screens' cells show ---------------------------------------
+
+// The pause menu of the matches and the selection screens: the two items
+// plain and highlighted, the question and its two answers.
+constexpr CaptionRow kPauseCaptions[] = {
+    {1, 1, 310, 58, "Pause"},
+    {1, 141, 310, 18, "Resume"},
+    {1, 161, 310, 18, "Quit"},
+    {1, 61, 310, 18, "Resume", kLit},
+    {1, 81, 310, 18, "Quit", kLit},
+    {1, 101, 310, 18, "Quit to the title?"},
+    {1, 201, 155, 18, "No", kDim},
+    {156, 201, 155, 18, "Yes, quit", kDim},
+    {1, 121, 155, 18, "No", kLit},
+    {156, 121, 155, 18, "Yes, quit", kLit},
+};
+
+// The member panels of team select and character select: whose panel, the
+// hit points' caption, the eight ratings beside their bars (the panel's left
+// 36 pixels, the bars from 37 on, rows 20 apart) and the digits.
+constexpr CaptionRow kPanelCaptions[] = {
+    {0, 0, 96, 32, "Player 1"},
+    {97, 0, 96, 32, "Player 2"},
+    {194, 0, 96, 32, "Player 3"},
+    {291, 0, 96, 32, "Player 4"},
+    {0, 32, 36, 21, "HP"},
+    {1, 56, 35, 14, "B atk"},
+    {1, 76, 35, 14, "A atk"},
+    {1, 96, 35, 14, "swing"},
+    {1, 116, 35, 14, "throw"},
+    {1, 136, 35, 14, "run"},
+    {1, 156, 35, 14, "jump"},
+    {1, 176, 35, 14, "guard"},
+    {1, 196, 35, 14, "rise"},
+    {140, 33, 15, 19, "0"},
+    {156, 33, 15, 19, "1"},
+    {172, 33, 15, 19, "2"},
+    {188, 33, 15, 19, "3"},
+    {204, 33, 15, 19, "4"},
+    {220, 33, 15, 19, "5"},
+    {236, 33, 15, 19, "6"},
+    {252, 33, 15, 19, "7"},
+    {268, 33, 15, 19, "8"},
+    {284, 33, 15, 19, "9"},
+};
+
+// The selection screens' shared menu strip: the top bars (with room left
+// between the pieces drawn over them: team select's player tag, member and
+// team size; character select's event, kind, match and rate; the score
+// scene's event and kind), the digits, the player tags, the event kinds,
+// the time limit and the rate banner.
+constexpr CaptionRow kTeamMenuCaptions[] = {
+    {24, 47, 84, 22, "Picking:"},
+    {207, 47, 10, 22, "/"},
+    {1, 24, 21, 22, "Ev."},
+    {268, 24, 12, 22, "/"},
+    {296, 24, 86, 22, "points ×"},
+    {1, 70, 60, 22, "Event"},
+    {290, 70, 130, 22, "is over"},
+    {1, 1, 16, 22, "1"},
+    {17, 1, 16, 22, "2"},
+    {33, 1, 16, 22, "3"},
+    {49, 1, 16, 22, "4"},
+    {65, 1, 16, 22, "5"},
+    {81, 1, 15, 22, "6"},
+    {97, 1, 15, 22, "7"},
+    {113, 1, 15, 22, "8"},
+    {129, 1, 15, 22, "9"},
+    {391, 1, 17, 22, "1.5"},
+    {161, 1, 22, 22, "1"},
+    {184, 1, 22, 22, "2"},
+    {207, 1, 22, 22, "3"},
+    {230, 1, 22, 22, "4"},
+    {1, 151, 72, 28, "Player 1"},
+    {74, 151, 72, 28, "Player 2"},
+    {147, 151, 72, 28, "Player 3"},
+    {220, 151, 72, 28, "Player 4"},
+    {1, 122, 144, 28, "Race"},
+    {436, 122, 144, 28, "Fight"},
+    {1, 180, 123, 18, "Time left"},
+    {1, 235, 13, 17, "1"},
+    {15, 235, 13, 17, "2"},
+    {29, 235, 13, 17, "3"},
+    {43, 235, 13, 17, "4"},
+    {57, 235, 13, 17, "5"},
+    {71, 235, 13, 17, "6"},
+    {85, 235, 13, 17, "7"},
+    {99, 235, 13, 17, "8"},
+    {113, 235, 13, 17, "9"},
+    {127, 235, 13, 17, "0"},
+    {141, 235, 13, 17, "1", kLit},
+    {155, 235, 13, 17, "2", kLit},
+    {169, 235, 13, 17, "3", kLit},
+    {183, 235, 13, 17, "4", kLit},
+    {197, 235, 13, 17, "5", kLit},
+    {211, 235, 13, 17, "6", kLit},
+    {225, 235, 13, 17, "7", kLit},
+    {239, 235, 13, 17, "8", kLit},
+    {253, 235, 13, 17, "9", kLit},
+    {267, 235, 13, 17, "0", kLit},
+    {0, 456, 410, 24, "The last matches count more!"},
+};
+
+// Character select's team panels: what the panel asks, each player's
+// decided caption and the one shown while two directions are held.
+constexpr CaptionRow kTeamPanelCaptions[] = {
+    {0, 0, 160, 51, "Who fights?"},
+    {0, 51, 160, 66, "←→ choose, A: decide"},
+    {0, 117, 160, 82, "Player 1 ready"},
+    {0, 198, 160, 82, "Player 2 ready"},
+    {0, 279, 160, 82, "Player 3 ready"},
+    {0, 360, 160, 82, "Player 4 ready"},
+    {0, 442, 160, 72, "One direction only"},
+};
+
+// The next-event announcement's strips: the event's number, then its kind.
+constexpr CaptionRow kNextEventCaptions[] = {
+    {1, 1, 186, 36, "Event 1"},
+    {1, 38, 186, 36, "Event 2"},
+    {1, 75, 186, 36, "Event 3"},
+    {1, 112, 186, 36, "Event 4"},
+    {1, 149, 186, 36, "Race"},
+    {1, 260, 186, 36, "Fight"},
+};
+
+// The score scene's bar caps, one team's each.
+constexpr CaptionRow kScoreCaptions[] = {
+    {1, 0, 96, 31, "Team 1"},
+    {98, 0, 96, 31, "Team 2"},
+    {195, 0, 96, 31, "Team 3"},
+    {292, 0, 96, 31, "Team 4"},
+};
+
+// The result: its two captions, each team's winner emblem and points label
+// and digits.
+constexpr CaptionRow kResultCaptions[] = {
+    {772, 313, 332, 42, "The results"},
+    {772, 357, 332, 42, "And the winner is"},
+    {2, 671, 323, 324, "Team 1 wins"},
+    {328, 671, 323, 324, "Team 2 wins"},
+    {654, 671, 323, 324, "Team 3 wins"},
+    {980, 671, 323, 324, "Team 4 wins"},
+    {1003, 205, 43, 24, "pts"},
+    {1003, 232, 43, 24, "pts"},
+    {1003, 259, 43, 24, "pts"},
+    {1003, 286, 43, 24, "pts"},
+};
+
+// The staff roll: its strips, labels and digits.
+constexpr CaptionRow kStaffRollCaptions[] = {
+    {1, 1, 638, 88, "Staff roll"},
+    {1, 91, 638, 88, "Credits 1"},
+    {1, 181, 638, 88, "Credits 2"},
+    {1, 271, 638, 88, "Credits 3"},
+    {1, 361, 638, 88, "Credits 4"},
+    {1, 451, 638, 88, "Credits 5"},
+    {1, 541, 638, 88, "Credits 6"},
+    {1, 631, 638, 88, "Credits 7"},
+    {1, 721, 638, 88, "Thank you for playing"},
+    {1, 831, 308, 26, "The teams"},
+    {1, 859, 308, 26, "The winners"},
+    {1, 887, 49, 26, "Team 1"},
+    {52, 887, 49, 26, "Team 2"},
+    {103, 887, 49, 26, "Team 3"},
+    {154, 887, 49, 26, "Team 4"},
+    {1, 811, 15, 18, "0"},
+    {18, 811, 15, 18, "1"},
+    {35, 811, 15, 18, "2"},
+    {52, 811, 15, 18, "3"},
+    {69, 811, 15, 18, "4"},
+    {86, 811, 15, 18, "5"},
+    {103, 811, 15, 18, "6"},
+    {120, 811, 15, 18, "7"},
+    {137, 811, 15, 18, "8"},
+    {154, 811, 15, 18, "9"},
+    {171, 811, 40, 18, "pts"},
+};
+
+// The play display: the score digits and signs, and each player's row of
+// boost icons (attack, throw, speed, defence; the third and fourth rows a
+// pixel higher).
+constexpr CaptionRow kGaugeCaptions[] = {
+    {0, 50, 9, 10, "0"},
+    {9, 50, 9, 10, "1"},
+    {18, 50, 9, 10, "2"},
+    {27, 50, 9, 10, "3"},
+    {36, 50, 9, 10, "4"},
+    {45, 50, 9, 10, "5"},
+    {54, 50, 9, 10, "6"},
+    {63, 50, 9, 10, "7"},
+    {72, 50, 9, 10, "8"},
+    {81, 50, 9, 10, "9"},
+    {90, 50, 9, 10, "-"},
+    {90, 61, 9, 10, "+"},
+    {90, 72, 9, 10, "-"},
+    {0, 401, 27, 17, "atk"},
+    {27, 401, 27, 17, "thr"},
+    {54, 401, 27, 17, "spd"},
+    {81, 401, 27, 17, "def"},
+    {0, 421, 27, 17, "atk"},
+    {27, 421, 27, 17, "thr"},
+    {54, 421, 27, 17, "spd"},
+    {81, 421, 27, 17, "def"},
+    {0, 440, 27, 17, "atk"},
+    {27, 440, 27, 17, "thr"},
+    {54, 440, 27, 17, "spd"},
+    {81, 440, 27, 17, "def"},
+    {0, 460, 27, 17, "atk"},
+    {27, 460, 27, 17, "thr"},
+    {54, 460, 27, 17, "spd"},
+    {81, 460, 27, 17, "def"},
+};
+
+Asset& Named(std::vector<Asset>& m, const char* name) {
+    for (Asset& a : m)
+        if (a.name == name) return a;
+    std::fprintf(stderr, "makedata: the manifest has no %s\n", name);
+    std::abort();
+}
+
+int FitTextHeight(std::string_view text, int w, int h, int limit);
+
+// Where the screens show one character by its cell (chips, name plates,
+// faces), the cell carries its name, every name at the size of the longest.
+void AddRosterCaptions(Asset& a, int firstCell) {
+    int height = 96;
+    for (int roster = 0; roster < 30; ++roster) {
+        const CellRect& c = a.cells[static_cast<std::size_t>(firstCell + roster)];
+        height = std::min(height, FitTextHeight(kRosterNames[roster], c.w - 4, c.h - 2, 96));  // as DrawCaption
+    }
+    for (int roster = 0; roster < 30; ++roster) {
+        const CellRect& c = a.cells[static_cast<std::size_t>(firstCell + roster)];
+        a.captions.push_back({c, kRosterNames[roster], Look::Plain, std::max(height, 8)});
+    }
+}
+
+void AddScreenCaptions(std::vector<Asset>& m) {
+    AddCaptions(Named(m, "pausemenu.bmp"), kPauseCaptions);
+    AddCaptions(Named(m, "csparts.bmp"), kPanelCaptions);
+    AddCaptions(Named(m, "teammenu.bmp"), kTeamMenuCaptions);
+    AddCaptions(Named(m, "csmask.bmp"), kTeamPanelCaptions);
+    AddCaptions(Named(m, "letteritem.bmp"), kNextEventCaptions);
+    AddCaptions(Named(m, "scoreber.bmp"), kScoreCaptions);
+    AddCaptions(Named(m, "resultparts.bmp"), kResultCaptions);
+    AddCaptions(Named(m, "srparts.bmp"), kStaffRollCaptions);
+    AddCaptions(Named(m, "gauge.bmp"), kGaugeCaptions);
+    Asset& chips = Named(m, "tschip.bmp");
+    for (int p = 0; p < 4; ++p)
+        chips.captions.push_back({chips.cells[static_cast<std::size_t>(1 + p)], "P" + std::to_string(p + 1)});
+    AddRosterCaptions(chips, 5);
+    AddRosterCaptions(Named(m, "charaname.bmp"), 0);
+    AddRosterCaptions(Named(m, "csmask2.bmp"), 4);
+}
+
 // Rectangles the game reads from a picture beside the cells listed above,
 // as the drawn-cells test's headless runs of the game draw them (written by
 // that test; see drawn_rects.inc).
@@ -810,6 +1198,7 @@ std::vector<Asset> BuildManifest() {
     AddResultScreens(m);
     AddStaffRoll(m);
     AddEnding(m);
+    AddScreenCaptions(m);
     AddDrawnRects(m);
 
     // Every sound its own pitch: quarter tones upwards from 220 Hz.
@@ -896,16 +1285,6 @@ std::vector<int> DrawOrder(const std::vector<CellRect>& cells) {
     return order;
 }
 
-bool Inside(const CellRect& inner, const CellRect& outer) {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
-           inner.y + inner.h <= outer.y + outer.h;
-}
-
-// A captioned cell shows its text instead of its number.
-bool Captioned(const Asset& a, const CellRect& c) {
-    return std::any_of(a.captions.begin(), a.captions.end(), [&](const Caption& t) { return Inside(t.at, c); });
-}
-
 // One cell filled and outlined.  fill and ink are pixel values of the
 // picture (colours, or palette indices).
 void DrawCell(Bmp& bmp, const CellRect& c, std::uint32_t fill, std::uint32_t ink) {
@@ -965,19 +1344,19 @@ Lettering& Letters() {
 }
 
 // The tallest font, up to `limit` pixels, at which the text fits a box of
-// w x h with a little room around it; 0 when it does not fit at 8 pixels.
+// w x h; 0 when it does not fit at 8 pixels.
 int FitTextHeight(std::string_view text, int w, int h, int limit) {
-    for (int height = std::min(limit, h - 2); height >= 8; --height)
-        if (Letters().Width(text, height) <= w - 4) return height;
+    for (int height = std::min(limit, h); height >= 8; --height)
+        if (Letters().Width(text, height) <= w) return height;
     return 0;
 }
 
 enum class Align { Centre, RowStart };
 
 // Where a text of the mask's size stands in the box: in its middle, or, as
-// menu rows are read, near the left edge of a box much wider than the text.
+// menu rows are read, near the left edge of a wide box.
 std::pair<int, int> TextOrigin(const TextMask& mask, const CellRect& box, Align align) {
-    const bool left = align == Align::RowStart && box.w >= 3 * mask.width && box.w >= 100;
+    const bool left = align == Align::RowStart && box.w >= 100 && box.w >= mask.width + 12;
     const int x = left ? box.x + 6 : box.x + (box.w - mask.width) / 2;
     return {x, box.y + (box.h - mask.height) / 2};
 }
@@ -1003,7 +1382,7 @@ void DrawText(Bmp& bmp, const CellRect& box, std::string_view text, int limit, s
 // index `ink`, ringed by index `outline` so that it reads on any cell.
 void DrawOutlinedText(Bmp& bmp, const CellRect& box, std::string_view text, int limit, std::uint32_t ink,
                       std::uint32_t outline) {
-    const int height = FitTextHeight(text, box.w, box.h, limit);
+    const int height = FitTextHeight(text, box.w - 2, box.h - 2, limit);  // the ring outside the glyphs
     if (height == 0) return;
     const TextMask mask = Letters().Render(text, height);
     const auto [left, top] = TextOrigin(mask, box, Align::Centre);
@@ -1032,13 +1411,17 @@ void DrawCaption(Bmp& bmp, const Caption& t) {
     const CellRect& b = t.at;
     const std::uint32_t under = bmp.At(b.x + b.w / 2, b.y + b.h / 2);
     const std::uint32_t ink = IsDark(under) ? kInkLight : kInkDark;
-    if (!t.dim) {
+    if (t.look == Look::Lit) {
         bmp.FillRect(b.x + 1, b.y + 1, b.w - 2, 1, ink);
         bmp.FillRect(b.x + 1, b.y + b.h - 2, b.w - 2, 1, ink);
         bmp.FillRect(b.x + 1, b.y + 1, 1, b.h - 2, ink);
         bmp.FillRect(b.x + b.w - 2, b.y + 1, 1, b.h - 2, ink);
     }
-    DrawText(bmp, {b.x + 2, b.y + 1, b.w - 4, b.h - 2}, t.text, 28, ink, t.dim ? 150 : 255, Align::RowStart);
+    // Inside the frame, with room to spare where the box has it.
+    const int side = t.look == Look::Lit ? 2 : b.w >= 24 ? 2 : 0;
+    const int top = t.look == Look::Lit ? 2 : b.h >= 16 ? 1 : 0;
+    DrawText(bmp, {b.x + side, b.y + top, b.w - 2 * side, b.h - 2 * top}, t.text, t.maxHeight, ink,
+             t.look == Look::Dim ? 150 : 255, Align::RowStart);
 }
 
 Bytes MakeTrueColourPicture(const Asset& a) {
@@ -1055,17 +1438,23 @@ Bytes MakeTrueColourPicture(const Asset& a) {
         else
             DrawCell(bmp, a.cells[i], CellFill(a, i), a.calm ? Shifted(CellFill(a, i), -0x0C) : ink(i));
     }
+    // A picture whose cells say what they are needs no numbers; nor does a
+    // picture of one cell (a background).
+    const bool numbered = a.captions.empty();
     for (int i : order) {
-        if (Captioned(a, a.cells[i])) continue;
-        DrawCellNumber(bmp, a.cells[i], NumberOf(a, i), ink(i));
         const CellRect& c = a.cells[i];
+        const bool whole = c.x == 0 && c.y == 0 && c.w == a.width && c.h == a.height;
+        if (numbered && !whole) DrawCellNumber(bmp, c, NumberOf(a, i), ink(i));
         if (!a.character.empty() && a.label < 0 && !IsSoftCell(a, i))
             DrawText(bmp, {c.x + 1, c.y + 1, c.w - 2, std::min(c.h - 2, 24)}, a.character, 20, ink(i));
     }
     for (const Caption& t : a.captions) DrawCaption(bmp, t);
-    if (a.label >= 0) DrawLabel(bmp, a.label, kInkDark);
-    if (!a.character.empty() && a.label >= 0)
-        DrawText(bmp, {0, a.height / 8, a.width, a.height / 4}, a.character, 96, kInkDark);
+    if (a.label >= 0) {
+        const std::uint32_t labelInk = a.cells.empty() || !IsDark(CellFill(a, 0)) ? kInkDark : kInkLight;
+        DrawLabel(bmp, a.label, labelInk);
+        if (!a.character.empty())
+            DrawText(bmp, {0, a.height / 8, a.width, a.height / 4}, a.character, 96, labelInk);
+    }
     return MakeBmp(bmp);
 }
 
@@ -1105,6 +1494,12 @@ Bytes MakeColourTableAsset(const Asset& a) {
 
 // ---- Sounds ------------------------------------------------------------------
 
+// Every sound's and music's amplitude.  A busy fight sounds a dozen
+// effects over the music at once, and their peaks meet at about three
+// times one tone's: at this level the mix stays well below full scale, at
+// the default volumes and at the loudest.
+constexpr double kToneLevel = 0.15;
+
 std::uint32_t FramesOf(const Asset& a, int ms) {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(a.rate) * ms / 1000);
 }
@@ -1113,7 +1508,7 @@ Bytes MakeSound(const Asset& a) {
     Wave wave = WaveFormatOf(a);
     const std::uint32_t frames = FramesOf(a, a.lengthMs);
     const std::uint32_t fade = a.rate / 200;  // 5 ms, no clicks
-    wave.data = SynthTone(wave, a.hz, frames, 0.5, fade, fade);
+    wave.data = SynthTone(wave, a.hz, frames, kToneLevel, fade, fade);
     return MakeWave(wave);
 }
 
@@ -1128,7 +1523,7 @@ Bytes MakeMusic(const Asset& a) {
     const std::uint32_t loopFrames = frames - loopFrame;
     const double seconds = static_cast<double>(loopFrames) / a.rate;
     const double hz = std::max(1.0, std::round(a.hz * seconds)) / seconds;
-    wave.data = SynthTone(wave, hz, frames, 0.5, a.rate / 50, 0, -static_cast<std::int64_t>(loopFrame));
+    wave.data = SynthTone(wave, hz, frames, kToneLevel, a.rate / 50, 0, -static_cast<std::int64_t>(loopFrame));
     return MakeWave(wave);
 }
 
@@ -1228,7 +1623,7 @@ std::uint32_t CalmCellColour(int n) {
 std::uint32_t CellFill(const Asset& asset, int i) {
     if (IsSoftCell(asset, i)) return SoftCellColour(asset.colourBase + i);
     if (asset.calm) return CalmCellColour(asset.colourBase + i);
-    return CellColour(asset.colourBase + i);
+    return Dimmed(CellColour(asset.colourBase + i), static_cast<std::uint32_t>(asset.fillStrength));
 }
 
 std::uint32_t BackgroundColour(std::uint32_t colourKey) {

@@ -35,12 +35,14 @@ struct CellRect {
 };
 
 // A short text laid over a picture: what a cell, or a piece of one, shows
-// on the screen ("start", "Music volume").  A piece shown for a choice not
-// taken has its text greyed (dim), the chosen one beside it is lit.
+// on the screen ("Start", "Music volume").  The piece the game shows for a
+// choice taken is lit (framed), one for a choice not taken dim (greyed).
+enum class Look { Plain, Lit, Dim };
 struct Caption {
     CellRect at;
     std::string text;
-    bool dim = false;
+    Look look = Look::Plain;
+    int maxHeight = 96;  // of the font, in pixels: the text is as large as fits up to this
 };
 
 struct Asset {
@@ -66,6 +68,9 @@ struct Asset {
     // Stage scenery: low-contrast cells (CalmCellColour) with faint
     // numbers, so that the players, effects and items stand out on them.
     bool calm = false;
+    // The cells' colours at this strength out of 256: a sheet the game
+    // writes its own white texts over is darker.
+    int fillStrength = 256;
     // The number drawn in cell i when it is not i (a sheet whose cells are
     // not numbered from 0 in list order).
     std::vector<int> cellNumbers;
@@ -149,8 +154,9 @@ std::uint32_t SoftCellColour(int n);
 // slate (every component within 0x34..0x54), never black.
 std::uint32_t CalmCellColour(int n);
 
-// The fill of cell i of a 24-bit picture: CellColour, SoftCellColour or
-// CalmCellColour of colourBase + i, as the picture and the cell are.
+// The fill of cell i of a 24-bit picture: CellColour (at the picture's
+// fillStrength), SoftCellColour or CalmCellColour of colourBase + i, as the
+// picture and the cell are.
 std::uint32_t CellFill(const Asset& asset, int i);
 
 // Colour of the area outside every cell: the key's colour, or dark grey
