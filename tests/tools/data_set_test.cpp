@@ -282,7 +282,7 @@ TEST_F(DataSet, CharacterPicturesUseTheCharacterPalette) {
 }
 
 // Every cell of a character's sprite sheets and cards carries the
-// character's name in the light ink, in its upper half: the light pixels
+// character's name in the light ink, in its upper part: the light pixels
 // there differ from one character to the next.
 TEST_F(DataSet, CharacterPicturesCarryTheCharactersName) {
     std::map<std::string, std::set<std::vector<bool>>> seen;  // character: the name's pixels
@@ -297,7 +297,7 @@ TEST_F(DataSet, CharacterPicturesCarryTheCharactersName) {
         const hm::tools::CellRect& c = a.cells[1];  // a whole cell of the usual size
         std::vector<bool> light;
         int count = 0;
-        for (int y = c.y; y < c.y + c.h / 2; ++y)
+        for (int y = c.y; y < c.y + c.h / 2 - 3; ++y)  // above the facing arrow
             for (int x = c.x; x < c.x + c.w; ++x) {
                 light.push_back(pixels[static_cast<std::size_t>(a.height - 1 - y) * stride + x] == 2);
                 count += light.back();

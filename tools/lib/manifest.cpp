@@ -1476,11 +1476,14 @@ Bytes MakePalettedPicture(const Asset& a) {
         const int band = std::max(1, (c.h - 2) / 4);
         bmp.FillRect(c.x + 1, c.y + 1, c.w - 2, band, static_cast<std::uint32_t>(kTeamFirst + i % teamShades));
         DrawCellNumber(bmp, c, NumberOf(a, i), ink, 3);
-        const int nameHeight = std::min(22, (c.h - 2 - band) / 2);
-        if (!a.character.empty())
-            DrawOutlinedText(bmp, {c.x + 1, c.y + 1 + band, c.w - 2, nameHeight}, a.character, 20, 2, 1);
+        // The name under the team band of a figure's cell (a companion's
+        // small cell has no room for it), the arrow's tip across the
+        // middle row.
+        if (!a.character.empty() && c.h >= 60)
+            DrawOutlinedText(bmp, {c.x + 1, c.y + 1 + band, c.w - 2, std::min(18, (c.h - 2 - band) / 2)},
+                             a.character, 18, 2, 1);
         const int arrowHalf = std::max(2, std::min(c.w, c.h) / 8);
-        if (a.facing != 0) DrawFacingArrow(bmp, c, c.y + 2 + band + nameHeight + arrowHalf, a.facing, ink);
+        if (a.facing != 0) DrawFacingArrow(bmp, c, c.y + c.h / 2 + std::max(0, arrowHalf - 2), a.facing, ink);
     }
     if (a.label >= 0) DrawLabel(bmp, a.label, 2);
     return MakeBmp(bmp);
