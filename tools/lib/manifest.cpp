@@ -238,6 +238,18 @@ std::vector<CellRect> Grid(int width, int height, int cellWidth, int cellHeight)
     return cells;
 }
 
+// A map object the race draws whole, some of them over the whole course in
+// front of the runners: a see-through lattice of a rail along its top and
+// its bottom and posts 64 pixels apart, the rest of it the colour key.
+std::vector<CellRect> Lattice(int width, int height) {
+    constexpr int kRail = 6, kPost = 8, kStep = 64;
+    std::vector<CellRect> cells = {{0, 0, width, std::min(kRail, height)}};
+    if (height > 2 * kRail) cells.push_back({0, height - kRail, width, kRail});
+    for (int x = 0; x + kPost <= width; x += kStep)
+        if (height > 2 * kRail) cells.push_back({x, kRail, kPost, height - 2 * kRail});
+    return cells;
+}
+
 // The fight arena: one floor under the four starts, the supply-drop area
 // (x 120..635, depth 154..235) and the fall-out return point (378, 208),
 // walls in front and behind, open at both ends so players can fall off.
@@ -418,8 +430,14 @@ void AddStages(std::vector<Asset>& m) {
         {"12mapobj.bmp", 296, 416, {{0, 0, 296, 416}}},
         {"13mapobj.bmp", 199, 384, {{0, 0, 199, 384}}},
     };
-    for (const MapObjects& o : objects)
-        m.push_back(PictureAsset("sgra.vuk", o.name, o.width, o.height, 0xFFFF00FF, o.cells));
+    for (const MapObjects& o : objects) {
+        const bool whole = o.cells.size() == 1 && o.cells[0] == CellRect{0, 0, o.width, o.height};
+        Asset a = PictureAsset("sgra.vuk", o.name, o.width, o.height, 0xFFFF00FF,
+                               whole ? Lattice(o.width, o.height) : o.cells);
+        a.colourBase = 400 + static_cast<int>(&o - objects);
+        a.calm = true;
+        m.push_back(std::move(a));
+    }
 }
 
 // The race's own pictures and music: the goal and start patterns with the
@@ -1007,12 +1025,13 @@ constexpr CaptionRow kNextEventCaptions[] = {
     {1, 260, 186, 36, "Fight"},
 };
 
-// The score scene's bar caps, one team's each.
+// The score scene's bars, one team's each: its name on the base that always
+// shows (the points stand on the cap).
 constexpr CaptionRow kScoreCaptions[] = {
-    {1, 0, 96, 31, "Team 1"},
-    {98, 0, 96, 31, "Team 2"},
-    {195, 0, 96, 31, "Team 3"},
-    {292, 0, 96, 31, "Team 4"},
+    {1, 273, 96, 15, "Team 1"},
+    {98, 273, 96, 15, "Team 2"},
+    {195, 273, 96, 15, "Team 3"},
+    {292, 273, 96, 15, "Team 4"},
 };
 
 // The result: its two captions, each team's winner emblem and points label
@@ -1060,10 +1079,50 @@ constexpr CaptionRow kStaffRollCaptions[] = {
     {171, 811, 40, 18, "pts"},
 };
 
-// The play display: the score digits and signs, and each player's row of
-// boost icons (attack, throw, speed, defence; the third and fourth rows a
-// pixel higher).
+// The play display: the score digits and signs, each player's row of boost
+// icons (attack, throw, speed, defence; the third and fourth rows a pixel
+// higher), the marker over each player's head (a person's own, or the
+// computer's), the fight's places at its end, and the race's places, its
+// two misfortunes, its clock's caption and digits (the last ten seconds'
+// lit) and the plate of a runner out of play.
 constexpr CaptionRow kGaugeCaptions[] = {
+    {0, 311, 52, 29, "P1"},
+    {52, 311, 52, 29, "P2"},
+    {104, 311, 52, 29, "P3"},
+    {156, 311, 52, 29, "P4"},
+    {214, 311, 52, 29, "CPU"},
+    {428, 120, 68, 36, "1st"},
+    {356, 120, 70, 36, "2nd"},
+    {258, 120, 98, 36, "3rd"},
+    {0, 120, 124, 36, "4th"},
+    {515, 168, 114, 42, "1st"},
+    {515, 209, 114, 42, "2nd"},
+    {515, 250, 114, 42, "3rd"},
+    {515, 291, 114, 42, "4th"},
+    {515, 332, 114, 42, "Off the course"},
+    {515, 373, 114, 42, "Struck by lightning"},
+    {480, 301, 35, 14, "time"},
+    {504, 170, 11, 14, "0"},
+    {504, 183, 11, 14, "1"},
+    {504, 196, 11, 14, "2"},
+    {504, 209, 11, 14, "3"},
+    {504, 222, 11, 14, "4"},
+    {504, 235, 11, 14, "5"},
+    {504, 248, 11, 14, "6"},
+    {504, 261, 11, 14, "7"},
+    {504, 274, 11, 14, "8"},
+    {504, 287, 11, 14, "9"},
+    {493, 170, 11, 14, "0", kLit},
+    {493, 183, 11, 14, "1", kLit},
+    {493, 196, 11, 14, "2", kLit},
+    {493, 209, 11, 14, "3", kLit},
+    {493, 222, 11, 14, "4", kLit},
+    {493, 235, 11, 14, "5", kLit},
+    {493, 248, 11, 14, "6", kLit},
+    {493, 261, 11, 14, "7", kLit},
+    {493, 274, 11, 14, "8", kLit},
+    {493, 287, 11, 14, "9", kLit},
+    {115, 404, 128, 46, "Out"},
     {0, 50, 9, 10, "0"},
     {9, 50, 9, 10, "1"},
     {18, 50, 9, 10, "2"},
