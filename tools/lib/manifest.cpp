@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <tuple>
 #include <numeric>
 #include <utility>
 
@@ -1082,19 +1083,25 @@ constexpr CaptionRow kStaffRollCaptions[] = {
 // The play display: the score digits and signs, each player's row of boost
 // icons (attack, throw, speed, defence; the third and fourth rows a pixel
 // higher), the marker over each player's head (a person's own, or the
-// computer's), the fight's places at its end, and the race's places, its
-// two misfortunes, its clock's caption and digits (the last ten seconds'
-// lit) and the plate of a runner out of play.
+// computer's), the standings at a fight's end (its survivor first: its
+// place 4) and on the plates of the players out (the race's last section
+// reads the same plates, its winner first), and the race's places, its two
+// misfortunes, its clock's caption and digits (the last ten seconds' lit)
+// and the plate of a runner out of play.
 constexpr CaptionRow kGaugeCaptions[] = {
     {0, 311, 52, 29, "P1"},
     {52, 311, 52, 29, "P2"},
     {104, 311, 52, 29, "P3"},
     {156, 311, 52, 29, "P4"},
     {214, 311, 52, 29, "CPU"},
-    {428, 120, 68, 36, "1st"},
-    {356, 120, 70, 36, "2nd"},
-    {258, 120, 98, 36, "3rd"},
-    {0, 120, 124, 36, "4th"},
+    {0, 120, 124, 36, "1st"},
+    {258, 120, 98, 36, "2nd"},
+    {356, 120, 70, 36, "3rd"},
+    {428, 120, 68, 36, "4th"},
+    {431, 314, 84, 42, "1st"},
+    {431, 355, 84, 42, "2nd"},
+    {431, 396, 84, 42, "3rd"},
+    {431, 437, 84, 42, "4th"},
     {515, 168, 114, 42, "1st"},
     {515, 209, 114, 42, "2nd"},
     {515, 250, 114, 42, "3rd"},
@@ -1437,31 +1444,52 @@ void DrawText(Bmp& bmp, const CellRect& box, std::string_view text, int limit, s
         }
 }
 
-// The text over an 8-bit picture inside the box: glyph pixels in palette
-// index `ink`, ringed by index `outline` so that it reads on any cell.
-void DrawOutlinedText(Bmp& bmp, const CellRect& box, std::string_view text, int limit, std::uint32_t ink,
-                      std::uint32_t outline) {
-    const int height = FitTextHeight(text, box.w - 2, box.h - 2, limit);  // the ring outside the glyphs
-    if (height == 0) return;
+// The pixels of a text ringed by an outline, from the box's top left
+// corner: glyph pixels (ink) and the ring around them.
+struct OutlinedText {
+    std::vector<std::pair<int, int>> ink, ring;
+};
+
+// Made once for each text and box size (a character's name goes into
+// every cell of its sheets).
+const OutlinedText& OutlinedTextOf(std::string_view text, int w, int h, int limit) {
+    thread_local std::map<std::tuple<std::string, int, int, int>, OutlinedText> made;
+    auto [it, fresh] = made.try_emplace({std::string(text), w, h, limit});
+    OutlinedText& out = it->second;
+    if (!fresh) return out;
+    const int height = FitTextHeight(text, w - 2, h - 2, limit);  // the ring outside the glyphs
+    if (height == 0) return out;
     const TextMask mask = Letters().Render(text, height);
-    const auto [left, top] = TextOrigin(mask, box, Align::Centre);
+    const auto [left, top] = TextOrigin(mask, {0, 0, w, h}, Align::Centre);
     const auto solid = [&](int x, int y) {
         return x >= 0 && y >= 0 && x < mask.width && y < mask.height && mask.At(x, y) >= 112;
     };
     for (int y = -1; y <= mask.height; ++y)
         for (int x = -1; x <= mask.width; ++x) {
-            const int px = left + x, py = top + y;
-            if (px < box.x || py < box.y || px >= box.x + box.w || py >= box.y + box.h) continue;
-            if (px < 0 || py < 0 || px >= bmp.width || py >= bmp.height) continue;
-            if (solid(x, y)) {
-                bmp.At(px, py) = ink;
-                continue;
-            }
+            const int bx = left + x, by = top + y;
+            if (bx < 0 || by < 0 || bx >= w || by >= h) continue;
             bool ring = false;
             for (int dy = -1; dy <= 1 && !ring; ++dy)
                 for (int dx = -1; dx <= 1 && !ring; ++dx) ring = solid(x + dx, y + dy);
-            if (ring) bmp.At(px, py) = outline;
+            if (solid(x, y))
+                out.ink.push_back({bx, by});
+            else if (ring)
+                out.ring.push_back({bx, by});
         }
+    return out;
+}
+
+// The text over an 8-bit picture inside the box: glyph pixels in palette
+// index `ink`, ringed by index `outline` so that it reads on any cell.
+void DrawOutlinedText(Bmp& bmp, const CellRect& box, std::string_view text, int limit, std::uint32_t ink,
+                      std::uint32_t outline) {
+    const OutlinedText& t = OutlinedTextOf(text, box.w, box.h, limit);
+    const auto put = [&](const std::vector<std::pair<int, int>>& at, std::uint32_t value) {
+        for (const auto& [x, y] : at)
+            if (box.x + x < bmp.width && box.y + y < bmp.height) bmp.At(box.x + x, box.y + y) = value;
+    };
+    put(t.ink, ink);
+    put(t.ring, outline);
 }
 
 // A caption: its text in the ink that reads on the fill under its middle;
