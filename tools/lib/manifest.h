@@ -7,6 +7,8 @@
 // PalettedAsset and ColourTableAsset for recoloured character pictures,
 // SoundAsset and MusicAsset, RecordAsset for stage and course files.
 // Everything else (colours, numbers, pitches, packing) follows from the entry.
+// A cell the screens show for a purpose gets a caption saying it (the caption
+// tables in manifest.cpp); a character's pictures get its name.
 #pragma once
 
 #include <cstddef>
