@@ -1035,15 +1035,16 @@ constexpr CaptionRow kScoreCaptions[] = {
     {292, 273, 96, 15, "Team 4"},
 };
 
-// The result: its two captions, each team's winner emblem and points label
-// and digits.
+// The result: its two captions, each team's winner emblem (centred near the
+// screen's right edge: its text in the part that stays in sight) and points
+// label.
 constexpr CaptionRow kResultCaptions[] = {
     {772, 313, 332, 42, "The results"},
     {772, 357, 332, 42, "And the winner is"},
-    {2, 671, 323, 324, "Team 1 wins"},
-    {328, 671, 323, 324, "Team 2 wins"},
-    {654, 671, 323, 324, "Team 3 wins"},
-    {980, 671, 323, 324, "Team 4 wins"},
+    {10, 731, 270, 60, "Team 1 wins"},
+    {336, 731, 270, 60, "Team 2 wins"},
+    {662, 731, 270, 60, "Team 3 wins"},
+    {988, 731, 270, 60, "Team 4 wins"},
     {1003, 205, 43, 24, "pts"},
     {1003, 232, 43, 24, "pts"},
     {1003, 259, 43, 24, "pts"},
@@ -1191,7 +1192,11 @@ void AddScreenCaptions(std::vector<Asset>& m) {
     AddCaptions(Named(m, "csmask.bmp"), kTeamPanelCaptions);
     AddCaptions(Named(m, "letteritem.bmp"), kNextEventCaptions);
     AddCaptions(Named(m, "scoreber.bmp"), kScoreCaptions);
-    AddCaptions(Named(m, "resultparts.bmp"), kResultCaptions);
+    Asset& result = Named(m, "resultparts.bmp");
+    AddCaptions(result, kResultCaptions);
+    for (int t = 0; t < 4; ++t)  // each team's digits 0..9, in a row of its own
+        for (int d = 0; d < 10; ++d)
+            result.captions.push_back({{773 + 23 * d, 205 + 27 * t, 20, 24}, std::to_string(d)});
     AddCaptions(Named(m, "srparts.bmp"), kStaffRollCaptions);
     AddCaptions(Named(m, "gauge.bmp"), kGaugeCaptions);
     Asset& chips = Named(m, "tschip.bmp");
