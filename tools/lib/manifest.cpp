@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "chara/character_effect_cells.h"
+#include "frontend/portrait_crop.h"
 #include "tools/lib/lettering.h"
 
 namespace hm::tools {
@@ -220,6 +221,8 @@ void AddPortraits(std::vector<Asset>& m) {
         a.colourBase = 2 * roster;
         a.label = roster;
         a.character = roster < 30 ? kRosterNames[roster] : "?";
+        // Its name again inside the column the staff roll shows of it.
+        if (roster < 30) a.captions.push_back({{kPortraitCropX[roster] + 4, 16, 120, 40}, kRosterNames[roster]});
         m.push_back(std::move(a));
     }
 }
@@ -818,8 +821,13 @@ void AddScore(std::vector<Asset>& m) {
 // The result scene: its two backgrounds, the flame, its parts and its two
 // pieces of music (the result music has no loop point of its own).
 void AddResultScreens(std::vector<Asset>& m) {
-    m.push_back(Based(PictureAsset("image.vuk", "resultbg.bmp", 640, 640, 0xFF000000, {{0, 0, 640, 640}}), 458));
-    m.push_back(Based(PictureAsset("image.vuk", "resultloopbg.bmp", 640, 480, 0xFFFF00FF, {{0, 0, 640, 480}}), 459));
+    // Dark and calm: the show adds its streaks, auras and sparks over them.
+    for (Asset a : {Based(PictureAsset("image.vuk", "resultbg.bmp", 640, 640, 0xFF000000, {{0, 0, 640, 640}}), 458),
+                    Based(PictureAsset("image.vuk", "resultloopbg.bmp", 640, 480, 0xFFFF00FF, {{0, 0, 640, 480}}),
+                          459)}) {
+        a.calm = true;
+        m.push_back(std::move(a));
+    }
     m.push_back(Based(PictureAsset("image.vuk", "rexultflame.bmp", 640, 43, 0xFFFF00FF, {{0, 0, 640, 43}}), 457));
 
     // 0, 1 the intro captions, 2..5 the streaks, 6..9 the auras, 10..13 the
@@ -1396,10 +1404,11 @@ void DrawLabel(Bmp& bmp, int label, std::uint32_t ink) {
     if (s > 0) DrawNumber(bmp, (bmp.width - NumberWidth(label, s)) / 2, (bmp.height - 5 * s) / 2, label, s, ink);
 }
 
-// A cell of a soft picture: half strength in the middle, fading towards
-// black over the outer quarter of its smaller side.
+// A cell of a soft picture: half strength in its middle, fading all the way
+// to black at its edges, so that many of them added over one another (the
+// result's falling streaks) still leave the picture under them in sight.
 void DrawSoftCell(Bmp& bmp, const CellRect& c, std::uint32_t fill) {
-    const int ramp = std::max(1, std::min(c.w, c.h) / 4);
+    const int ramp = std::max(1, std::min(c.w, c.h) / 2);
     for (int y = c.y; y < c.y + c.h; ++y)
         for (int x = c.x; x < c.x + c.w; ++x) {
             const int edge = std::min({x - c.x + 1, c.x + c.w - x, y - c.y + 1, c.y + c.h - y});
@@ -1425,9 +1434,9 @@ int FitTextHeight(std::string_view text, int w, int h, int limit) {
 enum class Align { Centre, RowStart };
 
 // Where a text of the mask's size stands in the box: in its middle, or, as
-// menu rows are read, near the left edge of a wide box.
+// menu rows are read, near the left edge of a wide row.
 std::pair<int, int> TextOrigin(const TextMask& mask, const CellRect& box, Align align) {
-    const bool left = align == Align::RowStart && box.w >= 100 && box.w >= mask.width + 12;
+    const bool left = align == Align::RowStart && box.w >= 100 && box.h <= 30 && box.w >= mask.width + 12;
     const int x = left ? box.x + 6 : box.x + (box.w - mask.width) / 2;
     return {x, box.y + (box.h - mask.height) / 2};
 }
