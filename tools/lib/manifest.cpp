@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <tuple>
 #include <numeric>
+#include <tuple>
 #include <utility>
 
 #include "chara/character_effect_cells.h"
