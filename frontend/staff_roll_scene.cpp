@@ -14,6 +14,7 @@
 #include "foundation/sprite_renderer.h"
 #include "foundation/sprite_sheet.h"
 #include "foundation/stream_sound.h"
+#include "frontend/portrait_crop.h"
 #include "match/player_manager.h"
 #include "platform/core/win32.h"
 
@@ -41,9 +42,6 @@ constexpr SheetCell kParts[12] = {
     {1, 721, 638, 88},   // closing strip
 };
 constexpr SheetCell kCaption[1] = {{1, 741, 638, 38}};
-
-constexpr int kCropX[30] = {166, 229, 146, 144, 195, 166, 136, 175, 169, 178, 187, 159, 157, 156, 170,
-                            184, 191, 141, 123, 148, 188, 205, 166, 209, 173, 219, 190, 178, 189, 162};
 
 D3DCOLOR Argb(double a, double r, double g, double b) {
     auto c = [](double v) { return static_cast<D3DCOLOR>(std::clamp(hm::Trunc(v), 0, 255)); };
@@ -140,7 +138,7 @@ float StaffRollScene::PortraitCropX(int member, int team) const {
     const PlayerManager* manager = GetPlayerManager();
     if (!manager->teams) return 166;
     const int r = manager->teams[team].members[member].rosterIndex;
-    return r >= 0 && r < 30 ? static_cast<float>(kCropX[r]) : 166.0f;
+    return r >= 0 && r < 30 ? static_cast<float>(kPortraitCropX[r]) : 166.0f;
 }
 
 D3DCOLOR StaffRollScene::Tint(int f) const {

@@ -114,7 +114,7 @@ TEST(NextEvent, ShowsTheEventsStageAndSlidesItsStripsIn) {
                 while (scene.Count() < count) Frame(scene);
                 return platform::headless::LastPresentedFrame();
             };
-            const std::uint32_t view = hm::tools::CellColour(c.viewColour);
+            const std::uint32_t view = hm::tools::CalmCellColour(c.viewColour);
             const std::uint32_t number = hm::tools::CellColour(c.numberStrip);
             const std::uint32_t kind = hm::tools::CellColour(c.kindStrip);
             auto f = shownAt(59);

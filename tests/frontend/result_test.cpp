@@ -171,10 +171,12 @@ TEST(Result, TheClosingShowsTheWinnersPortraitEmblemAndEveryTotal) {
         EXPECT_EQ(f.At(320, 20), hm::tools::CellColour(2 * 5));
         // Team 2's winner emblem centred on (507, 132).
         EXPECT_EQ(f.At(507 + 100, 132), hm::tools::CellColour(460 + 17));
-        // Totals: 2000 of team 2 from x 335, four places; 7 of team 1 one place.
-        EXPECT_EQ(f.At(335 + 10, 452), hm::tools::CellColour(460 + 23 + 20 + 2));
-        EXPECT_EQ(f.At(335 + 23 + 10, 452), hm::tools::CellColour(460 + 23 + 20 + 0));
-        EXPECT_EQ(f.At(175 + 69 + 10, 452), hm::tools::CellColour(460 + 23 + 10 + 7));
+        // Totals: 2000 of team 2 from x 335, four places; 7 of team 1 one
+        // place (each digit's colour read at its top left, clear of its
+        // figure).
+        EXPECT_EQ(f.At(335 + 2, 449), hm::tools::CellColour(460 + 23 + 20 + 2));
+        EXPECT_EQ(f.At(335 + 23 + 2, 449), hm::tools::CellColour(460 + 23 + 20 + 0));
+        EXPECT_EQ(f.At(175 + 69 + 2, 449), hm::tools::CellColour(460 + 23 + 10 + 7));
         EXPECT_EQ(f.At(480 + 107 + 30, 452), hm::tools::CellColour(460 + 19 + 3)) << "team 3's label";
     });
 }

@@ -385,8 +385,10 @@ TEST(TestPlayScene, ShadowsLieOnTheFloorBelowThePlayers) {
         const platform::headless::PresentedFrame f = platform::headless::LastPresentedFrame();
         auto level = [](std::uint32_t c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); };
         // Scenery pixel (px, py) shows at screen (8 + px, 24 + py); its
-        // cells are 92 x 128, numbered along the rows.
-        auto scenery = [](int x, int y) { return hm::tools::CellColour(100 + (y - 24) / 128 * 8 + (x - 8) / 92); };
+        // cells are 96 x 128, numbered along the rows.
+        auto scenery = [](int x, int y) {
+            return hm::tools::CalmCellColour(100 + (y - 24) / 128 * 8 + (x - 8) / 96);
+        };
         // Player 0 (x 208, depth 233, feet at screen (216, 209)): its shadow
         // on the floor ends at screen y 257, a dark flattened copy.
         EXPECT_LT(level(f.At(216, 250)), level(scenery(216, 250)) / 2);

@@ -294,7 +294,7 @@ TEST(GeneratedStages, TheRaceSceneryScrollsAndTheViewDrawsFans) {
         ASSERT_FALSE(f.Empty());
         // Screen (8 + i, 24 + j) shows picture (200 + i, 8 + j); its cells
         // are 160 x 128, ten to a row, colours from 130.
-        auto scenery = [](int px, int py) { return hm::tools::CellColour(130 + py / 128 * 10 + px / 160); };
+        auto scenery = [](int px, int py) { return hm::tools::CalmCellColour(130 + py / 128 * 10 + px / 160); };
         EXPECT_EQ(f.At(13, 154), scenery(205, 138));
         EXPECT_EQ(f.At(600, 300), scenery(792, 284));
         // The triangle lies at screen (108, 84), (108, 184), (208, 84): blue

@@ -17,9 +17,15 @@
 #include "foundation/texture_loader.h"
 #include "foundation/wave_reader.h"
 #include "chara/race_cpu_data.h"
+#include "match/effect_manager.h"
+#include "match/kakutou_scene.h"
 #include "match/stage_set.h"
+#include "platform/core/crt.h"
 #include "platform/core/message_box.h"
+#include "platform/sound/headless_audio.h"
 #include "frontend/chara_graphic_cache.h"
+#include "tests/frontend/title_fixture.h"
+#include "tests/match/fight_fixture.h"
 #include "tests/platform/text/test_device.h"
 #include "tests/support/harness.h"
 #include "tools/lib/manifest.h"
@@ -109,16 +115,22 @@ bool CoveredByOthers(const std::vector<hm::tools::CellRect>& cells, std::size_t 
 // inside it, is found by its own colour (fillOf) and is opaque throughout,
 // and that the area outside the cells is transparent when the picture has a
 // colour key.
+// The picture as the game's texture loader makes it, with its colour key.
+text_test::Texels Decode(IDirect3DDevice9* device, const Asset& a, const std::vector<BYTE>& file) {
+    IDirect3DTexture9* texture = nullptr;
+    if (!::TexMemOpen(device, file.data(), static_cast<DWORD>(file.size()), &texture, a.colourKey, nullptr, 0, 0))
+        return {};
+    const text_test::Texels t = text_test::ReadTexture(texture);
+    texture->Release();
+    return t;
+}
+
 template <typename FillOf>
 void CheckPictureCells(IDirect3DDevice9* device, const Asset& a, const std::vector<BYTE>& file, FillOf fillOf) {
     ASSERT_GE(file.size(), 54u);
     EXPECT_EQ(hm::tools::Get32(&file[18]), static_cast<std::uint32_t>(a.width));
     EXPECT_EQ(hm::tools::Get32(&file[22]), static_cast<std::uint32_t>(a.height));
-    IDirect3DTexture9* texture = nullptr;
-    ASSERT_TRUE(::TexMemOpen(device, file.data(), static_cast<DWORD>(file.size()), &texture, a.colourKey, nullptr,
-                             0, 0));
-    const text_test::Texels t = text_test::ReadTexture(texture);
-    texture->Release();
+    const text_test::Texels t = Decode(device, a, file);
     ASSERT_GE(t.width, static_cast<UINT>(a.width));
     ASSERT_GE(t.height, static_cast<UINT>(a.height));
 
@@ -163,11 +175,72 @@ TEST_F(DataSet, PicturesDecodeToTheirSizeCellsAndKey) {
         const bool paletted = a.kind == AssetKind::PalettedPicture;
         if (a.kind != AssetKind::Picture && !paletted) continue;
         SCOPED_TRACE(a.name);
-        CheckPictureCells(device, a, Load(a), [&](int i) {
-            return hm::tools::IsSoftCell(a, i) ? hm::tools::SoftCellColour(a.colourBase + i)
-                                               : hm::tools::CellColour(a.colourBase + i);
-        });
+        CheckPictureCells(device, a, Load(a), [&](int i) { return hm::tools::CellFill(a, i); });
     }
+}
+
+int Lightness(std::uint32_t argb) { return 3 * (argb >> 16 & 0xFF) + 6 * (argb >> 8 & 0xFF) + (argb & 0xFF); }
+
+// The smallest cell that holds the rectangle whole; -1 for none.
+int CellHolding(const Asset& a, const hm::tools::CellRect& r) {
+    int best = -1;
+    for (std::size_t i = 0; i < a.cells.size(); ++i) {
+        const hm::tools::CellRect& c = a.cells[i];
+        const bool holds = r.x >= c.x && r.y >= c.y && r.x + r.w <= c.x + c.w && r.y + r.h <= c.y + c.h;
+        if (holds && (best < 0 || c.w * c.h < a.cells[best].w * a.cells[best].h)) best = static_cast<int>(i);
+    }
+    return best;
+}
+
+// Every caption lies on a cell and is written there, inside its frame, in
+// ink that stands well apart from the cell's fill: a text too long for its
+// cell would be left out, one in the fill's own shade could not be read.
+TEST_F(DataSet, CaptionsAreWrittenOnTheirCellsInInkThatReads) {
+    int captions = 0;
+    for (const Asset& a : Manifest()) {
+        if (a.captions.empty()) continue;
+        SCOPED_TRACE(a.name);
+        ASSERT_EQ(a.kind, AssetKind::Picture);
+        const text_test::Texels t = Decode(device, a, Load(a));
+        ASSERT_GE(t.width, static_cast<UINT>(a.width));
+        for (const hm::tools::Caption& c : a.captions) {
+            SCOPED_TRACE(c.text);
+            ++captions;
+            const int cell = CellHolding(a, c.at);
+            ASSERT_GE(cell, 0) << "on no cell";
+            const int fill = Lightness(hm::tools::CellFill(a, cell));
+            // A lit caption's frame is no text.
+            const int frame = c.look == hm::tools::Look::Lit ? 2 : 0;
+            int ink = 0;
+            for (int y = c.at.y + frame; y < c.at.y + c.at.h - frame; ++y)
+                for (int x = c.at.x + frame; x < c.at.x + c.at.w - frame; ++x)
+                    ink += std::abs(Lightness(t.At(x, y)) - fill) >= 600;
+            const auto letters = std::count_if(c.text.begin(), c.text.end(), [](char ch) { return ch != ' '; });
+            EXPECT_GE(ink, 2 * letters) << "ink pixels: " << ink;
+        }
+    }
+    EXPECT_GT(captions, 0);
+}
+
+// The stages' scenery lies within a narrow band of shades (a quarter of the
+// way from black to white), so that the players, effects and items drawn on
+// it stand out.
+TEST_F(DataSet, StageSceneryIsCalm) {
+    int scenery = 0;
+    for (const Asset& a : Manifest()) {
+        if (a.kind != AssetKind::Picture || a.pack != "sgra.vuk" || a.colourKey != 0xFF000000u) continue;
+        SCOPED_TRACE(a.name);
+        ++scenery;
+        const text_test::Texels t = Decode(device, a, Load(a));
+        int lightest = 0, darkest = 2550;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                lightest = std::max(lightest, Lightness(t.At(x, y)));
+                darkest = std::min(darkest, Lightness(t.At(x, y)));
+            }
+        EXPECT_LE(lightest - darkest, 2550 / 4) << "of the 2550 from black to white";
+    }
+    EXPECT_EQ(scenery, 14);
 }
 
 // Character pictures are 256-colour pictures of the character palette, each
@@ -206,6 +279,41 @@ TEST_F(DataSet, CharacterPicturesUseTheCharacterPalette) {
         EXPECT_GE(index, kTeamFirst);
     }
     EXPECT_GT(sheets, 0);
+}
+
+// Every cell of a character's sprite sheets and cards carries the
+// character's name in the light ink, in its upper part: the light pixels
+// there differ from one character to the next.
+TEST_F(DataSet, CharacterPicturesCarryTheCharactersName) {
+    std::map<std::string, std::set<std::vector<bool>>> seen;  // character: the name's pixels
+    for (const Asset& a : Manifest()) {
+        if (a.kind != AssetKind::PalettedPicture) continue;
+        SCOPED_TRACE(a.name);
+        ASSERT_FALSE(a.character.empty());
+        const std::vector<BYTE> file = Load(a);
+        ASSERT_GE(file.size(), 54u);
+        const int stride = (a.width + 3) / 4 * 4;
+        const BYTE* pixels = &file[hm::tools::Get32(&file[10])];
+        const hm::tools::CellRect& c = a.cells[1];  // a whole cell of the usual size
+        std::vector<bool> light;
+        int count = 0;
+        for (int y = c.y; y < c.y + c.h / 2 - 3; ++y)  // above the facing arrow
+            for (int x = c.x; x < c.x + c.w; ++x) {
+                light.push_back(pixels[static_cast<std::size_t>(a.height - 1 - y) * stride + x] == 2);
+                count += light.back();
+            }
+        EXPECT_GE(count, 10 * static_cast<int>(a.character.size()));
+        seen[a.character].insert(light);
+    }
+    // Per character one look on its two sheets and one on its card (a
+    // pixel larger all round).
+    std::set<std::vector<bool>> looks;
+    for (const auto& [character, own] : seen) {
+        EXPECT_EQ(own.size(), 2u) << character;
+        looks.insert(own.begin(), own.end());
+    }
+    EXPECT_EQ(seen.size(), 30u);
+    EXPECT_EQ(looks.size(), 60u);
 }
 
 // A colour table changes only the team range of the character palette, to
@@ -405,6 +513,35 @@ TEST(DataSetInGame, TitleAndPortraitsLoadWithoutAMessage) {
         for (int roster = 0; roster < 30; ++roster) EXPECT_NE(GetCharaGraphicCache()->GetPicture(roster), nullptr);
         EXPECT_TRUE(hmtest::BoxTexts().empty()) << hmtest::BoxTexts()[0];
     });
+}
+
+// Fifty seconds of a busy fight of four computer fighters, the fight music
+// and every blow, step and special sounding over it, at the default volumes
+// and at the loudest the options page allows: the mix never reaches full
+// scale (a clipped sample is a crackle).
+TEST(DataSetInGame, ABusyFightsMixNeverReachesFullScale) {
+    for (const std::int16_t level : {8, 10}) hmtest::RunInChild([level] {
+        SCOPED_TRACE("volume level " + std::to_string(level));
+        titletest::StartTitle();
+        GetGameInfo()->option.bgmVolume = level;
+        GetGameInfo()->option.seVolume = level;
+        fighttest::SetUpRosters({0, 1, 2, 3}, 0);
+        hm::srand(7);
+        GetEffectManager()->Clear();
+        platform::headless::ClearMixedAudio();
+        platform::headless::ClearPlayedSounds();
+        {
+            KakutouScene scene;
+            for (int frame = 0; frame <= 50 * 1000 / 16; ++frame) ASSERT_EQ(titletest::Frame(scene), 0);
+            scene.handOnStream = false;
+        }
+        EXPECT_GT(platform::headless::PlayedSounds().size(), 200u) << "not a busy fight";
+        const std::vector<std::int16_t> mix = platform::headless::TakeMixedAudio();
+        ASSERT_GE(mix.size(), 2u * 44100 * 49);
+        const auto clipped =
+            std::count_if(mix.begin(), mix.end(), [](std::int16_t s) { return s >= 32767 || s <= -32767; });
+        EXPECT_EQ(clipped, 0);
+    }, 120);
 }
 
 }  // namespace

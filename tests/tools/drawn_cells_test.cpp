@@ -1,11 +1,15 @@
 // The placeholder pictures against what the game really draws: a whole
-// default programme played headless, and a tour of the choices it never makes
+// default programme played headless, a tour of the choices it never makes
 // (every page and value of the title, four people, other match counts, every
-// player's boosts); every rectangle a draw takes from a picture of the data
-// set must lie in the picture's filled cells (an unfilled area is the colour
-// key or dark grey: an invisible or dark block on the screen), in its soft
-// cells when it is added to the screen.  The rectangles recorded beside the
-// manifest's listed cells must be exactly those the runs draw there.
+// player's boosts) and a fight of every character of the roster; every
+// rectangle a draw takes from a picture of the data set must lie inside the
+// picture, in its filled cells (an unfilled area is the colour key or dark
+// grey: an invisible or dark block on the screen), in its soft cells when it
+// is added to the screen, and outside them when it is drawn with ordinary
+// blending (a soft cell's dim middle and black edges would show as a dark
+// box).  The record (tools/lib/drawn_rects.inc) must be exactly what the
+// runs draw: the rectangles beside the manifest's listed cells, and the
+// listed cells whose softness the runs decide.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -41,6 +45,10 @@
 #include "platform/core/headless.h"
 #include "platform/d3d/draw_record.h"
 #include "platform/d3d/headless_frame.h"
+#include "match/effect_manager.h"
+#include "platform/core/crt.h"
+#include "tests/frontend/title_fixture.h"
+#include "tests/match/fight_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/programme.h"
 #include "tools/lib/manifest.h"
@@ -50,6 +58,54 @@ namespace {
 using hm::tools::Asset;
 using hm::tools::AssetKind;
 
+// A rectangle of a picture in whole pixels, ordered by picture, then row,
+// then column.
+struct PictureRect {
+    std::string picture;
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator<(const PictureRect& o) const {
+        return std::tie(picture, y, x, h, w) < std::tie(o.picture, o.y, o.x, o.h, o.w);
+    }
+    bool operator==(const PictureRect& o) const = default;
+};
+
+std::string Text(const PictureRect& r) {
+    return r.picture + " " + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
+           std::to_string(r.h);
+}
+
+// The pixels a draw reads (pictures are loaded unscaled: a texel is a pixel
+// of the picture), whatever lies outside the picture included.
+PictureRect ReadRect(const platform::headless::Draw& d) {
+    const platform::headless::TexelRect s = d.Source();
+    const int left = static_cast<int>(std::floor(std::min(s.x, s.x + s.w) + 0.01));
+    const int right = static_cast<int>(std::ceil(std::max(s.x, s.x + s.w) - 0.01));
+    const int top = static_cast<int>(std::floor(std::min(s.y, s.y + s.h) + 0.01));
+    const int bottom = static_cast<int>(std::ceil(std::max(s.y, s.y + s.h) - 0.01));
+    return {d.textureName, left, top, right - left, bottom - top};
+}
+
+bool Holds(const hm::tools::CellRect& c, const PictureRect& r) {
+    return r.x >= c.x && r.y >= c.y && r.x + r.w <= c.x + c.w && r.y + r.h <= c.y + c.h;
+}
+
+// The smallest of the picture's cells (of the listed ones only, or of all)
+// that holds the whole rectangle: the one whose pixels show there; -1 when
+// none does.
+int CellHolding(const Asset& a, const PictureRect& r, bool listedOnly) {
+    int best = -1;
+    long bestArea = 0;
+    for (std::size_t i = 0; i < (listedOnly ? a.listedCells : a.cells.size()); ++i) {
+        const hm::tools::CellRect& c = a.cells[i];
+        const long area = static_cast<long>(c.w) * c.h;
+        if (Holds(c, r) && (best < 0 || area < bestArea)) {
+            best = static_cast<int>(i);
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
 // Which pixels of each picture of the manifest its cells fill, as a table
 // of filled-pixel counts summed over every rectangle from the top left
 // corner (made on a picture's first use).
@@ -57,34 +113,20 @@ class Coverage {
 public:
     // listedOnly: the cells the manifest lists, without the rectangles
     // recorded beside them.
-    explicit Coverage(bool listedOnly = false) : listedOnly_(listedOnly) {
-        for (const Asset& a : hm::tools::Manifest())
-            if (a.kind == AssetKind::Picture || a.kind == AssetKind::PalettedPicture) assets_[a.name] = &a;
-    }
+    explicit Coverage(bool listedOnly = false) : listedOnly_(listedOnly) {}
 
-    // Whether every pixel the draw reads is filled (its rectangle in `rect`);
-    // pictures the manifest does not make (text, render targets) are not its
-    // concern.
-    // soft: whether every pixel is of a soft cell instead.
-    bool Filled(const platform::headless::Draw& d, std::string& rect, bool soft = false) {
-        const Sums* sums = SumsOf(d.textureName, soft);
-        if (!sums) return true;
-        // Pictures are loaded unscaled: a texel is a pixel of the picture.
-        const platform::headless::TexelRect s = d.Source();
-        const int left = std::max(0, static_cast<int>(std::floor(std::min(s.x, s.x + s.w) + 0.01)));
-        const int right = std::min(sums->width, static_cast<int>(std::ceil(std::max(s.x, s.x + s.w) - 0.01)));
-        const int top = std::max(0, static_cast<int>(std::floor(std::min(s.y, s.y + s.h) + 0.01)));
-        const int bottom = std::min(sums->height, static_cast<int>(std::ceil(std::max(s.y, s.y + s.h) - 0.01)));
-        if (right <= left || bottom <= top) return true;
+    // Whether every pixel of the rectangle lies in the picture and is filled;
+    // soft: is of a soft cell.
+    bool Filled(const Asset& a, const PictureRect& r, bool soft = false) {
+        const Sums& sums = SumsOf(a, soft);
+        if (r.x < 0 || r.y < 0 || r.x + r.w > sums.width || r.y + r.h > sums.height) return false;
         // A picture read whole with a colour key (a frame round the play area)
         // is meant to be see-through where no cell is.
-        if (sums->keyed && left == 0 && top == 0 && right == sums->width && bottom == sums->height) return true;
-        std::ostringstream text;
-        text << left << "," << top << " " << right - left << "x" << bottom - top;
-        rect = text.str();
-        const std::int64_t filled = sums->At(right, bottom) - sums->At(left, bottom) - sums->At(right, top) +
-                                    sums->At(left, top);
-        return filled == static_cast<std::int64_t>(right - left) * (bottom - top);
+        if (sums.keyed && r.x == 0 && r.y == 0 && r.w == sums.width && r.h == sums.height) return true;
+        const int right = r.x + r.w, bottom = r.y + r.h;
+        const std::int64_t filled =
+            sums.At(right, bottom) - sums.At(r.x, bottom) - sums.At(right, r.y) + sums.At(r.x, r.y);
+        return filled == static_cast<std::int64_t>(r.w) * r.h;
     }
 
 private:
@@ -95,12 +137,9 @@ private:
         std::int64_t At(int x, int y) const { return table[static_cast<std::size_t>(y) * (width + 1) + x]; }
     };
 
-    const Sums* SumsOf(const std::string& name, bool soft) {
-        const std::string key = (soft ? "soft " : "") + name;
-        if (const auto done = sums_.find(key); done != sums_.end()) return &done->second;
-        const auto it = assets_.find(name);
-        if (it == assets_.end()) return nullptr;
-        const Asset& a = *it->second;
+    const Sums& SumsOf(const Asset& a, bool soft) {
+        const std::string key = (soft ? "soft " : "") + a.name;
+        if (const auto done = sums_.find(key); done != sums_.end()) return done->second;
         std::vector<std::uint8_t> filled(static_cast<std::size_t>(a.width) * a.height, 0);
         for (std::size_t i = 0; i < (listedOnly_ ? a.listedCells : a.cells.size()); ++i) {
             const hm::tools::CellRect& c = a.cells[i];
@@ -122,39 +161,38 @@ private:
                     s.table[static_cast<std::size_t>(y) * (a.width + 1) + x + 1] + row;
             }
         }
-        return &s;
+        return s;
     }
 
     bool listedOnly_;
-    std::map<std::string, const Asset*> assets_;
     std::map<std::string, Sums> sums_;
 };
 
-// A rectangle of a picture as "x,y wxh" (Coverage::Filled), ordered by
-// picture, then row, then column.
-struct PictureRect {
-    std::string picture;
-    int x = 0, y = 0, w = 0, h = 0;
-    bool operator<(const PictureRect& o) const {
-        return std::tie(picture, y, x, h, w) < std::tie(o.picture, o.y, o.x, o.h, o.w);
+// Whether a rectangle the runs drew (and whether only added) belongs in the
+// record: one beside the listed cells always; a listed cell when the runs
+// make it soft, or make a cell the manifest expects to be soft plain.
+bool DecidedByTheRuns(const PictureRect& r, bool soft) {
+    for (const Asset& a : hm::tools::Manifest()) {
+        if (a.name != r.picture) continue;
+        for (std::size_t i = 0; i < a.listedCells; ++i) {
+            const hm::tools::CellRect& c = a.cells[i];
+            if (c.x == r.x && c.y == r.y && c.w == r.w && c.h == r.h)
+                return soft || hm::tools::SoftByDefault(a, static_cast<int>(i));
+        }
     }
-    bool operator==(const PictureRect& o) const = default;
-};
-
-PictureRect Parse(const std::string& picture, const std::string& rect) {
-    PictureRect r{picture};
-    std::sscanf(rect.c_str(), "%d,%d %dx%d", &r.x, &r.y, &r.w, &r.h);
-    return r;
+    return true;
 }
 
-// The rectangles recorded beside the listed cells, with whether each is soft.
+// The rectangles the record holds, with whether each is soft: those beside
+// the listed cells, and the listed cells whose softness the runs decide.
 std::map<PictureRect, bool> RecordedRects() {
     std::map<PictureRect, bool> recorded;
     for (const Asset& a : hm::tools::Manifest())
-        for (std::size_t i = a.listedCells; i < a.cells.size(); ++i) {
+        for (std::size_t i = 0; i < a.cells.size(); ++i) {
+            const bool beside = i >= a.listedCells;
+            if (!beside && (i >= a.drawnAdded.size() || a.drawnAdded[i] < 0)) continue;
             const hm::tools::CellRect& c = a.cells[i];
-            const bool soft = !a.soft && hm::tools::IsSoftCell(a, static_cast<int>(i));
-            recorded[{a.name, c.x, c.y, c.w, c.h}] = soft;
+            recorded[{a.name, c.x, c.y, c.w, c.h}] = i < a.drawnAdded.size() && a.drawnAdded[i] == 1;
         }
     return recorded;
 }
@@ -177,82 +215,102 @@ void WriteRecord(const char* path, const std::map<PictureRect, bool>& rects) {
     std::fclose(out);
 }
 
-std::string Text(const PictureRect& r) {
-    return r.picture + " " + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
-           std::to_string(r.h);
-}
-
 // What one run draws from the data set's pictures: checked against the
-// filled and soft cells as it goes, and the rectangles it draws beside the
-// listed cells kept for the record.
+// filled and soft cells as it goes, and kept for the record: the
+// rectangles it draws beside the listed cells, and the listed cells of the
+// 24-bit pictures it draws (only those whose softness the runs decide go
+// into the record, DecidedByTheRuns).
 class RunFindings {
 public:
+    RunFindings() {
+        for (const Asset& a : hm::tools::Manifest())
+            if (a.kind == AssetKind::Picture || a.kind == AssetKind::PalettedPicture) assets_[a.name] = &a;
+    }
+
     void Frame(const platform::headless::DrawnFrame& frame) {
-        std::string rect;
         for (const platform::headless::Draw& d : frame.draws) {
             if (!d.Textured() || d.textureName.empty()) continue;
+            // Pictures the manifest does not make (text, render targets) are
+            // not its concern.
+            const auto found = assets_.find(d.textureName);
+            if (found == assets_.end()) continue;
+            const Asset& a = *found->second;
             const platform::headless::TexelRect s = d.Source();
             const bool added = d.blend && d.destBlend == D3DBLEND_ONE;
             if (!seen_.insert({d.textureName, s.x, s.y, s.w, s.h, added}).second) continue;
-            if (!coverage_.Filled(d, rect)) unfilled_[d.textureName].insert(rect);
-            if (!listed_.Filled(d, rect)) {
-                const auto at = beside_.try_emplace(Parse(d.textureName, rect), true).first;
-                at->second = at->second && added;
+            const PictureRect r = ReadRect(d);
+            if (r.w <= 0 || r.h <= 0) continue;
+            if (!coverage_.Filled(a, r)) unfilled_.insert(r);
+            if (!listed_.Filled(a, r)) {
+                Note(beside_, r, added);
+            } else if (const int cell = CellHolding(a, r, true); cell >= 0 && a.kind == AssetKind::Picture) {
+                const hm::tools::CellRect& c = a.cells[static_cast<std::size_t>(cell)];
+                Note(listedDrawn_, {a.name, c.x, c.y, c.w, c.h}, added);
             }
-            // Added to the screen, a full-strength cell would wash the
-            // picture out: cells drawn only so are soft glows.
-            if (!added) plainly_.insert(Parse(d.textureName, rect));
-            if (added && !coverage_.Filled(d, rect, true)) hard_[d.textureName].insert(rect);
+            if (!added) {
+                plainly_.insert(r);
+                // Drawn over the picture under it, a soft cell's dim middle
+                // and black edges show as a dark box.
+                if (const int cell = CellHolding(a, r, false); cell >= 0 && hm::tools::IsSoftCell(a, cell))
+                    softPlainly_.insert(r);
+            }
+            if (added && !coverage_.Filled(a, r, true)) hard_.insert(r);
         }
     }
 
     // The run's draws against the cells the data set has.
     void CheckCells() {
-        const auto listOf = [](const std::map<std::string, std::set<std::string>>& found) {
+        const auto listOf = [](const std::set<PictureRect>& found) {
+            std::map<std::string, std::vector<std::string>> byPicture;
+            for (const PictureRect& r : found)
+                byPicture[r.picture].push_back(std::to_string(r.x) + "," + std::to_string(r.y) + " " +
+                                               std::to_string(r.w) + "x" + std::to_string(r.h));
             std::string list;
-            for (const auto& [picture, rects] : found) {
+            for (const auto& [picture, rects] : byPicture) {
                 list += "\n  " + picture + " (" + std::to_string(rects.size()) + "):";
-                int shown = 0;
-                for (const std::string& r : rects)
-                    if (shown++ < 6) list += " " + r;
+                for (std::size_t i = 0; i < rects.size() && i < 6; ++i) list += " " + rects[i];
             }
             return list;
         };
-        EXPECT_TRUE(unfilled_.empty()) << "drawn from unfilled areas:" << listOf(unfilled_);
+        EXPECT_TRUE(unfilled_.empty()) << "drawn from unfilled areas or from outside the picture:"
+                                       << listOf(unfilled_);
         // A part of a cell the game also draws plainly (a glint over a
         // figure) keeps the cell as it is.
-        const auto drawnPlainly = [&](const std::string& picture, const std::string& rect) {
-            const PictureRect r = Parse(picture, rect);
-            for (const PictureRect& p : plainly_)
-                if (p.picture == picture && p.x <= r.x && p.y <= r.y && r.x + r.w <= p.x + p.w &&
-                    r.y + r.h <= p.y + p.h)
-                    return true;
-            return false;
-        };
-        for (auto it = hard_.begin(); it != hard_.end();) {
-            std::erase_if(it->second, [&](const std::string& r) { return drawnPlainly(it->first, r); });
-            it = it->second.empty() ? hard_.erase(it) : std::next(it);
-        }
+        std::erase_if(hard_, [&](const PictureRect& r) {
+            return std::any_of(plainly_.begin(), plainly_.end(), [&](const PictureRect& p) {
+                return p.picture == r.picture && p.x <= r.x && p.y <= r.y && r.x + r.w <= p.x + p.w &&
+                       r.y + r.h <= p.y + p.h;
+            });
+        });
         EXPECT_TRUE(hard_.empty()) << "added to the screen from cells that are not soft:" << listOf(hard_);
+        EXPECT_TRUE(softPlainly_.empty()) << "drawn with ordinary blending from soft cells:" << listOf(softPlainly_);
     }
 
-    // The rectangles drawn beside the listed cells, one a line:
-    // "picture x y w h soft".
+    // The rectangles for the record, one a line: "picture x y w h soft".
     void Save(const std::string& path) const {
         std::ofstream out(path);
-        for (const auto& [r, soft] : beside_)
-            out << r.picture << ' ' << r.x << ' ' << r.y << ' ' << r.w << ' ' << r.h << ' ' << soft << '\n';
+        for (const auto* rects : {&beside_, &listedDrawn_})
+            for (const auto& [r, soft] : *rects)
+                out << r.picture << ' ' << r.x << ' ' << r.y << ' ' << r.w << ' ' << r.h << ' ' << soft << '\n';
         ASSERT_TRUE(out.good()) << path;
     }
 
 private:
+    // A rectangle is soft only while it is only ever added to the screen.
+    static void Note(std::map<PictureRect, bool>& into, const PictureRect& r, bool added) {
+        const auto at = into.try_emplace(r, true).first;
+        at->second = at->second && added;
+    }
+
+    std::map<std::string, const Asset*> assets_;
     Coverage coverage_, listed_{true};
-    // Drawn beside the listed cells: the rectangle, and whether it is only
-    // ever added to the screen.
-    std::map<PictureRect, bool> beside_;
-    // Per picture: the rectangles drawn from unfilled areas, and those added
-    // to the screen from cells that are not soft.
-    std::map<std::string, std::set<std::string>> unfilled_, hard_;
+    // Drawn beside the listed cells, and listed cells drawn: the rectangle,
+    // and whether it is only ever added to the screen.
+    std::map<PictureRect, bool> beside_, listedDrawn_;
+    // The rectangles drawn from unfilled areas, those added to the screen
+    // from cells that are not soft, and those drawn with ordinary blending
+    // from soft cells.
+    std::set<PictureRect> unfilled_, hard_, softPlainly_;
     std::set<PictureRect> plainly_;  // drawn without adding
     // Each picture's rectangle is checked once.
     std::set<std::tuple<std::string, float, float, float, float, bool>> seen_;
@@ -471,15 +529,48 @@ void PlayTour(RunFindings& findings) {
     EXPECT_EQ(info->eventMatches[1], 1);
 }
 
+// ---- The roster's fights ------------------------------------------------------
+
+// Every character of the roster fights once among four computer players, so
+// that its own pictures are drawn as the fights draw them: each fight runs
+// long enough for the specials to come, the spirit gauges of those who have
+// one go from empty to full, and once everybody is sent to the arena's right
+// end, where the camera shows as far right as it goes.
+void PlayRosterFights(RunFindings& findings) {
+    constexpr int kFrames = 1500;
+    for (int first = 0; first < 30; first += kPlayerCount) {
+        const int rosters[kPlayerCount] = {first, (first + 1) % 30, (first + 2) % 30, (first + 3) % 30};
+        SCOPED_TRACE("rosters from " + std::to_string(first));
+        fighttest::SetUpRosters(rosters, 0);
+        hm::srand(static_cast<unsigned>(first + 1));
+        GetEffectManager()->Clear();
+        KakutouScene scene;
+        ASSERT_EQ(titletest::Frame(scene), 0);  // the load
+        PlayerManager* manager = GetPlayerManager();
+        for (int frame = 0; frame < kFrames; ++frame) {
+            for (int i = 0; i < kPlayerCount; ++i) {
+                MotionState s;
+                manager->GetState(&s, i);
+                s.collectCount = static_cast<std::int16_t>(std::min(32, frame / 30 % 40));
+                if (frame == 600 && s.inPlay) s.x = 700;
+                manager->SetState(s, i);
+            }
+            if (titletest::Frame(scene) != 0) break;
+            findings.Frame(platform::headless::LastDrawnFrame());
+        }
+        scene.handOnStream = false;
+    }
+}
+
 std::string FindingsPath(const char* run) {
     return ::testing::TempDir() + "drawn-rects-" + std::to_string(getpid()) + "-" + run;
 }
 
-TEST(DrawnCells, TheRecordIsWhatTheProgrammeAndATourOfItsOtherChoicesDraw) {
+TEST(DrawnCells, TheRecordIsWhatTheProgrammeATourOfItsOtherChoicesAndTheRostersFightsDraw) {
     hmtest::SharedDataSet();
-    const std::string programmePath = FindingsPath("programme"), tourPath = FindingsPath("tour");
-    std::remove(programmePath.c_str());
-    std::remove(tourPath.c_str());
+    const std::string programmePath = FindingsPath("programme"), tourPath = FindingsPath("tour"),
+                      fightsPath = FindingsPath("fights");
+    for (const std::string& path : {programmePath, tourPath, fightsPath}) std::remove(path.c_str());
     hmtest::RunInChild(
         [&] {
             RunFindings findings;
@@ -500,13 +591,25 @@ TEST(DrawnCells, TheRecordIsWhatTheProgrammeAndATourOfItsOtherChoicesDraw) {
             findings.CheckCells();
         },
         120);
+    hmtest::RunInChild(
+        [&] {
+            RunFindings findings;
+            const int parts = hmtest::PartsRecorded();
+            titletest::StartTitle();
+            PlayRosterFights(findings);
+            if (hmtest::FailedSince(parts)) return;
+            findings.Save(fightsPath);
+            findings.CheckCells();
+        },
+        120);
     // Each run saves what it drew once it has played to its end, whatever
     // it found against the cells.
     std::map<PictureRect, bool> drawn;
-    const bool played = MergeFindings(programmePath, drawn) && MergeFindings(tourPath, drawn);
-    std::remove(programmePath.c_str());
-    std::remove(tourPath.c_str());
+    const bool played =
+        MergeFindings(programmePath, drawn) && MergeFindings(tourPath, drawn) && MergeFindings(fightsPath, drawn);
+    for (const std::string& path : {programmePath, tourPath, fightsPath}) std::remove(path.c_str());
     ASSERT_TRUE(played) << "a run did not play to its end: the record is not compared";
+    std::erase_if(drawn, [](const auto& row) { return !DecidedByTheRuns(row.first, row.second); });
     if (const char* path = std::getenv("HM_WRITE_DRAWN_RECTS")) WriteRecord(path, drawn);
 
     const std::map<PictureRect, bool> recorded = RecordedRects();

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <numeric>
+#include <tuple>
 #include <utility>
 
 #include "chara/character_effect_cells.h"
+#include "frontend/portrait_crop.h"
+#include "tools/lib/lettering.h"
 
 namespace hm::tools {
 
@@ -21,6 +25,134 @@ const char* const kRosterNames[30] = {
 };
 
 // ---- The manifest, by area of the game ---------------------------------------
+
+// A caption of a picture's table: the rectangle it sits in, its text, and
+// how it looks.
+struct CaptionRow {
+    int x, y, w, h;
+    const char* text;
+    Look look = Look::Plain;
+};
+constexpr Look kLit = Look::Lit, kDim = Look::Dim;
+
+template <std::size_t N>
+void AddCaptions(Asset& a, const CaptionRow (&rows)[N]) {
+    for (const CaptionRow& r : rows) a.captions.push_back({{r.x, r.y, r.w, r.h}, r.text, r.look});
+}
+
+// What the title's cells show, where the pages draw them; a caption covers
+// only the part of its cell that stays in sight (a row label runs under
+// the values drawn to its right).  Only the bars, bands, field backgrounds,
+// the volume bars and the two cells never drawn carry no text.
+constexpr CaptionRow kTitleCaptions[] = {
+    {312, 321, 310, 26, "Options"},
+    {1, 1, 310, 18, "Start"},
+    {1, 21, 310, 18, "Keys"},
+    {1, 41, 310, 18, "Options"},
+    {1, 61, 310, 18, "Quit"},
+    {1, 81, 125, 18, "Players"},
+    {312, 376, 31, 31, "→"},
+    {1, 321, 170, 18, "Start a programme"},
+    {1, 341, 170, 18, "Keys of each player"},
+    {1, 361, 170, 18, "Volumes and screen"},
+    {1, 381, 170, 18, "Close the game"},
+    // The player count: the chosen piece from this row, the others from the
+    // row below.
+    {1, 101, 68, 18, "1 player", kLit},
+    {69, 101, 68, 18, "2 players", kLit},
+    {137, 101, 68, 18, "3 players", kLit},
+    {205, 101, 68, 18, "4 players", kLit},
+    {1, 121, 68, 18, "1 player", kDim},
+    {69, 121, 68, 18, "2 players", kDim},
+    {137, 121, 68, 18, "3 players", kDim},
+    {205, 121, 68, 18, "4 players", kDim},
+    {1, 141, 125, 18, "Music volume"},
+    {1, 161, 125, 18, "Sound effects"},
+    {1, 301, 125, 18, "Screen mode"},
+    // The screen mode: the first piece shows its left 110 pixels, the
+    // second lies over the rest.
+    {1, 241, 110, 18, "Window", kDim},
+    {1, 221, 110, 18, "Window", kLit},
+    {1, 281, 110, 18, "Full screen", kDim},
+    {1, 261, 110, 18, "Full screen", kLit},
+    {1, 421, 170, 18, "←→ music volume"},
+    {1, 441, 170, 18, "←→ effects volume"},
+    {1, 461, 170, 18, "← window  → full"},
+    {312, 349, 310, 26, "Key configuration"},
+    // The tabs: back, then the four players; the chosen one lit.
+    {312, 21, 130, 18, "Back", kDim},
+    {312, 1, 130, 18, "Back", kLit},
+    {312, 61, 68, 18, "Player 1", kDim},
+    {380, 61, 68, 18, "Player 2", kDim},
+    {448, 61, 68, 18, "Player 3", kDim},
+    {516, 61, 68, 18, "Player 4", kDim},
+    {312, 41, 68, 18, "Player 1", kLit},
+    {380, 41, 68, 18, "Player 2", kLit},
+    {448, 41, 68, 18, "Player 3", kLit},
+    {516, 41, 68, 18, "Player 4", kLit},
+    // The rows' labels, 20 pixels apart; the page shows the fourth and
+    // fifth each in the other's row.
+    {312, 81, 120, 18, "Device"},
+    {312, 101, 120, 18, "Up"},
+    {312, 121, 120, 18, "Down"},
+    {312, 141, 120, 18, "Right"},
+    {312, 161, 120, 18, "Left"},
+    {312, 181, 120, 18, "A  decide"},
+    {312, 201, 120, 18, "B  cancel"},
+    {312, 221, 120, 18, "C  jump"},
+    {312, 241, 120, 18, "D  dash"},
+    {1, 604, 120, 18, "Pause"},
+    {312, 261, 235, 18, "←→ a player's tab, A: back"},
+    {312, 281, 327, 18, "Enter: keyboard keys, pad button: that pad"},
+    {1, 744, 440, 18, "Press up, down, left, right, A, B, C, D, pause in turn; Esc: undo"},
+    // The switch: its background shows both values, the piece drawn over
+    // it the one set.
+    {312, 461, 68, 18, "Off", kDim},
+    {380, 461, 68, 18, "On", kDim},
+    {312, 441, 68, 18, "Off", kLit},
+    {380, 441, 68, 18, "On", kLit},
+    {312, 604, 310, 26, "Rules"},
+    {1, 624, 220, 18, "Free choice of characters"},
+    {1, 644, 220, 18, "Shared characters"},
+    {1, 664, 220, 18, "Final-match bonus"},
+    {1, 684, 220, 18, "Time limit to choose"},
+    {1, 704, 220, 18, "Restore the defaults"},
+    {1, 724, 220, 18, "Next"},
+    {0, 1796, 208, 49, "HARUMONARIA"},
+    {0, 1844, 208, 21, "four teams of five"},
+    {0, 1864, 208, 16, "races and fights"},
+    {312, 688, 327, 26, "Programme"},
+    {312, 1120, 144, 23, "Event 1"},
+    {312, 1143, 144, 23, "Event 2"},
+    {1, 1164, 57, 29, "Start"},
+    {312, 820, 220, 18, "Restore the defaults"},
+    {312, 840, 83, 18, "Race"},
+    {312, 900, 83, 18, "Fight"},
+    {312, 920, 38, 18, "×1"},
+    {312, 940, 38, 18, "×2"},
+    {312, 960, 38, 18, "×3"},
+    {312, 980, 38, 18, "×4"},
+    {312, 1000, 38, 18, "×5"},
+    {312, 1020, 38, 18, "×6"},
+    {312, 1040, 38, 18, "×7"},
+    {312, 1060, 38, 18, "×8"},
+    {312, 1080, 38, 18, "×9"},
+    {396, 840, 13, 18, "<"},
+    {410, 840, 13, 18, ">"},
+    {617, 840, 22, 13, "best"},
+    {617, 855, 22, 13, "all"},
+    {622, 870, 11, 13, "0"},
+    {622, 885, 11, 13, "1"},
+    {622, 900, 11, 13, "2"},
+    {622, 915, 11, 13, "3"},
+    {622, 930, 11, 13, "4"},
+    {622, 945, 11, 13, "5"},
+    {622, 960, 11, 13, "6"},
+    {622, 975, 11, 13, "7"},
+    {622, 990, 11, 13, "8"},
+    {622, 1005, 11, 13, "9"},
+    {629, 1020, 4, 13, "."},
+};
 
 // The sound-effect bank: 55 effects and the title's 22 voices.
 void AddSoundBank(std::vector<Asset>& m) {
@@ -45,7 +177,9 @@ void AddSoundBank(std::vector<Asset>& m) {
 // The title scene: its three pictures and its music.
 void AddTitle(std::vector<Asset>& m) {
     m.push_back(PictureAsset("image.vuk", "title.bmp", 640, 480, 0xFF000000, {{0, 0, 640, 480}}));
-    m.push_back(PictureAsset("image.vuk", "titlelogo.bmp", 640, 480, 0, {{0, 0, 640, 480}}));
+    Asset logo = PictureAsset("image.vuk", "titlelogo.bmp", 640, 480, 0, {{0, 0, 640, 480}});
+    logo.captions.push_back({{20, 60, 600, 120}, "Harumonaria"});
+    m.push_back(std::move(logo));
 
     // Cells 0..60, in the order the scene numbers them.
     std::vector<CellRect> c = {
@@ -70,7 +204,10 @@ void AddTitle(std::vector<Asset>& m) {
     // choices, the rules page's rows, the match counts, the volumes, digits
     // 1..9): they come from drawn_rects.inc, after these so the cells keep
     // their numbers.
-    m.push_back(PictureAsset("image.vuk", "titleparts.bmp", 640, 1880, 0, std::move(c)));
+    Asset parts = PictureAsset("image.vuk", "titleparts.bmp", 640, 1880, 0, std::move(c));
+    AddCaptions(parts, kTitleCaptions);
+    parts.fillStrength = 160;  // under the key page's binding texts
+    m.push_back(std::move(parts));
 
     m.push_back(MusicAsset("Sound.vuk", "title.wav", 6206, 2000));
 }
@@ -83,6 +220,9 @@ void AddPortraits(std::vector<Asset>& m) {
         Asset a = PictureAsset("cgraphic.vuk", name, 640, 480, 0xFFFF00FF, {{0, 0, 640, 408}, {0, 0, 640, 480}});
         a.colourBase = 2 * roster;
         a.label = roster;
+        a.character = roster < 30 ? kRosterNames[roster] : "?";
+        // Its name again inside the column the staff roll shows of it.
+        if (roster < 30) a.captions.push_back({{kPortraitCropX[roster] + 4, 16, 120, 40}, kRosterNames[roster]});
         m.push_back(std::move(a));
     }
 }
@@ -99,6 +239,18 @@ std::vector<CellRect> Grid(int width, int height, int cellWidth, int cellHeight)
         for (int x = 0; x + cellWidth <= width; x += cellWidth)
             cells.push_back({x, y, x + 2 * cellWidth > width ? width - x : cellWidth, h});
     }
+    return cells;
+}
+
+// A map object the race draws whole, some of them over the whole course in
+// front of the runners: a see-through lattice of a rail along its top and
+// its bottom and posts 64 pixels apart, the rest of it the colour key.
+std::vector<CellRect> Lattice(int width, int height) {
+    constexpr int kRail = 6, kPost = 8, kStep = 64;
+    std::vector<CellRect> cells = {{0, 0, width, std::min(kRail, height)}};
+    if (height > 2 * kRail) cells.push_back({0, height - kRail, width, kRail});
+    for (int x = 0; x + kPost <= width; x += kStep)
+        if (height > 2 * kRail) cells.push_back({x, kRail, kPost, height - 2 * kRail});
     return cells;
 }
 
@@ -245,8 +397,11 @@ void AddRaceCourses(std::vector<Asset>& m) {
 }
 
 void AddStages(std::vector<Asset>& m) {
-    Asset arena = PictureAsset("sgra.vuk", "KakutouStage00.bmp", 736, 384, 0xFF000000, Grid(736, 384, 92, 128));
+    // The fight's camera shows 624 pixels from x 0 to 132: 20 more than the
+    // arena's cell.
+    Asset arena = PictureAsset("sgra.vuk", "KakutouStage00.bmp", 768, 384, 0xFF000000, Grid(768, 384, 96, 128));
     arena.colourBase = 100;
+    arena.calm = true;
     m.push_back(std::move(arena));
     m.push_back(RecordAsset("stage.vuk", "Kakutou00.stg", AssetKind::Stage, FightArena()));
 
@@ -257,6 +412,7 @@ void AddStages(std::vector<Asset>& m) {
         Asset map = PictureAsset("sgra.vuk", s.map, s.width, s.height, 0xFF000000,
                                  Grid(s.width, s.height, 160, s.height / rows));
         map.colourBase = 130 + 20 * static_cast<int>(n);
+        map.calm = true;
         m.push_back(std::move(map));
         char name[32];
         std::snprintf(name, sizeof name, "race%02d.stg", static_cast<int>(n) + 1);
@@ -278,8 +434,14 @@ void AddStages(std::vector<Asset>& m) {
         {"12mapobj.bmp", 296, 416, {{0, 0, 296, 416}}},
         {"13mapobj.bmp", 199, 384, {{0, 0, 199, 384}}},
     };
-    for (const MapObjects& o : objects)
-        m.push_back(PictureAsset("sgra.vuk", o.name, o.width, o.height, 0xFFFF00FF, o.cells));
+    for (const MapObjects& o : objects) {
+        const bool whole = o.cells.size() == 1 && o.cells[0] == CellRect{0, 0, o.width, o.height};
+        Asset a = PictureAsset("sgra.vuk", o.name, o.width, o.height, 0xFFFF00FF,
+                               whole ? Lattice(o.width, o.height) : o.cells);
+        a.colourBase = 400 + static_cast<int>(&o - objects);
+        a.calm = true;
+        m.push_back(std::move(a));
+    }
 }
 
 // The race's own pictures and music: the goal and start patterns with the
@@ -361,6 +523,7 @@ void AddCharacterSheets(std::vector<Asset>& m) {
             Asset a = PalettedAsset("image.vuk", name, 9 * w, 1024, cells);
             a.cellNumbers = numbers;
             a.facing = facing;
+            a.character = kRosterNames[roster];
             m.push_back(std::move(a));
         }
     }
@@ -420,10 +583,14 @@ void AddEffectSheets(std::vector<Asset>& m) {
     constexpr int kZanibe = 10;
     for (int roster = 0; roster < 30; ++roster) {
         std::vector<CellRect> cells;
+        // Every pixel the row's rectangle touches: a cell that starts a
+        // fraction into a pixel reads into the pixel after its width.
         for (const EffectCellRow& row : kCharacterEffectCells)
-            if (row.roster == roster)
-                cells.push_back({static_cast<int>(row.x), static_cast<int>(row.y), static_cast<int>(row.w),
-                                 static_cast<int>(row.h)});
+            if (row.roster == roster) {
+                const int x = static_cast<int>(std::floor(row.x)), y = static_cast<int>(std::floor(row.y));
+                cells.push_back({x, y, static_cast<int>(std::ceil(row.x + row.w)) - x,
+                                 static_cast<int>(std::ceil(row.y + row.h)) - y});
+            }
         if (cells.empty()) continue;
         std::vector<int> numbers;
         if (roster == kZanibe) {
@@ -445,6 +612,7 @@ void AddEffectSheets(std::vector<Asset>& m) {
         a.cellNumbers = std::move(numbers);
         a.colourBase = 64;
         a.soft = true;
+        a.character = kRosterNames[roster];
         m.push_back(std::move(a));
     }
 }
@@ -542,6 +710,7 @@ void AddSelection(std::vector<Asset>& m) {
         AddRun(card, 0, 0, w, h, 0, h, 4);
         Asset a = PalettedAsset("image.vuk", std::string(kRosterNames[roster]) + "_cc.bmp", 128, 512, std::move(card));
         a.label = roster;
+        a.character = kRosterNames[roster];
         m.push_back(std::move(a));
     }
 }
@@ -652,8 +821,13 @@ void AddScore(std::vector<Asset>& m) {
 // The result scene: its two backgrounds, the flame, its parts and its two
 // pieces of music (the result music has no loop point of its own).
 void AddResultScreens(std::vector<Asset>& m) {
-    m.push_back(Based(PictureAsset("image.vuk", "resultbg.bmp", 640, 640, 0xFF000000, {{0, 0, 640, 640}}), 458));
-    m.push_back(Based(PictureAsset("image.vuk", "resultloopbg.bmp", 640, 480, 0xFFFF00FF, {{0, 0, 640, 480}}), 459));
+    // Dark and calm: the show adds its streaks, auras and sparks over them.
+    for (Asset a : {Based(PictureAsset("image.vuk", "resultbg.bmp", 640, 640, 0xFF000000, {{0, 0, 640, 640}}), 458),
+                    Based(PictureAsset("image.vuk", "resultloopbg.bmp", 640, 480, 0xFFFF00FF, {{0, 0, 640, 480}}),
+                          459)}) {
+        a.calm = true;
+        m.push_back(std::move(a));
+    }
     m.push_back(Based(PictureAsset("image.vuk", "rexultflame.bmp", 640, 43, 0xFFFF00FF, {{0, 0, 640, 43}}), 457));
 
     // 0, 1 the intro captions, 2..5 the streaks, 6..9 the auras, 10..13 the
@@ -735,6 +909,312 @@ void AddEnding(std::vector<Asset>& m) {
     m.push_back(MusicAsset("Sound.vuk", "ed_eplo.wav", 60000, 2000));
 }
 
+// ---- What the other screens' cells show ---------------------------------------
+
+// The pause menu of the matches and the selection screens: the two items
+// plain and highlighted, the question and its two answers.
+constexpr CaptionRow kPauseCaptions[] = {
+    {1, 1, 310, 58, "Pause"},
+    {1, 141, 310, 18, "Resume"},
+    {1, 161, 310, 18, "Quit"},
+    {1, 61, 310, 18, "Resume", kLit},
+    {1, 81, 310, 18, "Quit", kLit},
+    {1, 101, 310, 18, "Quit to the title?"},
+    {1, 201, 155, 18, "No", kDim},
+    {156, 201, 155, 18, "Yes, quit", kDim},
+    {1, 121, 155, 18, "No", kLit},
+    {156, 121, 155, 18, "Yes, quit", kLit},
+};
+
+// The member panels of team select and character select: whose panel, the
+// hit points' caption, the eight ratings beside their bars (the panel's left
+// 36 pixels, the bars from 37 on, rows 20 apart) and the digits.
+constexpr CaptionRow kPanelCaptions[] = {
+    {0, 0, 96, 32, "Player 1"},
+    {97, 0, 96, 32, "Player 2"},
+    {194, 0, 96, 32, "Player 3"},
+    {291, 0, 96, 32, "Player 4"},
+    {0, 32, 36, 21, "HP"},
+    {1, 56, 35, 14, "B atk"},
+    {1, 76, 35, 14, "A atk"},
+    {1, 96, 35, 14, "swing"},
+    {1, 116, 35, 14, "throw"},
+    {1, 136, 35, 14, "run"},
+    {1, 156, 35, 14, "jump"},
+    {1, 176, 35, 14, "guard"},
+    {1, 196, 35, 14, "rise"},
+    {140, 33, 15, 19, "0"},
+    {156, 33, 15, 19, "1"},
+    {172, 33, 15, 19, "2"},
+    {188, 33, 15, 19, "3"},
+    {204, 33, 15, 19, "4"},
+    {220, 33, 15, 19, "5"},
+    {236, 33, 15, 19, "6"},
+    {252, 33, 15, 19, "7"},
+    {268, 33, 15, 19, "8"},
+    {284, 33, 15, 19, "9"},
+};
+
+// The selection screens' shared menu strip: the top bars (with room left
+// between the pieces drawn over them: team select's player tag, member and
+// team size; character select's event, kind, match and rate; the score
+// scene's event and kind), the digits, the player tags, the event kinds,
+// the time limit and the rate banner.
+constexpr CaptionRow kTeamMenuCaptions[] = {
+    {24, 47, 84, 22, "Picking:"},
+    {207, 47, 10, 22, "/"},
+    {1, 24, 21, 22, "Ev."},
+    {268, 24, 12, 22, "/"},
+    {296, 24, 86, 22, "points ×"},
+    {1, 70, 60, 22, "Event"},
+    {290, 70, 130, 22, "is over"},
+    {1, 1, 16, 22, "1"},
+    {17, 1, 16, 22, "2"},
+    {33, 1, 16, 22, "3"},
+    {49, 1, 16, 22, "4"},
+    {65, 1, 16, 22, "5"},
+    {81, 1, 15, 22, "6"},
+    {97, 1, 15, 22, "7"},
+    {113, 1, 15, 22, "8"},
+    {129, 1, 15, 22, "9"},
+    {391, 1, 17, 22, "1.5"},
+    {161, 1, 22, 22, "1"},
+    {184, 1, 22, 22, "2"},
+    {207, 1, 22, 22, "3"},
+    {230, 1, 22, 22, "4"},
+    {1, 151, 72, 28, "Player 1"},
+    {74, 151, 72, 28, "Player 2"},
+    {147, 151, 72, 28, "Player 3"},
+    {220, 151, 72, 28, "Player 4"},
+    {1, 122, 144, 28, "Race"},
+    {436, 122, 144, 28, "Fight"},
+    {1, 180, 123, 18, "Time left"},
+    {1, 235, 13, 17, "1"},
+    {15, 235, 13, 17, "2"},
+    {29, 235, 13, 17, "3"},
+    {43, 235, 13, 17, "4"},
+    {57, 235, 13, 17, "5"},
+    {71, 235, 13, 17, "6"},
+    {85, 235, 13, 17, "7"},
+    {99, 235, 13, 17, "8"},
+    {113, 235, 13, 17, "9"},
+    {127, 235, 13, 17, "0"},
+    {141, 235, 13, 17, "1", kLit},
+    {155, 235, 13, 17, "2", kLit},
+    {169, 235, 13, 17, "3", kLit},
+    {183, 235, 13, 17, "4", kLit},
+    {197, 235, 13, 17, "5", kLit},
+    {211, 235, 13, 17, "6", kLit},
+    {225, 235, 13, 17, "7", kLit},
+    {239, 235, 13, 17, "8", kLit},
+    {253, 235, 13, 17, "9", kLit},
+    {267, 235, 13, 17, "0", kLit},
+    {0, 456, 410, 24, "The last matches count more!"},
+};
+
+// Character select's team panels: what the panel asks, each player's
+// decided caption and the one shown while two directions are held.
+constexpr CaptionRow kTeamPanelCaptions[] = {
+    {0, 0, 160, 51, "Who fights?"},
+    {0, 51, 160, 66, "←→ choose, A: decide"},
+    {0, 117, 160, 82, "Player 1 ready"},
+    {0, 198, 160, 82, "Player 2 ready"},
+    {0, 279, 160, 82, "Player 3 ready"},
+    {0, 360, 160, 82, "Player 4 ready"},
+    {0, 442, 160, 72, "One direction only"},
+};
+
+// The next-event announcement's strips: the event's number, then its kind.
+constexpr CaptionRow kNextEventCaptions[] = {
+    {1, 1, 186, 36, "Event 1"},
+    {1, 38, 186, 36, "Event 2"},
+    {1, 75, 186, 36, "Event 3"},
+    {1, 112, 186, 36, "Event 4"},
+    {1, 149, 186, 36, "Race"},
+    {1, 260, 186, 36, "Fight"},
+};
+
+// The score scene's bars, one team's each: its name on the base that always
+// shows (the points stand on the cap).
+constexpr CaptionRow kScoreCaptions[] = {
+    {1, 273, 96, 15, "Team 1"},
+    {98, 273, 96, 15, "Team 2"},
+    {195, 273, 96, 15, "Team 3"},
+    {292, 273, 96, 15, "Team 4"},
+};
+
+// The result: its two captions, each team's winner emblem (centred near the
+// screen's right edge: its text in the part that stays in sight) and points
+// label.
+constexpr CaptionRow kResultCaptions[] = {
+    {772, 313, 332, 42, "The results"},
+    {772, 357, 332, 42, "And the winner is"},
+    {10, 731, 270, 60, "Team 1 wins"},
+    {336, 731, 270, 60, "Team 2 wins"},
+    {662, 731, 270, 60, "Team 3 wins"},
+    {988, 731, 270, 60, "Team 4 wins"},
+    {1003, 205, 43, 24, "pts"},
+    {1003, 232, 43, 24, "pts"},
+    {1003, 259, 43, 24, "pts"},
+    {1003, 286, 43, 24, "pts"},
+};
+
+// The staff roll: its strips, labels and digits.
+constexpr CaptionRow kStaffRollCaptions[] = {
+    {1, 1, 638, 88, "Staff roll"},
+    {1, 91, 638, 88, "Credits 1"},
+    {1, 181, 638, 88, "Credits 2"},
+    {1, 271, 638, 88, "Credits 3"},
+    {1, 361, 638, 88, "Credits 4"},
+    {1, 451, 638, 88, "Credits 5"},
+    {1, 541, 638, 88, "Credits 6"},
+    {1, 631, 638, 88, "Credits 7"},
+    {1, 721, 638, 88, "Thank you for playing"},
+    {1, 831, 308, 26, "The teams"},
+    {1, 859, 308, 26, "The winners"},
+    {1, 887, 49, 26, "Team 1"},
+    {52, 887, 49, 26, "Team 2"},
+    {103, 887, 49, 26, "Team 3"},
+    {154, 887, 49, 26, "Team 4"},
+    {1, 811, 15, 18, "0"},
+    {18, 811, 15, 18, "1"},
+    {35, 811, 15, 18, "2"},
+    {52, 811, 15, 18, "3"},
+    {69, 811, 15, 18, "4"},
+    {86, 811, 15, 18, "5"},
+    {103, 811, 15, 18, "6"},
+    {120, 811, 15, 18, "7"},
+    {137, 811, 15, 18, "8"},
+    {154, 811, 15, 18, "9"},
+    {171, 811, 40, 18, "pts"},
+};
+
+// The play display: the score digits and signs, each player's row of boost
+// icons (attack, throw, speed, defence; the third and fourth rows a pixel
+// higher), the marker over each player's head (a person's own, or the
+// computer's), the standings at a fight's end (its survivor first: its
+// place 4) and on the plates of the players out (the race's last section
+// reads the same plates, its winner first), and the race's places, its two
+// misfortunes, its clock's caption and digits (the last ten seconds' lit)
+// and the plate of a runner out of play.
+constexpr CaptionRow kGaugeCaptions[] = {
+    {0, 311, 52, 29, "P1"},
+    {52, 311, 52, 29, "P2"},
+    {104, 311, 52, 29, "P3"},
+    {156, 311, 52, 29, "P4"},
+    {214, 311, 52, 29, "CPU"},
+    {0, 120, 124, 36, "1st"},
+    {258, 120, 98, 36, "2nd"},
+    {356, 120, 70, 36, "3rd"},
+    {428, 120, 68, 36, "4th"},
+    {431, 314, 84, 42, "1st"},
+    {431, 355, 84, 42, "2nd"},
+    {431, 396, 84, 42, "3rd"},
+    {431, 437, 84, 42, "4th"},
+    {515, 168, 114, 42, "1st"},
+    {515, 209, 114, 42, "2nd"},
+    {515, 250, 114, 42, "3rd"},
+    {515, 291, 114, 42, "4th"},
+    {515, 332, 114, 42, "Off the course"},
+    {515, 373, 114, 42, "Struck by lightning"},
+    {480, 301, 35, 14, "time"},
+    {504, 170, 11, 14, "0"},
+    {504, 183, 11, 14, "1"},
+    {504, 196, 11, 14, "2"},
+    {504, 209, 11, 14, "3"},
+    {504, 222, 11, 14, "4"},
+    {504, 235, 11, 14, "5"},
+    {504, 248, 11, 14, "6"},
+    {504, 261, 11, 14, "7"},
+    {504, 274, 11, 14, "8"},
+    {504, 287, 11, 14, "9"},
+    {493, 170, 11, 14, "0", kLit},
+    {493, 183, 11, 14, "1", kLit},
+    {493, 196, 11, 14, "2", kLit},
+    {493, 209, 11, 14, "3", kLit},
+    {493, 222, 11, 14, "4", kLit},
+    {493, 235, 11, 14, "5", kLit},
+    {493, 248, 11, 14, "6", kLit},
+    {493, 261, 11, 14, "7", kLit},
+    {493, 274, 11, 14, "8", kLit},
+    {493, 287, 11, 14, "9", kLit},
+    {115, 404, 128, 46, "Out"},
+    {0, 50, 9, 10, "0"},
+    {9, 50, 9, 10, "1"},
+    {18, 50, 9, 10, "2"},
+    {27, 50, 9, 10, "3"},
+    {36, 50, 9, 10, "4"},
+    {45, 50, 9, 10, "5"},
+    {54, 50, 9, 10, "6"},
+    {63, 50, 9, 10, "7"},
+    {72, 50, 9, 10, "8"},
+    {81, 50, 9, 10, "9"},
+    {90, 50, 9, 10, "-"},
+    {90, 61, 9, 10, "+"},
+    {90, 72, 9, 10, "-"},
+    {0, 401, 27, 17, "atk"},
+    {27, 401, 27, 17, "thr"},
+    {54, 401, 27, 17, "spd"},
+    {81, 401, 27, 17, "def"},
+    {0, 421, 27, 17, "atk"},
+    {27, 421, 27, 17, "thr"},
+    {54, 421, 27, 17, "spd"},
+    {81, 421, 27, 17, "def"},
+    {0, 440, 27, 17, "atk"},
+    {27, 440, 27, 17, "thr"},
+    {54, 440, 27, 17, "spd"},
+    {81, 440, 27, 17, "def"},
+    {0, 460, 27, 17, "atk"},
+    {27, 460, 27, 17, "thr"},
+    {54, 460, 27, 17, "spd"},
+    {81, 460, 27, 17, "def"},
+};
+
+Asset& Named(std::vector<Asset>& m, const char* name) {
+    for (Asset& a : m)
+        if (a.name == name) return a;
+    std::fprintf(stderr, "makedata: the manifest has no %s\n", name);
+    std::abort();
+}
+
+int FitTextHeight(std::string_view text, int w, int h, int limit);
+
+// Where the screens show one character by its cell (chips, name plates,
+// faces), the cell carries its name, every name at the size of the longest.
+void AddRosterCaptions(Asset& a, int firstCell) {
+    int height = 96;
+    for (int roster = 0; roster < 30; ++roster) {
+        const CellRect& c = a.cells[static_cast<std::size_t>(firstCell + roster)];
+        height = std::min(height, FitTextHeight(kRosterNames[roster], c.w - 4, c.h - 2, 96));  // as DrawCaption
+    }
+    for (int roster = 0; roster < 30; ++roster) {
+        const CellRect& c = a.cells[static_cast<std::size_t>(firstCell + roster)];
+        a.captions.push_back({c, kRosterNames[roster], Look::Plain, std::max(height, 8)});
+    }
+}
+
+void AddScreenCaptions(std::vector<Asset>& m) {
+    AddCaptions(Named(m, "pausemenu.bmp"), kPauseCaptions);
+    AddCaptions(Named(m, "csparts.bmp"), kPanelCaptions);
+    AddCaptions(Named(m, "teammenu.bmp"), kTeamMenuCaptions);
+    AddCaptions(Named(m, "csmask.bmp"), kTeamPanelCaptions);
+    AddCaptions(Named(m, "letteritem.bmp"), kNextEventCaptions);
+    AddCaptions(Named(m, "scoreber.bmp"), kScoreCaptions);
+    Asset& result = Named(m, "resultparts.bmp");
+    AddCaptions(result, kResultCaptions);
+    for (int t = 0; t < 4; ++t)  // each team's digits 0..9, in a row of its own
+        for (int d = 0; d < 10; ++d)
+            result.captions.push_back({{773 + 23 * d, 205 + 27 * t, 20, 24}, std::to_string(d)});
+    AddCaptions(Named(m, "srparts.bmp"), kStaffRollCaptions);
+    AddCaptions(Named(m, "gauge.bmp"), kGaugeCaptions);
+    Asset& chips = Named(m, "tschip.bmp");
+    for (int p = 0; p < 4; ++p)
+        chips.captions.push_back({chips.cells[static_cast<std::size_t>(1 + p)], "P" + std::to_string(p + 1)});
+    AddRosterCaptions(chips, 5);
+    AddRosterCaptions(Named(m, "charaname.bmp"), 0);
+    AddRosterCaptions(Named(m, "csmask2.bmp"), 4);
+}
+
 // Rectangles the game reads from a picture beside the cells listed above,
 // as the drawn-cells test's headless runs of the game draw them (written by
 // that test; see drawn_rects.inc).
@@ -749,15 +1229,25 @@ constexpr DrawnRect kDrawnRects[] = {
     {nullptr, 0, 0, 0, 0, false},
 };
 
-// Each picture's cells listed by hand, then the rectangles drawn beside them.
+// Each picture's cells listed by hand, then the rectangles drawn beside
+// them; a recorded listed cell is soft or not as the runs draw it.
 void AddDrawnRects(std::vector<Asset>& m) {
     for (Asset& a : m) {
         if (a.kind != AssetKind::Picture && a.kind != AssetKind::PalettedPicture) continue;
         a.listedCells = a.cells.size();
+        a.drawnAdded.assign(a.cells.size(), -1);
         for (const DrawnRect& r : kDrawnRects) {
             if (!r.picture || a.name != r.picture) continue;
-            if (r.soft) a.softCells.push_back(static_cast<int>(a.cells.size()));
-            a.cells.push_back({r.x, r.y, r.w, r.h});
+            const CellRect rect{r.x, r.y, r.w, r.h};
+            bool listed = false;
+            for (std::size_t i = 0; i < a.listedCells; ++i)
+                if (a.cells[i] == rect) {
+                    a.drawnAdded[i] = r.soft;
+                    listed = true;
+                }
+            if (listed) continue;
+            a.cells.push_back(rect);
+            a.drawnAdded.push_back(r.soft);
         }
     }
 }
@@ -787,6 +1277,7 @@ std::vector<Asset> BuildManifest() {
     AddResultScreens(m);
     AddStaffRoll(m);
     AddEnding(m);
+    AddScreenCaptions(m);
     AddDrawnRects(m);
 
     // Every sound its own pitch: quarter tones upwards from 220 Hz.
@@ -829,9 +1320,37 @@ int FitScale(int n, int w, int h, int limit) {
     return 0;
 }
 
-bool IsDark(std::uint32_t rgb) {
+int Lightness(std::uint32_t rgb) {
     const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-    return r * 3 + g * 6 + b < 1400;
+    return r * 3 + g * 6 + b;
+}
+
+bool IsDark(std::uint32_t rgb) { return Lightness(rgb) < 1400; }
+
+// Each of red, green and blue times weight / 256.
+std::uint32_t Dimmed(std::uint32_t colour, std::uint32_t weight) {
+    std::uint32_t out = colour & 0xFF000000u;
+    for (int shift : {0, 8, 16}) out |= (((colour >> shift) & 0xFF) * weight >> 8) << shift;
+    return out;
+}
+
+// from + (to - from) * weight / 255, per component.
+std::uint32_t Mixed(std::uint32_t from, std::uint32_t to, int weight) {
+    std::uint32_t out = 0xFF000000u;
+    for (int shift : {0, 8, 16}) {
+        const int a = (from >> shift) & 0xFF, b = (to >> shift) & 0xFF;
+        out |= static_cast<std::uint32_t>(a + (b - a) * weight / 255) << shift;
+    }
+    return out;
+}
+
+// Every component moved by delta, within 0x01..0xFF.
+std::uint32_t Shifted(std::uint32_t colour, int delta) {
+    std::uint32_t out = 0xFF000000u;
+    for (int shift : {0, 8, 16})
+        out |= static_cast<std::uint32_t>(std::clamp(static_cast<int>((colour >> shift) & 0xFF) + delta, 1, 255))
+               << shift;
+    return out;
 }
 
 // Cells drawn largest first, so that a small cell lying on a large one stays
@@ -856,9 +1375,9 @@ void DrawCell(Bmp& bmp, const CellRect& c, std::uint32_t fill, std::uint32_t ink
 }
 
 // The cell's number at its bottom left corner (cells that share a top left
-// corner mostly differ in height).
-void DrawCellNumber(Bmp& bmp, const CellRect& c, int number, std::uint32_t ink) {
-    const int s = FitScale(number, c.w - 4, c.h - 4, std::clamp(std::min(c.w, c.h) / 16, 1, 6));
+// corner mostly differ in height), at most `limit` font pixels a dot.
+void DrawCellNumber(Bmp& bmp, const CellRect& c, int number, std::uint32_t ink, int limit = 6) {
+    const int s = FitScale(number, c.w - 4, c.h - 4, std::clamp(std::min(c.w, c.h) / 16, 1, limit));
     if (s > 0) DrawNumber(bmp, c.x + 2, c.y + c.h - 2 - 5 * s, number, s, ink);
 }
 
@@ -866,12 +1385,11 @@ int NumberOf(const Asset& a, int i) {
     return static_cast<std::size_t>(i) < a.cellNumbers.size() ? a.cellNumbers[static_cast<std::size_t>(i)] : i;
 }
 
-// An arrow across the middle of the cell, its tip near the side the
+// An arrow across the cell at height midY, its tip near the side the
 // character faces, so that a sheet drawn for the wrong facing or mirrored
 // shows at once.
-void DrawFacingArrow(Bmp& bmp, const CellRect& c, int facing, std::uint32_t ink) {
+void DrawFacingArrow(Bmp& bmp, const CellRect& c, int midY, int facing, std::uint32_t ink) {
     const int m = std::max(2, std::min(c.w, c.h) / 8);
-    const int midY = c.y + c.h / 2;
     const int tip = facing > 0 ? c.x + c.w - 4 : c.x + 3;
     const int back = facing > 0 ? tip - 3 * m : tip + 3 * m;
     bmp.FillRect(std::min(tip, back), midY - m / 4, std::abs(tip - back) + 1, std::max(1, m / 2), ink);
@@ -886,17 +1404,11 @@ void DrawLabel(Bmp& bmp, int label, std::uint32_t ink) {
     if (s > 0) DrawNumber(bmp, (bmp.width - NumberWidth(label, s)) / 2, (bmp.height - 5 * s) / 2, label, s, ink);
 }
 
-// Each of red, green and blue times weight / 256.
-std::uint32_t Dimmed(std::uint32_t colour, std::uint32_t weight) {
-    std::uint32_t out = colour & 0xFF000000u;
-    for (int shift : {0, 8, 16}) out |= (((colour >> shift) & 0xFF) * weight >> 8) << shift;
-    return out;
-}
-
-// A cell of a soft picture: half strength in the middle, fading towards
-// black over the outer quarter of its smaller side.
+// A cell of a soft picture: half strength in its middle, fading all the way
+// to black at its edges, so that many of them added over one another (the
+// result's falling streaks) still leave the picture under them in sight.
 void DrawSoftCell(Bmp& bmp, const CellRect& c, std::uint32_t fill) {
-    const int ramp = std::max(1, std::min(c.w, c.h) / 4);
+    const int ramp = std::max(1, std::min(c.w, c.h) / 2);
     for (int y = c.y; y < c.y + c.h; ++y)
         for (int x = c.x; x < c.x + c.w; ++x) {
             const int edge = std::min({x - c.x + 1, c.x + c.w - x, y - c.y + 1, c.y + c.h - y});
@@ -904,26 +1416,152 @@ void DrawSoftCell(Bmp& bmp, const CellRect& c, std::uint32_t fill) {
         }
 }
 
+// ---- Texts -------------------------------------------------------------------
+
+Lettering& Letters() {
+    thread_local Lettering lettering;
+    return lettering;
+}
+
+// The tallest font, up to `limit` pixels, at which the text fits a box of
+// w x h; 0 when it does not fit at 8 pixels.
+int FitTextHeight(std::string_view text, int w, int h, int limit) {
+    for (int height = std::min(limit, h); height >= 8; --height)
+        if (Letters().Width(text, height) <= w) return height;
+    return 0;
+}
+
+enum class Align { Centre, RowStart };
+
+// Where a text of the mask's size stands in the box: in its middle, or, as
+// menu rows are read, near the left edge of a wide row.
+std::pair<int, int> TextOrigin(const TextMask& mask, const CellRect& box, Align align) {
+    const bool left = align == Align::RowStart && box.w >= 100 && box.h <= 30 && box.w >= mask.width + 12;
+    const int x = left ? box.x + 6 : box.x + (box.w - mask.width) / 2;
+    return {x, box.y + (box.h - mask.height) / 2};
+}
+
+// The text over the 24-bit picture inside the box, in `ink` blended by the
+// glyphs' coverage times weight / 255.
+void DrawText(Bmp& bmp, const CellRect& box, std::string_view text, int limit, std::uint32_t ink, int weight = 255,
+              Align align = Align::Centre) {
+    const int height = FitTextHeight(text, box.w, box.h, limit);
+    if (height == 0) return;
+    const TextMask mask = Letters().Render(text, height);
+    const auto [left, top] = TextOrigin(mask, box, align);
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x) {
+            const int px = left + x, py = top + y;
+            if (px < box.x || py < box.y || px >= box.x + box.w || py >= box.y + box.h) continue;
+            if (px < 0 || py < 0 || px >= bmp.width || py >= bmp.height) continue;
+            if (const int c = mask.At(x, y) * weight / 255; c > 0) bmp.At(px, py) = Mixed(bmp.At(px, py), ink, c);
+        }
+}
+
+// The pixels of a text ringed by an outline, from the box's top left
+// corner: glyph pixels (ink) and the ring around them.
+struct OutlinedText {
+    std::vector<std::pair<int, int>> ink, ring;
+};
+
+// Made once for each text and box size (a character's name goes into
+// every cell of its sheets).
+const OutlinedText& OutlinedTextOf(std::string_view text, int w, int h, int limit) {
+    thread_local std::map<std::tuple<std::string, int, int, int>, OutlinedText> made;
+    auto [it, fresh] = made.try_emplace({std::string(text), w, h, limit});
+    OutlinedText& out = it->second;
+    if (!fresh) return out;
+    const int height = FitTextHeight(text, w - 2, h - 2, limit);  // the ring outside the glyphs
+    if (height == 0) return out;
+    const TextMask mask = Letters().Render(text, height);
+    const auto [left, top] = TextOrigin(mask, {0, 0, w, h}, Align::Centre);
+    const auto solid = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < mask.width && y < mask.height && mask.At(x, y) >= 112;
+    };
+    for (int y = -1; y <= mask.height; ++y)
+        for (int x = -1; x <= mask.width; ++x) {
+            const int bx = left + x, by = top + y;
+            if (bx < 0 || by < 0 || bx >= w || by >= h) continue;
+            bool ring = false;
+            for (int dy = -1; dy <= 1 && !ring; ++dy)
+                for (int dx = -1; dx <= 1 && !ring; ++dx) ring = solid(x + dx, y + dy);
+            if (solid(x, y))
+                out.ink.push_back({bx, by});
+            else if (ring)
+                out.ring.push_back({bx, by});
+        }
+    return out;
+}
+
+// The text over an 8-bit picture inside the box: glyph pixels in palette
+// index `ink`, ringed by index `outline` so that it reads on any cell.
+void DrawOutlinedText(Bmp& bmp, const CellRect& box, std::string_view text, int limit, std::uint32_t ink,
+                      std::uint32_t outline) {
+    const OutlinedText& t = OutlinedTextOf(text, box.w, box.h, limit);
+    const auto put = [&](const std::vector<std::pair<int, int>>& at, std::uint32_t value) {
+        for (const auto& [x, y] : at)
+            if (box.x + x < bmp.width && box.y + y < bmp.height) bmp.At(box.x + x, box.y + y) = value;
+    };
+    put(t.ink, ink);
+    put(t.ring, outline);
+}
+
+// A caption: its text in the ink that reads on the fill under its middle;
+// a lit piece also gets a frame of that ink, a dim one greyed text.
+void DrawCaption(Bmp& bmp, const Caption& t) {
+    const CellRect& b = t.at;
+    const std::uint32_t under = bmp.At(b.x + b.w / 2, b.y + b.h / 2);
+    const std::uint32_t ink = IsDark(under) ? kInkLight : kInkDark;
+    if (t.look == Look::Lit) {
+        bmp.FillRect(b.x + 1, b.y + 1, b.w - 2, 1, ink);
+        bmp.FillRect(b.x + 1, b.y + b.h - 2, b.w - 2, 1, ink);
+        bmp.FillRect(b.x + 1, b.y + 1, 1, b.h - 2, ink);
+        bmp.FillRect(b.x + b.w - 2, b.y + 1, 1, b.h - 2, ink);
+    }
+    // Inside the frame, with room to spare where the box has it.
+    const int side = t.look == Look::Lit ? 2 : b.w >= 24 ? 2 : 0;
+    const int top = t.look == Look::Lit ? 2 : b.h >= 16 ? 1 : 0;
+    DrawText(bmp, {b.x + side, b.y + top, b.w - 2 * side, b.h - 2 * top}, t.text, t.maxHeight, ink,
+             t.look == Look::Dim ? 150 : 255, Align::RowStart);
+}
+
 Bytes MakeTrueColourPicture(const Asset& a) {
     Bmp bmp(a.width, a.height, 24, a.soft && a.colourKey == 0 ? 0xFF000000u : BackgroundColour(a.colourKey));
     const std::vector<int> order = DrawOrder(a.cells);
     auto ink = [&](int i) {
         if (IsSoftCell(a, i)) return Dimmed(kInkLight, 96);
-        return IsDark(CellColour(a.colourBase + i)) ? kInkLight : kInkDark;
+        if (a.calm) return Shifted(CellFill(a, i), 0x14);
+        return IsDark(CellFill(a, i)) ? kInkLight : kInkDark;
     };
     for (int i : order) {
         if (IsSoftCell(a, i))
             DrawSoftCell(bmp, a.cells[i], CellColour(a.colourBase + i));
         else
-            DrawCell(bmp, a.cells[i], CellColour(a.colourBase + i), ink(i));
+            DrawCell(bmp, a.cells[i], CellFill(a, i), a.calm ? Shifted(CellFill(a, i), -0x0C) : ink(i));
     }
-    for (int i : order) DrawCellNumber(bmp, a.cells[i], NumberOf(a, i), ink(i));
-    if (a.label >= 0) DrawLabel(bmp, a.label, kInkDark);
+    // A picture whose cells say what they are needs no numbers; nor does a
+    // picture of one cell (a background).
+    const bool numbered = a.captions.empty();
+    for (int i : order) {
+        const CellRect& c = a.cells[i];
+        const bool whole = c.x == 0 && c.y == 0 && c.w == a.width && c.h == a.height;
+        if (numbered && !whole) DrawCellNumber(bmp, c, NumberOf(a, i), ink(i));
+        if (!a.character.empty() && a.label < 0 && !IsSoftCell(a, i))
+            DrawText(bmp, {c.x + 1, c.y + 1, c.w - 2, std::min(c.h - 2, 24)}, a.character, 20, ink(i));
+    }
+    for (const Caption& t : a.captions) DrawCaption(bmp, t);
+    if (a.label >= 0) {
+        const std::uint32_t labelInk = a.cells.empty() || !IsDark(CellFill(a, 0)) ? kInkDark : kInkLight;
+        DrawLabel(bmp, a.label, labelInk);
+        if (!a.character.empty())
+            DrawText(bmp, {0, a.height / 8, a.width, a.height / 4}, a.character, 96, labelInk);
+    }
     return MakeBmp(bmp);
 }
 
-// Character pictures: every cell in its own palette index, its lower part in
-// the team range, so that a colour table recolours the team parts only.
+// Character pictures: every cell in its own palette index, its top part in
+// the team range, so that a colour table recolours the team parts only;
+// below that the character's name, and an arrow the way it faces.
 Bytes MakePalettedPicture(const Asset& a) {
     Bmp bmp(a.width, a.height, 8, 0);
     for (int i = 0; i < 256; ++i) bmp.palette.push_back(CharacterPaletteEntry(i, -1));
@@ -938,8 +1576,15 @@ Bytes MakePalettedPicture(const Asset& a) {
         DrawCell(bmp, c, static_cast<std::uint32_t>(fill), 1);
         const int band = std::max(1, (c.h - 2) / 4);
         bmp.FillRect(c.x + 1, c.y + 1, c.w - 2, band, static_cast<std::uint32_t>(kTeamFirst + i % teamShades));
-        DrawCellNumber(bmp, c, NumberOf(a, i), ink);
-        if (a.facing != 0) DrawFacingArrow(bmp, c, a.facing, ink);
+        DrawCellNumber(bmp, c, NumberOf(a, i), ink, 3);
+        // The name under the team band of a figure's cell (a companion's
+        // small cell has no room for it), the arrow's tip across the
+        // middle row.
+        if (!a.character.empty() && c.h >= 60)
+            DrawOutlinedText(bmp, {c.x + 1, c.y + 1 + band, c.w - 2, std::min(18, (c.h - 2 - band) / 2)},
+                             a.character, 18, 2, 1);
+        const int arrowHalf = std::max(2, std::min(c.w, c.h) / 8);
+        if (a.facing != 0) DrawFacingArrow(bmp, c, c.y + c.h / 2 + std::max(0, arrowHalf - 2), a.facing, ink);
     }
     if (a.label >= 0) DrawLabel(bmp, a.label, 2);
     return MakeBmp(bmp);
@@ -953,6 +1598,12 @@ Bytes MakeColourTableAsset(const Asset& a) {
 
 // ---- Sounds ------------------------------------------------------------------
 
+// Every sound's and music's amplitude.  A busy fight sounds a dozen
+// effects over the music at once, and their peaks meet at about three
+// times one tone's: at this level the mix stays well below full scale, at
+// the default volumes and at the loudest.
+constexpr double kToneLevel = 0.15;
+
 std::uint32_t FramesOf(const Asset& a, int ms) {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(a.rate) * ms / 1000);
 }
@@ -961,7 +1612,7 @@ Bytes MakeSound(const Asset& a) {
     Wave wave = WaveFormatOf(a);
     const std::uint32_t frames = FramesOf(a, a.lengthMs);
     const std::uint32_t fade = a.rate / 200;  // 5 ms, no clicks
-    wave.data = SynthTone(wave, a.hz, frames, 0.5, fade, fade);
+    wave.data = SynthTone(wave, a.hz, frames, kToneLevel, fade, fade);
     return MakeWave(wave);
 }
 
@@ -976,7 +1627,7 @@ Bytes MakeMusic(const Asset& a) {
     const std::uint32_t loopFrames = frames - loopFrame;
     const double seconds = static_cast<double>(loopFrames) / a.rate;
     const double hz = std::max(1.0, std::round(a.hz * seconds)) / seconds;
-    wave.data = SynthTone(wave, hz, frames, 0.5, a.rate / 50, 0, -static_cast<std::int64_t>(loopFrame));
+    wave.data = SynthTone(wave, hz, frames, kToneLevel, a.rate / 50, 0, -static_cast<std::int64_t>(loopFrame));
     return MakeWave(wave);
 }
 
@@ -1051,11 +1702,33 @@ std::uint32_t CellColour(int n) {
     return 0xFF000000u | level(code) << 16 | level(code >> 3) << 8 | level(code >> 6);
 }
 
-bool IsSoftCell(const Asset& asset, int i) {
+bool SoftByDefault(const Asset& asset, int i) {
     return asset.soft || std::find(asset.softCells.begin(), asset.softCells.end(), i) != asset.softCells.end();
 }
 
+bool IsSoftCell(const Asset& asset, int i) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    if (at < asset.drawnAdded.size() && asset.drawnAdded[at] >= 0) return asset.drawnAdded[at] == 1;
+    return SoftByDefault(asset, i);
+}
+
 std::uint32_t SoftCellColour(int n) { return Dimmed(CellColour(n), 128); }
+
+std::uint32_t CalmCellColour(int n) {
+    // CellColour's eight levels a component, squeezed into a band of 0x18
+    // over a dark slate.
+    const std::uint32_t c = CellColour(n);
+    std::uint32_t out = 0xFF000000u;
+    for (int shift : {0, 8, 16})
+        out |= (0x34 + (shift == 0 ? 0x08 : 0) + (((c >> shift) & 0xFF) - 0x30) * 0x18 / (0xF4 - 0x30)) << shift;
+    return out;
+}
+
+std::uint32_t CellFill(const Asset& asset, int i) {
+    if (IsSoftCell(asset, i)) return SoftCellColour(asset.colourBase + i);
+    if (asset.calm) return CalmCellColour(asset.colourBase + i);
+    return Dimmed(CellColour(asset.colourBase + i), static_cast<std::uint32_t>(asset.fillStrength));
+}
 
 std::uint32_t BackgroundColour(std::uint32_t colourKey) {
     return colourKey != 0 ? (colourKey | 0xFF000000u) : 0xFF303030u;
@@ -1106,6 +1779,7 @@ Bytes MakeAsset(const Asset& a) {
 }
 
 bool GenerateDataSet(const std::string& folder, std::string& error) {
+    if (!Letters().Ready(error)) return false;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {

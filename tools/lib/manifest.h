@@ -7,6 +7,8 @@
 // PalettedAsset and ColourTableAsset for recoloured character pictures,
 // SoundAsset and MusicAsset, RecordAsset for stage and course files.
 // Everything else (colours, numbers, pitches, packing) follows from the entry.
+// A cell the screens show for a purpose gets a caption saying it (the caption
+// tables in manifest.cpp); a character's pictures get its name.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +33,18 @@ enum class AssetKind {
 // A rectangle the game reads from a picture, in pixels.
 struct CellRect {
     int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const CellRect&) const = default;
+};
+
+// A short text laid over a picture: what a cell, or a piece of one, shows
+// on the screen ("Start", "Music volume").  The piece the game shows for a
+// choice taken is lit (framed), one for a choice not taken dim (greyed).
+enum class Look { Plain, Lit, Dim };
+struct Caption {
+    CellRect at;
+    std::string text;
+    Look look = Look::Plain;
+    int maxHeight = 96;  // of the font, in pixels: the text is as large as fits up to this
 };
 
 struct Asset {
@@ -48,6 +62,17 @@ struct Asset {
     std::size_t listedCells = 0;
     int colourBase = 0;  // cell i is filled with CellColour(colourBase + i)
     int label = -1;      // a large number drawn in the middle of the picture (-1: none)
+    // Texts over the cells; a cell holding one shows no number.
+    std::vector<Caption> captions;
+    // A character's pictures: its name, in every cell and large across a
+    // portrait, so that on the screen one can tell who is who.
+    std::string character;
+    // Stage scenery: low-contrast cells (CalmCellColour) with faint
+    // numbers, so that the players, effects and items stand out on them.
+    bool calm = false;
+    // The cells' colours at this strength out of 256: a sheet the game
+    // writes its own white texts over is darker.
+    int fillStrength = 256;
     // The number drawn in cell i when it is not i (a sheet whose cells are
     // not numbered from 0 in list order).
     std::vector<int> cellNumbers;
@@ -58,9 +83,15 @@ struct Asset {
     // middle (SoftCellColour) and fading to black, which adds nothing, at its
     // edges, with a dim number and no outline, so that effects read as glows;
     // without a colour key the rest of the picture is black.  softCells:
-    // only these cells are soft (a picture drawn partly added).
+    // only these cells are soft (a picture drawn partly added).  These are
+    // where the game is expected to add; how the recorded runs of the game
+    // really draw a cell decides over them (drawnAdded).
     bool soft = false;
     std::vector<int> softCells;
+    // Per cell, how the drawn-cells runs drew it (tools/lib/drawn_rects.inc):
+    // 1 only ever added to the screen, 0 also with ordinary blending, -1 (or
+    // missing) not recorded.
+    std::vector<std::int8_t> drawnAdded;
 
     // Colour tables: the team colours they put into the palette's team range.
     int team = 0;
@@ -99,7 +130,8 @@ Asset RecordAsset(const std::string& pack, const std::string& name, AssetKind ki
 Bytes MakeAsset(const Asset& asset);
 
 // Writes every pack of the manifest into the folder (created when missing).
-// False, with the reason in error, when something cannot be written.
+// False, with the reason in error, when something cannot be written or the
+// pictures' font is not installed.
 bool GenerateDataSet(const std::string& folder, std::string& error);
 
 // ---- What the generated files hold, for checks -------------------------------
@@ -109,12 +141,25 @@ bool GenerateDataSet(const std::string& folder, std::string& error);
 // n = 0..511.
 std::uint32_t CellColour(int n);
 
-// Whether cell i of the picture is soft (Asset::soft, Asset::softCells).
+// Whether cell i of the picture is soft: as the recorded runs draw it
+// (Asset::drawnAdded), else as the manifest expects (SoftByDefault).
 bool IsSoftCell(const Asset& asset, int i);
+// Whether the manifest expects cell i to be added to the screen
+// (Asset::soft, Asset::softCells).
+bool SoftByDefault(const Asset& asset, int i);
 
 // The middle of cell colour number n in a soft picture: CellColour at half
 // strength.
 std::uint32_t SoftCellColour(int n);
+
+// The fill of cell colour number n in calm scenery: a dark, low-contrast
+// slate (every component within 0x34..0x54), never black.
+std::uint32_t CalmCellColour(int n);
+
+// The fill of cell i of a 24-bit picture: CellColour (at the picture's
+// fillStrength), SoftCellColour or CalmCellColour of colourBase + i, as the
+// picture and the cell are.
+std::uint32_t CellFill(const Asset& asset, int i);
 
 // Colour of the area outside every cell: the key's colour, or dark grey
 // without a key.
