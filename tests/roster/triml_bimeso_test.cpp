@@ -704,7 +704,7 @@ TEST(KakutouCharaBimeso, TheSwingWidensAndRisesEveryThirdFrameWithItsFan) {
     });
 }
 
-// The fan of frame 18 from her position: streak i and spark i of the Part's
+// The fan of frame 18 from her position: streak i and spark i of the fan's
 // geometry (i = 0 turned off the point, i = 4 on it), ten draws in all, each
 // spark's spread and speed from its two draws.
 TEST(KakutouCharaBimeso, TheFansStreaksAndSparksStandWhereTheSwingPointsAndDrawTwiceEach) {
