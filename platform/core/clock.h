@@ -11,6 +11,8 @@
 
 namespace platform::headless {
 
+// Main thread only, as the clock's listeners wait for the game's other
+// threads.
 void SetClock(DWORD now);
 void AdvanceClock(DWORD ms);
 

@@ -10,7 +10,6 @@
 #include <new>
 #include <vector>
 
-#include "platform/core/backend.h"
 #include "platform/core/clock.h"
 #include "platform/core/internal.h"
 #include "platform/d3d/draw_record.h"
@@ -27,7 +26,6 @@ using sound::Mixer;
 
 constexpr std::size_t kStepFrames = kOutputRate / 100;       // 10 ms
 constexpr std::size_t kCaptureLimit = std::size_t{1} << 23;  // frames kept, about three minutes
-constexpr auto kRefillWait = std::chrono::seconds(1);      // for a refill asked of another thread
 constexpr auto kLongestRefills = std::chrono::seconds(30);  // a thread that never waits
 
 // The mixed output kept for the tests.  Its room is mapped once for the most
@@ -89,18 +87,14 @@ Capture& g_capture = *new Capture;
 std::atomic<bool> g_lockstep{true};
 
 // A notification asked a buffer's owner to refill it: the mix goes on once
-// it has.  On the main thread the refill threads run until each waits again
-// (none takes virtual time); a refill still missing then will never come.
+// it has.  The refill threads run until each waits again (none takes
+// virtual time; the clock moves on the main thread alone); a refill still
+// missing then will never come.
 void WaitForRefills(Mixer& mixer, std::unique_lock<std::mutex>& lock) {
-    if (platform::IsMainThread()) {
-        lock.unlock();
-        core_internal::WaitUntilThreadsWait(kLongestRefills);
-        lock.lock();
-        if (mixer.RefillPending()) mixer.DropPendingRefills();
-        return;
-    }
-    if (!mixer.changed.wait_for(lock, kRefillWait, [&] { return !mixer.RefillPending(); }))
-        mixer.DropPendingRefills();
+    lock.unlock();
+    core_internal::WaitUntilThreadsWait(kLongestRefills);
+    lock.lock();
+    if (mixer.RefillPending()) mixer.DropPendingRefills();
 }
 
 void Advance(DWORD from, DWORD to) {

@@ -122,7 +122,6 @@ public:
         std::lock_guard lock(mixer.mutex);
         voice_->playing = false;
         mixer.Remove(voice_.get());
-        mixer.changed.notify_all();
     }
 
     HRESULT QueryInterface(REFIID riid, void** out) override {
@@ -234,7 +233,6 @@ public:
             std::memcpy(v.data.data(), v.lockCopy.data() + first, std::min(bytes2, second));
         v.locked = false;
         ++v.unlocks;
-        mixer.changed.notify_all();
         return DS_OK;
     }
 

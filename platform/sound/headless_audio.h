@@ -5,10 +5,11 @@
 // platform/d3d/draw_record.h, the cursors move but nothing is mixed or kept).
 //
 // Refill lockstep (on by default): when the play cursor of a buffer reaches
-// one of its notification offsets, the mixer mixes no further until that
-// buffer has been unlocked once more (waiting at most a second of real time).
-// A streaming thread woken by the notification thus always keeps pace with
-// the virtual clock, as it does with real time on the machine.
+// one of its notification offsets, the mixer mixes no further until the
+// threads the game started are waiting again (the refill woken by the
+// notification done); a refill still missing then is given up.  A streaming
+// thread thus always keeps pace with the virtual clock, as it does with real
+// time on the machine.
 #pragma once
 
 #include <cstddef>

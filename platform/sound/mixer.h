@@ -2,7 +2,6 @@
 // that plays them into the output (44.1 kHz, 16-bit, stereo).
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -55,7 +54,6 @@ public:
     static Mixer& Instance();
 
     std::mutex mutex;
-    std::condition_variable changed;  // an Unlock or a release happened
 
     // Caller holds mutex.
     void Add(const std::shared_ptr<Voice>& voice);

@@ -33,7 +33,6 @@
 #include "foundation/game_info.h"
 #include "foundation/scene_manager.h"
 #include "foundation/settings_files.h"
-#include "frontend/chara_graphic_cache.h"
 #include "frontend/chara_select_scene.h"
 #include "frontend/score_scene.h"
 #include "frontend/team_select_scene.h"
@@ -427,7 +426,6 @@ private:
     void OnTitle(TitleScene& title) {
         if (title.subState == TitleScene::kLoad) return HoldAll(0, 0, {});
         if (title.subState == TitleScene::kIntro) return intro_.Frame();
-        if (menuFrames_ == 0) GetCharaGraphicCache()->WaitLoader(60000);
         // The menu takes input after a short delay.
         if (menuFrames_++ < 40) return HoldAll(0, 0, {});
         pages_.Frame();
