@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Tries one-line changes of the game's rules, one at a time, and says which
+# of them a test program notices.  Each change is applied to a copy-kept
+# source file, the named test program is rebuilt and run (in shards, side by
+# side, stopping at the first failure), and the file is put back byte for
+# byte, whatever happens.
+#
+# Usage: scripts/mutants.sh LIST [build folder] [shards]
+#   build folder: an already configured build (default build/test)
+#   shards: test processes run side by side (default: the processor count)
+# LIST: one change a line, fields separated by " | ":
+#   program | file | text as it stands | text it becomes | what a player would see
+# The text as it stands must occur exactly once in the file.  Blank lines and
+# lines starting with # are skipped.  Prints one line a change:
+#   caught | survived | unbuilt (the change does not compile) | unfound
+# and a count at the end; exits 1 when any change survived.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+list=${1:?usage: scripts/mutants.sh LIST [build folder] [shards]}
+build=${2:-"$root/build/test"}
+shards=${3:-$(nproc)}
+cd "$root"
+
+backup=""
+file=""
+restore() {
+  if [[ -n $backup && -f $backup ]]; then
+    cp -p "$backup" "$file"
+    rm -f "$backup"
+  fi
+  backup=""
+}
+trap 'restore; exit 130' INT TERM
+trap restore EXIT
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+# run_shards PROGRAM: 0 when every shard passes, 1 when any fails.
+run_shards() {
+  local exe=$1 pids=() i failed=0 dir
+  dir=$(mktemp -d)
+  for ((i = 0; i < shards; i++)); do
+    (cd "$(dirname "$exe")" && GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i \
+       "$exe" --gtest_brief=1 --gtest_fail_fast >"$dir/$i.log" 2>&1) &
+    pids+=($!)
+  done
+  # The first shard that fails decides; the rest are stopped.
+  local left=${#pids[@]}
+  while ((left > 0)); do
+    wait -n "${pids[@]}" 2>/dev/null
+    local rc=$?
+    left=$((left - 1))
+    if ((rc != 0 && rc != 127)); then
+      failed=1
+      for p in "${pids[@]}"; do pkill -TERM -P "$p" 2>/dev/null; kill "$p" 2>/dev/null; done
+      break
+    fi
+  done
+  wait 2>/dev/null
+  if ((failed)); then
+    grep -h -m3 -E '^\[  FAILED  \]|Failure$' "$dir"/*.log 2>/dev/null | head -3 | sed 's/^/      /'
+  fi
+  rm -rf "$dir"
+  return $failed
+}
+
+declare -A counts=([caught]=0 [survived]=0 [unbuilt]=0 [unfound]=0)
+while IFS= read -r line || [[ -n $line ]]; do
+  [[ -z ${line//[[:space:]]/} || $line =~ ^[[:space:]]*# ]] && continue
+  IFS='|' read -r program file old new what <<<"$line"
+  trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
+  program=$(trim "$program"); file=$(trim "$file"); old=$(trim "$old"); new=$(trim "$new"); what=$(trim "$what")
+  n=$(grep -cF -- "$old" "$file" 2>/dev/null || true)
+  if [[ $n != 1 ]]; then
+    echo "unfound   $file: \"$old\" occurs ${n:-0} times  ($what)"
+    counts[unfound]=$((counts[unfound] + 1))
+    continue
+  fi
+  backup=$(mktemp)
+  cp -p "$file" "$backup"
+  OLD="$old" NEW="$new" perl -0pi -e 's/\Q$ENV{OLD}\E/$ENV{NEW}/' "$file"
+  if ! cmake --build "$build" --target "$program" -j"$(nproc)" >/dev/null 2>&1; then
+    result=unbuilt
+  elif run_shards "$build/tests/$program"; then
+    result=survived
+  else
+    result=caught
+  fi
+  restore
+  counts[$result]=$((counts[$result] + 1))
+  printf '%-9s %s: %s  (%s)\n' "$result" "$file" "$new" "$what"
+done <"$list"
+# Leave the build as the sources are.
+[[ -n ${program:-} ]] && { cmake --build "$build" --target "$program" -j"$(nproc)" >/dev/null 2>&1 || true; }
+echo "caught ${counts[caught]}, survived ${counts[survived]}, unbuilt ${counts[unbuilt]}, unfound ${counts[unfound]}"
+((counts[survived] == 0))
