@@ -27,7 +27,7 @@ AppWindow* GetAppWindow();
 // The program: creates the single instances, opens the window, brings up
 // the devices and runs the main loop.  The exit code (0 on a normal exit),
 // or 0 when start-up fails.  With the program's entry
-// (foundation/program/), which alone sees every folder of the game.
+// (program/), which alone sees every folder of the game.
 int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
 // Whether the last WinMain got through start-up to its main loop: the
 // program's own exit status tells a failed start from a normal end.

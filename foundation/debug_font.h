@@ -24,6 +24,6 @@ public:
 // The one debug font: the debug overlay's (match/debug_overlay.h), which the
 // shell makes again around device resets and screen-mode switches and
 // releases while the device is lost.  Given by the program
-// (foundation/program/shell_links.cpp), as the overlay belongs to the
+// (program/shell_links.cpp), as the overlay belongs to the
 // match play above this folder.
 DebugFont* GetDebugFont();

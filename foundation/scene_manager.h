@@ -20,7 +20,7 @@ public:
     bool Idle() const { return !scene && idle; }
 
     // The scene object of a scene id, or null for an id without a scene.
-    // The table is the program's (foundation/program/scene_table.cpp): the
+    // The table is the program's (program/scene_table.cpp): the
     // scenes stand on this folder, which names none of them.
     virtual Scene* CreateScene(int sceneId);
     // At every change of scene, whatever the two scenes: the stage set's

@@ -49,6 +49,6 @@ void LoadOptionFile(OptionRecord* option);
 void LoadSettings();
 // The player manager's reset (match/player_manager.h: fresh records, no
 // behaviours, four empty teams), the last step of LoadSettings.  Given by
-// the program (foundation/program/shell_links.cpp), as the players belong
+// the program (program/shell_links.cpp), as the players belong
 // to the match play above this folder.
 void ResetPlayerManager();

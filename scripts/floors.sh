@@ -10,11 +10,12 @@
 #   roster/      the thirty characters' own classes, and the table of them
 #   frontend/    the scenes around the matches
 #   config/      the settings tool, which takes the key names from frontend/
-# A program's wiring stands on its whole program: foundation/program/ (the
-# game's entry, start-up, single instances and scene table) on every floor
-# up to frontend/, config/program/ on config/ too.  No floor includes a
-# program's files, the tools, the tests or the benchmarks; those may include
-# anything.
+#   program/     the programs' wiring, on top of every floor: the game's
+#                entry, start-up, single instances and scene table on every
+#                floor up to frontend/; program/config/, the settings
+#                program's entry, on config/ too
+# No floor includes the programs' wiring, the tools, the tests or the
+# benchmarks; those may include anything.
 #
 # Usage: scripts/floors.sh [source folder]  (default: this script's project)
 # Prints "file:line: includes path (floor above)" for each include that looks
@@ -27,13 +28,13 @@ cd "$root"
 # later built.
 floor_of() {
   case $1 in
-    foundation/program/* | config/program/*) floor=9 ;;  # as included: nobody's to include
     platform/*) floor=0 ;;
     foundation/*) floor=1 ;;
     match/* | chara/*) floor=2 ;;
     roster/*) floor=3 ;;
     frontend/*) floor=4 ;;
     config/*) floor=6 ;;
+    program/*) floor=8 ;;
     tools/* | tests/* | bench/*) floor=9 ;;
     *) floor=-1 ;;  # the standard library and system headers
   esac
@@ -42,8 +43,8 @@ floor_of() {
 # The highest floor a file may include into $reach.
 reach_of() {
   case $1 in
-    foundation/program/*) reach=4 ;;
-    config/program/*) reach=6 ;;
+    program/config/*) reach=6 ;;
+    program/*) reach=4 ;;
     *) floor_of "$1"; reach=$floor ;;
   esac
 }
@@ -59,7 +60,7 @@ while IFS=: read -r file line text; do
     echo "$file:$line: includes $path (a floor above)"
     found=1
   fi
-done < <(grep -rnE --include='*.h' --include='*.cpp' "$include" platform foundation match chara roster frontend config |
+done < <(grep -rnE --include='*.h' --include='*.cpp' "$include" platform foundation match chara roster frontend config program |
          sort -t: -k1,1 -k2,2n)
 
 if ((found)); then
