@@ -130,11 +130,13 @@ bool AllThreadsSettled() {
                        [now](const std::shared_ptr<ThreadState>& s) { return Settled(*s, now); });
 }
 
-// NextDeadline, with g_kernelMutex held.
+// NextDeadline, with g_kernelMutex held.  Only threads that SettleThreads
+// waits for count, so that a deadline the clock has reached is always left
+// by the time the threads have settled.
 bool NextDeadlineLocked(DWORD now, DWORD* in) {
     bool any = false;
     for (const std::shared_ptr<ThreadState>& s : g_started) {
-        if (s->givenUp || !s->waitingFor || !s->timed) continue;
+        if (s->finished || s->held || s->givenUp || !s->waitingFor || !s->timed) continue;
         const DWORD left = Reached(s->deadline, now) ? 0 : s->deadline - now;
         if (!any || left < *in) *in = left;
         any = true;
