@@ -174,7 +174,7 @@ std::string PlayTimedWaits(MainPasses main, unsigned seed) {
 // The clock stops at each deadline of a worker's wait and lets it run: the
 // worker wakes at the same virtual millisecond in every run, however long
 // it took for real and however the main thread passes the time.
-TEST(HeadlessClock, AWorkersTimedWaitsEndAtTheirDeadlinesInVirtualTime) {
+TEST(HeadlessClockThreaded, AWorkersTimedWaitsEndAtTheirDeadlinesInVirtualTime) {
     std::ostringstream expected;
     for (int i = 0; i < 5; ++i) expected << "wait " << i << " answered " << WAIT_TIMEOUT << " at " << 50 * (i + 1) << '\n';
     const struct {
@@ -271,7 +271,7 @@ DWORD LocksTheMainThreadsMutex(LPVOID param) {
 
 // One such thread holds the clock once, for the bound, and is named: four
 // sleeps beside it take one bound of real time, not four (nor eight).
-TEST(HeadlessClock, AThreadThatNeverWaitsHoldsTheClockOnceForTheBound) {
+TEST(HeadlessClockThreaded, AThreadThatNeverWaitsHoldsTheClockOnceForTheBound) {
     const struct {
         const char* name;
         LPTHREAD_START_ROUTINE routine;
@@ -327,7 +327,7 @@ DWORD RefillerThatStalls(LPVOID param) {
 // The mix waits for the refill a notification asked for by the same rule:
 // a refill thread that stalls costs the run one bound, said, and the sound
 // goes on.
-TEST(HeadlessClock, ARefillThatNeverComesHoldsTheMixOnceAndIsSaid) {
+TEST(HeadlessClockThreaded, ARefillThatNeverComesHoldsTheMixOnceAndIsSaid) {
     hmtest::RunInChild([] {
         platform::headless::SetThreadRunBound(kRunBoundMs);
         platform::headless::SetAudioLockstep(true);
