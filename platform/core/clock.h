@@ -3,8 +3,28 @@
 // (the game's other threads take no virtual time: a worker's own Sleep only
 // yields); timeGetTime reads it.  Listeners (the headless mixer) run on the
 // main thread after every advance, with the old and the new time.
+//
+// Timed waits (WaitForSingleObject, WaitForMultipleObjects) run on this
+// clock, on every thread:
+// - A worker's wait ends when the clock reaches its deadline.  The clock
+//   never passes a deadline: it stops there, the worker wakes and the
+//   threads settle, then it goes on.  So the worker wakes at the same
+//   virtual millisecond in every run, whatever the threads took for real.
+// - The main thread's wait passes virtual time as a Sleep does (it is not
+//   counted in TotalSleptMs): the threads settle first, and while nothing it
+//   waits for is signalled the clock moves on, stopping at each worker's
+//   deadline, to its own.  It ends at the first virtual millisecond at which
+//   what it waits for is signalled, or at its deadline; a zero timeout only
+//   lets the threads settle first.  Real time never decides what it answers.
+// - A thread that never settles (spinning on a flag with Sleep, polling with
+//   a zero timeout, blocked outside the layer's waits) holds the clock once,
+//   for the bound (SetThreadRunBound), with a line on standard error that
+//   names it; from then on the clock waits for it no more.  It runs on real
+//   time then: a wait of the main thread gives it, before each step of the
+//   clock, that step's length of real time to end the wait.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 #include "platform/core/win32.h"
@@ -25,5 +45,13 @@ void RemoveClockListener(int id);
 // of the frame timer's sleeps.
 DWORD TotalSleptMs();
 void ResetSleepRecord();
+
+// The real time the clock waits for a thread that never waits before it
+// gives the thread up: 30000 ms unless a test sets it (ResetAll keeps it).
+void SetThreadRunBound(DWORD ms);
+
+// The threads CreateThread started that have not ended, on either host (a
+// forked child starts with none: its parent's are not in it).
+std::size_t RunningThreadCount();
 
 }  // namespace platform::headless

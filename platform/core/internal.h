@@ -15,11 +15,20 @@ void ShowPendingMessageBoxes();
 void ResetWindows();
 void ResetMessageBoxes();
 
-// Waits, for real and at most `bound`, until every thread started with
-// CreateThread has ended or is inside a wait that nothing signalled would
-// end (a wait with a timeout counts as waiting); false when the bound ran
-// out first.  The headless host's clock moves only then.
-bool WaitUntilThreadsWait(std::chrono::milliseconds bound);
+// Waits, for real, until every thread started with CreateThread has ended,
+// is inside a wait that nothing signalled would end and whose deadline the
+// clock has not reached, or has been given up.  A thread that gets nowhere
+// near a wait within the bound (headless::SetThreadRunBound) is given up,
+// named in a line on standard error, and waited for no more.  False when a
+// thread was given up in this call.  The headless host's clock moves only
+// after it.
+bool SettleThreads();
+std::chrono::milliseconds ThreadRunBound();
+// The soonest deadline of a timed wait of a thread not given up, in
+// milliseconds from `now` (the virtual clock); false when none waits so.
+bool NextDeadline(DWORD now, DWORD* in);
+// The virtual clock moved: timed waits look at it again.
+void ClockMoved();
 // While it lives, the calling thread counts as waiting: it is held inside a
 // call by a test (platform::faults::Hold), which only the test ends.
 class HeldCall {

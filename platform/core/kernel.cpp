@@ -1,16 +1,21 @@
 // Time, sleeping, threads and events.
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include "platform/core/backend.h"
+#include "platform/core/clock.h"
 #include "platform/core/faults.h"
 #include "platform/core/headless.h"
 #include "platform/core/internal.h"
@@ -48,30 +53,36 @@ struct Event : KernelObject {
 // thread, so a handle closed early never leaves the thread writing into
 // freed memory.
 struct ThreadState {
+    LPTHREAD_START_ROUTINE start = nullptr;  // names the thread on standard error
+    DWORD id = 0;
     bool finished = false;  // guarded by g_kernelMutex
     DWORD exitCode = STILL_ACTIVE;
     // While the thread is inside a wait, the objects it waits for (on its
     // own stack until the wait returns); guarded by g_kernelMutex.
     const std::vector<KernelObject*>* waitingFor = nullptr;
     bool waitAll = false;
+    // A timed wait on a clock of virtual time ends when the clock reaches
+    // its deadline; guarded by g_kernelMutex.
+    bool timed = false;
+    DWORD deadline = 0;
     // Inside a call a test holds (platform::faults::Hold); guarded by
     // g_kernelMutex.
     bool held = false;
+    // Ran a whole bound without waiting: the clock waits for it no more;
+    // guarded by g_kernelMutex.
+    bool givenUp = false;
 };
 
-// The threads started and not yet seen to end, for WaitUntilThreadsWait;
-// guarded by g_kernelMutex.
+// The threads started and not yet ended, for SettleThreads; guarded by
+// g_kernelMutex.
 std::vector<std::shared_ptr<ThreadState>>& g_started = *new std::vector<std::shared_ptr<ThreadState>>;
 thread_local ThreadState* t_state = nullptr;
 
+// The thread itself runs detached, as a thread ends on its own whether its
+// handle is closed or not: the handle only looks at its state.
 struct Thread : KernelObject {
-    std::thread thread;
     std::shared_ptr<ThreadState> state = std::make_shared<ThreadState>();
     DWORD id = 0;
-    ~Thread() override {
-        // The handle is closed; the thread itself goes on to its end.
-        if (thread.joinable()) thread.detach();
-    }
 };
 
 struct ThreadExit {
@@ -99,14 +110,57 @@ bool WouldWake(const std::vector<KernelObject*>& objects, bool waitAll) {
     return std::any_of(objects.begin(), objects.end(), IsSignalled);
 }
 
-// Has every started thread ended, or is it inside a wait that nothing would
-// end yet?  Caller holds g_kernelMutex.
-bool AllThreadsWait() {
-    std::erase_if(g_started, [](const std::shared_ptr<ThreadState>& s) { return s->finished; });
-    return std::all_of(g_started.begin(), g_started.end(), [](const std::shared_ptr<ThreadState>& s) {
-        return s->held || (s->waitingFor && !WouldWake(*s->waitingFor, s->waitAll));
-    });
+DWORD VirtualNow() { return platform::host::Current().windows.Now(); }
+
+// Has the clock reached `deadline`?  Deadlines lie less than half the
+// clock's range ahead.
+bool Reached(DWORD deadline, DWORD now) { return static_cast<DWORD>(now - deadline) < 0x80000000u; }
+
+// Has the thread ended, or is it inside a wait that nothing would end yet
+// (or held, or given up)?  Caller holds g_kernelMutex.
+bool Settled(const ThreadState& s, DWORD now) {
+    if (s.finished || s.held || s.givenUp) return true;
+    if (!s.waitingFor || WouldWake(*s.waitingFor, s.waitAll)) return false;
+    return !s.timed || !Reached(s.deadline, now);
 }
+
+bool AllThreadsSettled() {
+    const DWORD now = VirtualNow();
+    return std::all_of(g_started.begin(), g_started.end(),
+                       [now](const std::shared_ptr<ThreadState>& s) { return Settled(*s, now); });
+}
+
+// NextDeadline, with g_kernelMutex held.  Only threads that SettleThreads
+// waits for count, so that a deadline the clock has reached is always left
+// by the time the threads have settled.
+bool NextDeadlineLocked(DWORD now, DWORD* in) {
+    bool any = false;
+    for (const std::shared_ptr<ThreadState>& s : g_started) {
+        if (s->finished || s->held || s->givenUp || !s->waitingFor || !s->timed) continue;
+        const DWORD left = Reached(s->deadline, now) ? 0 : s->deadline - now;
+        if (!any || left < *in) *in = left;
+        any = true;
+    }
+    return any;
+}
+
+// How long the clock waits for a thread that never waits (one spinning, or
+// stuck outside the layer's waits) before it gives the thread up.
+std::atomic<long long> g_runBoundMs{30000};
+
+// A forked child has only the thread that forked: the parent's threads are
+// not there to wait for, nor to end.  The kernel's lock is held across the
+// fork, so the list is whole; the condition variable starts anew, free of
+// the parent's waiters.
+void LockForFork() { g_kernelMutex.lock(); }
+void UnlockAfterFork() { g_kernelMutex.unlock(); }
+void ForgetParentsThreads() {
+    for (const std::shared_ptr<ThreadState>& s : g_started) s->finished = true;
+    g_started.clear();
+    new (&g_kernelChanged) std::condition_variable;
+    g_kernelMutex.unlock();
+}
+[[maybe_unused]] const int g_forkHandlers = pthread_atfork(LockForFork, UnlockAfterFork, ForgetParentsThreads);
 
 // The headless host's pauses of the game's threads (SetThreadPauses): the
 // longest, in real milliseconds (0: none), and the generator of their
@@ -121,6 +175,8 @@ HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID param, D
     if (auto f = platform::faults::Take("CreateThread"); f && *f != 0) return nullptr;
     auto* t = new Thread;
     t->id = g_nextThreadId.fetch_add(1);
+    t->state->start = start;
+    t->state->id = t->id;
     if (threadId) *threadId = t->id;
     {
         // Counted from before it runs, so that no wait for the threads to
@@ -129,7 +185,7 @@ HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID param, D
         g_started.push_back(t->state);
     }
     try {
-        t->thread = std::thread([state = t->state, start, param, id = t->id]() {
+        std::thread([state = t->state, start, param, id = t->id]() {
             t_threadId = id;
             t_state = state.get();
             platform::core_internal::PauseThread();
@@ -142,12 +198,14 @@ HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID param, D
             std::lock_guard lock(g_kernelMutex);
             state->finished = true;
             state->exitCode = code;
+            std::erase(g_started, state);
             g_kernelChanged.notify_all();
-        });
+        }).detach();
     } catch (...) {
         {
             std::lock_guard lock(g_kernelMutex);
             t->state->finished = true;
+            std::erase(g_started, t->state);
         }
         delete t;
         return nullptr;
@@ -200,6 +258,69 @@ BOOL CloseHandle(HANDLE handle) {
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD ms) { return WaitForMultipleObjects(1, &handle, FALSE, ms); }
 
+namespace {
+
+// Takes what a wait for `objects` may take now: the index woken, or -1.
+// Caller holds g_kernelMutex.
+long TakeReady(const std::vector<KernelObject*>& objects, bool waitAll) {
+    if (waitAll) {
+        if (!WouldWake(objects, true)) return -1;
+        for (auto* o : objects) Consume(o);
+        return 0;
+    }
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        if (IsSignalled(objects[i])) {
+            Consume(objects[i]);
+            return static_cast<long>(i);
+        }
+    return -1;
+}
+
+DWORD Woken(long index) { return WAIT_OBJECT_0 + static_cast<DWORD>(index); }
+
+// The main thread's wait on a clock of virtual time is the clock's own
+// passing: the other threads settle, and while nothing it waits for is
+// signalled the clock moves on to the next deadline of a worker's wait (whose
+// worker may signal it) or to its own, so it ends at the same virtual
+// millisecond in every run.
+DWORD WaitOnTheClock(const std::vector<KernelObject*>& objects, bool waitAll, DWORD ms) {
+    const DWORD start = VirtualNow();
+    for (;;) {
+        platform::core_internal::SettleThreads();
+        DWORD step = 0;
+        {
+            std::unique_lock lock(g_kernelMutex);
+            const long index = TakeReady(objects, waitAll);
+            if (index >= 0) return Woken(index);
+            const DWORD now = VirtualNow();
+            const DWORD passed = now - start;
+            if (ms != INFINITE && passed >= ms) return WAIT_TIMEOUT;
+            DWORD next = 0;
+            const bool workerDeadline = NextDeadlineLocked(now, &next);
+            if (ms == INFINITE && !workerDeadline) {
+                // Only a thread given up could still end it.
+                long woken = -1;
+                g_kernelChanged.wait(lock, [&] { return (woken = TakeReady(objects, waitAll)) >= 0; });
+                return Woken(woken);
+            }
+            step = ms == INFINITE ? next : ms - passed;
+            if (workerDeadline) step = std::min(step, next);
+            // A thread given up runs on real time: it has the step's length
+            // of it to end the wait before the clock moves.
+            const bool givenUpRuns = std::any_of(g_started.begin(), g_started.end(),
+                                                 [](const std::shared_ptr<ThreadState>& s) { return s->givenUp; });
+            long woken = -1;
+            if (givenUpRuns && g_kernelChanged.wait_for(lock, std::chrono::milliseconds(step), [&] {
+                    return (woken = TakeReady(objects, waitAll)) >= 0;
+                }))
+                return Woken(woken);
+        }
+        platform::headless::AdvanceClock(step);
+    }
+}
+
+}  // namespace
+
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms) {
     if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) return WAIT_FAILED;
     std::vector<KernelObject*> objects(count);
@@ -207,48 +328,74 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         objects[i] = static_cast<KernelObject*>(handles[i]);
         if (!objects[i]) return WAIT_FAILED;
     }
-    auto ready = [&]() -> long {
-        if (waitAll) {
-            for (auto* o : objects)
-                if (!IsSignalled(o)) return -1;
-            for (auto* o : objects) Consume(o);
-            return 0;
-        }
-        for (DWORD i = 0; i < count; ++i)
-            if (IsSignalled(objects[i])) {
-                Consume(objects[i]);
-                return static_cast<long>(i);
-            }
-        return -1;
-    };
+    const bool all = waitAll != FALSE;
+    const bool virtualTime = platform::host::Current().windows.VirtualTime();
+    if (virtualTime && !t_state && platform::IsMainThread()) return WaitOnTheClock(objects, all, ms);
     std::unique_lock lock(g_kernelMutex);
-    long index = ready();
-    if (index >= 0) return WAIT_OBJECT_0 + static_cast<DWORD>(index);
+    long index = TakeReady(objects, all);
+    if (index >= 0) return Woken(index);
     if (ms == 0) return WAIT_TIMEOUT;
+    auto ready = [&] { return (index = TakeReady(objects, all)) >= 0; };
     // A started thread says what it waits for, so that a wait for every
     // thread to settle knows it is waiting, and wakes to look again.
+    const bool onTheClock = t_state && virtualTime && ms != INFINITE;
     if (t_state) {
         t_state->waitingFor = &objects;
-        t_state->waitAll = waitAll != FALSE;
+        t_state->waitAll = all;
+        t_state->timed = onTheClock;
+        t_state->deadline = VirtualNow() + ms;
         g_kernelChanged.notify_all();
     }
     bool woken = true;
-    if (ms == INFINITE) {
-        g_kernelChanged.wait(lock, [&] { return (index = ready()) >= 0; });
+    if (onTheClock) {
+        // Ends when the clock reaches the deadline: the clock stops there
+        // (NextDeadline) and lets the thread run before it moves on.
+        const DWORD deadline = t_state->deadline;
+        g_kernelChanged.wait(lock, [&] { return ready() || Reached(deadline, VirtualNow()); });
+        woken = index >= 0;
+    } else if (ms == INFINITE) {
+        g_kernelChanged.wait(lock, ready);
     } else {
-        woken = g_kernelChanged.wait_for(lock, std::chrono::milliseconds(ms), [&] { return (index = ready()) >= 0; });
+        woken = g_kernelChanged.wait_for(lock, std::chrono::milliseconds(ms), ready);
     }
-    if (t_state) t_state->waitingFor = nullptr;
+    if (t_state) {
+        t_state->waitingFor = nullptr;
+        t_state->timed = false;
+    }
     lock.unlock();
     if (t_state) platform::core_internal::PauseThread();
-    return woken ? WAIT_OBJECT_0 + static_cast<DWORD>(index) : WAIT_TIMEOUT;
+    return woken ? Woken(index) : WAIT_TIMEOUT;
 }
 
 namespace platform::core_internal {
 
-bool WaitUntilThreadsWait(std::chrono::milliseconds bound) {
+bool SettleThreads() {
+    const std::chrono::milliseconds bound = ThreadRunBound();
     std::unique_lock lock(g_kernelMutex);
-    return g_kernelChanged.wait_for(lock, bound, AllThreadsWait);
+    if (g_kernelChanged.wait_for(lock, bound, AllThreadsSettled)) return true;
+    const DWORD now = VirtualNow();
+    for (const std::shared_ptr<ThreadState>& s : g_started) {
+        if (Settled(*s, now)) continue;
+        s->givenUp = true;
+        std::fprintf(stderr,
+                     "headless: thread %lu (start routine %p) ran %lld ms without waiting; the clock waits for it no "
+                     "more\n",
+                     static_cast<unsigned long>(s->id), reinterpret_cast<void*>(s->start),
+                     static_cast<long long>(bound.count()));
+    }
+    return false;
+}
+
+std::chrono::milliseconds ThreadRunBound() { return std::chrono::milliseconds(g_runBoundMs.load()); }
+
+bool NextDeadline(DWORD now, DWORD* in) {
+    std::lock_guard lock(g_kernelMutex);
+    return NextDeadlineLocked(now, in);
+}
+
+void ClockMoved() {
+    std::lock_guard lock(g_kernelMutex);
+    g_kernelChanged.notify_all();
 }
 
 HeldCall::HeldCall() {
@@ -282,6 +429,13 @@ namespace platform::headless {
 void SetThreadPauses(int mostMs, unsigned seed) {
     g_pauseState.store(seed);
     g_pauseMostMs.store(mostMs < 0 ? 0 : mostMs);
+}
+
+void SetThreadRunBound(DWORD ms) { g_runBoundMs.store(ms); }
+
+std::size_t RunningThreadCount() {
+    std::lock_guard lock(g_kernelMutex);
+    return g_started.size();
 }
 
 }  // namespace platform::headless

@@ -3,6 +3,7 @@
 // events a test posts, frames and boxes recorded for the test to read.
 #include "platform/host/headless_host.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -42,18 +43,44 @@ std::mutex& g_hookMutex = *new std::mutex;
 TurnHook& g_turnHook = *new TurnHook;
 }  // namespace
 
-void SetClock(DWORD now) { g_now.store(now); }
+void SetClock(DWORD now) {
+    g_now.store(now);
+    core_internal::ClockMoved();
+}
 
-void AdvanceClock(DWORD ms) {
-    DWORD from = g_now.load();
-    DWORD to = from + ms;
+namespace {
+
+// Moves the clock by `ms` at once: the timed waits it ends wake, and the
+// listeners hear of it.
+void MoveClock(DWORD ms) {
+    const DWORD from = g_now.load();
+    const DWORD to = from + ms;
     g_now.store(to);
+    core_internal::ClockMoved();
+    if (ms == 0) return;
     std::vector<ClockListener> copy;
     {
         std::lock_guard lock(g_listenerMutex);
         for (auto& [id, l] : g_listeners) copy.push_back(l);
     }
     for (auto& l : copy) l(from, to);
+}
+
+}  // namespace
+
+// The clock never passes the deadline of a thread's timed wait: it stops
+// there, lets the threads settle (the one woken runs to its next wait), and
+// goes on.
+void AdvanceClock(DWORD ms) {
+    for (;;) {
+        DWORD step = ms;
+        DWORD next = 0;
+        if (core_internal::NextDeadline(g_now.load(), &next)) step = std::min(step, next);
+        MoveClock(step);
+        ms -= step;
+        if (ms == 0) return;
+        core_internal::SettleThreads();
+    }
 }
 
 int AddClockListener(ClockListener listener) {
@@ -127,17 +154,8 @@ void ResetAll() {
 namespace platform::headless_host {
 namespace {
 
-// How long the main thread waits for a thread that never waits (one
-// spinning, or stuck outside the layer's waits) before time moves anyway.
-constexpr auto kLongestRun = std::chrono::seconds(30);
-
-void LetThreadsRun() {
-    if (core_internal::WaitUntilThreadsWait(kLongestRun)) return;
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true))
-        std::fprintf(stderr, "headless: a thread of the game ran %lld s without waiting; the clock moves on\n",
-                     static_cast<long long>(kLongestRun.count()));
-}
+// The game's other threads run until each waits (or is given up).
+void LetThreadsRun() { core_internal::SettleThreads(); }
 
 class HeadlessWindows final : public host::Windows {
 public:
@@ -165,6 +183,7 @@ public:
     void ThreadStarted() override {
         if (platform::IsMainThread()) LetThreadsRun();
     }
+    bool VirtualTime() override { return true; }
 
     void NameProgram(const char*) override {}
     bool Open(HWND, const char*, int, int, int, int, bool) override { return true; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -26,7 +27,6 @@ using sound::Mixer;
 
 constexpr std::size_t kStepFrames = kOutputRate / 100;       // 10 ms
 constexpr std::size_t kCaptureLimit = std::size_t{1} << 23;  // frames kept, about three minutes
-constexpr auto kLongestRefills = std::chrono::seconds(30);  // a thread that never waits
 
 // The mixed output kept for the tests.  Its room is mapped once for the most
 // it ever holds (the limit and one step over it), so that it never moves
@@ -89,12 +89,18 @@ std::atomic<bool> g_lockstep{true};
 // A notification asked a buffer's owner to refill it: the mix goes on once
 // it has.  The refill threads run until each waits again (none takes
 // virtual time; the clock moves on the main thread alone); a refill still
-// missing then will never come.
+// missing then will never come.  A thread that ran the whole bound without
+// waiting is given up as for any wait of the clock, once: the mix goes on
+// without its refill.
 void WaitForRefills(Mixer& mixer, std::unique_lock<std::mutex>& lock) {
     lock.unlock();
-    core_internal::WaitUntilThreadsWait(kLongestRefills);
+    const bool settled = core_internal::SettleThreads();
     lock.lock();
-    if (mixer.RefillPending()) mixer.DropPendingRefills();
+    if (!mixer.RefillPending()) return;
+    if (!settled)
+        std::fprintf(stderr, "headless: the mix waited %lld ms for a refill; it goes on without it\n",
+                     static_cast<long long>(core_internal::ThreadRunBound().count()));
+    mixer.DropPendingRefills();
 }
 
 void Advance(DWORD from, DWORD to) {

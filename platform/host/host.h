@@ -31,6 +31,9 @@ public:
     // The calling thread has just started one of the game's threads
     // (CreateThread); a host of virtual time lets it run until it waits.
     virtual void ThreadStarted() {}
+    // Time moves only as the main thread passes it (the headless host): a
+    // timed wait ends at its deadline on that clock (platform/core/clock.h).
+    virtual bool VirtualTime() { return false; }
 
     // The first window class the game registers names the program to the
     // desktop.

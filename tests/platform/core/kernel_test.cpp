@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "platform/core/backend.h"
+#include "platform/core/clock.h"
 #include "platform/core/win32.h"
 #include "tests/support/harness.h"
 
@@ -83,6 +89,87 @@ TEST(KernelThreaded, AThreadWakesOnItsEventAndEndsWithItsCode) {
     CloseHandle(thread);
     CloseHandle(relay.go);
     CloseHandle(relay.done);
+}
+
+DWORD EndsAtOnce(LPVOID) { return 0; }
+
+// The real host forgets a thread once it has ended, so that a long run
+// (about 35 threads a programme) does not pile them up.
+TEST(KernelThreaded, TheRealHostForgetsEndedThreads) {
+    hmtest::RunInChild([] {
+        platform::SelectBackend(platform::BackendKind::Sdl);
+        HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        HANDLE waiting = CreateThread(nullptr, 0, WaitForever, event, 0, nullptr);
+        ASSERT_NE(waiting, nullptr);
+        for (int i = 0; i < 35; ++i) {
+            HANDLE thread = CreateThread(nullptr, 0, EndsAtOnce, nullptr, 0, nullptr);
+            ASSERT_NE(thread, nullptr);
+            EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+            CloseHandle(thread);
+        }
+        EXPECT_EQ(platform::headless::RunningThreadCount(), 1u) << "only the one still waiting";
+        SetEvent(event);
+        EXPECT_EQ(WaitForSingleObject(waiting, 5000), WAIT_OBJECT_0);
+        EXPECT_EQ(platform::headless::RunningThreadCount(), 0u);
+        CloseHandle(waiting);
+        CloseHandle(event);
+        platform::SelectBackend(platform::BackendKind::Headless);
+    });
+}
+
+DWORD WaitsAWhile(LPVOID event) {
+    WaitForSingleObject(static_cast<HANDLE>(event), 100);
+    return 0;
+}
+
+// A forked test child has only the thread that forked: it waits for none of
+// its parent's threads, so a sleep past the deadline of a parent's thread's
+// wait does not hold the clock for a thread that is not there to wake.
+TEST(KernelThreaded, AForkedChildStartsWithNoneOfItsParentsThreads) {
+    constexpr DWORD kBoundMs = 2000;
+    platform::headless::SetThreadRunBound(kBoundMs);
+    hmtest::AtTestEnd([] { platform::headless::SetThreadRunBound(30000); });
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE waiting = CreateThread(nullptr, 0, WaitsAWhile, event, 0, nullptr);
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(platform::headless::RunningThreadCount(), 1u);
+    hmtest::RunInChild([] {
+        EXPECT_EQ(platform::headless::RunningThreadCount(), 0u);
+        const auto start = std::chrono::steady_clock::now();
+        Sleep(200);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kBoundMs / 2));
+    });
+    SetEvent(event);
+    EXPECT_EQ(WaitForSingleObject(waiting, 5000), WAIT_OBJECT_0);
+    CloseHandle(waiting);
+    CloseHandle(event);
+}
+
+// Left with its handle open by the program the test below runs.
+HANDLE g_ended = nullptr;
+
+// A thread ends on its own, as on Windows, whether or not its handle is ever
+// closed: the program ends without a thread left to join (under
+// ThreadSanitizer, which reports a thread leak at the end otherwise).  The
+// test runs itself as a program of its own that ends so.
+TEST(KernelThreaded, AThreadThatEndedIsNoLeakAtTheEnd) {
+    if (std::getenv("HM_LEAVE_AN_ENDED_THREAD")) {
+        g_ended = CreateThread(nullptr, 0, EndsAtOnce, nullptr, 0, nullptr);
+        ASSERT_NE(g_ended, nullptr);
+        ASSERT_EQ(WaitForSingleObject(g_ended, 5000), WAIT_OBJECT_0);
+        return;
+    }
+    hmtest::RunInChild(
+        [] {
+            const char* options = std::getenv("TSAN_OPTIONS");
+            const std::string leaks = std::string(options ? options : "") + ":report_thread_leaks=1";
+            setenv("TSAN_OPTIONS", leaks.c_str(), 1);
+            setenv("HM_LEAVE_AN_ENDED_THREAD", "1", 1);
+            execl("/proc/self/exe", "kernel", "--gtest_filter=KernelThreaded.AThreadThatEndedIsNoLeakAtTheEnd",
+                  static_cast<char*>(nullptr));
+            ADD_FAILURE() << "the program did not start";
+        },
+        60);
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 #include <fstream>
 #include <ostream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "platform/core/win32.h"
 #include "platform/d3d/band_workers.h"
 #include "platform/d3d/headless_frame.h"
+#include "platform/sound/dsound.h"
 #include "platform/sound/headless_audio.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/harness.h"
@@ -29,6 +32,22 @@
 #include "tests/support/scripted_fight.h"
 
 namespace {
+
+// Runs `play` in a child and hands back what it wrote down.
+std::string InChild(const std::function<std::string()>& play, int timeoutSeconds = 600) {
+    char path[] = "/tmp/hm-clock-XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) close(fd);
+    hmtest::RunInChild([&] { std::ofstream(path) << play(); }, timeoutSeconds);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(path);
+    return text.str();
+}
+
+constexpr unsigned kPauseSeeds[] = {7, 1234};
 
 // ---- The rule, on threads of the test's own --------------------------------------
 
@@ -103,6 +122,252 @@ TEST(HeadlessClock, AThreadsOwnSleepsTakeNoVirtualTime) {
     });
 }
 
+// ---- Timed waits run on the clock -------------------------------------------------
+
+// A worker's five timed waits of 50 ms, each followed by a few real
+// milliseconds of work: when each woke, and what it answered.
+struct TimedWaits {
+    HANDLE never = nullptr;
+    DWORD start = 0;
+    std::vector<DWORD> woke;  // read once the worker has ended
+    std::vector<DWORD> answers;
+};
+
+DWORD FiveTimedWaits(LPVOID param) {
+    auto* waits = static_cast<TimedWaits*>(param);
+    for (int i = 0; i < 5; ++i) {
+        waits->answers.push_back(WaitForSingleObject(waits->never, 50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        waits->woke.push_back(timeGetTime() - waits->start);
+    }
+    return 0;
+}
+
+// How the main thread passes the time beside it.
+enum class MainPasses { Frames, OneTimedWait };
+
+std::string PlayTimedWaits(MainPasses main, unsigned seed) {
+    return InChild([=] {
+        platform::headless::SetThreadPauses(20, seed);
+        TimedWaits waits;
+        waits.never = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        waits.start = timeGetTime();
+        HANDLE thread = CreateThread(nullptr, 0, FiveTimedWaits, &waits, 0, nullptr);
+        EXPECT_NE(thread, nullptr);
+        std::ostringstream out;
+        if (main == MainPasses::Frames) {
+            for (int frame = 0; frame < 40 && WaitForSingleObject(thread, 0) == WAIT_TIMEOUT; ++frame) Sleep(16);
+        } else {
+            // Ends when the worker does, not at its own deadline.
+            out << "main woke " << WaitForSingleObject(thread, 1000) << " at " << timeGetTime() - waits.start << '\n';
+        }
+        EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0) << "the worker ended";
+        platform::headless::SetThreadPauses(0);
+        for (std::size_t i = 0; i < waits.woke.size(); ++i)
+            out << "wait " << i << " answered " << waits.answers[i] << " at " << waits.woke[i] << '\n';
+        CloseHandle(thread);
+        CloseHandle(waits.never);
+        return out.str();
+    });
+}
+
+// The clock stops at each deadline of a worker's wait and lets it run: the
+// worker wakes at the same virtual millisecond in every run, however long
+// it took for real and however the main thread passes the time.
+TEST(HeadlessClockThreaded, AWorkersTimedWaitsEndAtTheirDeadlinesInVirtualTime) {
+    std::ostringstream expected;
+    for (int i = 0; i < 5; ++i) expected << "wait " << i << " answered " << WAIT_TIMEOUT << " at " << 50 * (i + 1) << '\n';
+    const struct {
+        MainPasses main;
+        std::string woken;
+    } cases[] = {
+        {MainPasses::Frames, ""},
+        {MainPasses::OneTimedWait, "main woke 0 at 250\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.main == MainPasses::Frames ? "frames of 16 ms" : "one timed wait");
+        for (unsigned seed : kPauseSeeds) {
+            SCOPED_TRACE(seed);
+            EXPECT_EQ(PlayTimedWaits(c.main, seed), c.woken + expected.str());
+        }
+    }
+}
+
+// The main thread's own timed wait passes virtual time as a sleep does:
+// with nothing to wake it, it ends at its deadline, whatever the real time.
+TEST(HeadlessClock, AMainThreadsTimedWaitEndsAtItsDeadline) {
+    hmtest::RunInChild([] {
+        HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        for (DWORD ms : {0u, 1u, 40u}) {
+            const DWORD start = timeGetTime();
+            EXPECT_EQ(WaitForSingleObject(never, ms), WAIT_TIMEOUT) << ms;
+            EXPECT_EQ(timeGetTime() - start, ms);
+        }
+        EXPECT_EQ(platform::headless::TotalSleptMs(), 0u) << "a wait is no sleep of the frame timer";
+        SetEvent(never);
+        const DWORD start = timeGetTime();
+        EXPECT_EQ(WaitForSingleObject(never, 40), WAIT_OBJECT_0);
+        EXPECT_EQ(timeGetTime(), start) << "signalled: no time passes";
+        CloseHandle(never);
+    });
+}
+
+// ---- Threads that never wait -------------------------------------------------------
+
+// What the process writes on standard error while it lives.
+class StandardErrorRecord {
+public:
+    StandardErrorRecord() : file_(open("stderr.txt", O_RDWR | O_CREAT | O_TRUNC, 0644)), kept_(dup(STDERR_FILENO)) {
+        dup2(file_, STDERR_FILENO);
+    }
+    ~StandardErrorRecord() { Stop(); }
+    // The lines written.
+    std::vector<std::string> Stop() {
+        if (kept_ >= 0) {
+            dup2(kept_, STDERR_FILENO);
+            close(kept_);
+            close(file_);
+            kept_ = -1;
+        }
+        std::istringstream text(hmtest::ReadBytes("stderr.txt"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        return lines;
+    }
+
+private:
+    int file_;
+    int kept_;
+};
+
+constexpr DWORD kRunBoundMs = 300;
+
+long long RealMsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct NeverWaits {
+    HANDLE stop = nullptr;
+    std::atomic<bool> stopping{false};
+    std::mutex held;
+};
+
+DWORD SpinsWithSleep(LPVOID param) {
+    auto* w = static_cast<NeverWaits*>(param);
+    while (!w->stopping.load()) Sleep(1);
+    return 0;
+}
+DWORD PollsWithZeroTimeout(LPVOID param) {
+    auto* w = static_cast<NeverWaits*>(param);
+    while (WaitForSingleObject(w->stop, 0) == WAIT_TIMEOUT) {
+    }
+    return 0;
+}
+DWORD LocksTheMainThreadsMutex(LPVOID param) {
+    auto* w = static_cast<NeverWaits*>(param);
+    const std::lock_guard lock(w->held);
+    return 0;
+}
+
+// One such thread holds the clock once, for the bound, and is named: four
+// sleeps beside it take one bound of real time, not four (nor eight).
+TEST(HeadlessClockThreaded, AThreadThatNeverWaitsHoldsTheClockOnceForTheBound) {
+    const struct {
+        const char* name;
+        LPTHREAD_START_ROUTINE routine;
+    } cases[] = {
+        {"spins on a flag with Sleep", SpinsWithSleep},
+        {"polls with a zero timeout", PollsWithZeroTimeout},
+        {"blocked on a mutex the main thread holds", LocksTheMainThreadsMutex},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            platform::headless::SetThreadRunBound(kRunBoundMs);
+            NeverWaits worker;
+            worker.stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+            std::unique_lock held(worker.held);
+            StandardErrorRecord said;
+            const auto start = std::chrono::steady_clock::now();
+            const DWORD clock = timeGetTime();
+            DWORD id = 0;
+            HANDLE thread = CreateThread(nullptr, 0, c.routine, &worker, 0, &id);
+            ASSERT_NE(thread, nullptr);
+            for (int i = 0; i < 4; ++i) Sleep(16);
+            const long long took = RealMsSince(start);
+            EXPECT_EQ(timeGetTime() - clock, 64u);
+            held.unlock();
+            worker.stopping = true;
+            SetEvent(worker.stop);
+            const std::vector<std::string> lines = said.Stop();
+            EXPECT_GE(took, static_cast<long long>(kRunBoundMs));
+            EXPECT_LT(took, 2 * static_cast<long long>(kRunBoundMs)) << "one bound";
+            ASSERT_EQ(lines.size(), 1u) << "said once";
+            EXPECT_NE(lines[0].find("thread " + std::to_string(id) + " "), std::string::npos) << lines[0];
+            EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+            CloseHandle(thread);
+            CloseHandle(worker.stop);
+        });
+    }
+}
+
+struct Refiller {
+    HANDLE half = nullptr;
+    std::atomic<bool> stopping{false};
+};
+
+// Waits for the first notification, then never refills nor waits again.
+DWORD RefillerThatStalls(LPVOID param) {
+    auto* r = static_cast<Refiller*>(param);
+    if (WaitForSingleObject(r->half, INFINITE) != WAIT_OBJECT_0) return 1;
+    while (!r->stopping.load()) std::this_thread::yield();
+    return 0;
+}
+
+// The mix waits for the refill a notification asked for by the same rule:
+// a refill thread that stalls costs the run one bound, said, and the sound
+// goes on.
+TEST(HeadlessClockThreaded, ARefillThatNeverComesHoldsTheMixOnceAndIsSaid) {
+    hmtest::RunInChild([] {
+        platform::headless::SetThreadRunBound(kRunBoundMs);
+        platform::headless::SetAudioLockstep(true);
+        IDirectSound8* device = nullptr;
+        ASSERT_EQ(DirectSoundCreate8(nullptr, &device, nullptr), DS_OK);
+        WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 22050, 22050, 1, 8, 0};
+        DSBUFFERDESC desc{sizeof(DSBUFFERDESC), DSBCAPS_CTRLPOSITIONNOTIFY, 4410, 0, &format, {}};  // 200 ms
+        IDirectSoundBuffer* buffer = nullptr;
+        ASSERT_EQ(device->CreateSoundBuffer(&desc, &buffer, nullptr), DS_OK);
+        Refiller refiller;
+        refiller.half = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        void* notify = nullptr;
+        ASSERT_EQ(buffer->QueryInterface(IID_IDirectSoundNotify8, &notify), S_OK);
+        const DSBPOSITIONNOTIFY half{2205, refiller.half};
+        ASSERT_EQ(static_cast<IDirectSoundNotify8*>(notify)->SetNotificationPositions(1, &half), DS_OK);
+        static_cast<IDirectSoundNotify8*>(notify)->Release();
+        HANDLE thread = CreateThread(nullptr, 0, RefillerThatStalls, &refiller, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+        StandardErrorRecord said;
+        const auto start = std::chrono::steady_clock::now();
+        const std::uint64_t mixed = platform::headless::MixedFrameCount();
+        for (int frame = 0; frame < 60; ++frame) Sleep(16);  // about five notifications
+        const long long took = RealMsSince(start);
+        refiller.stopping = true;
+        const std::vector<std::string> lines = said.Stop();
+        EXPECT_GE(took, static_cast<long long>(kRunBoundMs));
+        EXPECT_LT(took, 2 * static_cast<long long>(kRunBoundMs)) << "one bound";
+        ASSERT_EQ(lines.size(), 2u) << "the thread, then the mix";
+        EXPECT_NE(lines[0].find("thread "), std::string::npos) << lines[0];
+        EXPECT_NE(lines[1].find("the mix waited"), std::string::npos) << lines[1];
+        EXPECT_EQ(platform::headless::MixedFrameCount() - mixed, 960u * 44100 / 1000) << "the sound went on";
+        buffer->Stop();
+        buffer->Release();
+        device->Release();
+        EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+        CloseHandle(thread);
+    });
+}
+
 // ---- Whole runs, with the threads slowed down at random --------------------------
 
 std::uint64_t Fnv(std::uint64_t hash, const void* bytes, std::size_t size) {
@@ -110,22 +375,6 @@ std::uint64_t Fnv(std::uint64_t hash, const void* bytes, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
     return hash;
 }
-
-// Runs `play` in a child and hands back what it wrote down.
-std::string InChild(const std::function<std::string()>& play, int timeoutSeconds = 600) {
-    char path[] = "/tmp/hm-clock-XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    if (fd >= 0) close(fd);
-    hmtest::RunInChild([&] { std::ofstream(path) << play(); }, timeoutSeconds);
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::remove(path);
-    return text.str();
-}
-
-constexpr unsigned kPauseSeeds[] = {7, 1234};
 
 // Walks left and right by turns, jabbing every third frame.
 std::uint16_t Jabs(int frame) {
