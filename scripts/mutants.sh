@@ -10,9 +10,9 @@
 #   shards: test processes run side by side (default: the processor count)
 # LIST: one change a line, fields separated by " | ":
 #   program | file | text as it stands | text it becomes | what a player would see
-# The text as it stands must occur exactly once in the file, and no text may
-# hold a "|" (it separates the fields).  Blank lines and
-# lines starting with # are skipped.  Prints one line a change:
+# The text as it stands must occur exactly once in the file; a text may hold
+# "|" (as in "||") but not " | " with spaces, which separates the fields.
+# Blank lines and lines starting with # are skipped.  Prints one line a change:
 #   caught | survived | unbuilt (the change does not compile) | unfound
 # and a count at the end; exits 1 when any change survived.
 set -uo pipefail
@@ -76,7 +76,8 @@ run_shards() {
 declare -A counts=([caught]=0 [survived]=0 [unbuilt]=0 [unfound]=0)
 while IFS= read -r line || [[ -n $line ]]; do
   [[ -z ${line//[[:space:]]/} || $line =~ ^[[:space:]]*# ]] && continue
-  IFS='|' read -r program file old new what <<<"$line"
+  # Split on " | " alone, so that code such as "a || b" stays whole.
+  IFS=$'\x1f' read -r program file old new what <<<"${line// | /$'\x1f'}"
   trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
   program=$(trim "$program"); file=$(trim "$file"); old=$(trim "$old"); new=$(trim "$new"); what=$(trim "$what")
   n=$(grep -cF -- "$old" "$file" 2>/dev/null || true)
