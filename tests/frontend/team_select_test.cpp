@@ -446,6 +446,46 @@ TEST(TeamSelect, TheGridAndTheCursorCharactersPanelAsDrawn) {
     });
 }
 
+// The cursor wraps both ways on both axes of the grid: five slots across,
+// six groups down.  Each tap shows the cursor and, with whole groups, the
+// row's highlight where the new cell is, and the name plate of its
+// character.
+TEST(TeamSelect, TheCursorWrapsBothWaysAcrossAndDownTheGrid) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        platform::headless::SetRasterising(false);  // only the draw record is read
+        TeamSelectScene scene;
+        LoadTeamSelect(scene, 1, false, false);
+        struct Step {
+            char key;
+            int slot, group;
+        };
+        const Step steps[] = {
+            {'L', 4, 0}, {'R', 0, 0}, {'R', 1, 0}, {'R', 2, 0}, {'R', 3, 0}, {'R', 4, 0}, {'R', 0, 0},
+            {'U', 0, 5}, {'N', 0, 0}, {'N', 0, 1}, {'N', 0, 2}, {'N', 0, 3}, {'N', 0, 4}, {'N', 0, 5},
+            {'N', 0, 0}, {'L', 4, 0}, {'U', 4, 5}, {'U', 4, 4}, {'L', 3, 4},
+        };
+        for (const Step& s : steps) {
+            const std::string tap = std::string("0") + s.key;
+            ASSERT_EQ(PadTaps(scene, tap), 0);
+            SCOPED_TRACE(testing::Message() << s.key << " to slot " << s.slot << " group " << s.group);
+            EXPECT_EQ(scene.CursorCell(), 5 * s.group + s.slot);
+            const DrawnFrame drawn = Drawn();
+            const auto cursor = drawn.Of("csparts2.bmp", 262, 264, 60, 60);
+            ASSERT_EQ(cursor.size(), 1u);
+            EXPECT_EQ(cursor[0]->Left() + 0.5f + 30, 394.0f + 52 * s.slot);
+            EXPECT_EQ(cursor[0]->Top() + 0.5f + 30, 142.0f + 44 * s.group);
+            const auto row = drawn.Of("csparts2.bmp", 1, 265, 260, 44);
+            ASSERT_EQ(row.size(), 1u);
+            EXPECT_EQ(SpriteY(*row[0]), 120.0f + 44 * s.group);
+            const auto plate = drawn.Of("charaname.bmp", 1.0f + 152 * s.slot, 1.0f + 40 * s.group, 150, 38);
+            ASSERT_EQ(plate.size(), 1u);
+            EXPECT_EQ(SpriteX(*plate[0]), 5.0f);
+            EXPECT_EQ(SpriteY(*plate[0]), 108.0f);
+        }
+    });
+}
+
 // Every sound of the picking: the cursor's move, an accepted pick (a random
 // one too), nothing for a refused one, the undo, and the bell of cell 29
 // picked by hand.
