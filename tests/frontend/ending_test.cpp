@@ -120,6 +120,11 @@ TEST(Ending, EveryPressShowsTheNextLineThroughTheFifteenPagesAndThePictures) {
         PressA(scene);
         EXPECT_EQ(scene.Page(), EndingScene::kPages);
         EXPECT_FALSE(scene.InputEnabled());
+        // The last picture comes under the white at end counter 90.
+        while (scene.EndCounter() < 90) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(WhatIsShown().pictures, "ED4");
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(WhatIsShown().pictures, "ED3");
         while (scene.EndCounter() < 179) ASSERT_EQ(Frame(scene), 0);
         for (int f = 0; f < 100; ++f) ASSERT_EQ(Frame(scene), 0);
         EXPECT_EQ(scene.EndCounter(), 179) << "waits for a press";
@@ -127,7 +132,9 @@ TEST(Ending, EveryPressShowsTheNextLineThroughTheFifteenPagesAndThePictures) {
         EXPECT_EQ(WhatIsShown().text, "31@410") << "the closing caption, still clear";
         PressA(scene);
         EXPECT_EQ(scene.FinalFade(), -1) << "too early for the final fade";
-        while (scene.EndCounter() < 241) ASSERT_EQ(Frame(scene), 0);
+        while (scene.EndCounter() < 240) ASSERT_EQ(Frame(scene), 0);
+        PressA(scene);
+        EXPECT_EQ(scene.FinalFade(), -1) << "a press at end counter 240 is still too early";
         PressA(scene);
         EXPECT_EQ(scene.FinalFade(), 2);
         for (int f = 0; f < 49; ++f) ASSERT_EQ(Frame(scene), 0);
