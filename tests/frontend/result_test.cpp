@@ -3,6 +3,8 @@
 // press that ends the closing, and what the closing screen shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "foundation/numeric.h"
 #include "foundation/stream_sound.h"
 #include "frontend/result_scene.h"
@@ -46,6 +48,9 @@ const RankCase kRankCases[] = {
      {false, false, false, false}, {260, 300, 340, 380}, {71, 71, 71, 71}},
     {"a total of 0 shows the count 1", {0, 40, 0, 0}, {1, 0, 2, 3}, 1,
      {true, false, true, true}, {0, 320, 0, 0}, {1, 28, 1, 1}},
+    // The last counting frame that drops a team shows 990 of a top of 1380.
+    {"a total one short of the count's last drop falls, one at it stays", {1380, 990, 989, 0}, {0, 1, 2, 3}, 0,
+     {false, false, true, true}, {300, 340, 0, 0}, {990, 990, 989, 1}},
 };
 
 TEST(Result, RanksTheTeamsDropsTheWeakAndGathersTheRest) {
@@ -129,6 +134,40 @@ void ToClosing(ResultScene& scene) {
     ASSERT_EQ(scene.subState, ResultScene::kClosing);
 }
 
+// The show's background climbs ever faster: still until frame 150, then 30
+// a frame, slowing by one a frame over 170..179 to 20, then 60 from 1160, 90
+// from 1450 and 120 from 1512.
+TEST(Result, TheShowsBackgroundScrollsFasterAtEachStep) {
+    const struct {
+        int frame;
+        int speed;
+    } kSpeeds[] = {{149, 0},   {150, 30},  {169, 30},  {170, 29},   {175, 24},  {179, 20},   {180, 20},
+                   {1159, 20}, {1160, 60}, {1449, 60}, {1450, 90},  {1511, 90}, {1512, 120}, {1600, 120}};
+    DataFolder();
+    hmtest::RunInChild([&kSpeeds] {
+        platform::headless::SetRasterising(false);
+        StartGame(0);
+        SetTeams({300, 200, 100, 50});
+        ResultScene scene;
+        Frame(scene);
+        ASSERT_EQ(FramesUntil(scene, ResultScene::kShow), ResultScene::kIntroFrames);
+        // Where the looping background's lower copy stands, 480 above the scroll.
+        auto scroll = [] {
+            float top = -1e9f;
+            const DrawnFrame frame = Drawn();
+            for (const Draw* d : frame.Of("resultloopbg.bmp")) top = std::max(top, SpriteY(*d));
+            return static_cast<int>(top) + 480;
+        };
+        for (const auto& s : kSpeeds) {
+            SCOPED_TRACE(testing::Message() << "frame " << s.frame);
+            while (scene.Frame() < s.frame - 1) ASSERT_EQ(Frame(scene), 0);
+            const int before = scroll();
+            ASSERT_EQ(Frame(scene), 0);
+            EXPECT_EQ(((scroll() - before) % 480 + 480) % 480, s.speed);
+        }
+    });
+}
+
 TEST(Result, TheClosingTakesOnePressFromFrame361AndFadesOutToTheStaffRoll) {
     DataFolder();
     hmtest::RunInChild([] {
@@ -146,6 +185,13 @@ TEST(Result, TheClosingTakesOnePressFromFrame361AndFadesOutToTheStaffRoll) {
         while (scene.Frame() < 361) ASSERT_EQ(Frame(scene), 0);
         ASSERT_EQ(PadTaps(scene, "1A"), 0);
         EXPECT_EQ(scene.Fade(), 2);
+        // White over everything, 5 more a frame.
+        const DrawnFrame frame = Drawn();
+        ASSERT_FALSE(frame.draws.empty());
+        const Draw& white = frame.draws.back();
+        EXPECT_FALSE(white.Textured());
+        EXPECT_EQ(white.Width(), 640);
+        EXPECT_EQ(white.Colour(), 0x0AFFFFFFu);
         int frames = 0;
         int result = 0;
         while (result == 0 && frames < 100) {
