@@ -224,4 +224,34 @@ TEST(TitleMenus, OptionBarsFillByLevelAndTheScreenModeShowsItsPieces) {
     });
 }
 
+// The key page's rows: each input's label beside its row (the picture holds
+// the labels of right and A the other way round), the pause label, and a
+// bar behind every row.
+TEST(TitleMenus, KeyPageRowsShowTheirLabels) {
+    const struct {
+        const char* input;
+        float labelTop;  // in the picture
+        float y;
+    } kRows[] = {{"up", 81, 170},    {"down", 101, 200}, {"left", 121, 222}, {"right", 161, 244}, {"A", 141, 266},
+                 {"B", 181, 288},    {"C", 201, 310},    {"D", 221, 332},    {"ninth row", 241, 354},
+                 {"pause", 604, 376}};
+    DataFolder();
+    hmtest::RunInChild([&kRows] {
+        StartTitle(1);
+        TitleScene scene;
+        ToPage(scene, "DA", TitleScene::kKeyConfig);
+        Frame(scene);
+        const DrawnFrame frame = Drawn();
+        for (const auto& r : kRows) {
+            SCOPED_TRACE(r.input);
+            EXPECT_TRUE(DrawsPartAt(frame, RowPiece(r.labelTop == 604 ? 1.0f : 312.0f, r.labelTop, 310), 90, r.y));
+        }
+        const float bars[11] = {129, 169, 199, 221, 243, 265, 287, 309, 331, 353, 375};
+        for (float y : bars) EXPECT_TRUE(DrawsPartOnceAt(frame, kRowBar, 0, y)) << y;
+        EXPECT_EQ(Parts(frame, kRowBar).size(), 11u);
+        EXPECT_TRUE(DrawsPartAt(frame, Part{312, 349, 310, 26}, 55, 57)) << "the page's title";
+        EXPECT_TRUE(DrawsPartAt(frame, Part{312, 61, 310, 18}, 235, 130)) << "the caption";
+    });
+}
+
 }  // namespace
