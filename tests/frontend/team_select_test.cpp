@@ -486,6 +486,41 @@ TEST(TeamSelect, TheCursorWrapsBothWaysAcrossAndDownTheGrid) {
     });
 }
 
+// Once the people are done, D held alone picks at random on its first
+// frame and, held on for 60 frames more, fills every remaining pick at
+// random, one a frame.
+TEST(TeamSelect, DHeldAloneForSixtyFramesFillsTheComputersPicks) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        platform::headless::SetRasterising(false);
+        TeamSelectScene scene;
+        LoadTeamSelect(scene, 1, true, false);
+        ASSERT_EQ(PadTaps(scene, "0A 0R 0A 0R 0A 0R 0A 0R 0A"), 0);
+        ASSERT_EQ(Rosters(0), std::vector<int>({0, 1, 2, 3, 4}));
+        ASSERT_EQ(scene.CurrentPlayer(), 1);
+        auto picks = [] {
+            std::size_t n = 0;
+            for (int p = 1; p < 4; ++p) n += Rosters(p).size();
+            return n;
+        };
+        HoldPad(0, 'X');
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(picks(), 1u) << "the first frame of D";
+        for (int f = 2; f <= 61; ++f) {
+            ASSERT_EQ(Frame(scene), 0);
+            EXPECT_EQ(picks(), f < 61 ? 1u : 2u) << "frame " << f << " of D";
+        }
+        for (int f = 62; f <= 64; ++f) {
+            ASSERT_EQ(Frame(scene), 0);
+            EXPECT_EQ(picks(), static_cast<std::size_t>(f - 59)) << "frame " << f << " of D";
+        }
+        // Let go: the random picks go on to the last.
+        PadCentred(0);
+        for (int f = 0; f < 20; ++f) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(picks(), 15u);
+    });
+}
+
 // Every sound of the picking: the cursor's move, an accepted pick (a random
 // one too), nothing for a refused one, the undo, and the bell of cell 29
 // picked by hand.
