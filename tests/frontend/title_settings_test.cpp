@@ -153,10 +153,10 @@ TEST(TitleKeyConfig, EveryPlayersTabTakesItsOwnCapturePassingOverTheReservedKeys
 // over for pause and the highest button, 32, is taken.
 TEST(TitleKeyConfig, EachEndOfThePadsStickBindsItsOwnDirection) {
     DataFolder();
-    constexpr LONG kEnds[4][2] = {{0, -32768}, {0, 32768}, {-32768, 0}, {32768, 0}};
     for (int first = 0; first < 4; ++first) {
         SCOPED_TRACE(testing::Message() << "first end " << first);
-        hmtest::RunInChild([&kEnds, first] {
+        hmtest::RunInChild([first] {
+            static constexpr LONG kEnds[4][2] = {{0, -32768}, {0, 32768}, {-32768, 0}, {32768, 0}};
             StartTitle(1);
             TitleScene scene;
             ToKeyConfig(scene);
