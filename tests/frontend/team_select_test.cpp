@@ -521,6 +521,44 @@ TEST(TeamSelect, DHeldAloneForSixtyFramesFillsTheComputersPicks) {
     });
 }
 
+// The top bar says whose pick it is (the player's tag) and which member
+// (its number), through two people's alternating passes and the computer
+// seats' picks after them; once complete it shows the fifth.
+TEST(TeamSelect, TheTopBarShowsWhosePickAndWhichMember) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        platform::headless::SetRasterising(false);
+        TeamSelectScene scene;
+        LoadTeamSelect(scene, 2, true, false);
+        auto expectBar = [](int player, int member) {
+            SCOPED_TRACE(testing::Message() << "player " << player + 1 << " member " << member + 1);
+            const DrawnFrame drawn = Drawn();
+            const auto tag = drawn.Of("teammenu.bmp", 1.0f + 73 * player, 151, 72, 28);
+            ASSERT_EQ(tag.size(), 1u);
+            EXPECT_EQ(SpriteX(*tag[0]), 220);
+            EXPECT_EQ(SpriteY(*tag[0]), 46);
+            int numbers = 0;
+            for (const Draw* d : drawn.Of("teammenu.bmp", 1.0f + 16 * member, 1, 15, 22))
+                numbers += SpriteX(*d) == 300 && SpriteY(*d) == 49;
+            EXPECT_EQ(numbers, 1);
+        };
+        const int order[11][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 2}, {1, 2}, {1, 3}, {0, 3}, {0, 4}, {1, 4}, {2, 0}};
+        for (int k = 0; k < 11; ++k) {
+            Frame(scene);
+            expectBar(order[k][0], order[k][1]);
+            if (k == 10) break;
+            // A cell down and to the right each time: ten different characters.
+            const std::string pad = std::to_string(order[k][0]);
+            const std::string pick = pad + "R" + pad + "N" + pad + "A";
+            ASSERT_EQ(PadTaps(scene, pick), 0);
+        }
+        // The computer seats at random, with player 1's pad.
+        for (int k = 0; k < 10; ++k) ASSERT_EQ(PadTaps(scene, "0X"), 0);
+        Frame(scene);
+        expectBar(3, 4);
+    });
+}
+
 // Every sound of the picking: the cursor's move, an accepted pick (a random
 // one too), nothing for a refused one, the undo, and the bell of cell 29
 // picked by hand.

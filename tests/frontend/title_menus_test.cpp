@@ -2,10 +2,11 @@
 // every row, tab or choice, and each position shows its own mark and help.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
-#include "tests/frontend/title_fixture.h"
+#include "tests/frontend/select_fixture.h"
 
 namespace {
 
@@ -251,6 +252,51 @@ TEST(TitleMenus, KeyPageRowsShowTheirLabels) {
         EXPECT_EQ(Parts(frame, kRowBar).size(), 11u);
         EXPECT_TRUE(DrawsPartAt(frame, Part{312, 349, 310, 26}, 55, 57)) << "the page's title";
         EXPECT_TRUE(DrawsPartAt(frame, Part{312, 61, 310, 18}, 235, 130)) << "the caption";
+    });
+}
+
+// What each page's keys sound like and where they lead: the cursor's move,
+// the decide of A and the cancel of B, leaving the options and the key page
+// alike with either (the key page writes Key.dat both ways).
+struct PageKeyCase {
+    const char* name;
+    const char* reach;
+    int page;
+    char key;
+    const char* effect;
+    int pageAfter;
+};
+
+const PageKeyCase kPageKeyCases[] = {
+    {"a menu move", "", TitleScene::kMenu, 'D', "sys00.wav", TitleScene::kMenu},
+    {"the count page's A", "A", TitleScene::kPlayerCount, 'A', "sys01.wav", TitleScene::kModePage},
+    {"the count page's B", "A", TitleScene::kPlayerCount, 'B', "sys02.wav", TitleScene::kMenu},
+    {"the mode page's B", "AA", TitleScene::kModePage, 'B', "sys02.wav", TitleScene::kPlayerCount},
+    {"the rules page's B", "AAUA", TitleScene::kRulesPage, 'B', "sys02.wav", TitleScene::kModePage},
+    {"the options left with A", "DDA", TitleScene::kOptions, 'A', "sys01.wav", TitleScene::kMenu},
+    {"the options left with B", "DDA", TitleScene::kOptions, 'B', "sys02.wav", TitleScene::kMenu},
+    {"the key page left with A", "DA", TitleScene::kKeyConfig, 'A', "sys01.wav", TitleScene::kMenu},
+    {"the key page left with B", "DA", TitleScene::kKeyConfig, 'B', "sys02.wav", TitleScene::kMenu},
+};
+
+TEST(TitleMenus, EachPagesKeysSoundAndLeadWhereTheyShould) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartTitle(1);
+        for (const PageKeyCase& c : kPageKeyCases) {
+            SCOPED_TRACE(c.name);
+            std::filesystem::remove("Key.dat");
+            TitleScene scene;
+            ToPage(scene, c.reach, c.page);
+            Frame(scene);
+            platform::headless::ClearPlayedSounds();
+            ASSERT_EQ(Tap(scene, c.key), 0);
+            EXPECT_EQ(selecttest::EffectsPlayed(), std::vector<std::string>{c.effect});
+            EXPECT_EQ(scene.subState, c.pageAfter);
+            if (c.page == TitleScene::kKeyConfig) {
+                EXPECT_EQ(FileBytes("Key.dat").size(), 56u);
+            }
+        }
     });
 }
 
