@@ -18,6 +18,7 @@
 namespace {
 
 using namespace selecttest;
+using platform::headless::TexelRect;
 
 void SetTeams(std::initializer_list<int> totals) {
     GetPlayerManager()->Reset();
@@ -224,6 +225,48 @@ TEST(Result, TheClosingShowsTheWinnersPortraitEmblemAndEveryTotal) {
         EXPECT_EQ(f.At(335 + 23 + 2, 449), hm::tools::CellColour(460 + 23 + 20 + 0));
         EXPECT_EQ(f.At(175 + 69 + 2, 449), hm::tools::CellColour(460 + 23 + 10 + 7));
         EXPECT_EQ(f.At(480 + 107 + 30, 452), hm::tools::CellColour(460 + 19 + 3)) << "team 3's label";
+    });
+}
+
+// The closing's two emblems zoom in from three times their size over ten
+// frames, fading in, from frames 180 and 210, then stand still and opaque,
+// centred on (507, 132) and (97, 340).
+TEST(Result, TheClosingsEmblemsZoomInAtTheirFrames) {
+    struct Step {
+        int frame;
+        float winnerScale;  // 0: not drawn
+        int winnerAlpha;
+        float secondScale;
+        int secondAlpha;
+    };
+    const Step kSteps[] = {
+        {179, 0, 0, 0, 0},     {180, 3, 0, 0, 0},     {181, 2.8f, 25, 0, 0}, {189, 1.2f, 225, 0, 0},
+        {190, 1, 255, 0, 0},   {209, 1, 255, 0, 0},   {210, 1, 255, 3, 0},   {211, 1, 255, 2.8f, 25},
+        {219, 1, 255, 1.2f, 225}, {220, 1, 255, 1, 255},
+    };
+    DataFolder();
+    hmtest::RunInChild([&kSteps] {
+        StartGame(0);
+        SetTeams({10, 40, 20, 30});  // team 1 wins
+        ResultScene scene;
+        ToClosing(scene);
+        auto expectEmblem = [](const DrawnFrame& frame, TexelRect source, float scale, int alpha, float x, float y) {
+            const auto found = frame.Of("resultparts.bmp", source.x, source.y, source.w, source.h);
+            ASSERT_EQ(found.size(), scale == 0 ? 0u : 1u);
+            if (scale == 0) return;
+            EXPECT_NEAR(found[0]->Width(), source.w * scale, 0.01f);
+            EXPECT_NEAR(found[0]->Height(), source.h * scale, 0.01f);
+            EXPECT_NEAR(found[0]->Left() + found[0]->Width() / 2, x, 0.51f);
+            EXPECT_NEAR(found[0]->Top() + found[0]->Height() / 2, y, 0.51f);
+            EXPECT_EQ(found[0]->Alpha(), alpha);
+        };
+        for (const Step& s : kSteps) {
+            SCOPED_TRACE(testing::Message() << "closing frame " << s.frame);
+            while (scene.Frame() < s.frame) ASSERT_EQ(Frame(scene), 0);
+            const DrawnFrame frame = Drawn();
+            expectEmblem(frame, TexelRect{2 + 326, 671, 323, 324}, s.winnerScale, s.winnerAlpha, 507, 132);
+            expectEmblem(frame, TexelRect{815, 2, 193, 200}, s.secondScale, s.secondAlpha, 97, 340);
+        }
     });
 }
 
