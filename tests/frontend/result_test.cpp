@@ -183,7 +183,9 @@ TEST(Result, TheClosingTakesOnePressFromFrame361AndFadesOutToTheStaffRoll) {
         while (scene.Frame() < 300) ASSERT_EQ(Frame(scene), 0);
         ASSERT_EQ(PadTaps(scene, "1A"), 0);
         EXPECT_EQ(scene.Fade(), -1) << "too early";
-        while (scene.Frame() < 361) ASSERT_EQ(Frame(scene), 0);
+        while (scene.Frame() < 360) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(PadTaps(scene, "1A"), 0);
+        EXPECT_EQ(scene.Fade(), -1) << "a press on frame 360 is still too early";
         ASSERT_EQ(PadTaps(scene, "1A"), 0);
         EXPECT_EQ(scene.Fade(), 2);
         // White over everything, 5 more a frame.
