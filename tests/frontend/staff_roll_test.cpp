@@ -325,6 +325,49 @@ TEST(StaffRoll, EachCreditStripSlidesInAndOutInItsOwnWindow) {
     });
 }
 
+// The two dark bands and the closing white by frame, on both sides of each
+// edge: the bands darken by 2.67 a frame from 900 to 160, lighten again from
+// 5820 and are gone from 6820; the white comes up by 2 a frame from 5880.
+TEST(StaffRoll, TheBandsAndTheClosingWhiteByFrame) {
+    struct Step {
+        int frame;
+        int band;   // alpha of both bands, -1 when they are not drawn
+        int white;  // alpha of the closing white, -1 when it is not drawn
+    };
+    const Step kSteps[] = {{899, -1, -1},  {900, 0, -1},   {901, 2, -1},    {959, 157, -1},  {960, 160, -1},
+                           {5819, 160, -1}, {5820, 160, -1}, {5821, 157, -1}, {5879, 2, -1},  {5880, 0, 0},
+                           {5881, 0, 2},    {6007, 0, 254},  {6008, 0, 255},  {6819, 0, 255}, {6820, -1, 255}};
+    const int rosters[4][5] = {{0, 1, 2, 3, 4}, {5, 6, 7, 8, 9}, {10, 11, 12, 13, 14}, {15, 16, 17, 18, 19}};
+    DataFolder();
+    hmtest::RunInChild([&] {
+        StaffRollScene scene;
+        LoadRoll(scene, rosters, 0);
+        for (const Step& s : kSteps) {
+            SCOPED_TRACE(testing::Message() << "frame " << s.frame);
+            RollTo(scene, s.frame, scene.FrameCount() + 12 < s.frame);
+            const DrawnFrame frame = Drawn();
+            int bands = 0;
+            const auto plain = frame.Untextured();
+            for (const Draw* d : plain) {
+                const bool upper = d->Top() == 14 && d->Height() == 26, lower = d->Top() == 365 && d->Height() == 88;
+                if (d->Width() == 640 && (upper || lower) && (d->Colour() & 0xFFFFFFu) == 0) {
+                    ++bands;
+                    EXPECT_EQ(static_cast<int>(d->Alpha()), s.band);
+                }
+            }
+            EXPECT_EQ(bands, s.band < 0 ? 0 : 2);
+            // The closing white is the last plain rectangle of the frame.
+            ASSERT_FALSE(plain.empty());
+            const Draw& last = *plain.back();
+            const bool white = last.Width() == 640 && last.Height() == 480 && (last.Colour() & 0xFFFFFFu) == 0xFFFFFFu;
+            EXPECT_EQ(white, s.white >= 0);
+            if (white && s.white >= 0) {
+                EXPECT_EQ(static_cast<int>(last.Alpha()), s.white);
+            }
+        }
+    });
+}
+
 // Fast-forward acts only after frame 60, so the music always starts, even
 // with D held from the first frame.
 TEST(StaffRoll, DHeldFromTheStartStillLetsTheMusicStartAtFrame60) {
