@@ -18,6 +18,18 @@ constexpr LONG kMin = -32768;
 constexpr LONG kMax = 32768;
 constexpr LONG kCentre = 0;
 
+// Runs the capture with `pads` pads attached and checks that Key.dat holds
+// the defaults for them with `want` in the capturing player's place.
+void ExpectSavedCapture(const configtest::CaptureScript& capture, int pads, const KeyRecord& want) {
+    auto script = capture.Script();
+    script.pads = pads;
+    EXPECT_EQ(RunConfig(script), 0);
+    KeyRecord keys[4];
+    BuildDefaultKeys(keys, pads);
+    keys[capture.player] = want;
+    EXPECT_EQ(hmtest::ReadBytes("Key.dat"), configtest::KeyFileBytes(keys));
+}
+
 TEST(ConfigCapture, KeyboardFillsTheNineBindingsSkippingReservedAndTakenKeys) {
     hmtest::RunInChild([] {
         configtest::CaptureScript capture;
@@ -50,6 +62,76 @@ TEST(ConfigCapture, KeyboardFillsTheNineBindingsSkippingReservedAndTakenKeys) {
     });
 }
 
+// Each reserved key pressed alone is passed over and the key beside it,
+// pressed next, is taken: Escape (1), Enter (28), F1..F10 (59..68) and
+// F11..F15 with the codes between (87..102).  Every player's own set button
+// starts a capture for that player alone.
+struct ReservedEdgeCase {
+    int player;
+    std::vector<int> keys;  // pressed one at a time
+    std::vector<int> bound;  // the nine bindings taken, up first
+    std::vector<std::string> texts;
+};
+
+const ReservedEdgeCase kReservedEdgeCases[] = {
+    {0, {1, 2, 28, 27, 29, 59, 58, 68, 69, 87, 86, 102, 103, 0x10, 0x11},
+     {2, 27, 29, 58, 69, 86, 103, 0x10, 0x11}, {"1", "]", "L-Ctrl", "CLock", "NLock", "", "", "Q", "W"}},
+    {1, {28, 29, 1, 2, 102, 103, 87, 86, 68, 69, 59, 58, 27, 0x12, 0x13},
+     {29, 2, 103, 86, 69, 58, 27, 0x12, 0x13}, {"L-Ctrl", "1", "", "", "NLock", "CLock", "]", "E", "R"}},
+    {2, {59, 58, 68, 69, 1, 2, 28, 27, 87, 86, 102, 103, 29, 0x14, 0x15},
+     {58, 69, 2, 27, 86, 103, 29, 0x14, 0x15}, {"CLock", "NLock", "1", "]", "", "", "L-Ctrl", "T", "Y"}},
+    {3, {87, 86, 102, 103, 59, 58, 68, 69, 28, 27, 1, 2, 29, 0x16, 0x17},
+     {86, 103, 58, 69, 27, 2, 29, 0x16, 0x17}, {"", "", "CLock", "NLock", "]", "1", "L-Ctrl", "U", "I"}},
+};
+
+TEST(ConfigCapture, ReservedKeysArePassedOverOnBothSidesOfTheirRangesForEveryPlayer) {
+    for (const ReservedEdgeCase& c : kReservedEdgeCases) {
+        SCOPED_TRACE(testing::Message() << "player " << c.player + 1);
+        hmtest::RunInChild([&c] {
+            configtest::CaptureScript capture;
+            capture.player = c.player;
+            for (int key : c.keys) capture.inputs.push_back(Key(key));
+            capture.save = true;
+            ExpectSavedCapture(capture, 0, Record(0, -1, c.bound));
+            EXPECT_EQ(ValueTexts(c.player), c.texts);
+        });
+    }
+}
+
+// The stick's four ends, each once as the first input (it makes the pad
+// the device and is the up binding) and the others after it; then the
+// buttons, where one already bound to D is refused for pause and the
+// highest button, 32, is taken.
+constexpr LONG kStickEnds[4][2] = {{kCentre, kMin}, {kCentre, kMax}, {kMin, kCentre}, {kMax, kCentre}};
+
+TEST(ConfigCapture, EachEndOfTheStickBindsItsOwnDirectionFirstOrLater) {
+    for (int first = 0; first < 4; ++first) {
+        SCOPED_TRACE(testing::Message() << "first end " << first);
+        hmtest::RunInChild([first] {
+            static const char* const kArrows[4] = {"↑", "↓", "←", "→"};
+            configtest::CaptureScript capture;
+            capture.player = first;
+            std::vector<int> codes;
+            std::vector<std::string> texts;
+            for (int i = 0; i < 4; ++i) {
+                const int end = (first + i) % 4;
+                capture.inputs.push_back(PadStick(0, kStickEnds[end][0], kStickEnds[end][1]));
+                codes.push_back(100 + end);
+                texts.push_back(kArrows[end]);
+            }
+            for (int b : {3, 5, 7, 8, 8, 31}) capture.inputs.push_back(PadButton(0, b));
+            for (int b : {3, 5, 7, 8, 31}) {
+                codes.push_back(b);
+                texts.push_back(std::to_string(b + 1));
+            }
+            capture.save = true;
+            ExpectSavedCapture(capture, 1, Record(1, 0, codes));
+            EXPECT_EQ(Text(config::GetConfigState()->playerPanels[first].deviceLabel), "PAD1");
+            EXPECT_EQ(ValueTexts(first), texts);
+        });
+    }
+}
+
 TEST(ConfigCapture, PadTakesStickEndsOnlyForDirectionsAndNoButtonTwice) {
     hmtest::RunInChild([] {
         configtest::CaptureScript capture;
@@ -72,14 +154,7 @@ TEST(ConfigCapture, PadTakesStickEndsOnlyForDirectionsAndNoButtonTwice) {
             PadButton(1, 2),              // Pause
         };
         capture.save = true;
-        auto script = capture.Script();
-        script.pads = 2;
-        EXPECT_EQ(RunConfig(script), 0);
-
-        KeyRecord keys[4];
-        BuildDefaultKeys(keys, 2);
-        keys[1] = Record(1, 1, {102, 0, 100, 103, 3, 5, 7, 8, 2});
-        EXPECT_EQ(hmtest::ReadBytes("Key.dat"), configtest::KeyFileBytes(keys));
+        ExpectSavedCapture(capture, 2, Record(1, 1, {102, 0, 100, 103, 3, 5, 7, 8, 2}));
         EXPECT_EQ(Text(config::GetConfigState()->playerPanels[1].deviceLabel), "PAD2");
         EXPECT_EQ(ValueTexts(1), (std::vector<std::string>{"←", "1", "↑", "→", "4", "6", "8", "9", "3"}));
     });

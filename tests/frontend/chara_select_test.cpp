@@ -225,9 +225,13 @@ TEST(CharaSelect, TheComputersScoresWeighTheirRatingsAndDamage) {
         {"fight rating 8 does not count", false, {8, 5, 255, 0}, {2, 0, 255, 0}, 0},
         {"fight maximum short of 255 by a fifth", false, {2, 0, 250, 0}, {2, 0, 251, 0}, 1},
         {"fight damage by a third", false, {2, 0, 255, 4}, {2, 0, 255, 6}, 1},
+        {"fight damage below three does not count", false, {2, 0, 255, 0}, {2, 0, 255, 2}, 0},
+        {"fight damage of three counts", false, {2, 0, 255, 0}, {2, 0, 255, 3}, 1},
         {"race rating 4 counts twice", true, {4, 1, 255, 0}, raceOne, 1},
         {"race rating 0 does not count", true, {0, 5, 255, 0}, {5, 0, 255, 0}, 0},
         {"race damage by a fifth", true, {5, 0, 255, 5}, {5, 0, 255, 10}, 1},
+        {"race damage below five does not count", true, {5, 0, 255, 0}, {5, 0, 255, 4}, 0},
+        {"race damage of five counts", true, {5, 0, 255, 0}, {5, 0, 255, 5}, 1},
     };
     DataFolder();
     hmtest::RunInChild([&] {
@@ -474,7 +478,9 @@ TEST(CharaSelect, TimeLimitForcesTheChoiceAfterThirtySecondsNotCountingPauses) {
             PadCentred(2);
             Frame(scene);
             EXPECT_FALSE(scene.Pause()->paused);
-            // Down to the last nine seconds, then 0.
+            // Ten seconds still show two figures; then the last nine, then 0.
+            for (int f = 0; f < 2000 && scene.SecondsLeft() > 10; ++f) ASSERT_EQ(Frame(scene), 0);
+            EXPECT_EQ(SecondsDrawn(), (std::vector<std::pair<int, int>>{{332, 0}, {345, 9}})) << "1 and 0";
             for (int f = 0; f < 2000 && scene.SecondsLeft() > 9; ++f) ASSERT_EQ(Frame(scene), 0);
             EXPECT_EQ(SecondsDrawn(), (std::vector<std::pair<int, int>>{{338, 8}})) << "9";
             EXPECT_FALSE(scene.Decided(1));
@@ -712,6 +718,61 @@ TEST(CharaSelect, DrawsEachPlayersCardsPanelAndMasks) {
 }
 
 // ---- Leaving early, odd records --------------------------------------------------------
+
+// In direct mode the direction held picks the member (left 0, up 1, none
+// 2, down 3, right 4) and A takes it; the member plays the match.  The large
+// card turns through its frames as the decision settles: the first while
+// undecided, the second for decided frames 1 to 3, the third for 4 to 6,
+// the fourth from 7.
+TEST(CharaSelect, DirectModeTakesTheMemberOfTheDirectionHeldAndTheCardTurnsAsItSettles) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartTitle(4);
+        FillTeams();
+        SetEvent(4, {9, 3}, 0, false, false);
+        CharaSelectScene scene;
+        Frame(scene);
+        for (int f = 0; f <= 30; ++f) Frame(scene);
+        ASSERT_EQ(PadTaps(scene, "0X 1X 2X 3X"), 0);
+        const char held[4] = {'U', 'N', 'L', 'R'};
+        for (int p = 0; p < 4; ++p) HoldPad(p, held[p]);
+        Frame(scene);
+        const LONG ends[4][2] = {{0, -32768}, {0, 32768}, {-32768, 0}, {32768, 0}};
+        for (int p = 0; p < 4; ++p) Pad(p, ends[p][0], ends[p][1], {0});
+        Frame(scene);
+        for (int p = 0; p < 4; ++p) PadCentred(p);
+        EXPECT_EQ(RunUntilResult(scene, 100), 9);
+        const int chosen[4] = {1, 3, 0, 4};
+        for (int p = 0; p < 4; ++p) EXPECT_EQ(TeamOf(p).activeMember, chosen[p]) << "player " << p + 1;
+    });
+    hmtest::RunInChild([] {
+        StartTitle(4);
+        FillTeams();
+        SetEvent(1, {9, 3}, 0, false, false);
+        CharaSelectScene scene;
+        Frame(scene);
+        for (int f = 0; f <= 30; ++f) Frame(scene);
+        auto cardFrame = [] {
+            int found = 0;
+            const DrawnFrame frame = Drawn();
+            for (int k = 1; k <= 4; ++k)
+                for (const Draw* d : frame.Of(CardOf(0), 0, 86.0f * (k - 1), 108, 86)) {
+                    EXPECT_EQ(SpriteX(*d), 82 - 54);
+                    EXPECT_EQ(SpriteY(*d), 219 - 86);
+                    found = found == 0 ? k : -1;
+                }
+            return found;
+        };
+        EXPECT_EQ(cardFrame(), 1);
+        HoldPad(0, 'A');
+        const int frames[9] = {2, 2, 2, 3, 3, 3, 4, 4, 4};
+        for (int k = 0; k < 9; ++k) {
+            if (k > 0) PadCentred(0);
+            Frame(scene);
+            EXPECT_EQ(cardFrame(), frames[k]) << "decided frame " << k + 1;
+        }
+    });
+}
 
 TEST(CharaSelect, EscapeAndThePauseMenusQuitReturnToTheTitleWithTheRecordsUntouched) {
     DataFolder();

@@ -110,7 +110,15 @@ TEST(Ending, EveryPressShowsTheNextLineThroughTheFifteenPagesAndThePictures) {
                 EXPECT_EQ(WhatIsShown().pictures, i == 15 ? "ED2+ED1" : "ED4+ED2");
                 EXPECT_FALSE(scene.InputEnabled());
                 PressA(scene);  // ignored while the pictures cross-fade
-                while (scene.CrossFade() >= 0) ASSERT_EQ(Frame(scene), 0);
+                // The two pictures cross for 61 frames, then the new one stands alone.
+                int last = 0;
+                while (scene.CrossFade() >= 0) {
+                    last = scene.CrossFade();
+                    EXPECT_EQ(WhatIsShown().pictures.find('+') != std::string::npos, true) << last;
+                    ASSERT_EQ(Frame(scene), 0);
+                }
+                EXPECT_EQ(last, 61);
+                EXPECT_EQ(WhatIsShown().pictures.find('+'), std::string::npos);
             }
             for (int f = 0; f < 30; ++f) ASSERT_EQ(Frame(scene), 0);
             EXPECT_EQ(WhatIsShown().text, kPagesShown[i]);
@@ -120,6 +128,11 @@ TEST(Ending, EveryPressShowsTheNextLineThroughTheFifteenPagesAndThePictures) {
         PressA(scene);
         EXPECT_EQ(scene.Page(), EndingScene::kPages);
         EXPECT_FALSE(scene.InputEnabled());
+        // The last picture comes under the white at end counter 90.
+        while (scene.EndCounter() < 90) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(WhatIsShown().pictures, "ED4");
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(WhatIsShown().pictures, "ED3");
         while (scene.EndCounter() < 179) ASSERT_EQ(Frame(scene), 0);
         for (int f = 0; f < 100; ++f) ASSERT_EQ(Frame(scene), 0);
         EXPECT_EQ(scene.EndCounter(), 179) << "waits for a press";
@@ -127,7 +140,9 @@ TEST(Ending, EveryPressShowsTheNextLineThroughTheFifteenPagesAndThePictures) {
         EXPECT_EQ(WhatIsShown().text, "31@410") << "the closing caption, still clear";
         PressA(scene);
         EXPECT_EQ(scene.FinalFade(), -1) << "too early for the final fade";
-        while (scene.EndCounter() < 241) ASSERT_EQ(Frame(scene), 0);
+        while (scene.EndCounter() < 240) ASSERT_EQ(Frame(scene), 0);
+        PressA(scene);
+        EXPECT_EQ(scene.FinalFade(), -1) << "a press at end counter 240 is still too early";
         PressA(scene);
         EXPECT_EQ(scene.FinalFade(), 2);
         for (int f = 0; f < 49; ++f) ASSERT_EQ(Frame(scene), 0);
@@ -143,6 +158,24 @@ TEST(Ending, EveryPressShowsTheNextLineThroughTheFifteenPagesAndThePictures) {
         }
         EXPECT_EQ(result, 2);
         EXPECT_EQ(scene.FinalFade(), 181);
+    });
+}
+
+// The newest line fades in by 8.53 a frame: opaque on its 30th frame.
+TEST(Ending, TheNewestLineFadesInOverThirtyFrames) {
+    WithEnding([](EndingScene& scene) {
+        std::vector<int> alphas;
+        for (int f = 0; f < 400 && alphas.size() < 31; ++f) {
+            ASSERT_EQ(Frame(scene), 0);
+            const DrawnFrame frame = Drawn();
+            for (const Draw* d : frame.Of("edparts.bmp", 1, 1, 638, 18)) alphas.push_back(d->Alpha());
+        }
+        ASSERT_EQ(alphas.size(), 31u);
+        const int expected[] = {8, 17, 25, 34, 42};
+        for (int k = 0; k < 5; ++k) EXPECT_EQ(alphas[k], expected[k]) << "frame " << k + 1;
+        EXPECT_EQ(alphas[28], 247);
+        EXPECT_EQ(alphas[29], 255);
+        EXPECT_EQ(alphas[30], 255);
     });
 }
 

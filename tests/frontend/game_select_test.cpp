@@ -30,6 +30,7 @@ const MenuCase kMenuCases[] = {
     {"left and right do nothing off the count row", 4, 0, {3, 8}, "0N 0R 0N 0L", 0, 2, {3, 8}},
     {"up from the count row wraps to go on, and A goes on", 4, 0, {3, 5}, "0U 0A", 5, 2, {3, 5}},
     {"down twice and A goes on", 4, 0, {2, 5}, "1N 0N 3A", 5, 2, {2, 5}},
+    {"down from go on wraps to the count row", 4, 0, {3, 5}, "0N 0N 0N 0R", 0, 0, {4, 5}},
     {"while paused no row changes", 4, 0, {3, 5}, "1P 0R 1R 0N 0A 1P 0R", 0, 0, {4, 5}},
     {"the A that closes the menu does not act on the row", 4, 0, {3, 5}, "0N 0N 1P 1A", 0, 2, {3, 5}},
     {"keyboard seats use their own bindings", 0, 0, {3, 5}, "RRD", 0, 1, {5, 5}},

@@ -137,6 +137,58 @@ TEST(NextEvent, ShowsTheEventsStageAndSlidesItsStripsIn) {
     }
 }
 
+// The band's black veil and the two strips by the count of the frame, on
+// both sides of each edge: the veil opaque to 60, thinning by 2 a frame to
+// nothing at 188; the strips from 164, sliding in a pixel every two frames
+// from 60 px out and fading in by 2 a frame.
+TEST(NextEvent, TheVeilLiftsAndTheStripsSlideInFrameByFrame) {
+    struct Step {
+        int count;
+        int veil;      // alpha of the veil
+        int slide;     // -1 when the strips are not drawn
+        int alpha;
+    };
+    const Step steps[] = {
+        {1, 255, -1, 0},   {59, 255, -1, 0},   {60, 255, -1, 0},   {61, 253, -1, 0},  {163, 49, -1, 0},
+        {164, 47, 60, 0},  {165, 45, 60, 2},   {166, 43, 59, 4},   {187, 1, 49, 46},  {188, 0, 48, 48},
+        {283, 0, 1, 238},  {284, 0, 0, 240},   {291, 0, 0, 254},   {292, 0, 0, 255},  {360, 0, 0, 255},
+    };
+    DataFolder();
+    hmtest::RunInChild([&steps] {
+        platform::headless::SetRasterising(false);
+        StartGame(0);
+        GameInfo* info = GetGameInfo();
+        info->progress.eventIndex = 1;
+        info->eventScene[1] = 9;
+        NextEventScene scene;
+        Frame(scene);
+        for (const Step& s : steps) {
+            SCOPED_TRACE(testing::Message() << "count " << s.count);
+            while (scene.Count() < s.count) ASSERT_EQ(Frame(scene), 0);
+            const DrawnFrame frame = Drawn();
+            int veils = 0;
+            for (const Draw* d : frame.Untextured())
+                if (d->Width() == 640 && d->Height() == 222 && d->Top() == 129) {
+                    ++veils;
+                    EXPECT_EQ(d->Colour(), static_cast<D3DCOLOR>(s.veil) << 24);
+                }
+            EXPECT_EQ(veils, 1);
+            // The second event's number strip and the fight's kind strip.
+            const auto number = frame.Of("letteritem.bmp", 1, 38, 186, 36);
+            const auto kind = frame.Of("letteritem.bmp", 1, 260, 186, 36);
+            ASSERT_EQ(number.size(), s.slide < 0 ? 0u : 1u);
+            ASSERT_EQ(kind.size(), number.size());
+            if (s.slide < 0) continue;
+            EXPECT_EQ(SpriteX(*number[0]), 10.0f + s.slide);
+            EXPECT_EQ(SpriteY(*number[0]), 79.0f);
+            EXPECT_EQ(SpriteX(*kind[0]), 441.0f - s.slide);
+            EXPECT_EQ(SpriteY(*kind[0]), 370.0f);
+            EXPECT_EQ(number[0]->Alpha(), s.alpha);
+            EXPECT_EQ(kind[0]->Alpha(), s.alpha);
+        }
+    });
+}
+
 TEST(NextEvent, EscapeReturnsToTheTitle) {
     DataFolder();
     hmtest::RunInChild([] {

@@ -3,6 +3,8 @@
 // press that ends the closing, and what the closing screen shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "foundation/numeric.h"
 #include "foundation/stream_sound.h"
 #include "frontend/result_scene.h"
@@ -16,6 +18,7 @@
 namespace {
 
 using namespace selecttest;
+using platform::headless::TexelRect;
 
 void SetTeams(std::initializer_list<int> totals) {
     GetPlayerManager()->Reset();
@@ -46,6 +49,9 @@ const RankCase kRankCases[] = {
      {false, false, false, false}, {260, 300, 340, 380}, {71, 71, 71, 71}},
     {"a total of 0 shows the count 1", {0, 40, 0, 0}, {1, 0, 2, 3}, 1,
      {true, false, true, true}, {0, 320, 0, 0}, {1, 28, 1, 1}},
+    // The last counting frame that drops a team shows 990 of a top of 1380.
+    {"a total one short of the count's last drop falls, one at it stays", {1380, 990, 989, 0}, {0, 1, 2, 3}, 0,
+     {false, false, true, true}, {300, 340, 0, 0}, {990, 990, 989, 1}},
 };
 
 TEST(Result, RanksTheTeamsDropsTheWeakAndGathersTheRest) {
@@ -129,6 +135,40 @@ void ToClosing(ResultScene& scene) {
     ASSERT_EQ(scene.subState, ResultScene::kClosing);
 }
 
+// The show's background climbs ever faster: still until frame 150, then 30
+// a frame, slowing by one a frame over 170..179 to 20, then 60 from 1160, 90
+// from 1450 and 120 from 1512.
+TEST(Result, TheShowsBackgroundScrollsFasterAtEachStep) {
+    const struct {
+        int frame;
+        int speed;
+    } kSpeeds[] = {{149, 0},   {150, 30},  {169, 30},  {170, 29},   {175, 24},  {179, 20},   {180, 20},
+                   {1159, 20}, {1160, 60}, {1449, 60}, {1450, 90},  {1511, 90}, {1512, 120}, {1600, 120}};
+    DataFolder();
+    hmtest::RunInChild([&kSpeeds] {
+        platform::headless::SetRasterising(false);
+        StartGame(0);
+        SetTeams({300, 200, 100, 50});
+        ResultScene scene;
+        Frame(scene);
+        ASSERT_EQ(FramesUntil(scene, ResultScene::kShow), ResultScene::kIntroFrames);
+        // Where the looping background's lower copy stands, 480 above the scroll.
+        auto scroll = [] {
+            float top = -1e9f;
+            const DrawnFrame frame = Drawn();
+            for (const Draw* d : frame.Of("resultloopbg.bmp")) top = std::max(top, SpriteY(*d));
+            return static_cast<int>(top) + 480;
+        };
+        for (const auto& s : kSpeeds) {
+            SCOPED_TRACE(testing::Message() << "frame " << s.frame);
+            while (scene.Frame() < s.frame - 1) ASSERT_EQ(Frame(scene), 0);
+            const int before = scroll();
+            ASSERT_EQ(Frame(scene), 0);
+            EXPECT_EQ(((scroll() - before) % 480 + 480) % 480, s.speed);
+        }
+    });
+}
+
 TEST(Result, TheClosingTakesOnePressFromFrame361AndFadesOutToTheStaffRoll) {
     DataFolder();
     hmtest::RunInChild([] {
@@ -143,9 +183,18 @@ TEST(Result, TheClosingTakesOnePressFromFrame361AndFadesOutToTheStaffRoll) {
         while (scene.Frame() < 300) ASSERT_EQ(Frame(scene), 0);
         ASSERT_EQ(PadTaps(scene, "1A"), 0);
         EXPECT_EQ(scene.Fade(), -1) << "too early";
-        while (scene.Frame() < 361) ASSERT_EQ(Frame(scene), 0);
+        while (scene.Frame() < 360) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(PadTaps(scene, "1A"), 0);
+        EXPECT_EQ(scene.Fade(), -1) << "a press on frame 360 is still too early";
         ASSERT_EQ(PadTaps(scene, "1A"), 0);
         EXPECT_EQ(scene.Fade(), 2);
+        // White over everything, 5 more a frame.
+        const DrawnFrame frame = Drawn();
+        ASSERT_FALSE(frame.draws.empty());
+        const Draw& white = frame.draws.back();
+        EXPECT_FALSE(white.Textured());
+        EXPECT_EQ(white.Width(), 640);
+        EXPECT_EQ(white.Colour(), 0x0AFFFFFFu);
         int frames = 0;
         int result = 0;
         while (result == 0 && frames < 100) {
@@ -178,6 +227,48 @@ TEST(Result, TheClosingShowsTheWinnersPortraitEmblemAndEveryTotal) {
         EXPECT_EQ(f.At(335 + 23 + 2, 449), hm::tools::CellColour(460 + 23 + 20 + 0));
         EXPECT_EQ(f.At(175 + 69 + 2, 449), hm::tools::CellColour(460 + 23 + 10 + 7));
         EXPECT_EQ(f.At(480 + 107 + 30, 452), hm::tools::CellColour(460 + 19 + 3)) << "team 3's label";
+    });
+}
+
+// The closing's two emblems zoom in from three times their size over ten
+// frames, fading in, from frames 180 and 210, then stand still and opaque,
+// centred on (507, 132) and (97, 340).
+TEST(Result, TheClosingsEmblemsZoomInAtTheirFrames) {
+    struct Step {
+        int frame;
+        float winnerScale;  // 0: not drawn
+        int winnerAlpha;
+        float secondScale;
+        int secondAlpha;
+    };
+    const Step kSteps[] = {
+        {179, 0, 0, 0, 0},     {180, 3, 0, 0, 0},     {181, 2.8f, 25, 0, 0}, {189, 1.2f, 225, 0, 0},
+        {190, 1, 255, 0, 0},   {209, 1, 255, 0, 0},   {210, 1, 255, 3, 0},   {211, 1, 255, 2.8f, 25},
+        {219, 1, 255, 1.2f, 225}, {220, 1, 255, 1, 255},
+    };
+    DataFolder();
+    hmtest::RunInChild([&kSteps] {
+        StartGame(0);
+        SetTeams({10, 40, 20, 30});  // team 1 wins
+        ResultScene scene;
+        ToClosing(scene);
+        auto expectEmblem = [](const DrawnFrame& frame, TexelRect source, float scale, int alpha, float x, float y) {
+            const auto found = frame.Of("resultparts.bmp", source.x, source.y, source.w, source.h);
+            ASSERT_EQ(found.size(), scale == 0 ? 0u : 1u);
+            if (scale == 0) return;
+            EXPECT_NEAR(found[0]->Width(), source.w * scale, 0.01f);
+            EXPECT_NEAR(found[0]->Height(), source.h * scale, 0.01f);
+            EXPECT_NEAR(found[0]->Left() + found[0]->Width() / 2, x, 0.51f);
+            EXPECT_NEAR(found[0]->Top() + found[0]->Height() / 2, y, 0.51f);
+            EXPECT_EQ(found[0]->Alpha(), alpha);
+        };
+        for (const Step& s : kSteps) {
+            SCOPED_TRACE(testing::Message() << "closing frame " << s.frame);
+            while (scene.Frame() < s.frame) ASSERT_EQ(Frame(scene), 0);
+            const DrawnFrame frame = Drawn();
+            expectEmblem(frame, TexelRect{2 + 326, 671, 323, 324}, s.winnerScale, s.winnerAlpha, 507, 132);
+            expectEmblem(frame, TexelRect{815, 2, 193, 200}, s.secondScale, s.secondAlpha, 97, 340);
+        }
     });
 }
 

@@ -185,6 +185,208 @@ TEST(StaffRoll, TheTeamsColumnsTintsAndBarsAsDrawn) {
     });
 }
 
+// The roll with team t holding the given roster indexes, every member at
+// 10 points but the best one's 50.
+void LoadRoll(StaffRollScene& scene, const int (&rosters)[4][5], int bestTeam) {
+    platform::headless::SetRasterising(false);
+    StartGame(1);
+    GetPlayerManager()->Reset();
+    for (int t = 0; t < 4; ++t)
+        for (int m = 0; m < 5; ++m) {
+            TeamRecord& team = GetPlayerManager()->teams[t];
+            team.members[m].rosterIndex = static_cast<std::int16_t>(rosters[t][m]);
+            team.memberPoints[m] = t == bestTeam && m == 1 ? 50 : 10;
+        }
+    Frame(scene);
+    ASSERT_EQ(scene.BestTeam(), bestTeam);
+}
+
+// Every character's portrait is cut at its own column: each team's five
+// columns a little after the team comes on, rosters 0..19 on one roll and
+// 10..29 on another.
+TEST(StaffRoll, EachPortraitIsCutAtItsOwnColumn) {
+    static constexpr int kCrop[30] = {166, 229, 146, 144, 195, 166, 136, 175, 169, 178, 187, 159, 157, 156, 170,
+                                      184, 191, 141, 123, 148, 188, 205, 166, 209, 173, 219, 190, 178, 189, 162};
+    DataFolder();
+    for (int first : {0, 10}) {
+        SCOPED_TRACE(testing::Message() << "rosters from " << first);
+        hmtest::RunInChild([first] {
+            int rosters[4][5];
+            for (int t = 0; t < 4; ++t)
+                for (int m = 0; m < 5; ++m) rosters[t][m] = first + 5 * t + m;
+            StaffRollScene scene;
+            LoadRoll(scene, rosters, 0);
+            for (int t = 0; t < 4; ++t) {
+                RollTo(scene, 1060 + 960 * t, true);
+                const DrawnFrame frame = Drawn();
+                for (int m = 0; m < 5; ++m) {
+                    SCOPED_TRACE(testing::Message() << "roster " << rosters[t][m]);
+                    int found = 0;
+                    for (const Draw& d : frame.draws)
+                        if (d.Textured() && d.textureName != "srloopbg.bmp" && std::abs(d.Source().w - 128) < 0.01f &&
+                            std::abs(d.Source().h - 480) < 0.01f && SpriteX(d) == 128.0f * m && SpriteY(d) == 0) {
+                            ++found;
+                            EXPECT_NEAR(d.Source().x, kCrop[rosters[t][m]], 0.01f);
+                        }
+                    EXPECT_EQ(found, 1);
+                }
+            }
+        });
+    }
+}
+
+// The tint over the background on both sides of each edge of its table.
+struct TintCase {
+    int frame;
+    std::uint32_t tint;
+};
+
+TEST(StaffRoll, TheBackgroundsTintChangesAtEachEdgeOfItsTable) {
+    // Team 1's member 1 is the best.
+    const TintCase kTints[] = {
+        {841, 0xFFFCFFFF},  {1019, 0xFF00FFFF}, {1020, 0xFF00FFFF}, {1919, 0xFF00FFFF}, {1921, 0xFF04FFFA},
+        {2039, 0xFFFFFF00}, {2040, 0xFFFFFF00}, {2940, 0xFFFFFF00}, {2941, 0xFFFBFB04}, {2999, 0xFF2828FB},
+        {3000, 0xFF2626FF}, {3900, 0xFF2626FF}, {3901, 0xFF2925FF}, {3959, 0xFFFC20FF}, {3960, 0xFFFF20FF},
+        {4760, 0xFFFF20FF}, {4761, 0xFFFF23FA}, {4920, 0xFFFFFF00},
+    };
+    // Towards the other best teams' colours.
+    const TintCase kTowards[4] = {{4761, 0xFFFA23FF}, {4761, 0xFFFF23FA}, {4761, 0xFFFB20FF}, {4761, 0xFFFF20FF}};
+    const int rosters[4][5] = {{0, 1, 2, 3, 4}, {5, 6, 7, 8, 9}, {10, 11, 12, 13, 14}, {15, 16, 17, 18, 19}};
+    auto tinted = [](const DrawnFrame& frame, std::uint32_t tint) {
+        int n = 0;
+        for (const Draw* d : frame.Untextured())
+            if (d->Width() == 640 && d->Height() == 480 && d->Colour() == tint) ++n;
+        return n;
+    };
+    DataFolder();
+    hmtest::RunInChild([&] {
+        StaffRollScene scene;
+        LoadRoll(scene, rosters, 1);
+        for (const TintCase& t : kTints) {
+            SCOPED_TRACE(t.frame);
+            RollTo(scene, t.frame, scene.FrameCount() + 12 < t.frame);
+            EXPECT_EQ(tinted(Drawn(), t.tint), 2) << "over both halves of the climbing background";
+        }
+    });
+    for (int best : {0, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << "best team " << best);
+        hmtest::RunInChild([&, best] {
+            StaffRollScene scene;
+            LoadRoll(scene, rosters, best);
+            RollTo(scene, kTowards[best].frame, true);
+            EXPECT_EQ(tinted(Drawn(), kTowards[best].tint), 2);
+        });
+    }
+}
+
+// The seven credit strips slide down into the lower band over 60 frames
+// from their first frame and are cut away from below over 60 frames after
+// their last.
+TEST(StaffRoll, EachCreditStripSlidesInAndOutInItsOwnWindow) {
+    const int kWindows[7][2] = {{1080, 1950}, {2040, 2910}, {3000, 3870}, {3960, 4350},
+                                {4440, 4830}, {4920, 5310}, {5400, 5790}};
+    const int rosters[4][5] = {{0, 1, 2, 3, 4}, {5, 6, 7, 8, 9}, {10, 11, 12, 13, 14}, {15, 16, 17, 18, 19}};
+    DataFolder();
+    hmtest::RunInChild([&] {
+        StaffRollScene scene;
+        LoadRoll(scene, rosters, 0);
+        // The visible height of strip i in the band, 0 when it is not drawn.
+        auto shown = [](int strip) {
+            float height = 0;
+            int draws = 0;
+            const DrawnFrame frame = Drawn();
+            for (const Draw* d : frame.Of("srparts.bmp")) {
+                const auto src = d->Source();
+                if (src.x != 1 || src.w != 638 || SpriteY(*d) != 365) continue;
+                const float top = 91.0f + 90 * strip;
+                if (src.y < top || src.y >= top + 88) continue;
+                EXPECT_EQ(SpriteX(*d), 1);
+                height = src.h;
+                ++draws;
+            }
+            EXPECT_LE(draws, 1);
+            return height;
+        };
+        for (int i = 0; i < 7; ++i) {
+            SCOPED_TRACE(testing::Message() << "strip " << i);
+            const int from = kWindows[i][0], to = kWindows[i][1];
+            const struct {
+                int frame;
+                float low, high;  // the visible height lies within
+            } checks[] = {{from, 0, 0}, {from + 1, 1.4f, 1.5f}, {from + 30, 43.9f, 44.1f}, {to, 88, 88},
+                          {to + 30, 43.9f, 44.1f}, {to + 59, 1.4f, 1.5f}, {to + 60, 0, 0}};
+            for (const auto& c : checks) {
+                RollTo(scene, c.frame, scene.FrameCount() + 12 < c.frame);
+                const float h = shown(i);
+                EXPECT_GE(h, c.low) << "frame " << c.frame;
+                EXPECT_LE(h, c.high) << "frame " << c.frame;
+            }
+        }
+    });
+}
+
+// The two dark bands and the closing white by frame, on both sides of each
+// edge: the bands darken by 2.67 a frame from 900 to 160, lighten again from
+// 5820 and are gone from 6820; the white comes up by 2 a frame from 5880.
+TEST(StaffRoll, TheBandsAndTheClosingWhiteByFrame) {
+    struct Step {
+        int frame;
+        int band;   // alpha of both bands, -1 when they are not drawn
+        int white;  // alpha of the closing white, -1 when it is not drawn
+    };
+    const Step kSteps[] = {{899, -1, -1},  {900, 0, -1},   {901, 2, -1},    {959, 157, -1},  {960, 160, -1},
+                           {5819, 160, -1}, {5820, 160, -1}, {5821, 157, -1}, {5879, 2, -1},  {5880, 0, 0},
+                           {5881, 0, 2},    {6007, 0, 254},  {6008, 0, 255},  {6819, 0, 255}, {6820, -1, 255}};
+    const int rosters[4][5] = {{0, 1, 2, 3, 4}, {5, 6, 7, 8, 9}, {10, 11, 12, 13, 14}, {15, 16, 17, 18, 19}};
+    DataFolder();
+    hmtest::RunInChild([&] {
+        StaffRollScene scene;
+        LoadRoll(scene, rosters, 0);
+        for (const Step& s : kSteps) {
+            SCOPED_TRACE(testing::Message() << "frame " << s.frame);
+            RollTo(scene, s.frame, scene.FrameCount() + 12 < s.frame);
+            const DrawnFrame frame = Drawn();
+            int bands = 0;
+            const auto plain = frame.Untextured();
+            for (const Draw* d : plain) {
+                const bool upper = d->Top() == 14 && d->Height() == 26, lower = d->Top() == 365 && d->Height() == 88;
+                if (d->Width() == 640 && (upper || lower) && (d->Colour() & 0xFFFFFFu) == 0) {
+                    ++bands;
+                    EXPECT_EQ(static_cast<int>(d->Alpha()), s.band);
+                }
+            }
+            EXPECT_EQ(bands, s.band < 0 ? 0 : 2);
+            // The closing white is the last plain rectangle of the frame.
+            ASSERT_FALSE(plain.empty());
+            const Draw& last = *plain.back();
+            const bool white = last.Width() == 640 && last.Height() == 480 && (last.Colour() & 0xFFFFFFu) == 0xFFFFFFu;
+            EXPECT_EQ(white, s.white >= 0);
+            if (white && s.white >= 0) {
+                EXPECT_EQ(static_cast<int>(last.Alpha()), s.white);
+            }
+        }
+    });
+}
+
+// Fast-forward acts only after frame 60, so the music always starts, even
+// with D held from the first frame.
+TEST(StaffRoll, DHeldFromTheStartStillLetsTheMusicStartAtFrame60) {
+    const int rosters[4][5] = {{0, 1, 2, 3, 4}, {5, 6, 7, 8, 9}, {10, 11, 12, 13, 14}, {15, 16, 17, 18, 19}};
+    DataFolder();
+    hmtest::RunInChild([&] {
+        StaffRollScene scene;
+        LoadRoll(scene, rosters, 0);
+        HoldPad(0, 'X');
+        while (scene.FrameCount() < 60) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(scene.FrameCount(), 60);
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(scene.FrameCount(), 61);
+        EXPECT_TRUE(SoundPlaying(scene.Music()));
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(scene.FrameCount(), 72);
+    });
+}
+
 // At frame 60 the music is asked for until it starts, again every 10 ms.
 TEST(StaffRoll, TheMusicIsAskedForAgainEveryTenMilliseconds) {
     DataFolder();

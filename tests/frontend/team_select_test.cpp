@@ -446,6 +446,119 @@ TEST(TeamSelect, TheGridAndTheCursorCharactersPanelAsDrawn) {
     });
 }
 
+// The cursor wraps both ways on both axes of the grid: five slots across,
+// six groups down.  Each tap shows the cursor and, with whole groups, the
+// row's highlight where the new cell is, and the name plate of its
+// character.
+TEST(TeamSelect, TheCursorWrapsBothWaysAcrossAndDownTheGrid) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        platform::headless::SetRasterising(false);  // only the draw record is read
+        TeamSelectScene scene;
+        LoadTeamSelect(scene, 1, false, false);
+        struct Step {
+            char key;
+            int slot, group;
+        };
+        const Step steps[] = {
+            {'L', 4, 0}, {'R', 0, 0}, {'R', 1, 0}, {'R', 2, 0}, {'R', 3, 0}, {'R', 4, 0}, {'R', 0, 0},
+            {'U', 0, 5}, {'N', 0, 0}, {'N', 0, 1}, {'N', 0, 2}, {'N', 0, 3}, {'N', 0, 4}, {'N', 0, 5},
+            {'N', 0, 0}, {'L', 4, 0}, {'U', 4, 5}, {'U', 4, 4}, {'L', 3, 4},
+        };
+        for (const Step& s : steps) {
+            const std::string tap = std::string("0") + s.key;
+            ASSERT_EQ(PadTaps(scene, tap), 0);
+            SCOPED_TRACE(testing::Message() << s.key << " to slot " << s.slot << " group " << s.group);
+            EXPECT_EQ(scene.CursorCell(), 5 * s.group + s.slot);
+            const DrawnFrame drawn = Drawn();
+            const auto cursor = drawn.Of("csparts2.bmp", 262, 264, 60, 60);
+            ASSERT_EQ(cursor.size(), 1u);
+            EXPECT_EQ(cursor[0]->Left() + 0.5f + 30, 394.0f + 52 * s.slot);
+            EXPECT_EQ(cursor[0]->Top() + 0.5f + 30, 142.0f + 44 * s.group);
+            const auto row = drawn.Of("csparts2.bmp", 1, 265, 260, 44);
+            ASSERT_EQ(row.size(), 1u);
+            EXPECT_EQ(SpriteY(*row[0]), 120.0f + 44 * s.group);
+            const auto plate = drawn.Of("charaname.bmp", 1.0f + 152 * s.slot, 1.0f + 40 * s.group, 150, 38);
+            ASSERT_EQ(plate.size(), 1u);
+            EXPECT_EQ(SpriteX(*plate[0]), 5.0f);
+            EXPECT_EQ(SpriteY(*plate[0]), 108.0f);
+        }
+    });
+}
+
+// Once the people are done, D held alone picks at random on its first
+// frame and, held on for 60 frames more, fills every remaining pick at
+// random, one a frame.
+TEST(TeamSelect, DHeldAloneForSixtyFramesFillsTheComputersPicks) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        platform::headless::SetRasterising(false);
+        TeamSelectScene scene;
+        LoadTeamSelect(scene, 1, true, false);
+        ASSERT_EQ(PadTaps(scene, "0A 0R 0A 0R 0A 0R 0A 0R 0A"), 0);
+        ASSERT_EQ(Rosters(0), std::vector<int>({0, 1, 2, 3, 4}));
+        ASSERT_EQ(scene.CurrentPlayer(), 1);
+        auto picks = [] {
+            std::size_t n = 0;
+            for (int p = 1; p < 4; ++p) n += Rosters(p).size();
+            return n;
+        };
+        HoldPad(0, 'X');
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(picks(), 1u) << "the first frame of D";
+        for (int f = 2; f <= 61; ++f) {
+            ASSERT_EQ(Frame(scene), 0);
+            EXPECT_EQ(picks(), f < 61 ? 1u : 2u) << "frame " << f << " of D";
+        }
+        for (int f = 62; f <= 64; ++f) {
+            ASSERT_EQ(Frame(scene), 0);
+            EXPECT_EQ(picks(), static_cast<std::size_t>(f - 59)) << "frame " << f << " of D";
+        }
+        // Let go: the random picks go on to the last.
+        PadCentred(0);
+        for (int f = 0; f < 20; ++f) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(picks(), 15u);
+    });
+}
+
+// The top bar says whose pick it is (the player's tag) and which member
+// (its number), through two people's alternating passes and the computer
+// seats' picks after them; once complete it shows the fifth.
+TEST(TeamSelect, TheTopBarShowsWhosePickAndWhichMember) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        platform::headless::SetRasterising(false);
+        TeamSelectScene scene;
+        LoadTeamSelect(scene, 2, true, false);
+        auto expectBar = [](int player, int member) {
+            SCOPED_TRACE(testing::Message() << "player " << player + 1 << " member " << member + 1);
+            const DrawnFrame drawn = Drawn();
+            const auto tag = drawn.Of("teammenu.bmp", 1.0f + 73 * player, 151, 72, 28);
+            ASSERT_EQ(tag.size(), 1u);
+            EXPECT_EQ(SpriteX(*tag[0]), 220);
+            EXPECT_EQ(SpriteY(*tag[0]), 46);
+            int numbers = 0;
+            for (const Draw* d : drawn.Of("teammenu.bmp", 1.0f + 16 * member, 1, 15, 22))
+                numbers += SpriteX(*d) == 300 && SpriteY(*d) == 49;
+            EXPECT_EQ(numbers, 1);
+        };
+        const int order[11][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 2}, {1, 2}, {1, 3}, {0, 3}, {0, 4}, {1, 4}, {2, 0}};
+        for (int k = 0; k < 11; ++k) {
+            Frame(scene);
+            expectBar(order[k][0], order[k][1]);
+            if (k == 10) break;
+            // A cell down and to the right each time: ten different characters.
+            const std::string pad = std::to_string(order[k][0]);
+            const std::string pick = pad + "R" + pad + "N" + pad + "A";
+            ASSERT_EQ(PadTaps(scene, pick), 0);
+        }
+        // The computer seats at random, with player 1's pad.
+        for (int k = 0; k < 10; ++k) ASSERT_EQ(PadTaps(scene, "0X"), 0);
+        Frame(scene);
+        expectBar(3, 4);
+    });
+}
+
 // Every sound of the picking: the cursor's move, an accepted pick (a random
 // one too), nothing for a refused one, the undo, and the bell of cell 29
 // picked by hand.

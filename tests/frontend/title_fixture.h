@@ -217,6 +217,16 @@ constexpr Part kBestLabel{617, 840, 22, 13};
 constexpr Part kTotalLabel{617, 855, 22, 13};
 constexpr Part kPoint{629, 1020, 4, 13};
 constexpr Part kDigitZero{622, 870, 11, 13};
+constexpr Part kCountCaption{1, 81, 310, 18};
+constexpr Part kOptionsHelp[3] = {{1, 421, 310, 18}, {1, 441, 310, 18}, {1, 461, 310, 18}};
+constexpr Part kTabCaptionPlayer{312, 21, 310, 18};
+constexpr Part kTabCaptionBack{312, 1, 310, 18};
+constexpr Part kKeysHelpBack{312, 261, 310, 18};
+constexpr Part kKeysHelpPlayer{312, 281, 327, 18};
+constexpr Part kKeysHelpCapture{1, 744, 638, 18};
+constexpr Part kLeftArrow{396, 840, 13, 18};
+constexpr Part kRightArrow{410, 840, 13, 18};
+constexpr Part kSwitchBack{312, 461, 310, 18};
 
 // The draws of that rectangle of "titleparts.bmp".
 inline std::vector<const Draw*> Parts(const DrawnFrame& frame, const Part& p) {
@@ -290,6 +300,30 @@ inline void VisitIntro(TitleScene& scene, const char* taps) {
     Pad(0, 0, 0, {4});
     Frame(scene);
     PadCentred(0);
+}
+
+
+// A piece `w` wide of the picture at (sx, sy), 18 high as every row piece.
+constexpr Part RowPiece(float sx, float sy, float w) { return {sx, sy, w, 18}; }
+
+// True when exactly one of the frame's draws of that rectangle stands with
+// its top left at (x, y), unscaled (others may stand elsewhere).
+inline ::testing::AssertionResult DrawsPartOnceAt(const DrawnFrame& frame, const Part& p, float x, float y) {
+    int found = 0;
+    std::string places;
+    for (const Draw* d : Parts(frame, p)) {
+        places += " (" + std::to_string(SpriteX(*d)) + ", " + std::to_string(SpriteY(*d)) + ")";
+        if (SpriteX(*d) == x && SpriteY(*d) == y && d->Width() == p.w && d->Height() == p.h) ++found;
+    }
+    if (found == 1) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << found << " draws there; drawn at" << places;
+}
+
+// From a fresh scene through the menu and `taps` onto the page `page`.
+inline void ToPage(TitleScene& scene, const char* taps, int page) {
+    ToMenu(scene);
+    for (const char* t = taps; *t; ++t) ASSERT_EQ(Tap(scene, *t), 0) << "tap " << (t - taps) << " '" << *t << "'";
+    ASSERT_EQ(scene.subState, page);
 }
 
 }  // namespace titletest

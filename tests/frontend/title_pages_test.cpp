@@ -117,6 +117,10 @@ const CounterShowCase kCounterShowCases[] = {
      "578:3 589:. 593:2 604:5",
      "490:9 501:9 512:9 523:9 534:9 545:9 556:9 567:9 578:9 589:. 593:2 604:5",
      "594:3 605:. 609:2 620:5"},
+    {"three steps show as three quarters", 40, 3, 0, 0, "UDABUDA",
+     "578:1 589:. 593:7 604:5",          // a new best: 1.75
+     "567:4 578:2 589:. 593:5 604:0",    // 40 + 1 + the carried 3 + 3 steps: 42.50
+     "594:1 605:. 609:7 620:5"},         // 1.75
 };
 
 TEST(TitleMenu, CountersAreShownOnlyAfterACompletionOnThisVisit) {

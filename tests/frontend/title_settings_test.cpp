@@ -95,6 +95,133 @@ TEST(TitleKeyConfig, KeyboardCaptureWritesKeyDat) {
     });
 }
 
+// Every player's tab takes a capture of its own: the tabs are reached both
+// ways round from the back tab.  Each reserved key, pressed alone, is passed
+// over and the key beside it is taken: Enter (28), F1..F10 (59..68) and
+// F11..F15 with the codes between (87..102).  (Escape ends a capture.)
+struct TabCaptureCase {
+    const char* there;  // from the back tab
+    const char* back;   // to the back tab again
+    int player;
+    std::vector<int> keys;  // one a frame, each released in between
+    std::vector<int> bound;
+};
+
+const TabCaptureCase kTabCaptureCases[] = {
+    {"R", "L", 0, {2, 28, 27, 29, 59, 58, 68, 69, 87, 86, 102, 103, 0x10, 0x11},
+     {2, 27, 29, 58, 69, 86, 103, 0x10, 0x11}},
+    {"RR", "LL", 1, {28, 29, 2, 102, 103, 87, 86, 68, 69, 59, 58, 27, 0x12, 0x13},
+     {29, 2, 103, 86, 69, 58, 27, 0x12, 0x13}},
+    {"LL", "RR", 2, {59, 58, 68, 69, 2, 28, 27, 87, 86, 102, 103, 29, 0x14, 0x15},
+     {58, 69, 2, 27, 86, 103, 29, 0x14, 0x15}},
+    {"L", "R", 3, {87, 86, 102, 103, 59, 58, 68, 69, 28, 27, 2, 29, 0x16, 0x17},
+     {86, 103, 58, 69, 27, 2, 29, 0x16, 0x17}},
+};
+
+TEST(TitleKeyConfig, EveryPlayersTabTakesItsOwnCapturePassingOverTheReservedKeys) {
+    DataFolder();
+    for (const TabCaptureCase& c : kTabCaptureCases) {
+        SCOPED_TRACE(testing::Message() << "player " << c.player + 1);
+        hmtest::RunInChild([&c] {
+            StartTitle(0);
+            TitleScene scene;
+            ToKeyConfig(scene);
+            ASSERT_EQ(TapAll(scene, c.there), 0);
+            ASSERT_EQ(scene.KeyTab(), c.player + 1);
+            Keys({0x1C});
+            Frame(scene);
+            ASSERT_EQ(scene.CaptureStep(), 1);
+            EXPECT_TRUE(DrawsPartAt(Drawn(), kKeysHelpCapture, 195, 408));
+            EXPECT_TRUE(Parts(Drawn(), kKeysHelpPlayer).empty());
+            for (int key : c.keys) KeyFrames(scene, {{key}, {}});
+            EXPECT_EQ(scene.CaptureStep(), 0);
+            Frame(scene);
+            ASSERT_EQ(TapAll(scene, c.back), 0);
+            ASSERT_EQ(TapAll(scene, "A"), 0);
+            EXPECT_EQ(scene.subState, TitleScene::kMenu);
+            KeyRecord expected[4];
+            BuildDefaultKeys(expected, 0);
+            const std::vector<int>& b = c.bound;
+            expected[c.player] = Record(0, 0, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]});
+            EXPECT_EQ(FileBytes("Key.dat"), KeyBytes(expected));
+        });
+    }
+}
+
+// The stick's four ends on a pad capture: each once as the first binding
+// (up) and the others after it; a button already bound (to D) is passed
+// over for pause and the highest button, 32, is taken.
+TEST(TitleKeyConfig, EachEndOfThePadsStickBindsItsOwnDirection) {
+    DataFolder();
+    for (int first = 0; first < 4; ++first) {
+        SCOPED_TRACE(testing::Message() << "first end " << first);
+        hmtest::RunInChild([first] {
+            static constexpr LONG kEnds[4][2] = {{0, -32768}, {0, 32768}, {-32768, 0}, {32768, 0}};
+            StartTitle(1);
+            TitleScene scene;
+            ToKeyConfig(scene);
+            ASSERT_EQ(Tap(scene, 'R'), 0);
+            Pad(0, 0, 0, {3});
+            Frame(scene);
+            ASSERT_EQ(scene.CaptureStep(), 1);
+            PadCentred(0);
+            Frame(scene);
+            std::vector<int> codes;
+            for (int i = 0; i < 4; ++i) {
+                const int end = (first + i) % 4;
+                Pad(0, kEnds[end][0], kEnds[end][1], {});
+                Frame(scene);
+                PadCentred(0);
+                Frame(scene);
+                codes.push_back(100 + end);
+            }
+            for (int b : {3, 5, 7, 8, 8, 31}) {
+                Pad(0, 0, 0, {b});
+                Frame(scene);
+                PadCentred(0);
+                Frame(scene);
+            }
+            EXPECT_EQ(scene.CaptureStep(), 0);
+            ASSERT_EQ(TapAll(scene, "LA"), 0);
+            KeyRecord expected[4];
+            BuildDefaultKeys(expected, 1);
+            expected[0] = Record(1, 0, {codes[0], codes[1], codes[2], codes[3], 3, 5, 7, 8, 31});
+            EXPECT_EQ(FileBytes("Key.dat"), KeyBytes(expected));
+        });
+    }
+}
+
+// A keyboard capture starts on the frame Enter goes down, never from an
+// Enter held since the menu chose the page nor with a tab step of its frame.
+TEST(TitleKeyConfig, OnlyAFreshEnterStartsAKeyboardCapture) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartTitle(0);
+        TitleScene scene;
+        ToMenu(scene);
+        ASSERT_EQ(Tap(scene, 'D'), 0);
+        Keys({0x1C});
+        Frame(scene);  // the menu's A: onto the page
+        ASSERT_EQ(scene.subState, TitleScene::kKeyConfig);
+        for (int i = 0; i < 3; ++i) {
+            Keys({0x1C});
+            Frame(scene);
+        }
+        EXPECT_EQ(scene.subState, TitleScene::kKeyConfig) << "the held Enter is no new A";
+        Keys({0x1C, 0xCD});
+        Frame(scene);
+        ASSERT_EQ(scene.KeyTab(), 1);
+        Keys({0x1C});
+        Frame(scene);
+        EXPECT_EQ(scene.CaptureStep(), 0) << "Enter held onto the tab";
+        Keys({});
+        Frame(scene);
+        Keys({0x1C});
+        Frame(scene);
+        EXPECT_EQ(scene.CaptureStep(), 1) << "a fresh Enter";
+    });
+}
+
 TEST(TitleKeyConfig, BindingTextsAreDrawnAtHalfSizeCentredOnTheirColumnsWithAShadow) {
     DataFolder();
     hmtest::RunInChild([] {
