@@ -510,44 +510,51 @@ TEST_F(DataSet, HighlightsAreBrighterThanThePlainCellsTheyStandForAndPoint) {
     }
 }
 
-// The full-width bands behind the menus' lines, the pause menu's bands and
-// the play area's frame are one flat colour: no outline, no number, so that
-// none looks like a stray box.
-TEST_F(DataSet, BandsAreFlat) {
+// What a newcomer must read on the screens stays readable:
+// - the full-width bands behind the menus' lines, the pause menu's bands and
+//   the play area's frame are one flat colour: no outline, no number, so
+//   that none looks like a stray box;
+// - a portrait's name stands where team select, the result and the staff
+//   roll all leave it in sight: inside the 128-pixel column the staff roll
+//   shows of the portrait, below the roll's points plate (to y 72) and above
+//   team select's name plate (from y 108), which also keeps it below team
+//   select's top bar and clear of the result's emblems;
+// - words shown while a white screen fades over or away from them read on
+//   white: the staff roll's opening and closing strips and its caption for
+//   a lone winner are light, with dark letters;
+// - the result's totals say whose they are: each team's points label
+//   (beside its total on the closing screen and its count during the show)
+//   names its team, unlike the others'.
+TEST_F(DataSet, WordsAndBandsReadOnEveryScreen) {
     int bands = 0;
     for (const Asset& a : Manifest()) {
         if (a.kind != AssetKind::Picture || a.tones.empty()) continue;  // bands are named by the picture's tones
         const text_test::Texels t = FilePixels(Load(a));
         for (std::size_t i = 0; i < a.cells.size(); ++i) {
             const hm::tools::CellRect& c = a.cells[i];
+            const auto on = [&c](const hm::tools::Caption& caption) {
+                const hm::tools::CellRect& r = caption.at;
+                return r.x >= c.x && r.y >= c.y && r.x < c.x + c.w && r.y < c.y + c.h;
+            };
             if (hm::tools::ToneOf(a, static_cast<int>(i)) != hm::tools::Tone::Band ||
-                std::any_of(a.captions.begin(), a.captions.end(), [&c](const hm::tools::Caption& t) {
-                    return t.at.x >= c.x && t.at.y >= c.y && t.at.x < c.x + c.w && t.at.y < c.y + c.h;
-                }))
+                std::any_of(a.captions.begin(), a.captions.end(), on))
                 continue;
             ++bands;
             const std::uint32_t fill = t.At(c.x, c.y);
             int other = 0;
             for (int y = c.y; y < c.y + c.h; ++y)
                 for (int x = c.x; x < c.x + c.w; ++x) other += t.At(x, y) != fill;
-            EXPECT_EQ(other, 0) << a.name << " cell " << i;
+            EXPECT_EQ(other, 0) << "the band of " << a.name << ", cell " << i;
         }
     }
     EXPECT_GE(bands, 9);
-}
 
-// A portrait's name stands where team select, the result and the staff roll
-// all leave it in sight: inside the 128-pixel column the staff roll shows of
-// the portrait, below the roll's points plate (to y 72) and above team
-// select's name plate (from y 108), which also keeps it below team select's
-// top bar and clear of the result's emblems.
-TEST_F(DataSet, PortraitsCarryTheirNameWhereEveryScreenLeavesItInSight) {
     int portraits = 0;
     for (const Asset& sheet : Manifest()) {
         if (sheet.name.size() < 7 || sheet.name.compare(sheet.name.size() - 7, 7, "00l.bmp") != 0) continue;
         const int roster = portraits++;
         const std::string name = sheet.name.substr(0, sheet.name.size() - 7);
-        SCOPED_TRACE(name);
+        SCOPED_TRACE("the portrait of " + name);
         const text_test::Texels t = FilePixels(Load(Picture(name + ".bmp")));
         ASSERT_EQ(t.width, 640u);
         const std::uint32_t fill = CommonColour(t, {0, 0, 640, 408});
@@ -562,12 +569,7 @@ TEST_F(DataSet, PortraitsCarryTheirNameWhereEveryScreenLeavesItInSight) {
         EXPECT_EQ(outside, 0);
     }
     EXPECT_EQ(portraits, 30);
-}
 
-// Words shown while a white screen fades over or away from them read on
-// white: the staff roll's opening and closing strips and its caption for a
-// lone winner are light, with dark letters.
-TEST_F(DataSet, StripsShownOverAWhiteScreenAreLightWithDarkLetters) {
     struct Strip {
         const char* picture;
         hm::tools::CellRect at;
@@ -583,27 +585,22 @@ TEST_F(DataSet, StripsShownOverAWhiteScreenAreLightWithDarkLetters) {
             for (int x = s.at.x + 1; x < s.at.x + s.at.w - 1; ++x) dark += Lightness(t.At(x, y)) < 600;
         EXPECT_GE(dark, 200) << "dark letters";
     }
-}
 
-// The result's totals say whose they are: each team's points label (beside
-// its total on the closing screen and its count during the show) looks
-// different from the others'.
-TEST_F(DataSet, TheResultsPointsLabelsNameTheirTeams) {
-    const text_test::Texels t = FilePixels(Load(Picture("resultparts.bmp")));
-    ASSERT_GT(t.width, 0u);
-    std::set<std::vector<bool>> looks;
+    const text_test::Texels result = FilePixels(Load(Picture("resultparts.bmp")));
+    ASSERT_GT(result.width, 0u);
+    std::set<std::vector<bool>> labels;
     for (int team = 0; team < 4; ++team) {
         std::vector<bool> look;
         int upper = 0;  // letters in the upper half, above "pts"
         for (int y = 205 + 27 * team; y < 229 + 27 * team; ++y)
             for (int x = 1004; x < 1045; ++x) {
-                look.push_back(t.At(x, y) != t.At(1004, 206 + 27 * team));
+                look.push_back(result.At(x, y) != result.At(1004, 206 + 27 * team));
                 upper += look.back() && y > 205 + 27 * team && y < 217 + 27 * team;
             }
-        EXPECT_GE(upper, 20) << "team " << team + 1;
-        looks.insert(look);
+        EXPECT_GE(upper, 20) << "team " << team + 1 << "'s points label";
+        labels.insert(look);
     }
-    EXPECT_EQ(looks.size(), 4u);
+    EXPECT_EQ(labels.size(), 4u) << "points labels alike";
 }
 
 // A colour table changes only the team range of the character palette, to
