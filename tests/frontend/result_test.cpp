@@ -217,7 +217,7 @@ TEST(Result, TheClosingShowsTheWinnersPortraitEmblemAndEveryTotal) {
         while (scene.Frame() < 400) ASSERT_EQ(Frame(scene), 0);
         auto f = platform::headless::LastPresentedFrame();
         // The portrait of team 2's leader (roster 5) fills the screen (its 408-line cell drawn over the whole).
-        EXPECT_EQ(f.At(320, 20), hm::tools::CellColour(2 * 5));
+        EXPECT_EQ(f.At(320, 20), hm::tools::CharacterColour(5));
         // Team 2's winner emblem centred on (507, 132).
         EXPECT_EQ(f.At(507 + 100, 132), hm::tools::CellColour(460 + 17));
         // Totals: 2000 of team 2 from x 335, four places; 7 of team 1 one
@@ -226,7 +226,7 @@ TEST(Result, TheClosingShowsTheWinnersPortraitEmblemAndEveryTotal) {
         EXPECT_EQ(f.At(335 + 2, 449), hm::tools::CellColour(460 + 23 + 20 + 2));
         EXPECT_EQ(f.At(335 + 23 + 2, 449), hm::tools::CellColour(460 + 23 + 20 + 0));
         EXPECT_EQ(f.At(175 + 69 + 2, 449), hm::tools::CellColour(460 + 23 + 10 + 7));
-        EXPECT_EQ(f.At(480 + 107 + 30, 452), hm::tools::CellColour(460 + 19 + 3)) << "team 3's label";
+        EXPECT_EQ(f.At(480 + 107 + 41, 452), hm::tools::CellColour(460 + 19 + 3)) << "team 3's label, right of its words";
     });
 }
 

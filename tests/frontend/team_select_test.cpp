@@ -679,7 +679,7 @@ TEST(TeamSelect, PauseMenuResumesOrQuitsAfterItsConfirmation) {
         EXPECT_EQ(scene.CursorCell(), 0);
         auto frame = platform::headless::LastPresentedFrame();
         EXPECT_EQ(frame.At(320, 201), Cell(kMenu, 0)) << "the menu's title over the whole screen";
-        EXPECT_EQ(frame.At(320, 266), Cell(kMenu, 6)) << "resume highlighted";
+        EXPECT_EQ(frame.At(320, 266), hm::tools::CellFillAt("pausemenu.bmp", {1, 61, 310, 18})) << "resume highlighted";
         // Its owner resumes with the pause button; the press does not pick.
         ASSERT_EQ(PadTaps(scene, "1P"), 0);
         EXPECT_FALSE(menu.paused);
@@ -699,7 +699,9 @@ TEST(TeamSelect, PauseMenuResumesOrQuitsAfterItsConfirmation) {
         EXPECT_TRUE(menu.paused);
         ASSERT_EQ(PadTaps(scene, "1A 1R"), 0);
         EXPECT_EQ(menu.confirmChoice, 1);
-        EXPECT_EQ(platform::headless::LastPresentedFrame().At(400, 291), Cell(kMenu, 10)) << "right answer marked";
+        EXPECT_EQ(platform::headless::LastPresentedFrame().At(400, 291),
+                  hm::tools::CellFillAt("pausemenu.bmp", {156, 121, 155, 18}))
+            << "right answer marked";
         HoldPad(1, 'A');
         EXPECT_EQ(Frame(scene), 2);
         EXPECT_EQ(scene.PickCount(), 1);
@@ -732,19 +734,19 @@ TEST(TeamSelect, PortraitOfTheCursorCellSlidesIn) {
         for (int i = 0; i < 20; ++i) Frame(scene);
         constexpr int kBackground = 100;  // "tsbg.bmp"
         auto frame = platform::headless::LastPresentedFrame();
-        EXPECT_TRUE(Near(frame.At(5, 20), Cell(0))) << "roster 0's portrait";
+        EXPECT_TRUE(Near(frame.At(5, 20), hm::tools::CharacterColour(0))) << "roster 0's portrait";
         HoldPad(0, 'R');
         Frame(scene);  // the cursor moves to roster 1: its node's first step
         PadCentred(0);
         for (int i = 1; i < 9; ++i) Frame(scene);
         frame = platform::headless::LastPresentedFrame();
         EXPECT_EQ(frame.At(5, 20), Cell(kBackground)) << "9th step: still 17 px to the right, the old one gone";
-        EXPECT_FALSE(Near(frame.At(300, 20), Cell(2))) << "partly faded in";
+        EXPECT_FALSE(Near(frame.At(300, 20), hm::tools::CharacterColour(1))) << "partly faded in";
         EXPECT_FALSE(Near(frame.At(300, 20), Cell(kBackground)));
         for (int i = 9; i < 18; ++i) Frame(scene);
         frame = platform::headless::LastPresentedFrame();
-        EXPECT_TRUE(Near(frame.At(5, 20), Cell(2))) << "18th step: in place, opaque";
-        EXPECT_TRUE(Near(frame.At(300, 20), Cell(2)));
+        EXPECT_TRUE(Near(frame.At(5, 20), hm::tools::CharacterColour(1))) << "18th step: in place, opaque";
+        EXPECT_TRUE(Near(frame.At(300, 20), hm::tools::CharacterColour(1)));
     });
 }
 

@@ -24,10 +24,12 @@
 #include "platform/core/message_box.h"
 #include "platform/sound/headless_audio.h"
 #include "frontend/chara_graphic_cache.h"
+#include "frontend/portrait_crop.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/match/fight_fixture.h"
 #include "tests/platform/text/test_device.h"
 #include "tests/support/harness.h"
+#include "tools/lib/lettering.h"
 #include "tools/lib/manifest.h"
 
 namespace {
@@ -243,11 +245,10 @@ TEST_F(DataSet, StageSceneryIsCalm) {
     EXPECT_EQ(scenery, 14);
 }
 
-// Character pictures are 256-colour pictures of the character palette, each
-// cell in a palette colour of its own, with the team range in them.
+// Character pictures are 256-colour pictures of the character palette, their
+// cells in the character's palette colour, with the team range in them.
 TEST_F(DataSet, CharacterPicturesUseTheCharacterPalette) {
     using hm::tools::CharacterPaletteEntry;
-    using hm::tools::kPaletteCellFirst;
     using hm::tools::kTeamFirst;
     int sheets = 0;
     std::set<std::array<int, 4>> layouts;
@@ -266,9 +267,7 @@ TEST_F(DataSet, CharacterPicturesUseTheCharacterPalette) {
         // Sheets of one layout differ only in their name: the cells are
         // decoded once per layout and facing.
         if (layouts.insert({a.width, a.height, static_cast<int>(a.cells.size()), a.facing}).second)
-            CheckPictureCells(device, a, file, [](int i) {
-                return CharacterPaletteEntry(kPaletteCellFirst + i % (kTeamFirst - kPaletteCellFirst), -1);
-            });
+            CheckPictureCells(device, a, file, [&a](int i) { return hm::tools::CellFill(a, i); });
         // The team range is used: the first pixel inside the outline of the
         // last cell (nothing lies over it, and a picture's own large number
         // stays in its middle) is in it.
@@ -283,9 +282,12 @@ TEST_F(DataSet, CharacterPicturesUseTheCharacterPalette) {
 
 // Every cell of a character's sprite sheets and cards carries the
 // character's name in the light ink, in its upper part: the light pixels
-// there differ from one character to the next.
+// there differ from one character to the next.  So does the card's small
+// face (its cell 0, below its team part), with the name's first letters
+// where the whole does not fit.
 TEST_F(DataSet, CharacterPicturesCarryTheCharactersName) {
     std::map<std::string, std::set<std::vector<bool>>> seen;  // character: the name's pixels
+    std::set<std::vector<bool>> faces;
     for (const Asset& a : Manifest()) {
         if (a.kind != AssetKind::PalettedPicture) continue;
         SCOPED_TRACE(a.name);
@@ -294,17 +296,26 @@ TEST_F(DataSet, CharacterPicturesCarryTheCharactersName) {
         ASSERT_GE(file.size(), 54u);
         const int stride = (a.width + 3) / 4 * 4;
         const BYTE* pixels = &file[hm::tools::Get32(&file[10])];
+        const auto light = [&](const hm::tools::CellRect& c, int top, int bottom, int& count) {
+            std::vector<bool> ink;
+            for (int y = c.y + top; y < c.y + bottom; ++y)
+                for (int x = c.x; x < c.x + c.w; ++x) {
+                    ink.push_back(pixels[static_cast<std::size_t>(a.height - 1 - y) * stride + x] == 2);
+                    count += ink.back();
+                }
+            return ink;
+        };
         const hm::tools::CellRect& c = a.cells[1];  // a whole cell of the usual size
-        std::vector<bool> light;
         int count = 0;
-        for (int y = c.y; y < c.y + c.h / 2 - 3; ++y)  // above the facing arrow
-            for (int x = c.x; x < c.x + c.w; ++x) {
-                light.push_back(pixels[static_cast<std::size_t>(a.height - 1 - y) * stride + x] == 2);
-                count += light.back();
-            }
+        seen[a.character].insert(light(c, 0, c.h / 2 - 3, count));  // above the facing arrow
         EXPECT_GE(count, 10 * static_cast<int>(a.character.size()));
-        seen[a.character].insert(light);
+        if (a.name.find("_cc.bmp") == std::string::npos) continue;
+        const hm::tools::CellRect& face = a.cells[0];
+        int letters = 0;
+        faces.insert(light(face, face.h / 4 + 1, face.h, letters));
+        EXPECT_GE(letters, 3 * 10) << "the small face";
     }
+    EXPECT_EQ(faces.size(), 30u) << "small faces alike";
     // Per character one look on its two sheets and one on its card (a
     // pixel larger all round).
     std::set<std::vector<bool>> looks;
@@ -314,6 +325,282 @@ TEST_F(DataSet, CharacterPicturesCarryTheCharactersName) {
     }
     EXPECT_EQ(seen.size(), 30u);
     EXPECT_EQ(looks.size(), 60u);
+}
+
+// The pixels of a generated BMP as the file holds them (8 bits through its
+// palette, or 24 bits), rows top to bottom, 0xFFRRGGBB.
+text_test::Texels FilePixels(const std::vector<BYTE>& file) {
+    text_test::Texels t;
+    if (file.size() < 54) return t;
+    const int width = static_cast<int>(hm::tools::Get32(&file[18])), height = static_cast<int>(hm::tools::Get32(&file[22]));
+    const int bits = hm::tools::Get16(&file[hm::tools::kBmpBitCountOffset]);
+    const std::size_t stride = (static_cast<std::size_t>(width) * bits / 8 + 3) / 4 * 4;
+    const BYTE* data = &file[hm::tools::Get32(&file[10])];
+    t.width = static_cast<UINT>(width);
+    t.height = static_cast<UINT>(height);
+    t.argb.reserve(static_cast<std::size_t>(width) * height);
+    std::uint32_t palette[256] = {};
+    for (int i = 0; bits == 8 && i < 256; ++i) palette[i] = hm::tools::Get32(&file[hm::tools::kBmpPaletteOffset + 4 * i]) | 0xFF000000u;
+    for (int y = 0; y < height; ++y) {
+        const BYTE* row = data + static_cast<std::size_t>(height - 1 - y) * stride;
+        for (int x = 0; x < width; ++x)
+            t.argb.push_back(bits == 8 ? palette[row[x]] : 0xFF000000u | row[3 * x + 2] << 16 | row[3 * x + 1] << 8 | row[3 * x]);
+    }
+    return t;
+}
+
+// Whether more than half the rectangle's pixels are of the colour.
+bool MostlyOf(const text_test::Texels& t, const hm::tools::CellRect& r, std::uint32_t colour) {
+    long of = 0;
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) of += t.At(x, y) == colour;
+    return 2 * of > static_cast<long>(r.w) * r.h;
+}
+
+// The colour most pixels of the rectangle have.
+std::uint32_t CommonColour(const text_test::Texels& t, const hm::tools::CellRect& r) {
+    std::map<std::uint32_t, int> counts;
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) ++counts[t.At(x, y)];
+    return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+}
+
+const Asset& Picture(const std::string& name) {
+    static const Asset none;
+    for (const Asset& a : Manifest())
+        if (a.name == name) return a;
+    ADD_FAILURE() << "no " << name;
+    return none;
+}
+
+// Every picture of a character shows it in one colour of its own, so that
+// a player can follow their fighter or runner through every animation cell
+// and find it again on every screen: each cell of both sprite sheets (below
+// the team part, which the colour tables recolour), each cell of its card
+// with the small face, its portrait, its chip on team select's grid, its
+// name plate and its face on character select are the same colour, and no
+// two characters share theirs.
+TEST_F(DataSet, EachCharacterShowsOneColourOfItsOwnOnEveryPicture) {
+    std::set<std::uint32_t> colours;
+    int roster = 0;
+    for (const Asset& sheet : Manifest()) {
+        if (sheet.name.size() < 7 || sheet.name.compare(sheet.name.size() - 7, 7, "00l.bmp") != 0) continue;
+        const std::string name = sheet.name.substr(0, sheet.name.size() - 7);
+        SCOPED_TRACE(name);
+        const std::uint32_t colour = CommonColour(FilePixels(Load(Picture(name + ".bmp"))), {0, 0, 640, 408});
+        // Below the top quarter of a sheet or card cell, the team part.
+        for (const std::string& own : {name + "00l.bmp", name + "00r.bmp", name + "_cc.bmp"}) {
+            const Asset& a = Picture(own);
+            const text_test::Texels t = FilePixels(Load(a));
+            ASSERT_GE(t.width, static_cast<UINT>(a.width));
+            for (std::size_t i = 0; i < a.cells.size(); ++i) {
+                const hm::tools::CellRect& c = a.cells[i];
+                const int team = c.h / 4 + 2;
+                EXPECT_TRUE(MostlyOf(t, {c.x, c.y + team, c.w, c.h - team}, colour)) << own << " cell " << i;
+            }
+        }
+        struct Grid {
+            const char* picture;
+            int first;  // the cell of roster index 0
+        };
+        for (const Grid g : {Grid{"tschip.bmp", 5}, Grid{"charaname.bmp", 0}, Grid{"csmask2.bmp", 4}}) {
+            const Asset& a = Picture(g.picture);
+            EXPECT_TRUE(MostlyOf(FilePixels(Load(a)), a.cells[static_cast<std::size_t>(g.first + roster)], colour))
+                << g.picture;
+        }
+        EXPECT_TRUE(colours.insert(colour).second) << "the colour of another character";
+        ++roster;
+    }
+    EXPECT_EQ(roster, 30);
+}
+
+// The mean lightness of the rectangle's pixels.
+int MeanLightness(const text_test::Texels& t, const hm::tools::CellRect& r) {
+    long sum = 0;
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) sum += Lightness(t.At(x, y));
+    return static_cast<int>(sum / (static_cast<long>(r.w) * r.h));
+}
+
+// Whether the rectangle shows the pointer glyph "→" somewhere in its left
+// half, at some height from 10 pixels: every pixel the glyph covers well is
+// ink (far from the fill), and hardly any of those it leaves bare are, so
+// that no letter passes for it.
+bool ShowsPointer(const text_test::Texels& t, const hm::tools::CellRect& r) {
+    static hm::tools::Lettering letters;
+    const std::uint32_t fill = CommonColour(t, r);
+    const auto ink = [&](int x, int y) { return std::abs(Lightness(t.At(x, y)) - Lightness(fill)) >= 500; };
+    for (int height = 10; height <= r.h; ++height) {
+        const hm::tools::TextMask arrow = letters.Render("→", height);
+        for (int top = r.y; top + arrow.height <= r.y + r.h; ++top)
+            for (int left = r.x; left + arrow.width <= r.x + r.w / 2; ++left) {
+                int covered = 0, inked = 0, bare = 0, blotted = 0;
+                for (int y = 0; y < arrow.height; ++y)
+                    for (int x = 0; x < arrow.width; ++x) {
+                        const bool on = ink(left + x, top + y);
+                        if (arrow.At(x, y) >= 192) {
+                            ++covered;
+                            inked += on;
+                        } else if (arrow.At(x, y) == 0) {
+                            ++bare;
+                            blotted += on;
+                        }
+                    }
+                if (covered >= 10 && inked == covered && blotted * 10 < bare) return true;
+            }
+    }
+    return false;
+}
+
+// Every highlight the screens draw over a plain cell, or in place of the
+// plain pieces of the choices not taken, is brighter than that plain cell
+// and leads with a pointer: the pause menu's items and answers, the title
+// pages' chosen player count, tab, switch value and screen mode, the
+// volume bars' fill, and team select's cursors and row highlights, which
+// lie over the grid's chips (brighter than the brightest of them).
+TEST_F(DataSet, HighlightsAreBrighterThanThePlainCellsTheyStandForAndPoint) {
+    using hm::tools::CellRect;
+    struct Case {
+        const char* picture;
+        CellRect highlight;
+        const char* plainPicture;
+        CellRect plain;  // empty: every chip of team select's grid
+        bool points;
+    };
+    const Case cases[] = {
+        {"pausemenu.bmp", {1, 61, 310, 18}, "pausemenu.bmp", {1, 141, 310, 18}, true},        // resume
+        {"pausemenu.bmp", {1, 81, 310, 18}, "pausemenu.bmp", {1, 161, 310, 18}, true},        // quit
+        {"pausemenu.bmp", {1, 121, 155, 18}, "pausemenu.bmp", {1, 201, 155, 18}, true},       // stay
+        {"pausemenu.bmp", {156, 121, 155, 18}, "pausemenu.bmp", {156, 201, 155, 18}, true},   // quit indeed
+        {"titleparts.bmp", {1, 101, 68, 18}, "titleparts.bmp", {1, 121, 68, 18}, true},       // 1 player
+        {"titleparts.bmp", {205, 101, 68, 18}, "titleparts.bmp", {205, 121, 68, 18}, true},   // 4 players
+        {"titleparts.bmp", {312, 1, 130, 18}, "titleparts.bmp", {312, 21, 130, 18}, true},    // back tab
+        {"titleparts.bmp", {312, 41, 68, 18}, "titleparts.bmp", {312, 61, 68, 18}, true},     // player 1's tab
+        {"titleparts.bmp", {516, 41, 68, 18}, "titleparts.bmp", {516, 61, 68, 18}, true},     // player 4's tab
+        {"titleparts.bmp", {312, 441, 68, 18}, "titleparts.bmp", {312, 461, 68, 18}, true},   // switch off
+        {"titleparts.bmp", {380, 441, 68, 18}, "titleparts.bmp", {380, 461, 68, 18}, true},   // switch on
+        {"titleparts.bmp", {1, 221, 110, 18}, "titleparts.bmp", {1, 241, 110, 18}, true},     // window
+        {"titleparts.bmp", {1, 261, 110, 18}, "titleparts.bmp", {1, 281, 110, 18}, true},     // full screen
+        {"titleparts.bmp", {1, 181, 310, 18}, "titleparts.bmp", {1, 201, 310, 18}, false},    // volume fill
+        {"csparts2.bmp", {262, 264, 60, 60}, "tschip.bmp", {}, true},                         // cursors
+        {"csparts2.bmp", {442, 264, 60, 60}, "tschip.bmp", {}, true},
+        {"csparts2.bmp", {1, 265, 260, 44}, "tschip.bmp", {}, true},                          // row highlights
+        {"csparts2.bmp", {1, 400, 260, 44}, "tschip.bmp", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.picture) + " at " + std::to_string(c.highlight.x) + ", " + std::to_string(c.highlight.y));
+        const text_test::Texels lit = FilePixels(Load(Picture(c.picture)));
+        const text_test::Texels plain = FilePixels(Load(Picture(c.plainPicture)));
+        ASSERT_GT(lit.width, 0u);
+        ASSERT_GT(plain.width, 0u);
+        std::vector<CellRect> under = {c.plain};
+        if (c.plain.w == 0) {
+            const Asset& grid = Picture(c.plainPicture);
+            under.assign(grid.cells.begin() + 5, grid.cells.begin() + 35);
+        }
+        for (const CellRect& u : under) {
+            EXPECT_GT(Lightness(CommonColour(lit, c.highlight)), Lightness(CommonColour(plain, u)) + 300) << "its fill";
+            EXPECT_GT(MeanLightness(lit, c.highlight), MeanLightness(plain, u) + 150) << "all of it, text and frame too";
+        }
+        EXPECT_EQ(ShowsPointer(lit, c.highlight), c.points);
+        if (c.plain.w > 0) {
+            EXPECT_FALSE(ShowsPointer(plain, c.plain)) << "the plain cell";
+        }
+    }
+}
+
+// What a newcomer must read on the screens stays readable:
+// - the full-width bands behind the menus' lines, the pause menu's bands and
+//   the play area's frame are one flat colour: no outline, no number, so
+//   that none looks like a stray box;
+// - a portrait's name stands where team select, the result and the staff
+//   roll all leave it in sight: inside the 128-pixel column the staff roll
+//   shows of the portrait, below the roll's points plate (to y 72) and above
+//   team select's name plate (from y 108), which also keeps it below team
+//   select's top bar and clear of the result's emblems;
+// - words shown while a white screen fades over or away from them read on
+//   white: the staff roll's opening and closing strips and its caption for
+//   a lone winner are light, with dark letters;
+// - the result's totals say whose they are: each team's points label
+//   (beside its total on the closing screen and its count during the show)
+//   names its team, unlike the others'.
+TEST_F(DataSet, WordsAndBandsReadOnEveryScreen) {
+    int bands = 0;
+    for (const Asset& a : Manifest()) {
+        if (a.kind != AssetKind::Picture || a.tones.empty()) continue;  // bands are named by the picture's tones
+        const text_test::Texels t = FilePixels(Load(a));
+        for (std::size_t i = 0; i < a.cells.size(); ++i) {
+            const hm::tools::CellRect& c = a.cells[i];
+            const auto on = [&c](const hm::tools::Caption& caption) {
+                const hm::tools::CellRect& r = caption.at;
+                return r.x >= c.x && r.y >= c.y && r.x < c.x + c.w && r.y < c.y + c.h;
+            };
+            if (hm::tools::ToneOf(a, static_cast<int>(i)) != hm::tools::Tone::Band ||
+                std::any_of(a.captions.begin(), a.captions.end(), on))
+                continue;
+            ++bands;
+            const std::uint32_t fill = t.At(c.x, c.y);
+            int other = 0;
+            for (int y = c.y; y < c.y + c.h; ++y)
+                for (int x = c.x; x < c.x + c.w; ++x) other += t.At(x, y) != fill;
+            EXPECT_EQ(other, 0) << "the band of " << a.name << ", cell " << i;
+        }
+    }
+    EXPECT_GE(bands, 9);
+
+    int portraits = 0;
+    for (const Asset& sheet : Manifest()) {
+        if (sheet.name.size() < 7 || sheet.name.compare(sheet.name.size() - 7, 7, "00l.bmp") != 0) continue;
+        const int roster = portraits++;
+        const std::string name = sheet.name.substr(0, sheet.name.size() - 7);
+        SCOPED_TRACE("the portrait of " + name);
+        const text_test::Texels t = FilePixels(Load(Picture(name + ".bmp")));
+        ASSERT_EQ(t.width, 640u);
+        const std::uint32_t fill = CommonColour(t, {0, 0, 640, 408});
+        int inside = 0, outside = 0;
+        for (int y = 1; y < 407; ++y)
+            for (int x = 1; x < 639; ++x) {
+                if (std::abs(Lightness(t.At(x, y)) - Lightness(fill)) < 600) continue;
+                const bool seen = x >= kPortraitCropX[roster] && x < kPortraitCropX[roster] + 128 && y >= 72 && y < 108;
+                (seen ? inside : outside) += 1;
+            }
+        EXPECT_GE(inside, 10 * static_cast<int>(name.size()));
+        EXPECT_EQ(outside, 0);
+    }
+    EXPECT_EQ(portraits, 30);
+
+    struct Strip {
+        const char* picture;
+        hm::tools::CellRect at;
+    };
+    for (const Strip& s : {Strip{"srparts.bmp", {1, 1, 638, 88}}, Strip{"srparts.bmp", {1, 721, 638, 88}},
+                           Strip{"edparts.bmp", {1, 741, 638, 38}}}) {
+        SCOPED_TRACE(std::string(s.picture) + " at " + std::to_string(s.at.y));
+        const text_test::Texels t = FilePixels(Load(Picture(s.picture)));
+        ASSERT_GT(t.width, 0u);
+        EXPECT_GE(Lightness(CommonColour(t, s.at)), 1800) << "its fill";
+        int dark = 0;
+        for (int y = s.at.y + 1; y < s.at.y + s.at.h - 1; ++y)
+            for (int x = s.at.x + 1; x < s.at.x + s.at.w - 1; ++x) dark += Lightness(t.At(x, y)) < 600;
+        EXPECT_GE(dark, 200) << "dark letters";
+    }
+
+    const text_test::Texels result = FilePixels(Load(Picture("resultparts.bmp")));
+    ASSERT_GT(result.width, 0u);
+    std::set<std::vector<bool>> labels;
+    for (int team = 0; team < 4; ++team) {
+        std::vector<bool> look;
+        int upper = 0;  // letters in the upper half, above "pts"
+        for (int y = 205 + 27 * team; y < 229 + 27 * team; ++y)
+            for (int x = 1004; x < 1045; ++x) {
+                look.push_back(result.At(x, y) != result.At(1004, 206 + 27 * team));
+                upper += look.back() && y > 205 + 27 * team && y < 217 + 27 * team;
+            }
+        EXPECT_GE(upper, 20) << "team " << team + 1 << "'s points label";
+        labels.insert(look);
+    }
+    EXPECT_EQ(labels.size(), 4u) << "points labels alike";
 }
 
 // A colour table changes only the team range of the character palette, to

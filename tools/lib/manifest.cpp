@@ -32,12 +32,13 @@ struct CaptionRow {
     int x, y, w, h;
     const char* text;
     Look look = Look::Plain;
+    int maxHeight = 96;
 };
 constexpr Look kLit = Look::Lit, kDim = Look::Dim;
 
 template <std::size_t N>
 void AddCaptions(Asset& a, const CaptionRow (&rows)[N]) {
-    for (const CaptionRow& r : rows) a.captions.push_back({{r.x, r.y, r.w, r.h}, r.text, r.look});
+    for (const CaptionRow& r : rows) a.captions.push_back({{r.x, r.y, r.w, r.h}, r.text, r.look, r.maxHeight});
 }
 
 // What the title's cells show, where the pages draw them; a caption covers
@@ -58,10 +59,10 @@ constexpr CaptionRow kTitleCaptions[] = {
     {1, 381, 170, 18, "Close the game"},
     // The player count: the chosen piece from this row, the others from the
     // row below.
-    {1, 101, 68, 18, "1 player", kLit},
-    {69, 101, 68, 18, "2 players", kLit},
-    {137, 101, 68, 18, "3 players", kLit},
-    {205, 101, 68, 18, "4 players", kLit},
+    {1, 101, 68, 18, "→1 player", kLit},
+    {69, 101, 68, 18, "→2 players", kLit},
+    {137, 101, 68, 18, "→3 players", kLit},
+    {205, 101, 68, 18, "→4 players", kLit},
     {1, 121, 68, 18, "1 player", kDim},
     {69, 121, 68, 18, "2 players", kDim},
     {137, 121, 68, 18, "3 players", kDim},
@@ -72,24 +73,24 @@ constexpr CaptionRow kTitleCaptions[] = {
     // The screen mode: the first piece shows its left 110 pixels, the
     // second lies over the rest.
     {1, 241, 110, 18, "Window", kDim},
-    {1, 221, 110, 18, "Window", kLit},
+    {1, 221, 110, 18, "→ Window", kLit},
     {1, 281, 110, 18, "Full screen", kDim},
-    {1, 261, 110, 18, "Full screen", kLit},
+    {1, 261, 110, 18, "→ Full screen", kLit},
     {1, 421, 170, 18, "←→ music volume"},
     {1, 441, 170, 18, "←→ effects volume"},
     {1, 461, 170, 18, "← window  → full"},
     {312, 349, 310, 26, "Key configuration"},
     // The tabs: back, then the four players; the chosen one lit.
     {312, 21, 130, 18, "Back", kDim},
-    {312, 1, 130, 18, "Back", kLit},
+    {312, 1, 130, 18, "→ Back", kLit},
     {312, 61, 68, 18, "Player 1", kDim},
     {380, 61, 68, 18, "Player 2", kDim},
     {448, 61, 68, 18, "Player 3", kDim},
     {516, 61, 68, 18, "Player 4", kDim},
-    {312, 41, 68, 18, "Player 1", kLit},
-    {380, 41, 68, 18, "Player 2", kLit},
-    {448, 41, 68, 18, "Player 3", kLit},
-    {516, 41, 68, 18, "Player 4", kLit},
+    {312, 41, 68, 18, "→Player 1", kLit},
+    {380, 41, 68, 18, "→Player 2", kLit},
+    {448, 41, 68, 18, "→Player 3", kLit},
+    {516, 41, 68, 18, "→Player 4", kLit},
     // The rows' labels, 20 pixels apart; the page shows the fourth and
     // fifth each in the other's row.
     {312, 81, 120, 18, "Device"},
@@ -109,8 +110,8 @@ constexpr CaptionRow kTitleCaptions[] = {
     // it the one set.
     {312, 461, 68, 18, "Off", kDim},
     {380, 461, 68, 18, "On", kDim},
-    {312, 441, 68, 18, "Off", kLit},
-    {380, 441, 68, 18, "On", kLit},
+    {312, 441, 68, 18, "→ Off", kLit},
+    {380, 441, 68, 18, "→ On", kLit},
     {312, 604, 310, 26, "Rules"},
     {1, 624, 220, 18, "Free choice of characters"},
     {1, 644, 220, 18, "Shared characters"},
@@ -207,22 +208,39 @@ void AddTitle(std::vector<Asset>& m) {
     Asset parts = PictureAsset("image.vuk", "titleparts.bmp", 640, 1880, 0, std::move(c));
     AddCaptions(parts, kTitleCaptions);
     parts.fillStrength = 160;  // under the key page's binding texts
+    // Bands: the row bars, the bottom bar, the header band, the rules
+    // page's bottom bar and event panels with the captions and the field
+    // backgrounds on them (a caption runs on under its event's fields), and
+    // the key page's row labels, which lie on its row bars and run on under
+    // the bindings drawn to their right.
+    for (CellRect band : {CellRect{0, 481, 640, 20}, CellRect{0, 502, 640, 20}, CellRect{0, 543, 640, 60},
+                          CellRect{0, 1700, 640, 32}, CellRect{0, 1734, 640, 60}, CellRect{312, 1120, 327, 23},
+                          CellRect{312, 1143, 327, 23}, CellRect{312, 764, 327, 37}, CellRect{1, 604, 310, 18}})
+        parts.tones.push_back({band, Tone::Band});
+    for (int row = 0; row < 9; ++row) parts.tones.push_back({{312, 81 + 20 * row, 310, 18}, Tone::Band});
+    // The volume bars: the fill drawn over its background.
+    parts.tones.push_back({{1, 181, 310, 18}, Tone::Bright});
+    parts.tones.push_back({{1, 201, 310, 18}, Tone::Dark});
     m.push_back(std::move(parts));
 
     m.push_back(MusicAsset("Sound.vuk", "title.wav", 6206, 2000));
 }
 
 // The large character portraits of the picture cache, result and staff roll:
-// read as 640 x 408 (cell 0) or 640 x 480 (cell 1).
+// read as 640 x 408 (cell 0) or 640 x 480 (cell 1), in the character's
+// colour.  The extra picture of team select's last cell is a "?".
 void AddPortraits(std::vector<Asset>& m) {
     for (int roster = 0; roster <= 30; ++roster) {
         std::string name = roster < 30 ? std::string(kRosterNames[roster]) + ".bmp" : "camouflage.bmp";
         Asset a = PictureAsset("cgraphic.vuk", name, 640, 480, 0xFFFF00FF, {{0, 0, 640, 408}, {0, 0, 640, 480}});
         a.colourBase = 2 * roster;
-        a.label = roster;
-        a.character = roster < 30 ? kRosterNames[roster] : "?";
-        // Its name again inside the column the staff roll shows of it.
-        if (roster < 30) a.captions.push_back({{kPortraitCropX[roster] + 4, 16, 120, 40}, kRosterNames[roster]});
+        a.roster = roster < 30 ? roster : -1;
+        // The name where every screen showing the portrait leaves it in
+        // sight: inside the column the staff roll shows of it and below the
+        // roll's points plate, below team select's top bar and above its
+        // name plate, clear of the result's emblems.
+        const int column = roster < 30 ? kPortraitCropX[roster] : 166;
+        a.captions.push_back({{column + 4, 74, 120, 32}, roster < 30 ? kRosterNames[roster] : "?"});
         m.push_back(std::move(a));
     }
 }
@@ -451,6 +469,8 @@ void AddRaceDisplay(std::vector<Asset>& m) {
                                {{192, 0, 64, 480}, {256, 0, 64, 480}, {0, 80, 64, 48}, {102, 160, 90, 26},
                                 {66, 34, 124, 124}, {1, 199, 71, 16}, {320, 0, 128, 128}});
     parts.softCells = {0, 1, 4};  // the goal and start patterns and the flash, added to the course
+    // The course's furniture: the markers on the ground and the sign.
+    parts.captions = {{parts.cells[2], "marker"}, {parts.cells[3], "sign"}};
     m.push_back(std::move(parts));
     Asset thunder = PictureAsset("image.vuk", "thunder.bmp", 604, 480, 0,
                                  {{0, 0, 124, 480}, {124, 0, 124, 480}, {248, 0, 124, 480}, {372, 0, 124, 480},
@@ -465,9 +485,11 @@ void AddRaceDisplay(std::vector<Asset>& m) {
 // parts, the runner chip and the banners.
 void AddPlayDisplay(std::vector<Asset>& m) {
     // The fight reads the whole frame as one rectangle; the race its four
-    // borders.  The play area inside stays transparent.
-    m.push_back(PictureAsset("image.vuk", "flame.bmp", 640, 480, 0xFFFF00FF,
-                             {{0, 0, 8, 408}, {632, 0, 8, 408}, {0, 408, 640, 72}, {8, 0, 624, 24}}));
+    // borders.  The play area inside stays transparent; the frame is a band.
+    Asset frame = PictureAsset("image.vuk", "flame.bmp", 640, 480, 0xFFFF00FF,
+                               {{0, 0, 8, 408}, {632, 0, 8, 408}, {0, 408, 640, 72}, {8, 0, 624, 24}});
+    for (const CellRect& border : frame.cells) frame.tones.push_back({border, Tone::Band});
+    m.push_back(std::move(frame));
 
     // Cells 0..12 of the fight, the race's own 12..18 and 9 after them, then
     // every rectangle the panels read beside them (digits 1..9 and the three
@@ -524,6 +546,7 @@ void AddCharacterSheets(std::vector<Asset>& m) {
             a.cellNumbers = numbers;
             a.facing = facing;
             a.character = kRosterNames[roster];
+            a.roster = roster;
             m.push_back(std::move(a));
         }
     }
@@ -632,11 +655,15 @@ Asset Based(Asset a, int base) {
 
 // The pause menu of the matches and the selection screens.
 void AddPauseMenu(std::vector<Asset>& m) {
-    m.push_back(Based(PictureAsset("image.vuk", "pausemenu.bmp", 640, 304, 0,
-                             {{1, 1, 310, 58}, {0, 221, 640, 56}, {0, 281, 640, 22}, {1, 141, 310, 18},
-                              {1, 161, 310, 18}, {1, 201, 310, 18}, {1, 61, 310, 18}, {1, 81, 310, 18},
-                              {1, 101, 310, 18}, {1, 121, 155, 18},
-                              {156, 121, 155, 18}}), 260));  // 10: the highlight on the right answer
+    Asset menu = Based(PictureAsset("image.vuk", "pausemenu.bmp", 640, 304, 0,
+                                    {{1, 1, 310, 58}, {0, 221, 640, 56}, {0, 281, 640, 22}, {1, 141, 310, 18},
+                                     {1, 161, 310, 18}, {1, 201, 310, 18}, {1, 61, 310, 18}, {1, 81, 310, 18},
+                                     {1, 101, 310, 18}, {1, 121, 155, 18},
+                                     {156, 121, 155, 18}}),  // 10: the highlight on the right answer
+                       260);
+    // The bands behind the title and the lines.
+    menu.tones = {{menu.cells[1], Tone::Band}, {menu.cells[2], Tone::Band}};
+    m.push_back(std::move(menu));
 }
 
 // Team select and game select: backgrounds, parts, chips, name plates, the
@@ -667,12 +694,16 @@ void AddSelection(std::vector<Asset>& m) {
     std::vector<CellRect> chips = {{0, 0, 52, 44}};
     AddRun(chips, 0, 44, 52, 44, 52, 0, 4);
     for (int group = 0; group < 6; ++group) AddRun(chips, 0, 88 + 44 * group, 52, 44, 52, 0, 5);
-    m.push_back(Based(PictureAsset("image.vuk", "tschip.bmp", 260, 352, 0xFFFF00FF, std::move(chips)), 140));
+    Asset chipSheet = Based(PictureAsset("image.vuk", "tschip.bmp", 260, 352, 0xFFFF00FF, std::move(chips)), 140);
+    chipSheet.rosterCellFirst = 5;
+    m.push_back(std::move(chipSheet));
 
     // The name plate of roster index i as cell i.
     std::vector<CellRect> plates;
     for (int group = 0; group < 6; ++group) AddRun(plates, 1, 1 + 40 * group, 150, 38, 152, 0, 5);
-    m.push_back(Based(PictureAsset("image.vuk", "charaname.bmp", 760, 240, 0, std::move(plates)), 180));
+    Asset names = Based(PictureAsset("image.vuk", "charaname.bmp", 760, 240, 0, std::move(plates)), 180);
+    names.rosterCellFirst = 0;
+    m.push_back(std::move(names));
 
     // Team select: 0 top bar, 1..5 digits 1..5, 6, 7 the "of" mark, 8..11
     // player tags.  Game select: 12..20 its cells, 21 cursor mark, 22..30
@@ -709,8 +740,9 @@ void AddSelection(std::vector<Asset>& m) {
         std::vector<CellRect> card = {{0, wide ? 360 : 345, 26, 54}};
         AddRun(card, 0, 0, w, h, 0, h, 4);
         Asset a = PalettedAsset("image.vuk", std::string(kRosterNames[roster]) + "_cc.bmp", 128, 512, std::move(card));
-        a.label = roster;
         a.character = kRosterNames[roster];
+        a.roster = roster;
+        a.faceCell = 0;
         m.push_back(std::move(a));
     }
 }
@@ -732,7 +764,9 @@ void AddCharaSelect(std::vector<Asset>& m) {
     std::vector<CellRect> faces;
     AddRun(faces, 0, 0, 44, 44, 44, 0, 4);
     for (int row = 0; row < 6; ++row) AddRun(faces, 0, 44 + 44 * row, 44, 44, 44, 0, 5);
-    m.push_back(Based(PictureAsset("image.vuk", "csmask2.bmp", 220, 308, 0xFFFF00FF, std::move(faces)), 320));
+    Asset faceSheet = Based(PictureAsset("image.vuk", "csmask2.bmp", 220, 308, 0xFFFF00FF, std::move(faces)), 320);
+    faceSheet.rosterCellFirst = 4;
+    m.push_back(std::move(faceSheet));
 
     m.push_back(MusicAsset("Sound.vuk", "cselect.wav", 13714, 2000));
 
@@ -865,7 +899,11 @@ void AddStaffRoll(std::vector<Asset>& m) {
     parts.push_back({171, 811, 40, 18});
     parts.push_back({510, 811, 129, 22});
     parts.push_back({1, 721, 638, 88});
-    m.push_back(Based(PictureAsset("image.vuk", "srparts.bmp", 640, 914, 0, std::move(parts)), 380));
+    Asset roll = Based(PictureAsset("image.vuk", "srparts.bmp", 640, 914, 0, std::move(parts)), 380);
+    // The opening and closing strips come and go under a white screen: bright,
+    // in dark ink.
+    roll.tones = {{roll.cells[0], Tone::Bright}, {roll.cells[26], Tone::Bright}};
+    m.push_back(std::move(roll));
     m.push_back(MusicAsset("Sound.vuk", "ed.wav", 0, 8000));
 }
 
@@ -895,6 +933,7 @@ void AddEnding(std::vector<Asset>& m) {
         Asset a = Based(PictureAsset("image.vuk", pictures[i].first, 640, 480, pictures[i].second, {{0, 0, 640, 480}}),
                         500 + i);
         a.label = i + 1;
+        a.captions.push_back({{20, 20, 600, 40}, "The ending, picture " + std::to_string(i + 1)});
         m.push_back(std::move(a));
     }
     std::vector<CellRect> lines = {{1, 741, 638, 38}};
@@ -905,25 +944,59 @@ void AddEnding(std::vector<Asset>& m) {
         lines.push_back({1, tops[k], 638, next - tops[k] - 2});
     }
     lines.push_back({1, 781, 638, 58});
-    m.push_back(Based(PictureAsset("image.vuk", "edparts.bmp", 640, 840, 0xFFFF00FF, std::move(lines)), 421));
+    Asset text = Based(PictureAsset("image.vuk", "edparts.bmp", 640, 840, 0xFFFF00FF, std::move(lines)), 421);
+    // The staff roll's caption for a lone winner who missed the ending,
+    // shown over a white screen (bright, dark ink); the ending's lines and
+    // its closing caption.
+    text.tones = {{text.cells[0], Tone::Bright}};
+    text.captions.push_back({text.cells[0], "Team 1 won! The ending: default rules and programme, bofla in team 1"});
+    for (int k = 0; k < 30; ++k)
+        text.captions.push_back({text.cells[static_cast<std::size_t>(1 + k)], "The ending, line " + std::to_string(k + 1)});
+    text.captions.push_back({text.cells[31], "The end"});
+    m.push_back(std::move(text));
     m.push_back(MusicAsset("Sound.vuk", "ed_eplo.wav", 60000, 2000));
 }
 
 // ---- What the other screens' cells show ---------------------------------------
 
 // The pause menu of the matches and the selection screens: the two items
-// plain and highlighted, the question and its two answers.
+// plain (the one not chosen shows) and highlighted, the question and its
+// two answers, plain and highlighted.
 constexpr CaptionRow kPauseCaptions[] = {
     {1, 1, 310, 58, "Pause"},
-    {1, 141, 310, 18, "Resume"},
-    {1, 161, 310, 18, "Quit"},
-    {1, 61, 310, 18, "Resume", kLit},
-    {1, 81, 310, 18, "Quit", kLit},
+    {1, 141, 310, 18, "Resume", kDim},
+    {1, 161, 310, 18, "Quit", kDim},
+    {1, 61, 310, 18, "→ Resume", kLit},
+    {1, 81, 310, 18, "→ Quit", kLit},
     {1, 101, 310, 18, "Quit to the title?"},
     {1, 201, 155, 18, "No", kDim},
     {156, 201, 155, 18, "Yes, quit", kDim},
-    {1, 121, 155, 18, "No", kLit},
-    {156, 121, 155, 18, "Yes, quit", kLit},
+    {1, 121, 155, 18, "→ No", kLit},
+    {156, 121, 155, 18, "→ Yes, quit", kLit},
+};
+
+// Team select's grid: each player's cursor and the highlight over the row
+// (a whole group) that player would take, in letters small enough to leave
+// them bright all over.
+constexpr CaptionRow kGridCaptions[] = {
+    {262, 264, 60, 60, "→P1", kLit, 20},
+    {322, 264, 60, 60, "→P2", kLit, 20},
+    {382, 264, 60, 60, "→P3", kLit, 20},
+    {442, 264, 60, 60, "→P4", kLit, 20},
+    {1, 265, 260, 44, "→ Player 1's row", kLit, 18},
+    {1, 310, 260, 44, "→ Player 2's row", kLit, 18},
+    {1, 355, 260, 44, "→ Player 3's row", kLit, 18},
+    {1, 400, 260, 44, "→ Player 4's row", kLit, 18},
+};
+
+// The play scenes' banners: the four strips of the start banner, one above
+// the other once they meet, and the fight's opening banner.
+constexpr CaptionRow kStateCaptions[] = {
+    {4, 0, 72, 58, "Get"},
+    {4, 56, 72, 58, "ready"},
+    {4, 112, 72, 58, "to"},
+    {4, 168, 72, 58, "start"},
+    {80, 16, 144, 112, "Fight!"},
 };
 
 // The member panels of team select and character select: whose panel, the
@@ -1010,6 +1083,7 @@ constexpr CaptionRow kTeamMenuCaptions[] = {
     {253, 235, 13, 17, "9", kLit},
     {267, 235, 13, 17, "0", kLit},
     {0, 456, 410, 24, "The last matches count more!"},
+    {312, 323, 30, 30, "→"},
 };
 
 // Character select's team panels: what the panel asks, each player's
@@ -1053,10 +1127,17 @@ constexpr CaptionRow kResultCaptions[] = {
     {336, 731, 270, 60, "Team 2 wins"},
     {662, 731, 270, 60, "Team 3 wins"},
     {988, 731, 270, 60, "Team 4 wins"},
-    {1003, 205, 43, 24, "pts"},
-    {1003, 232, 43, 24, "pts"},
-    {1003, 259, 43, 24, "pts"},
-    {1003, 286, 43, 24, "pts"},
+    // Drawn over the winner's portrait above the totals.
+    {815, 2, 193, 200, "Final totals ↓"},
+    // Each team's points label: whose points they are.
+    {1003, 205, 43, 12, "Team 1"},
+    {1003, 217, 43, 12, "pts"},
+    {1003, 232, 43, 12, "Team 2"},
+    {1003, 244, 43, 12, "pts"},
+    {1003, 259, 43, 12, "Team 3"},
+    {1003, 271, 43, 12, "pts"},
+    {1003, 286, 43, 12, "Team 4"},
+    {1003, 298, 43, 12, "pts"},
 };
 
 // The staff roll: its strips, labels and digits.
@@ -1207,6 +1288,8 @@ void AddScreenCaptions(std::vector<Asset>& m) {
             result.captions.push_back({{773 + 23 * d, 205 + 27 * t, 20, 24}, std::to_string(d)});
     AddCaptions(Named(m, "srparts.bmp"), kStaffRollCaptions);
     AddCaptions(Named(m, "gauge.bmp"), kGaugeCaptions);
+    AddCaptions(Named(m, "csparts2.bmp"), kGridCaptions);
+    AddCaptions(Named(m, "stateparts.bmp"), kStateCaptions);
     Asset& chips = Named(m, "tschip.bmp");
     for (int p = 0; p < 4; ++p)
         chips.captions.push_back({chips.cells[static_cast<std::size_t>(1 + p)], "P" + std::to_string(p + 1)});
@@ -1528,40 +1611,58 @@ void DrawCaption(Bmp& bmp, const Caption& t) {
 Bytes MakeTrueColourPicture(const Asset& a) {
     Bmp bmp(a.width, a.height, 24, a.soft && a.colourKey == 0 ? 0xFF000000u : BackgroundColour(a.colourKey));
     const std::vector<int> order = DrawOrder(a.cells);
+    std::vector<std::uint32_t> fills;
+    std::vector<bool> bands;
+    for (int i = 0; i < static_cast<int>(a.cells.size()); ++i) {
+        fills.push_back(CellFill(a, i));
+        bands.push_back(!IsSoftCell(a, i) && !a.calm && ToneOf(a, i) == Tone::Band);
+    }
     auto ink = [&](int i) {
         if (IsSoftCell(a, i)) return Dimmed(kInkLight, 96);
-        if (a.calm) return Shifted(CellFill(a, i), 0x14);
-        return IsDark(CellFill(a, i)) ? kInkLight : kInkDark;
+        if (a.calm) return Shifted(fills[i], 0x14);
+        return IsDark(fills[i]) ? kInkLight : kInkDark;
     };
     for (int i : order) {
         if (IsSoftCell(a, i))
             DrawSoftCell(bmp, a.cells[i], CellColour(a.colourBase + i));
+        else if (bands[i])
+            bmp.FillRect(a.cells[i].x, a.cells[i].y, a.cells[i].w, a.cells[i].h, fills[i]);
         else
-            DrawCell(bmp, a.cells[i], CellFill(a, i), a.calm ? Shifted(CellFill(a, i), -0x0C) : ink(i));
+            DrawCell(bmp, a.cells[i], fills[i], a.calm ? Shifted(fills[i], -0x0C) : ink(i));
     }
     // A picture whose cells say what they are needs no numbers; nor does a
-    // picture of one cell (a background).
+    // picture of one cell (a background), nor a band.
     const bool numbered = a.captions.empty();
     for (int i : order) {
         const CellRect& c = a.cells[i];
         const bool whole = c.x == 0 && c.y == 0 && c.w == a.width && c.h == a.height;
-        if (numbered && !whole) DrawCellNumber(bmp, c, NumberOf(a, i), ink(i));
-        if (!a.character.empty() && a.label < 0 && !IsSoftCell(a, i))
+        if (numbered && !whole && !bands[i]) DrawCellNumber(bmp, c, NumberOf(a, i), ink(i));
+        if (!a.character.empty() && !IsSoftCell(a, i))
             DrawText(bmp, {c.x + 1, c.y + 1, c.w - 2, std::min(c.h - 2, 24)}, a.character, 20, ink(i));
     }
     for (const Caption& t : a.captions) DrawCaption(bmp, t);
-    if (a.label >= 0) {
-        const std::uint32_t labelInk = a.cells.empty() || !IsDark(CellFill(a, 0)) ? kInkDark : kInkLight;
-        DrawLabel(bmp, a.label, labelInk);
-        if (!a.character.empty())
-            DrawText(bmp, {0, a.height / 8, a.width, a.height / 4}, a.character, 96, labelInk);
-    }
+    if (a.label >= 0)
+        DrawLabel(bmp, a.label, a.cells.empty() || !IsDark(fills[0]) ? kInkDark : kInkLight);
     return MakeBmp(bmp);
 }
 
-// Character pictures: every cell in its own palette index, its top part in
-// the team range, so that a colour table recolours the team parts only;
-// below that the character's name, and an arrow the way it faces.
+// What a small cell of a character shows of its name: the whole name where
+// it fits the box at a readable size, else its first three letters (which
+// tell every character of the roster apart).
+std::string ShortName(const std::string& name, const CellRect& box) {
+    constexpr int kReadable = 11;
+    if (FitTextHeight(name, box.w - 2, box.h - 2, 18) >= kReadable) return name;  // as DrawOutlinedText
+    return name.substr(0, 3);
+}
+
+// The palette index every cell of the character picture is filled with.
+int CellPaletteIndex(const Asset& a, int i) {
+    return a.roster >= 0 ? CharacterPaletteIndex(a.roster) : kPaletteCellFirst + i % (kTeamFirst - kPaletteCellFirst);
+}
+
+// Character pictures: every cell in the character's palette index, its top
+// part in the team range, so that a colour table recolours the team parts
+// only; below that the character's name, and an arrow the way it faces.
 Bytes MakePalettedPicture(const Asset& a) {
     Bmp bmp(a.width, a.height, 8, 0);
     for (int i = 0; i < 256; ++i) bmp.palette.push_back(CharacterPaletteEntry(i, -1));
@@ -1571,11 +1672,18 @@ Bytes MakePalettedPicture(const Asset& a) {
     // one (varolk's overlay pictures) covers it, number and all.
     for (int i : order) {
         const CellRect& c = a.cells[i];
-        const int fill = kPaletteCellFirst + i % (kTeamFirst - kPaletteCellFirst);
+        const int fill = CellPaletteIndex(a, i);
         const std::uint32_t ink = IsDark(CharacterPaletteEntry(fill, -1)) ? 2 : 1;
         DrawCell(bmp, c, static_cast<std::uint32_t>(fill), 1);
         const int band = std::max(1, (c.h - 2) / 4);
         bmp.FillRect(c.x + 1, c.y + 1, c.w - 2, band, static_cast<std::uint32_t>(kTeamFirst + i % teamShades));
+        // The small face: the name, or its first letters, below the team
+        // band, in place of a number.
+        if (i == a.faceCell) {
+            const CellRect box{c.x + 1, c.y + 1 + band, c.w - 2, c.h - 2 - band};
+            DrawOutlinedText(bmp, box, ShortName(a.character, box), 18, 2, 1);
+            continue;
+        }
         DrawCellNumber(bmp, c, NumberOf(a, i), ink, 3);
         // The name under the team band of a figure's cell (a companion's
         // small cell has no room for it), the arrow's tip across the
@@ -1724,10 +1832,77 @@ std::uint32_t CalmCellColour(int n) {
     return out;
 }
 
+std::uint32_t CharacterColour(int roster) {
+    // Spread for the eye: each the farthest, of mid-light colours, from
+    // those before it, so that the five of a group and any four of a match
+    // stand well apart.
+    static constexpr std::uint32_t kColours[30] = {
+        0xE05050, 0x40CFFF, 0x33CC33, 0x8F40FF, 0x2D7BB2, 0xE67EBA, 0xCCA633, 0x52CC99, 0xCC33A6, 0x8C8CFF,
+        0xFF66FF, 0xCC8770, 0x7DB262, 0x8A62B2, 0x70ADCC, 0xE639E6, 0xB2702D, 0x4070FF, 0xE65C8A, 0x39E664,
+        0x8CCC33, 0xFF8040, 0x409FFF, 0x2DB270, 0xA666FF, 0x2DA7B2, 0x33CCCC, 0x7080CC, 0xE65CCF, 0xB24774,
+    };
+    return 0xFF000000u | kColours[std::clamp(roster, 0, 29)];
+}
+
+namespace {
+
+// The smallest cell that holds the rectangle whole (the first of equals);
+// -1 for none.
+int SmallestCellHolding(const Asset& a, const CellRect& r) {
+    int best = -1;
+    for (std::size_t i = 0; i < a.cells.size(); ++i) {
+        const CellRect& c = a.cells[i];
+        const bool holds = r.x >= c.x && r.y >= c.y && r.x + r.w <= c.x + c.w && r.y + r.h <= c.y + c.h;
+        if (holds && (best < 0 || c.w * c.h < a.cells[best].w * a.cells[best].h)) best = static_cast<int>(i);
+    }
+    return best;
+}
+
+// The roster index whose colour cell i is in; -1 for none.
+int RosterOfCell(const Asset& a, int i) {
+    if (a.roster >= 0) return a.roster;
+    if (a.rosterCellFirst >= 0 && i >= a.rosterCellFirst && i < a.rosterCellFirst + 30) return i - a.rosterCellFirst;
+    return -1;
+}
+
+// A band's colour: a dark slate, apart from black, the pictures' grey
+// background and the calm scenery.
+constexpr std::uint32_t kBandColour = 0xFF1E2434;
+
+}  // namespace
+
+Tone ToneOf(const Asset& asset, int i) {
+    const CellRect& c = asset.cells[static_cast<std::size_t>(i)];
+    for (const CellTone& t : asset.tones)
+        if (t.at == c) return t.tone;
+    bool lit = false, dim = false, plain = false;
+    for (const Caption& t : asset.captions)
+        if (SmallestCellHolding(asset, t.at) == i) (t.look == Look::Lit ? lit : t.look == Look::Dim ? dim : plain) = true;
+    if (plain || lit == dim) return Tone::Own;
+    return lit ? Tone::Bright : Tone::Dark;
+}
+
 std::uint32_t CellFill(const Asset& asset, int i) {
     if (IsSoftCell(asset, i)) return SoftCellColour(asset.colourBase + i);
     if (asset.calm) return CalmCellColour(asset.colourBase + i);
-    return Dimmed(CellColour(asset.colourBase + i), static_cast<std::uint32_t>(asset.fillStrength));
+    if (const int roster = RosterOfCell(asset, i); roster >= 0) return CharacterColour(roster);
+    const std::uint32_t own = CellColour(asset.colourBase + i);
+    switch (ToneOf(asset, i)) {
+    case Tone::Bright: return Mixed(own, 0xFFFFFFFFu, 215);
+    case Tone::Dark: return Dimmed(own, 90);
+    case Tone::Band: return kBandColour;
+    case Tone::Own: break;
+    }
+    return Dimmed(own, static_cast<std::uint32_t>(asset.fillStrength));
+}
+
+std::uint32_t CellFillAt(const std::string& picture, const CellRect& at) {
+    for (const Asset& a : Manifest()) {
+        if (a.name != picture) continue;
+        for (std::size_t i = 0; i < a.cells.size(); ++i)
+            if (a.cells[i] == at) return CellFill(a, static_cast<int>(i));
+    }
+    return 0;
 }
 
 std::uint32_t BackgroundColour(std::uint32_t colourKey) {
@@ -1747,7 +1922,8 @@ std::uint32_t CharacterPaletteEntry(int index, int team) {
             c |= static_cast<std::uint32_t>(std::lround(((base >> shift) & 0xFF) * shade)) << shift;
         return c;
     }
-    if (index >= kPaletteCellFirst) return CellColour(index - kPaletteCellFirst);
+    if (index >= kPaletteCellFirst && index < kPaletteCellFirst + 30) return CharacterColour(index - kPaletteCellFirst);
+    if (index >= kPaletteCellFirst) return CellColour(index - kPaletteCellFirst);  // unused
     return 0xFF000000u | static_cast<std::uint32_t>(index) * 0x101010u;  // unused
 }
 

@@ -38,13 +38,27 @@ struct CellRect {
 
 // A short text laid over a picture: what a cell, or a piece of one, shows
 // on the screen ("Start", "Music volume").  The piece the game shows for a
-// choice taken is lit (framed), one for a choice not taken dim (greyed).
+// choice taken is lit (framed, its text led by a pointer), one for a choice
+// not taken dim (greyed).  A cell holding only lit texts is filled bright,
+// one holding only dim texts dark (Tone), so that a highlight drawn over
+// its plain line, or beside the choices not taken, is the brighter one.
 enum class Look { Plain, Lit, Dim };
 struct Caption {
     CellRect at;
     std::string text;
     Look look = Look::Plain;
     int maxHeight = 96;  // of the font, in pixels: the text is as large as fits up to this
+};
+
+// How a cell is filled beside its own colour: Own, Bright (a highlight, a
+// choice taken, a bar's fill), Dark (the plain line a highlight covers, a
+// choice not taken, a bar's background) or Band (a strip the screens draw
+// full width behind their lines, and the play area's frame: one dark slate
+// without outline or number, so that it reads as a backdrop, not a box).
+enum class Tone { Own, Bright, Dark, Band };
+struct CellTone {
+    CellRect at;
+    Tone tone;
 };
 
 struct Asset {
@@ -60,13 +74,26 @@ struct Asset {
     // rectangles the game reads beside them, recorded from headless runs of
     // the game (tools/lib/drawn_rects.inc).
     std::size_t listedCells = 0;
-    int colourBase = 0;  // cell i is filled with CellColour(colourBase + i)
+    int colourBase = 0;  // cell i's own colour is CellColour(colourBase + i) (its fill: CellFill)
     int label = -1;      // a large number drawn in the middle of the picture (-1: none)
     // Texts over the cells; a cell holding one shows no number.
     std::vector<Caption> captions;
-    // A character's pictures: its name, in every cell and large across a
-    // portrait, so that on the screen one can tell who is who.
+    // A character's pictures: its name, in every cell, so that on the
+    // screen one can tell who is who.
     std::string character;
+    // A character's own picture (its sprite sheets, card and portrait):
+    // every cell in the character's colour (CharacterColour), the sheets'
+    // and cards' team part aside.
+    int roster = -1;
+    // A picture of every character (chips, name plates, faces): cell
+    // rosterCellFirst + r in the colour of roster index r.
+    int rosterCellFirst = -1;
+    // The cell the screens show small (a card's small face): the name, or
+    // its first letters where the whole does not fit, instead of a number.
+    int faceCell = -1;
+    // Cells filled otherwise than by their own colour, beside those the
+    // captions make bright or dark (ToneOf).
+    std::vector<CellTone> tones;
     // Stage scenery: low-contrast cells (CalmCellColour) with faint
     // numbers, so that the players, effects and items stand out on them.
     bool calm = false;
@@ -141,6 +168,16 @@ bool GenerateDataSet(const std::string& folder, std::string& error);
 // n = 0..511.
 std::uint32_t CellColour(int n);
 
+// The one colour of roster index r (0..29) on every picture of it: its
+// sheets, card and small face, portrait, chip, name plate and face; thirty
+// clearly different mid-light colours, darker than any bright cell.
+std::uint32_t CharacterColour(int roster);
+
+// How cell i is filled: as the picture's tones say, else Bright when every
+// caption on it is lit, Dark when every one is dim, else Own (a caption
+// lies on the smallest cell that holds it whole).
+Tone ToneOf(const Asset& asset, int i);
+
 // Whether cell i of the picture is soft: as the recorded runs draw it
 // (Asset::drawnAdded), else as the manifest expects (SoftByDefault).
 bool IsSoftCell(const Asset& asset, int i);
@@ -156,21 +193,29 @@ std::uint32_t SoftCellColour(int n);
 // slate (every component within 0x34..0x54), never black.
 std::uint32_t CalmCellColour(int n);
 
-// The fill of cell i of a 24-bit picture: CellColour (at the picture's
-// fillStrength), SoftCellColour or CalmCellColour of colourBase + i, as the
-// picture and the cell are.
+// The fill of cell i of a picture: SoftCellColour or CalmCellColour of
+// colourBase + i for soft and calm cells; else the character's colour for a
+// character's cell; else by its tone: CellColour of colourBase + i (at the
+// picture's fillStrength), a bright or dark shade of it, or the band colour.
 std::uint32_t CellFill(const Asset& asset, int i);
+// The same, of the picture of that name and its cell at that rectangle (0,
+// which no fill is, when there is none); for tests that read the generated
+// pictures on the screen.
+std::uint32_t CellFillAt(const std::string& picture, const CellRect& at);
 
 // Colour of the area outside every cell: the key's colour, or dark grey
 // without a key.
 std::uint32_t BackgroundColour(std::uint32_t colourKey);
 
 // The 8-bit character palette.  Index 0 is magenta (the key), 1 and 2 the
-// outline and number colours, 16 + i the fill of cell i, and the team range
-// kTeamFirst..255 a ramp of shades: grey in the pictures themselves, the
-// team's colour in the colour table of team t.  team -1: the pictures' own.
+// outline and number colours, kPaletteCellFirst + r the colour of roster
+// index r (every cell of its pictures), and the team range kTeamFirst..255
+// a ramp of shades: grey in the pictures themselves, the team's colour in
+// the colour table of team t.  team -1: the pictures' own.
 constexpr int kPaletteCellFirst = 16;
 constexpr int kTeamFirst = 224;
+// The palette index of every cell of roster index r's sheets and card.
+constexpr int CharacterPaletteIndex(int roster) { return kPaletteCellFirst + roster; }
 // Sprite sheets and cards leave the top quarter of every cell (at least one
 // row below the outline) in the team range.
 std::uint32_t CharacterPaletteEntry(int index, int team);
