@@ -210,8 +210,13 @@ ProgrammeRun PlayProgramme(const ProgrammeScript& script, int maxTurns) {
     run.soundHash = 14695981039346656037ull;
     std::error_code ec;
     if (!std::filesystem::exists("data")) std::filesystem::create_directory_symlink(SharedDataSet(), "data", ec);
-    platform::headless::SetRasterising(false);
-    Person person(script);
+    platform::headless::SetRasterising(script.rasterising);
+    auto person = std::make_unique<Person>(script);
+    int played = 0;
+    bool firstMenu = true;
+    // The titles of the programmes before the one being played, but the
+    // title it started from.
+    std::ptrdiff_t titlesBefore = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(
         script.frameLog.empty() ? nullptr : std::fopen(script.frameLog.c_str(), "w"), &std::fclose);
     int lastPresented = platform::headless::PresentedFrameCount();
@@ -238,10 +243,23 @@ ProgrammeRun PlayProgramme(const ProgrammeScript& script, int maxTurns) {
             std::fprintf(log.get(), "%d %d %d %016llx\n", run.frames, manager->sceneId,
                          manager->scene ? manager->scene->subState : -1, static_cast<unsigned long long>(own));
         }
-        person.OnFrame(manager->scene, std::count(run.scenes.begin(), run.scenes.end(), 2) >= 2);
-        if (person.backAtTheMenu && !closed) {
-            closed = true;
-            platform::headless::PostWindowClose();
+        const std::ptrdiff_t titles = std::count(run.scenes.begin(), run.scenes.end(), 2);
+        person->OnFrame(manager->scene, titles - titlesBefore >= 2);
+        const auto* title = dynamic_cast<const TitleScene*>(manager->scene);
+        if (firstMenu && title && title->subState == TitleScene::kMenu) {
+            firstMenu = false;
+            if (script.atMenu) script.atMenu(0);
+        }
+        if (person->backAtTheMenu && !closed) {
+            ++played;
+            if (script.atMenu) script.atMenu(played);
+            if (played < script.programmes) {
+                titlesBefore = titles - 1;
+                person = std::make_unique<Person>(script);
+            } else {
+                closed = true;
+                platform::headless::PostWindowClose();
+            }
         }
     };
     run.result = RunGame(game);
