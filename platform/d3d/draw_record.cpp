@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -87,6 +88,42 @@ std::vector<const Draw*> DrawnFrame::Untextured() const {
     for (const Draw& d : draws)
         if (!d.Textured()) found.push_back(&d);
     return found;
+}
+
+namespace {
+
+// A word at a time: the hash is taken over some million draws.
+void Mix(std::uint64_t& hash, std::uint64_t value) {
+    hash = (hash ^ value) * 1099511628211ull;
+    hash ^= hash >> 29;
+}
+
+std::uint64_t Bits(float f) {
+    std::uint32_t u = 0;
+    static_assert(sizeof u == sizeof f);
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+}  // namespace
+
+void MixDrawnFrame(std::uint64_t& hash, const DrawnFrame& frame) {
+    Mix(hash, static_cast<std::uint64_t>(frame.number));
+    for (D3DCOLOR c : frame.clears) Mix(hash, c);
+    for (const Draw& d : frame.draws) {
+        for (char ch : d.textureName) Mix(hash, static_cast<unsigned char>(ch));
+        Mix(hash, static_cast<std::uint64_t>(d.textureWidth) << 32 | static_cast<std::uint32_t>(d.textureHeight));
+        for (const DrawnVertex& v : d.vertices) {
+            Mix(hash, Bits(v.x) << 32 | Bits(v.y));
+            Mix(hash, Bits(v.z) << 32 | v.colour);
+            Mix(hash, Bits(v.u) << 32 | Bits(v.v));
+        }
+        Mix(hash, static_cast<std::uint64_t>(d.blend) | static_cast<std::uint64_t>(d.srcBlend) << 8 |
+                      static_cast<std::uint64_t>(d.destBlend) << 16 | static_cast<std::uint64_t>(d.alphaTest) << 24 |
+                      static_cast<std::uint64_t>(d.alphaFunc) << 32 | static_cast<std::uint64_t>(d.alphaRef) << 40);
+        Mix(hash, static_cast<std::uint64_t>(d.zEnable) | static_cast<std::uint64_t>(d.zWrite) << 8 |
+                      static_cast<std::uint64_t>(d.zFunc) << 16 | static_cast<std::uint64_t>(d.linearFilter) << 24);
+    }
 }
 
 DrawnFrame LastDrawnFrame() {
