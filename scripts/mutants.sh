@@ -20,6 +20,8 @@ list=${1:?usage: scripts/mutants.sh LIST [build folder] [shards]}
 build=${2:-"$root/build/test"}
 shards=${3:-$(nproc)}
 cd "$root"
+# Absolute, as each shard runs from the test program's own folder.
+build=$(cd "$build" && pwd) || exit 2
 
 backup=""
 file=""
