@@ -162,6 +162,11 @@ void SpriteRenderer::BuildSpriteQuad(SpriteCorner out[4], const SpriteSource& s,
         out[0].v = out[1].v = top + dv;
         out[2].v = out[3].v = top;
     }
+    if (!t) {  // the four corners at the one depth
+        const float d = SpriteDepth(z, farZ);
+        for (int i = 0; i < 4; ++i) out[i].depth = d;
+        return;
+    }
     for (int i = 0; i < 4; ++i) out[i].depth = SpriteDepth(depth[i], farZ);
 }
 

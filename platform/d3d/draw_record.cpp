@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include "platform/host/host.h"
@@ -178,24 +180,42 @@ std::string EntryNameOf(const void* data, std::size_t size) {
     return {};
 }
 
+// The vertices are kept as given: the record's vertex is the fan's, field
+// for field.
+static_assert(sizeof(headless::DrawnVertex) == sizeof(RasterVertex) && std::is_trivially_copyable_v<RasterVertex> &&
+              std::is_trivially_copyable_v<headless::DrawnVertex>);
+static_assert(offsetof(headless::DrawnVertex, x) == offsetof(RasterVertex, x) &&
+              offsetof(headless::DrawnVertex, y) == offsetof(RasterVertex, y) &&
+              offsetof(headless::DrawnVertex, z) == offsetof(RasterVertex, z) &&
+              offsetof(headless::DrawnVertex, colour) == offsetof(RasterVertex, diffuse) &&
+              offsetof(headless::DrawnVertex, u) == offsetof(RasterVertex, u) &&
+              offsetof(headless::DrawnVertex, v) == offsetof(RasterVertex, v));
+
 void RecordDraw(const RasterVertex* fan, std::size_t count, const PixelState& state, const Texture* texture) {
     if (!headless::Recording()) return;
     if (g_pendingDraws == g_pending.draws.size()) g_pending.draws.emplace_back();
     headless::Draw& d = g_pending.draws[g_pendingDraws++];
-    if (texture) {
-        d.texture = texture->Serial();
-        d.textureName = texture->EntryName();
-        d.textureWidth = texture->Level0().Width();
-        d.textureHeight = texture->Level0().Height();
-    } else {
-        d.texture = 0;
-        d.textureName.clear();
-        d.textureWidth = 0;
-        d.textureHeight = 0;
+    // A slot an earlier frame drew with the same texture (no other texture
+    // of the run has its serial; none, 0) already holds its name and size.
+    const std::uint64_t serial = texture ? texture->Serial() : 0;
+    if (d.texture != serial) {
+        d.texture = serial;
+        if (texture) {
+            d.textureName = texture->EntryName();
+            d.textureWidth = texture->Level0().Width();
+            d.textureHeight = texture->Level0().Height();
+        } else {
+            d.textureName.clear();
+            d.textureWidth = 0;
+            d.textureHeight = 0;
+        }
     }
-    d.vertices.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-        d.vertices[i] = headless::DrawnVertex{fan[i].x, fan[i].y, fan[i].z, fan[i].diffuse, fan[i].u, fan[i].v};
+    if (d.vertices.size() != count) d.vertices.resize(count);
+    void* to = d.vertices.data();
+    if (count == 4)  // a sprite: copied in a few moves
+        std::memcpy(to, fan, 4 * sizeof(RasterVertex));
+    else
+        std::memcpy(to, fan, count * sizeof(RasterVertex));
     d.blend = state.blend;
     d.srcBlend = state.srcBlend;
     d.destBlend = state.destBlend;

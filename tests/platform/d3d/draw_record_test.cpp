@@ -180,6 +180,39 @@ TEST_F(DrawRecordTest, AFrameKeepsNothingOfTheFramesBeforeIt) {
     parts->Release();
 }
 
+// The record's storage serves frame after frame; a draw names the texture
+// it was drawn with, whatever the draw kept there before had.  Each texture
+// is drawn in two frames running, so that it meets the storage of both the
+// frame before it and the one before that.
+TEST_F(DrawRecordTest, EachDrawNamesItsOwnTextureWhateverWasDrawnThereBefore) {
+    IDirect3DTexture9* parts = NamedTexture("parts.bmp");
+    IDirect3DTexture9* other = MakeTexture(2, 2, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
+    ASSERT_TRUE(parts && other);
+    platform::headless::SetRasterising(false);
+    const struct {
+        IDirect3DTexture9* texture;
+        const char* name;
+        int width, height;
+    } kFrames[] = {{parts, "parts.bmp", 4, 2}, {other, "", 2, 2}, {nullptr, "", 0, 0}, {parts, "parts.bmp", 4, 2},
+                   {nullptr, "", 0, 0},        {other, "", 2, 2}, {parts, "parts.bmp", 4, 2}};
+    for (const auto& f : kFrames)
+        for (int twice = 0; twice < 2; ++twice) {
+            device->SetTexture(0, f.texture);
+            ASSERT_EQ(Fan(Quad(0, 0, 2, 2, 0, 0xFFFFFFFF)), D3D_OK);
+            ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+            const DrawnFrame frame = LastDrawnFrame();
+            ASSERT_EQ(frame.draws.size(), 1u);
+            const auto& d = frame.draws[0];
+            EXPECT_EQ(d.Textured(), f.texture != nullptr) << f.name << ' ' << f.width;
+            EXPECT_EQ(d.textureName, f.name);
+            EXPECT_EQ(d.textureWidth, f.width) << f.name;
+            EXPECT_EQ(d.textureHeight, f.height) << f.name;
+        }
+    device->SetTexture(0, nullptr);
+    parts->Release();
+    other->Release();
+}
+
 TEST_F(DrawRecordTest, WithoutRasterisingEveryCallIsCheckedAndRecordedButNothingIsDrawn) {
     ClearAll(0xFF000000);
     platform::headless::SetRasterising(false);
