@@ -9,12 +9,16 @@
 // by design (the character pictures' portraits, loaded at the first title
 // and kept) is in use from then on; after that the heap should stay flat.
 //
-//   build/release/bench/programme_memory_bench [--programmes=N] [--group=0|1] [--rasterising]
+//   build/release/bench/programme_memory_bench [--programmes=N] [--group=0|1] [--rasterising] [--trim]
 //
 // --group: the person's group (0, the default, earns the ending; 1 goes from
 // the staff roll back to the title).  --rasterising draws every picture, as
 // the game on a display does, so that the resident memory is nearer what a
 // player sees; without it only the draw record is kept (a little quicker).
+// --trim: at each title, once the figures are taken, asks the allocator to
+// give back what is free (malloc_trim) and prints the resident memory then:
+// what of the resident memory is only the allocator's store of freed pages.
+// The resident memory at the later titles is then no longer a player's.
 // The title's portrait loader is waited for before each figure.
 //
 // Build it without the sanitisers (the release build with -DHM_BENCH=ON):
@@ -57,6 +61,8 @@ Memory Measure() {
     return m;
 }
 
+bool g_trim = false;
+
 bool Flag(const char* arg, const char* name, int& value) {
     const std::size_t n = std::strlen(name);
     if (std::strncmp(arg, name, n) != 0) return false;
@@ -73,6 +79,7 @@ int main(int argc, char** argv) {
         bool known = Flag(argv[i], "--programmes=", script.programmes) && script.programmes > 0;
         known = known || (Flag(argv[i], "--group=", script.group) && (script.group == 0 || script.group == 1));
         if (std::strcmp(argv[i], "--rasterising") == 0) known = script.rasterising = true;
+        if (std::strcmp(argv[i], "--trim") == 0) known = g_trim = true;
         if (!known) {
             std::fprintf(stderr, "unknown argument %s\n", argv[i]);
             return 2;
@@ -118,6 +125,10 @@ int main(int argc, char** argv) {
         if (played > 1)
             std::printf("   (%+.1f, %+.1f, %+.1f MiB)", m.heap - first.heap, m.resident - first.resident,
                         kept - firstKept);
+        if (g_trim) {
+            malloc_trim(0);
+            std::printf("   trimmed: resident %.1f MiB", Measure().resident);
+        }
         std::printf("\n");
         std::fflush(stdout);
     };
