@@ -153,7 +153,11 @@ void SpriteRenderer::BuildSpriteQuad(SpriteCorner out[4], const SpriteSource& s,
         if (t->pivotFlags & 2) py += h / 2.0f;
         if (t->pivotFlags & 4) py += h;
         const float ox = t->offsetX * sx, oy = t->offsetY * sy;
-        const float c = std::cos(t->angle), sn = std::sin(t->angle), tilt = std::sin(t->tilt);
+        // Unturned or untilted (about half of a fight's transforms): cos 0 is 1
+        // and sin of a zero is that zero, sign and all, without asking the library.
+        const bool turned = t->angle != 0.0f;
+        const float c = turned ? std::cos(t->angle) : 1.0f, sn = turned ? std::sin(t->angle) : t->angle;
+        const float tilt = t->tilt != 0.0f ? std::sin(t->tilt) : t->tilt;
         for (int i = 0; i < 4; ++i) {
             const float dx = cornerX[i], dy = cornerY[i];
             if (t->order & 1) {
