@@ -3,7 +3,8 @@
 # of them a test program notices.  Each change is applied to a copy-kept
 # source file, the named test program is rebuilt and run (in shards, side by
 # side, stopping at the first failure), and the file is put back byte for
-# byte, whatever happens.
+# byte, whatever happens (with a new time, so that no object built from the
+# change outlives it).
 #
 # Usage: scripts/mutants.sh LIST [build folder] [shards]
 #   build folder: an already configured build (default build/test)
@@ -27,7 +28,10 @@ backup=""
 file=""
 restore() {
   if [[ -n $backup && -f $backup ]]; then
-    cp -p "$backup" "$file"
+    # The bytes as they were, but a time of now: the objects built from the
+    # change are older, so the next build makes them again from the file.
+    cp "$backup" "$file"
+    touch "$file"
     rm -f "$backup"
   fi
   backup=""
