@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -635,6 +636,20 @@ private:
     // colour, (0, 0) without texture coordinates (at 0: none).
     static void ReadVertices(const unsigned char* bytes, UINT stride, UINT diffuseAt, UINT uvAt, RasterVertex* out,
                              std::size_t count) {
+        static_assert(offsetof(RasterVertex, y) == 4 && offsetof(RasterVertex, z) == 8 &&
+                      offsetof(RasterVertex, diffuse) == 12 && offsetof(RasterVertex, u) == 16 &&
+                      offsetof(RasterVertex, v) == 20 && sizeof(RasterVertex) == 24);
+        if (diffuseAt == 16 && uvAt == 20) {
+            // Position, rhw, colour, texture coordinates (every sprite): the
+            // position's three floats, then the colour and coordinates as
+            // they lie.
+            for (std::size_t i = 0; i < count; ++i, bytes += stride) {
+                auto* to = reinterpret_cast<unsigned char*>(out + i);
+                std::memcpy(to, bytes, 12);
+                std::memcpy(to + 12, bytes + 16, 12);
+            }
+            return;
+        }
         for (std::size_t i = 0; i < count; ++i, bytes += stride) {
             RasterVertex& v = out[i];
             std::memcpy(&v.x, bytes, 4);
