@@ -4,29 +4,36 @@
 // players of the characters that fill the arena most (lufti's whirlwind and
 // waves, sovek's shots, beams and seals, tolven's volleys and beam,
 // lorvanthe's column and rocks) from its intro to its results, the program
-// starting it in place of the title.  Each is run rasterising, without
-// rasterising, and without rasterising or the headless host's recording (no
-// draw record and no mixed audio kept: the program alone, its sounds still
-// played and their cursors still moving); prints the frames per second and
-// their ratio to real time (60 frames a second).  Each run has a process of
-// its own, as the program's single instances live once per process.  The
-// fight is timed once the title's portrait loader has finished, so that only
-// the fight runs.
+// starting it in place of the title, played again from its load in place of
+// the score until the run's fights are done (one rasterising, 20 otherwise:
+// about a second of frames; a fight is 3200).  Each is run rasterising,
+// without rasterising, and without rasterising or the headless host's
+// recording (no draw record and no mixed audio kept: the program alone, its
+// sounds still played and their cursors still moving); prints the frames per
+// second of the median run and their ratio to real time (60 frames a
+// second), and the ratios of the slowest and the quickest run.  Each run has
+// a process of its own, as the program's single instances live once per
+// process.  The fights are timed once the title's portrait loader has
+// finished, so that only the fights run, and only their frames from the
+// first after the load to the last of the results are timed.
 //
 //   build/release/bench/headless_run_bench [title|fight] [--mode=rasterising|recording|unrecorded] [--runs=N]
-//                                          [--hashes]
+//                                          [--fights=N] [--hashes]
 //
+// --runs: runs of each (5).  --fights: fights a run.
 // --hashes: the rasterising runs also print a hash of every picture they
-// present, in order, and the runs with recording one of the sound they mixed
-// (a change that alters one pixel or one sample shows there); their times
-// then count the hashing too.
+// present, in order, and the runs with recording one of every presented
+// frame's draw record and one of the sound they mixed (a change that alters
+// one pixel, one draw or one sample shows there); their times then count the
+// hashing too.  Runs that do not repeat each other are said.
 //
 // Under callgrind (`valgrind --tool=callgrind --instr-atstart=no`) only the
 // timed frames are counted: instruction counts that hold whatever the load
-// of the machine.
+// of the machine (`--fights=1 --runs=1` for one fight's).
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +56,7 @@
 #include "foundation/app_window.h"
 #include "foundation/game_info.h"
 #include "foundation/scene_manager.h"
+#include "foundation/stream_sound.h"
 #include "frontend/chara_graphic_cache.h"
 #include "frontend/title_scene.h"
 #include "match/kakutou_scene.h"
@@ -65,7 +73,7 @@
 namespace {
 
 constexpr int kMenuFrames = 1500;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr DWORD kLoaderWaitMs = 60000;
 constexpr int kFightRosters[4] = {27, 16, 1, 8};  // lufti, sovek, tolven, lorvanthe
 constexpr unsigned kFightSeed = 77;
@@ -74,6 +82,7 @@ struct Figures {
     int frames = 0;
     double seconds = 0;
     std::uint64_t pictures = 0;  // with --hashes: of every picture presented
+    std::uint64_t draws = 0;     // of every presented frame's draw record
     std::uint64_t sound = 0;     // and of the sound mixed
 };
 
@@ -90,15 +99,20 @@ std::uint64_t SoundHash() {
     return hash;
 }
 
-// Takes the picture presented last into `hash` once per presented frame.
-class PictureHash {
+// With --hashes, takes the picture presented last (when rasterising) and its
+// draw record (when recording) into the hashes once per presented frame.
+class FrameHashes {
 public:
-    void Take(std::uint64_t& hash) {
+    void Take() {
         if (!g_hashes || platform::headless::PresentedFrameCount() == taken_) return;
         taken_ = platform::headless::PresentedFrameCount();
-        const platform::headless::PresentedFrame frame = platform::headless::LastPresentedFrame();
-        for (std::uint32_t pixel : frame.pixels) HashWord(hash, pixel);
+        if (platform::headless::Rasterising())
+            for (std::uint32_t pixel : platform::headless::LastPresentedFrame().pixels) HashWord(pictures, pixel);
+        if (platform::headless::Recording()) platform::headless::MixDrawnFrame(draws, platform::headless::LastDrawnFrame());
     }
+
+    std::uint64_t pictures = kHashStart;
+    std::uint64_t draws = kHashStart;
 
 private:
     int taken_ = 0;
@@ -134,10 +148,9 @@ Figures RunTitle(Mode mode) {
     int startFrame = 0;
     int menuStart = -1;
     bool timing = false;
-    std::uint64_t hash = kHashStart;
-    PictureHash pictures;
+    FrameHashes hashes;
     platform::headless::SetTurnHook([&] {
-        if (timing) pictures.Take(hash);
+        if (timing) hashes.Take();
         auto* title = dynamic_cast<TitleScene*>(GetSceneManager()->scene);
         if (!title) return;
         if (!timing && title->subState == TitleScene::kIntro) {
@@ -157,7 +170,8 @@ Figures RunTitle(Mode mode) {
     WinMain(GetModuleHandleA(nullptr), nullptr, empty, SW_SHOWNORMAL);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     HM_TIMED_STOP();
-    return Figures{platform::headless::PresentedFrameCount() - startFrame, seconds, hash, SoundHash()};
+    return Figures{platform::headless::PresentedFrameCount() - startFrame, seconds, hashes.pictures, hashes.draws,
+                   SoundHash()};
 }
 
 
@@ -182,20 +196,31 @@ void SetUpFight() {
     hm::srand(kFightSeed);
 }
 
+int g_fights = 0;  // fights a run, 0 for the mode's own number
+
+// Fights a run: enough for a second or so of timed frames (a fight is 3200
+// frames), one where the pictures are drawn.
+int FightsOf(Mode mode) {
+    if (g_fights > 0) return g_fights;
+    return mode == Mode::Rasterising ? 1 : 20;
+}
+
 // Inside the child: the program with the fight in place of the title, timed
 // from the fight's first frame after its load until it has left for the
-// score; a key once the results wait for one, and the program ends there.
+// score (a key once the results wait for one); then the same fight again,
+// from its load, in place of the score, until the run's fights are done,
+// and the program ends there.  Only the fights' frames are timed.
 Figures RunFight(Mode mode) {
     StartHeadless(mode);
     using Clock = std::chrono::steady_clock;
     Clock::time_point start{};
     int startFrame = -1;
+    int fightsLeft = FightsOf(mode);
     bool begun = false, over = false;
     Figures figures;
-    std::uint64_t hash = kHashStart;
-    PictureHash pictures;
+    FrameHashes hashes;
     platform::headless::SetTurnHook([&] {
-        if (startFrame >= 0 && !over) pictures.Take(hash);
+        if (startFrame >= 0) hashes.Take();
         SceneManager* manager = GetSceneManager();
         if (!begun) {
             if (!dynamic_cast<TitleScene*>(manager->scene)) return;
@@ -221,20 +246,38 @@ Figures RunFight(Mode mode) {
             return;
         }
         if (manager->sceneId == 9 || startFrame < 0) return;
-        figures = {platform::headless::PresentedFrameCount() - startFrame,
-                   std::chrono::duration<double>(Clock::now() - start).count(), hash};
+        figures.frames += platform::headless::PresentedFrameCount() - startFrame;
+        figures.seconds += std::chrono::duration<double>(Clock::now() - start).count();
         HM_TIMED_STOP();
-        over = true;
+        startFrame = -1;
         platform::headless::SetKey(DIK_Z, false);
+        if (--fightsLeft > 0) {
+            // The fanfare the score would have taken over, released as it
+            // would release it.
+            ReleaseStream(manager->handedOnStream);
+            manager->handedOnStream = nullptr;
+            manager->sceneId = 9;
+            SetUpFight();
+            return;
+        }
+        over = true;
         PostQuitMessage(0);
     });
     static char empty[] = "";
     WinMain(GetModuleHandleA(nullptr), nullptr, empty, SW_SHOWNORMAL);
+    figures.pictures = hashes.pictures;
+    figures.draws = hashes.draws;
     figures.sound = SoundHash();
     return figures;
 }
 
 using Run = Figures (*)(Mode mode);
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 Figures RunInChild(const std::string& data, Run run, Mode mode) {
     char pattern[] = "/tmp/hmbench-run-XXXXXX";
@@ -281,6 +324,10 @@ int main(int argc, char** argv) {
             if (std::strncmp(argv[i], "--mode=", 7) == 0 && std::strcmp(argv[i] + 7, kModeArguments[m]) == 0)
                 known = modeWanted[m] = true;
         if (std::strcmp(argv[i], "--hashes") == 0) known = g_hashes = true;
+        if (std::strncmp(argv[i], "--fights=", 9) == 0) {
+            g_fights = std::atoi(argv[i] + 9);
+            known = g_fights > 0;
+        }
         if (std::strncmp(argv[i], "--runs=", 7) == 0) {
             runs = std::atoi(argv[i] + 7);
             known = runs > 0;
@@ -308,34 +355,55 @@ int main(int argc, char** argv) {
         Run run;
     } kRunsOf[] = {
         {"The title's intro and " + std::to_string(kMenuFrames) + " menu frames", RunTitle},
-        {"A fight of four computer players (lufti, sovek, tolven, lorvanthe) from its intro to its results",
+        {"A fight of four computer players (lufti, sovek, tolven, lorvanthe) from its intro to its results, " +
+             (g_fights > 0 ? std::to_string(g_fights) + " a run"
+                           : "one a run rasterising, " + std::to_string(FightsOf(Mode::Recording)) + " otherwise"),
          RunFight},
     };
     for (int p = 0; p < 2; ++p) {
         if (!wanted[p]) continue;
         const auto& program = kRunsOf[p];
-        std::printf("%s on the headless backend, best of %d runs\n", program.what.c_str(), runs);
+        std::printf("%s on the headless backend: the median of %d runs (the lowest to the highest)\n",
+                    program.what.c_str(), runs);
         for (int m = 0; m < 3; ++m) {
             if (!modeWanted[m]) continue;
             const Mode mode = kModes[m];
-            Figures best;
+            std::vector<Figures> done;
+            bool same = true;
             for (int run = 0; run < runs; ++run) {
                 const Figures f = RunInChild(data, program.run, mode);
-                if (f.frames > 0 && (best.frames == 0 || f.seconds < best.seconds)) best = f;
+                if (f.frames <= 0) continue;
+                if (!done.empty())
+                    same = same && f.frames == done[0].frames && f.pictures == done[0].pictures &&
+                           f.draws == done[0].draws && f.sound == done[0].sound;
+                done.push_back(f);
             }
-            if (best.frames == 0) {
-                std::printf("%-33s the run failed\n", NameOf(mode));
+            if (done.empty()) {
+                std::printf("%-33s the runs failed\n", NameOf(mode));
                 status = 1;
                 continue;
             }
-            const double fps = best.frames / best.seconds;
-            std::printf("%-33s %6d frames in %7.3f s: %9.0f frames/s, %7.1f x real time", NameOf(mode),
-                        best.frames, best.seconds, fps, fps / 60.0);
+            std::vector<double> fps, seconds;
+            for (const Figures& f : done) {
+                fps.push_back(f.frames / f.seconds);
+                seconds.push_back(f.seconds);
+            }
+            std::sort(fps.begin(), fps.end());
+            const double median = Median(fps);
+            std::printf("%-33s %6d frames a run, %6.3f s: %9.0f frames/s, %7.1f x real time (%.0f to %.0f)",
+                        NameOf(mode), done[0].frames, Median(seconds), median, median / 60.0, fps.front() / 60.0,
+                        fps.back() / 60.0);
             if (g_hashes && mode == Mode::Rasterising)
-                std::printf(", pictures %016llx", static_cast<unsigned long long>(best.pictures));
+                std::printf(", pictures %016llx", static_cast<unsigned long long>(done[0].pictures));
             if (g_hashes && mode != Mode::Unrecorded)
-                std::printf(", sound %016llx", static_cast<unsigned long long>(best.sound));
+                std::printf(", draws %016llx, sound %016llx", static_cast<unsigned long long>(done[0].draws),
+                            static_cast<unsigned long long>(done[0].sound));
             std::printf("\n");
+            if (done.size() < static_cast<std::size_t>(runs) || !same) {
+                std::printf("%-33s %zu of %d runs failed%s\n", "", runs - done.size(), runs,
+                            same ? "" : "; the runs did not repeat each other");
+                status = 1;
+            }
         }
     }
     std::error_code ec;

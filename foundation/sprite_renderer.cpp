@@ -15,6 +15,46 @@ float SpriteDepth(float z, float farZ) {
     return 1.0f - z / farZ;
 }
 
+// BuildSpriteQuad without a transform: the same sums in the same order, on
+// the two edges of each axis.
+void BuildPlainQuad(SpriteCorner out[4], const SpriteSource& s, float x, float y, float z, int flags, float farZ) {
+    const float w = s.srcW, h = s.srcH;
+    float x0 = x + 0.0f, x1 = x + w;
+    float y0 = y + 0.0f, y1 = y + h;
+    x0 -= 0.5f;
+    x1 -= 0.5f;
+    y0 -= 0.5f;
+    y1 -= 0.5f;
+    if (flags & DRAW_CENTER_X) {
+        const float half = w * 1.0f / 2.0f;
+        x0 -= half;
+        x1 -= half;
+    }
+    if (flags & DRAW_CENTER_Y) {
+        const float half = h * 1.0f / 2.0f;
+        y0 -= half;
+        y1 -= half;
+    }
+    if (flags & DRAW_BOTTOM) {
+        const float whole = h * 1.0f;
+        y0 -= whole;
+        y1 -= whole;
+    }
+    if (flags & DRAW_MIRROR_X) std::swap(x0, x1);
+
+    const float texW = static_cast<float>(static_cast<unsigned>(s.texWidth));
+    const float texH = static_cast<float>(static_cast<unsigned>(s.texHeight));
+    const float left = s.srcX / texW, top = s.srcY / texH;
+    const float du = s.srcW / texW, dv = s.srcH / texH;
+    float v0 = top, v1 = top + dv;
+    if (flags & DRAW_MIRROR_Y) std::swap(v0, v1);
+    const float depth = SpriteDepth(z, farZ);
+    out[0] = SpriteCorner{x0, y0, depth, left, v0};
+    out[1] = SpriteCorner{x1, y0, depth, left + du, v0};
+    out[2] = SpriteCorner{x1, y1, depth, left + du, v1};
+    out[3] = SpriteCorner{x0, y1, depth, left, v1};
+}
+
 }  // namespace
 
 bool SpriteRenderer::InitRenderState(IDirect3DDevice9* device) {
@@ -80,6 +120,7 @@ void SpriteRenderer::SetBlendMode(IDirect3DDevice9* device, int mode) {
 
 void SpriteRenderer::BuildSpriteQuad(SpriteCorner out[4], const SpriteSource& s, float x, float y, float z,
                                      const SpriteTransform* t, int flags) {
+    if (!t) return BuildPlainQuad(out, s, x, y, z, flags, farZ);
     const float w = s.srcW, h = s.srcH;
     const float cornerX[4] = {0.0f, w, w, 0.0f};
     const float cornerY[4] = {0.0f, 0.0f, h, h};
@@ -112,7 +153,11 @@ void SpriteRenderer::BuildSpriteQuad(SpriteCorner out[4], const SpriteSource& s,
         if (t->pivotFlags & 2) py += h / 2.0f;
         if (t->pivotFlags & 4) py += h;
         const float ox = t->offsetX * sx, oy = t->offsetY * sy;
-        const float c = std::cos(t->angle), sn = std::sin(t->angle), tilt = std::sin(t->tilt);
+        // Unturned or untilted (about half of a fight's transforms): cos 0 is 1
+        // and sin of a zero is that zero, sign and all, without asking the library.
+        const bool turned = t->angle != 0.0f;
+        const float c = turned ? std::cos(t->angle) : 1.0f, sn = turned ? std::sin(t->angle) : t->angle;
+        const float tilt = t->tilt != 0.0f ? std::sin(t->tilt) : t->tilt;
         for (int i = 0; i < 4; ++i) {
             const float dx = cornerX[i], dy = cornerY[i];
             if (t->order & 1) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -578,27 +579,12 @@ public:
         if (stride < size) return D3DERR_INVALIDCALL;
 
         PixelState st = CurrentPixelState();
-        const auto* bytes = static_cast<const unsigned char*>(vertices);
-        auto read = [&](UINT index) {
-            const unsigned char* at = bytes + static_cast<std::size_t>(index) * stride;
-            RasterVertex v{};
-            std::memcpy(&v.x, at, 4);
-            std::memcpy(&v.y, at + 4, 4);
-            std::memcpy(&v.z, at + 8, 4);
-            v.diffuse = 0xFFFFFFFFu;
-            if (fvf_ & D3DFVF_DIFFUSE) std::memcpy(&v.diffuse, at + diffuseAt, 4);
-            if (fvf_ & D3DFVF_TEX1) {
-                std::memcpy(&v.u, at + uvAt, 4);
-                std::memcpy(&v.v, at + uvAt + 4, 4);
-            }
-            return v;
-        };
         // A sprite's four corners need no allocation.
         const std::size_t count = static_cast<std::size_t>(primitiveCount) + 2;
         RasterVertex few[4];
         std::vector<RasterVertex> many(count > 4 ? count : 0);
         RasterVertex* corners = count > 4 ? many.data() : few;
-        for (std::size_t i = 0; i < count; ++i) corners[i] = read(static_cast<UINT>(i));
+        ReadVertices(static_cast<const unsigned char*>(vertices), stride, diffuseAt, uvAt, corners, count);
         const Texture* texture = ours_[0];
         if (host::Current().windows.RecordsDraws()) {
             RecordDraw(corners, count, st, texture);
@@ -646,6 +632,40 @@ public:
     }
 
 private:
+    // The fan's vertices as the rasteriser takes them: white without a
+    // colour, (0, 0) without texture coordinates (at 0: none).
+    static void ReadVertices(const unsigned char* bytes, UINT stride, UINT diffuseAt, UINT uvAt, RasterVertex* out,
+                             std::size_t count) {
+        static_assert(offsetof(RasterVertex, y) == 4 && offsetof(RasterVertex, z) == 8 &&
+                      offsetof(RasterVertex, diffuse) == 12 && offsetof(RasterVertex, u) == 16 &&
+                      offsetof(RasterVertex, v) == 20 && sizeof(RasterVertex) == 24);
+        if (diffuseAt == 16 && uvAt == 20) {
+            // Position, rhw, colour, texture coordinates (every sprite): the
+            // position's three floats, then the colour and coordinates as
+            // they lie.
+            for (std::size_t i = 0; i < count; ++i, bytes += stride) {
+                auto* to = reinterpret_cast<unsigned char*>(out + i);
+                std::memcpy(to, bytes, 12);
+                std::memcpy(to + 12, bytes + 16, 12);
+            }
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i, bytes += stride) {
+            RasterVertex& v = out[i];
+            std::memcpy(&v.x, bytes, 4);
+            std::memcpy(&v.y, bytes + 4, 4);
+            std::memcpy(&v.z, bytes + 8, 4);
+            v.diffuse = 0xFFFFFFFFu;
+            if (diffuseAt) std::memcpy(&v.diffuse, bytes + diffuseAt, 4);
+            v.u = 0;
+            v.v = 0;
+            if (uvAt) {
+                std::memcpy(&v.u, bytes + uvAt, 4);
+                std::memcpy(&v.v, bytes + uvAt + 4, 4);
+            }
+        }
+    }
+
     void ApplyParameters(const D3DPRESENT_PARAMETERS& p) {
         const int w = static_cast<int>(p.BackBufferWidth), h = static_cast<int>(p.BackBufferHeight);
         backBuffer_.Resize(w, h);

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <deque>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include "platform/host/host.h"
@@ -89,6 +92,42 @@ std::vector<const Draw*> DrawnFrame::Untextured() const {
     return found;
 }
 
+namespace {
+
+// A word at a time: the hash is taken over some million draws.
+void Mix(std::uint64_t& hash, std::uint64_t value) {
+    hash = (hash ^ value) * 1099511628211ull;
+    hash ^= hash >> 29;
+}
+
+std::uint64_t Bits(float f) {
+    std::uint32_t u = 0;
+    static_assert(sizeof u == sizeof f);
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+}  // namespace
+
+void MixDrawnFrame(std::uint64_t& hash, const DrawnFrame& frame) {
+    Mix(hash, static_cast<std::uint64_t>(frame.number));
+    for (D3DCOLOR c : frame.clears) Mix(hash, c);
+    for (const Draw& d : frame.draws) {
+        for (char ch : d.textureName) Mix(hash, static_cast<unsigned char>(ch));
+        Mix(hash, static_cast<std::uint64_t>(d.textureWidth) << 32 | static_cast<std::uint32_t>(d.textureHeight));
+        for (const DrawnVertex& v : d.vertices) {
+            Mix(hash, Bits(v.x) << 32 | Bits(v.y));
+            Mix(hash, Bits(v.z) << 32 | v.colour);
+            Mix(hash, Bits(v.u) << 32 | Bits(v.v));
+        }
+        Mix(hash, static_cast<std::uint64_t>(d.blend) | static_cast<std::uint64_t>(d.srcBlend) << 8 |
+                      static_cast<std::uint64_t>(d.destBlend) << 16 | static_cast<std::uint64_t>(d.alphaTest) << 24 |
+                      static_cast<std::uint64_t>(d.alphaFunc) << 32 | static_cast<std::uint64_t>(d.alphaRef) << 40);
+        Mix(hash, static_cast<std::uint64_t>(d.zEnable) | static_cast<std::uint64_t>(d.zWrite) << 8 |
+                      static_cast<std::uint64_t>(d.zFunc) << 16 | static_cast<std::uint64_t>(d.linearFilter) << 24);
+    }
+}
+
 DrawnFrame LastDrawnFrame() {
     std::lock_guard lock(g_mutex);
     return g_last;
@@ -141,24 +180,42 @@ std::string EntryNameOf(const void* data, std::size_t size) {
     return {};
 }
 
+// The vertices are kept as given: the record's vertex is the fan's, field
+// for field.
+static_assert(sizeof(headless::DrawnVertex) == sizeof(RasterVertex) && std::is_trivially_copyable_v<RasterVertex> &&
+              std::is_trivially_copyable_v<headless::DrawnVertex>);
+static_assert(offsetof(headless::DrawnVertex, x) == offsetof(RasterVertex, x) &&
+              offsetof(headless::DrawnVertex, y) == offsetof(RasterVertex, y) &&
+              offsetof(headless::DrawnVertex, z) == offsetof(RasterVertex, z) &&
+              offsetof(headless::DrawnVertex, colour) == offsetof(RasterVertex, diffuse) &&
+              offsetof(headless::DrawnVertex, u) == offsetof(RasterVertex, u) &&
+              offsetof(headless::DrawnVertex, v) == offsetof(RasterVertex, v));
+
 void RecordDraw(const RasterVertex* fan, std::size_t count, const PixelState& state, const Texture* texture) {
     if (!headless::Recording()) return;
     if (g_pendingDraws == g_pending.draws.size()) g_pending.draws.emplace_back();
     headless::Draw& d = g_pending.draws[g_pendingDraws++];
-    if (texture) {
-        d.texture = texture->Serial();
-        d.textureName = texture->EntryName();
-        d.textureWidth = texture->Level0().Width();
-        d.textureHeight = texture->Level0().Height();
-    } else {
-        d.texture = 0;
-        d.textureName.clear();
-        d.textureWidth = 0;
-        d.textureHeight = 0;
+    // A slot an earlier frame drew with the same texture (no other texture
+    // of the run has its serial; none, 0) already holds its name and size.
+    const std::uint64_t serial = texture ? texture->Serial() : 0;
+    if (d.texture != serial) {
+        d.texture = serial;
+        if (texture) {
+            d.textureName = texture->EntryName();
+            d.textureWidth = texture->Level0().Width();
+            d.textureHeight = texture->Level0().Height();
+        } else {
+            d.textureName.clear();
+            d.textureWidth = 0;
+            d.textureHeight = 0;
+        }
     }
-    d.vertices.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-        d.vertices[i] = headless::DrawnVertex{fan[i].x, fan[i].y, fan[i].z, fan[i].diffuse, fan[i].u, fan[i].v};
+    if (d.vertices.size() != count) d.vertices.resize(count);
+    void* to = d.vertices.data();
+    if (count == 4)  // a sprite: copied in a few moves
+        std::memcpy(to, fan, 4 * sizeof(RasterVertex));
+    else
+        std::memcpy(to, fan, count * sizeof(RasterVertex));
     d.blend = state.blend;
     d.srcBlend = state.srcBlend;
     d.destBlend = state.destBlend;

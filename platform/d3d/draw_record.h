@@ -104,6 +104,12 @@ std::vector<DrawnFrame> DrawnFrames();
 // on.  On the thread that draws, or while nothing draws.
 void ClearDrawnFrames();
 
+// Mixes one frame's record (its number, its clears, and every draw's texture
+// name and size, vertices, blending, alpha test, depth states and filtering)
+// into a running hash; start from 14695981039346656037.  Equal records,
+// equal hashes.
+void MixDrawnFrame(std::uint64_t& hash, const DrawnFrame& frame);
+
 // Rasterising on (the default) or off, see above.
 void SetRasterising(bool on);
 bool Rasterising();

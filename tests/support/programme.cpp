@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <filesystem>
 #include <initializer_list>
@@ -47,38 +46,16 @@ void Hold(LONG x, LONG y, std::initializer_list<int> buttons) {
 
 void Release() { Hold(0, 0, {}); }
 
-// A word at a time: the hash is taken over some million draws.
+// A word at a time, as the draw record's hash.
 void Mix(std::uint64_t& hash, std::uint64_t value) {
     hash = (hash ^ value) * 1099511628211ull;
     hash ^= hash >> 29;
 }
 
-std::uint64_t Bits(float f) {
-    std::uint32_t u = 0;
-    static_assert(sizeof u == sizeof f);
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
 }  // namespace
 
 void MixFrame(std::uint64_t& hash, const platform::headless::DrawnFrame& frame) {
-    Mix(hash, static_cast<std::uint64_t>(frame.number));
-    for (D3DCOLOR c : frame.clears) Mix(hash, c);
-    for (const platform::headless::Draw& d : frame.draws) {
-        for (char ch : d.textureName) Mix(hash, static_cast<unsigned char>(ch));
-        Mix(hash, static_cast<std::uint64_t>(d.textureWidth) << 32 | static_cast<std::uint32_t>(d.textureHeight));
-        for (const platform::headless::DrawnVertex& v : d.vertices) {
-            Mix(hash, Bits(v.x) << 32 | Bits(v.y));
-            Mix(hash, Bits(v.z) << 32 | v.colour);
-            Mix(hash, Bits(v.u) << 32 | Bits(v.v));
-        }
-        Mix(hash, static_cast<std::uint64_t>(d.blend) | static_cast<std::uint64_t>(d.srcBlend) << 8 |
-                      static_cast<std::uint64_t>(d.destBlend) << 16 | static_cast<std::uint64_t>(d.alphaTest) << 24 |
-                      static_cast<std::uint64_t>(d.alphaFunc) << 32 | static_cast<std::uint64_t>(d.alphaRef) << 40);
-        Mix(hash, static_cast<std::uint64_t>(d.zEnable) | static_cast<std::uint64_t>(d.zWrite) << 8 |
-                      static_cast<std::uint64_t>(d.zFunc) << 16 | static_cast<std::uint64_t>(d.linearFilter) << 24);
-    }
+    platform::headless::MixDrawnFrame(hash, frame);
 }
 
 namespace {
@@ -210,8 +187,13 @@ ProgrammeRun PlayProgramme(const ProgrammeScript& script, int maxTurns) {
     run.soundHash = 14695981039346656037ull;
     std::error_code ec;
     if (!std::filesystem::exists("data")) std::filesystem::create_directory_symlink(SharedDataSet(), "data", ec);
-    platform::headless::SetRasterising(false);
-    Person person(script);
+    platform::headless::SetRasterising(script.rasterising);
+    auto person = std::make_unique<Person>(script);
+    int played = 0;
+    bool firstMenu = true;
+    // The titles of the programmes before the one being played, but the
+    // title it started from.
+    std::ptrdiff_t titlesBefore = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(
         script.frameLog.empty() ? nullptr : std::fopen(script.frameLog.c_str(), "w"), &std::fclose);
     int lastPresented = platform::headless::PresentedFrameCount();
@@ -238,10 +220,23 @@ ProgrammeRun PlayProgramme(const ProgrammeScript& script, int maxTurns) {
             std::fprintf(log.get(), "%d %d %d %016llx\n", run.frames, manager->sceneId,
                          manager->scene ? manager->scene->subState : -1, static_cast<unsigned long long>(own));
         }
-        person.OnFrame(manager->scene, std::count(run.scenes.begin(), run.scenes.end(), 2) >= 2);
-        if (person.backAtTheMenu && !closed) {
-            closed = true;
-            platform::headless::PostWindowClose();
+        const std::ptrdiff_t titles = std::count(run.scenes.begin(), run.scenes.end(), 2);
+        person->OnFrame(manager->scene, titles - titlesBefore >= 2);
+        const auto* title = dynamic_cast<const TitleScene*>(manager->scene);
+        if (firstMenu && title && title->subState == TitleScene::kMenu) {
+            firstMenu = false;
+            if (script.atMenu) script.atMenu(0);
+        }
+        if (person->backAtTheMenu && !closed) {
+            ++played;
+            if (script.atMenu) script.atMenu(played);
+            if (played < script.programmes) {
+                titlesBefore = titles - 1;
+                person = std::make_unique<Person>(script);
+            } else {
+                closed = true;
+                platform::headless::PostWindowClose();
+            }
         }
     };
     run.result = RunGame(game);

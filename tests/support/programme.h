@@ -3,8 +3,9 @@
 // the title's start through team select, every announcement, character
 // select, the three races and five fights of the default programme, the
 // score scene, the result, the staff roll and the ending or the title, and
-// back at the title the window is closed.  Used by the programme test and
-// by the programme_run program (a developer's run by hand).
+// back at the title the window is closed (or the next programme starts
+// there).  Used by the programme test, by the programme_run program (a
+// developer's run by hand) and by the programmes' memory benchmark.
 //
 // The person: skips the intro with pause, starts a one-person programme
 // under the default rules, picks a whole group of characters and lets D pick
@@ -37,6 +38,17 @@ struct ProgrammeScript {
     std::string frameLog;
     // When given, called with every presented frame's draws.
     std::function<void(const platform::headless::DrawnFrame&)> onFrame;
+    // Programmes played one after another in the one run: back at the
+    // title's menu the person starts the next, and after the last the
+    // window is closed.
+    int programmes = 1;
+    // When given, called at the title's main menu: once before the first
+    // programme (0), and once after each programme with its number (1 the
+    // first), before the next starts or the window is closed.
+    std::function<void(int programmesPlayed)> atMenu;
+    // Whether the presented pictures are drawn (off, as the tests need only
+    // the draw record).
+    bool rasterising = false;
 };
 
 struct ProgrammeRun {

@@ -2,6 +2,9 @@
 // off.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "tests/platform/d3d/d3d_fixture.h"
 
 namespace {
@@ -178,6 +181,97 @@ TEST_F(DrawRecordTest, AFrameKeepsNothingOfTheFramesBeforeIt) {
     EXPECT_EQ(d.Colour(), 0xFF00FF00u);
     EXPECT_TRUE(plain.clears.empty());
     parts->Release();
+}
+
+// The record's storage serves frame after frame; a draw names the texture
+// it was drawn with, whatever the draw kept there before had.  Each texture
+// is drawn in two frames running, so that it meets the storage of both the
+// frame before it and the one before that.
+TEST_F(DrawRecordTest, EachDrawNamesItsOwnTextureWhateverWasDrawnThereBefore) {
+    IDirect3DTexture9* parts = NamedTexture("parts.bmp");
+    IDirect3DTexture9* other = MakeTexture(2, 2, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
+    ASSERT_TRUE(parts && other);
+    platform::headless::SetRasterising(false);
+    const struct {
+        IDirect3DTexture9* texture;
+        const char* name;
+        int width, height;
+    } kFrames[] = {{parts, "parts.bmp", 4, 2}, {other, "", 2, 2}, {nullptr, "", 0, 0}, {parts, "parts.bmp", 4, 2},
+                   {nullptr, "", 0, 0},        {other, "", 2, 2}, {parts, "parts.bmp", 4, 2}};
+    for (const auto& f : kFrames)
+        for (int twice = 0; twice < 2; ++twice) {
+            device->SetTexture(0, f.texture);
+            ASSERT_EQ(Fan(Quad(0, 0, 2, 2, 0, 0xFFFFFFFF)), D3D_OK);
+            ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+            const DrawnFrame frame = LastDrawnFrame();
+            ASSERT_EQ(frame.draws.size(), 1u);
+            const auto& d = frame.draws[0];
+            EXPECT_EQ(d.Textured(), f.texture != nullptr) << f.name << ' ' << f.width;
+            EXPECT_EQ(d.textureName, f.name);
+            EXPECT_EQ(d.textureWidth, f.width) << f.name;
+            EXPECT_EQ(d.textureHeight, f.height) << f.name;
+        }
+    device->SetTexture(0, nullptr);
+    parts->Release();
+    other->Release();
+}
+
+// A fan's vertices are read as its layout lays them out, a stride apart:
+// without a colour they are white, without texture coordinates at (0, 0),
+// and nothing past the last vertex is read (the buffer ends there).
+TEST_F(DrawRecordTest, AFanIsReadAsItsLayoutSays) {
+    platform::headless::SetRasterising(false);
+    // A quad and a fan of five corners each, as the device reads them into
+    // storage of its own or allocated.
+    const struct {
+        DWORD fvf;
+        UINT stride;
+        int corners;
+    } kLayouts[] = {
+        {D3DFVF_XYZRHW, 16, 4},
+        {D3DFVF_XYZRHW, 16, 5},
+        {D3DFVF_XYZRHW | D3DFVF_DIFFUSE, 20, 4},
+        {D3DFVF_XYZRHW | D3DFVF_DIFFUSE, 20, 5},
+        {D3DFVF_XYZRHW | D3DFVF_TEX1, 24, 4},
+        {D3DFVF_XYZRHW | D3DFVF_TEX1, 24, 5},
+        {D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, 28, 4},
+        {D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, 28, 5},
+        {D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, 36, 4},  // room after each vertex
+    };
+    for (const auto& layout : kLayouts) {
+        const bool colour = (layout.fvf & D3DFVF_DIFFUSE) != 0, uv = (layout.fvf & D3DFVF_TEX1) != 0;
+        const int corners = layout.corners;
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(corners) * layout.stride, 0xEE);
+        for (int i = 0; i < corners; ++i) {
+            unsigned char* at = bytes.data() + static_cast<std::size_t>(i) * layout.stride;
+            const float position[4] = {10.0f + i, 20.0f - i, 0.25f, 1.0f};
+            std::memcpy(at, position, sizeof position);
+            const D3DCOLOR diffuse = 0x80102030u + static_cast<D3DCOLOR>(i);
+            if (colour) std::memcpy(at + 16, &diffuse, 4);
+            const float texel[2] = {0.125f * i, 1.0f - 0.125f * i};
+            if (uv) std::memcpy(at + (colour ? 20 : 16), texel, sizeof texel);
+        }
+        device->SetFVF(layout.fvf);
+        device->BeginScene();
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, corners - 2, bytes.data(), layout.stride), D3D_OK);
+        device->EndScene();
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        const DrawnFrame frame = LastDrawnFrame();
+        ASSERT_EQ(frame.draws.size(), 1u);
+        const auto& vs = frame.draws[0].vertices;
+        ASSERT_EQ(vs.size(), static_cast<std::size_t>(corners));
+        for (int i = 0; i < corners; ++i) {
+            SCOPED_TRACE(testing::Message() << "layout " << layout.fvf << ", stride " << layout.stride << ", corner " << i
+                                            << " of " << corners);
+            EXPECT_EQ(vs[i].x, 10.0f + i);
+            EXPECT_EQ(vs[i].y, 20.0f - i);
+            EXPECT_EQ(vs[i].z, 0.25f);
+            EXPECT_EQ(vs[i].colour, colour ? 0x80102030u + static_cast<D3DCOLOR>(i) : 0xFFFFFFFFu);
+            EXPECT_EQ(vs[i].u, uv ? 0.125f * i : 0.0f);
+            EXPECT_EQ(vs[i].v, uv ? 1.0f - 0.125f * i : 0.0f);
+        }
+    }
+    device->SetFVF(d3d_test::kFvf);
 }
 
 TEST_F(DrawRecordTest, WithoutRasterisingEveryCallIsCheckedAndRecordedButNothingIsDrawn) {
