@@ -62,6 +62,20 @@ struct ScreenFile {
     }
 };
 
+// Ends a server the test started: asked to end, then, when it has not
+// ended within five seconds (openbox has been seen to hang on its way out),
+// killed, so that no test waits on it for ever.
+void StopChild(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 250; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) != 0) return;
+        usleep(20000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
 // An X server of its own with its screen in a file, for the length of a test.
 class Xvfb {
 public:
@@ -93,10 +107,7 @@ public:
         if (end != std::string::npos && end > 0) display_ = ':' + line.substr(0, end);
     }
     ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        StopChild(pid_);
         fs::remove_all(folder_);
     }
     // ":N", or empty when the server did not start.
@@ -165,12 +176,7 @@ public:
         }
         fs::remove(started);
     }
-    ~WindowManager() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+    ~WindowManager() { StopChild(pid_); }
     bool running() const { return running_; }
 
 private:
