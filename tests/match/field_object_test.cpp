@@ -868,3 +868,92 @@ TEST(FieldObject, StrangeKindsAndGoneOwnersNeverReachPastWhatExists) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bundle rolling on the ground slows by 3 % a frame, hurts others while it
+// rolls at 1 or faster, stops once it is down to 0.2, and turns the faster
+// the faster it rolls: 1 to 5 degrees a frame in steps of 0.3.
+TEST(FieldObject, ARollingBundleHurtsWhileFastAndTurnsByItsSpeed) {
+    const struct {
+        float vx;  // before the frame's slowing
+        bool hurts, rolls;
+        float degrees;
+    } cases[] = {
+        {1.3f, true, true, 5},    {1.23f, true, true, 4},  {1.04f, true, true, 4},   {1.02f, false, true, 4},
+        {0.94f, false, true, 4},  {0.92f, false, true, 3}, {0.63f, false, true, 3},  {0.61f, false, true, 2},
+        {0.32f, false, true, 2},  {0.3f, false, true, 1},  {0.21f, false, true, 1},  {0.2f, false, false, 1},
+        {-0.7f, false, true, -3}, {-1.3f, true, true, -5},
+    };
+    hmtest::RunInChild([&cases] {
+        Arena();
+        FieldObjectList* list = GetFieldObjectList();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.vx);
+            list->Clear();
+            auto* bundle = dynamic_cast<WrapperObject*>(list->WrapObject(list->CreateItem(0)));
+            bundle->x = 300;
+            bundle->y = -35;
+            bundle->z = 200;
+            list->Add(bundle);
+            bundle->offGround = 0;
+            bundle->inFlight = 1;
+            bundle->launchPending = 0;
+            bundle->age = 1;
+            bundle->vx = c.vx;
+            const float spin = bundle->spin;
+            list->UpdateAll();
+            const bool box = GetAttackList()->first != nullptr;
+            GetAttackList()->DeleteAll();
+            EXPECT_NEAR(bundle->vx, c.vx * 0.97f, 1e-6f);
+            EXPECT_EQ(bundle->attackOn != 0, c.hurts);
+            EXPECT_EQ(box, c.hurts);
+            EXPECT_EQ(bundle->inFlight != 0, c.rolls);
+            EXPECT_NEAR(bundle->x, 300 + c.vx * 0.97f, 1e-4f);
+            EXPECT_NEAR((bundle->spin - spin) / kDeg, c.degrees, 1e-3f);
+        }
+    });
+}
+
+// Each supply item thrown: the box it puts out is its body's rectangle
+// around it, and whether a blow of guard class 0 knocks it back is its
+// kind's guard class: the light items 0, 2 and 6 are knocked, the others
+// shrug such a blow off.
+TEST(FieldObject, EachItemsBoxIsItsBodyAndItsGuardClassDecidesWhatKnocksIt) {
+    const struct {
+        int kind;
+        float x0, y0, x1, y1;  // its box, thrown right from (300, -40)
+        bool knocked;
+    } cases[] = {
+        {0, 290, -50, 310, -30, true},  {1, 285, -55, 315, -25, false}, {2, 290, -43, 310, -37, true},
+        {3, 294, -46, 306, -34, false}, {4, 292, -48, 312, -32, false}, {5, 294, -46, 306, -34, false},
+        {6, 290, -50, 310, -30, true},
+    };
+    hmtest::RunInChild([&cases] {
+        Arena();
+        AttackList* attacks = GetAttackList();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.kind);
+            FieldObject* o = Item(c.kind, 300, -40);
+            ThrowRight(o, 10);
+            o->PutAttackBox();
+            ASSERT_NE(attacks->first, nullptr);
+            const AttackBox& own = *attacks->first;
+            EXPECT_EQ(own.x0, c.x0);
+            EXPECT_EQ(own.y0, c.y0);
+            EXPECT_EQ(own.x1, c.x1);
+            EXPECT_EQ(own.y1, c.y1);
+            EXPECT_EQ(own.z1 - own.z0, 32.0f);
+            AttackBox* blow = Everywhere(1);
+            blow->guardClass = 0;
+            attacks->Add(blow);
+            GetFieldObjectList()->BounceOffAttacks();
+            EXPECT_EQ(o->facingRight == 0, c.knocked);
+            EXPECT_EQ(blow->struckObject, c.knocked ? 1 : 0);
+            attacks->DeleteAll();
+            GetFieldObjectList()->Clear();
+        }
+    });
+}
+
+}  // namespace
