@@ -4,7 +4,9 @@
 // fuse, the bundle's wear and burst, and the list's rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -916,18 +918,20 @@ TEST(FieldObject, ARollingBundleHurtsWhileFastAndTurnsByItsSpeed) {
 }
 
 // Each supply item thrown: the box it puts out is its body's rectangle
-// around it, and whether a blow of guard class 0 knocks it back is its
+// around it, throwing its victim back by 1 and up by 3 (the arrow only by
+// 1), and whether a blow of guard class 0 knocks it back is its
 // kind's guard class: the light items 0, 2 and 6 are knocked, the others
 // shrug such a blow off.
 TEST(FieldObject, EachItemsBoxIsItsBodyAndItsGuardClassDecidesWhatKnocksIt) {
     const struct {
         int kind;
         float x0, y0, x1, y1;  // its box, thrown right from (300, -40)
+        float knockY;          // how high it throws its victim
         bool knocked;
     } cases[] = {
-        {0, 290, -50, 310, -30, true},  {1, 285, -55, 315, -25, false}, {2, 290, -43, 310, -37, true},
-        {3, 294, -46, 306, -34, false}, {4, 292, -48, 312, -32, false}, {5, 294, -46, 306, -34, false},
-        {6, 290, -50, 310, -30, true},
+        {0, 290, -50, 310, -30, -3, true},  {1, 285, -55, 315, -25, -3, false}, {2, 290, -43, 310, -37, -3, true},
+        {3, 294, -46, 306, -34, -3, false}, {4, 292, -48, 312, -32, -1, false}, {5, 294, -46, 306, -34, -3, false},
+        {6, 290, -50, 310, -30, -3, true},
     };
     hmtest::RunInChild([&cases] {
         Arena();
@@ -944,6 +948,8 @@ TEST(FieldObject, EachItemsBoxIsItsBodyAndItsGuardClassDecidesWhatKnocksIt) {
             EXPECT_EQ(own.x1, c.x1);
             EXPECT_EQ(own.y1, c.y1);
             EXPECT_EQ(own.z1 - own.z0, 32.0f);
+            EXPECT_EQ(own.knockX, 1.0f);
+            EXPECT_EQ(own.knockY, c.knockY);
             AttackBox* blow = Everywhere(1);
             blow->guardClass = 0;
             attacks->Add(blow);
@@ -951,6 +957,58 @@ TEST(FieldObject, EachItemsBoxIsItsBodyAndItsGuardClassDecidesWhatKnocksIt) {
             EXPECT_EQ(o->facingRight == 0, c.knocked);
             EXPECT_EQ(blow->struckObject, c.knocked ? 1 : 0);
             attacks->DeleteAll();
+            GetFieldObjectList()->Clear();
+        }
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A special bomb is lobbed high: from its throw it climbs some 170 before it
+// comes down, to land at height 0.
+TEST(FieldObject, ASpecialBombIsLobbedHighBeforeItLands) {
+    hmtest::RunInChild([] {
+        Arena();
+        auto* bomb = dynamic_cast<BlastObject*>(Item(5, 200, -40));
+        ASSERT_NE(bomb, nullptr);
+        ThrowRight(bomb, 10);
+        bomb->special = 1;
+        float top = bomb->y;
+        for (int f = 0; f < 200 && !bomb->armed; ++f) {
+            Step(bomb);
+            top = std::min(top, bomb->y);
+        }
+        EXPECT_EQ(bomb->armed, 1);
+        EXPECT_EQ(bomb->y, 0.0f);
+        EXPECT_GT(-40 - 8 - top, 160.0f);
+        EXPECT_LT(-40 - 8 - top, 180.0f);
+    });
+}
+
+// The sky strike takes for its target only a player in play no higher than
+// 150 above the floor, and never its thrower.
+TEST(FieldObject, TheSkyStrikePassesOverPlayersJumpingHigherThan150) {
+    hmtest::RunInChild([] {
+        Arena();
+        PlayerManager* manager = GetPlayerManager();
+        const float heights[4] = {0, -150, -151, 0};
+        for (int i = 0; i < kPlayerCount; ++i) {
+            MotionState& s = manager->GetRecord(i)->state;
+            s.inPlay = i < 3 ? 1 : 0;
+            s.x = 100.0f + 100.0f * static_cast<float>(i);
+            s.y = heights[i];
+            s.z = 220;
+        }
+        for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+            SCOPED_TRACE(seed);
+            hm::srand(seed);
+            FieldObject* o = Item(0, 300, -40);
+            ThrowRight(o, 6);
+            o->skyStrike = 1;
+            for (int age = 0; age < 156; ++age) ASSERT_TRUE(Step(o));
+            EXPECT_EQ(o->strikeTarget, 1);
             GetFieldObjectList()->Clear();
         }
     });
