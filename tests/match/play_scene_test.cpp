@@ -597,3 +597,43 @@ TEST(TestPlayScene, APointsPopupShowsItsSignAndDigits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A player's shadow is its own picture flattened to 0.7 by 0.2, black,
+// centred under it, 200 strong on the floor and fainter by its height above
+// it.
+TEST(TestPlayScene, APlayersShadowIsItsPictureFlattenedAndFadesWithItsHeight) {
+    const struct {
+        float above;  // when drawn
+        int alpha;
+    } cases[] = {{0, 200}, {30, 170}, {199, 1}, {260, 0}};
+    WithScene([&cases](TestPlayScene& scene) {
+        Land(scene);
+        platform::headless::SetRasterising(false);
+        PlayerManager* manager = GetPlayerManager();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.above);
+            MotionState s;
+            manager->GetState(&s, 0);
+            s.y = -c.above - 2;  // it falls 2 before the picture
+            manager->SetState(s, 0);
+            Frame(scene);
+            const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+            std::vector<const platform::headless::Draw*> own;
+            for (const platform::headless::Draw& d : f.draws)
+                if (d.textureName.rfind("bofla00", 0) == 0) own.push_back(&d);
+            ASSERT_EQ(own.size(), 2u);
+            const platform::headless::Draw& shadow = *own[0];
+            const platform::headless::Draw& body = *own[1];
+            EXPECT_EQ(shadow.Colour(), static_cast<std::uint32_t>(c.alpha) << 24);
+            EXPECT_EQ(body.Colour(), 0xFFFFFFFFu);
+            EXPECT_EQ(shadow.Source(), body.Source());
+            EXPECT_NEAR(shadow.Width(), 0.7f * body.Width(), 0.01f);
+            EXPECT_NEAR(shadow.Height(), 0.2f * body.Height(), 0.01f);
+            EXPECT_NEAR(shadow.Left() + shadow.Width() / 2, body.Left() + body.Width() / 2, 0.01f);
+        }
+    });
+}
+
+}  // namespace
