@@ -308,7 +308,7 @@ bool EffectPlaying(int index) {
 // stands: a bolt from the thunder sheet stands on the floor below it (the
 // ledge over section 2's ramp, not the ramp under the ledge), lives 28
 // frames, turns grey from frame 20 and thunders at its frame 4; its blow of
-// 30 knocks the runner down.
+// 30 knocks the runner down, thrown back 2.1 a frame and up with 6.
 TEST(RaceScene, TheLightningStrikesWithABoltThunderAndABlow) {
     struct Case {
         int section;
@@ -347,6 +347,7 @@ TEST(RaceScene, TheLightningStrikesWithABoltThunderAndABlow) {
             });
             titletest::Frame(scene);
             EXPECT_EQ(State(0).action, 31);  // knocked down at once
+            float lastX = c.x, top = c.floor;
             EXPECT_LT(State(0).hitPoints, 100.0f - 10.0f);
             for (int f = 1; f <= 30; ++f) {
                 SCOPED_TRACE(f);
@@ -369,8 +370,16 @@ TEST(RaceScene, TheLightningStrikesWithABoltThunderAndABlow) {
                 if (f <= 5) {
                     EXPECT_EQ(EffectPlaying(24), f == 5);  // the thunder starts in the bolt's frame 4
                 }
+                // Thrown back 2.1 a frame while in the air.
+                if (f <= 10) {
+                    EXPECT_NEAR(State(0).x - lastX, -2.1f, 1e-3f);
+                }
+                lastX = State(0).x;
+                top = std::min(top, State(0).y);
                 titletest::Frame(scene);
             }
+            // And up with 6, some 42 over the floor at its highest.
+            EXPECT_NEAR(top, c.floor - 42.0f, 1.0f);
         }
     });
 }
@@ -636,6 +645,22 @@ TEST(RaceScene, TheResultsWaitThenScoreAndLeadOnByTheProgramme) {
             EXPECT_EQ(info->progress.eventIndex, c.result == 10 ? c.eventIndex + 1 : c.eventIndex);
         });
     }
+}
+
+// In the results the runners go on moving up to the results' frame 160,
+// then stand where they are until a button ends them.
+TEST(RaceScene, TheRunnersMoveOnInTheResultsUpToFrame160) {
+    WithRace([](RaceScene& scene) {
+        scene.subState = RaceScene::kResults;
+        scene.phaseFrames = 0;
+        int last = State(1).actionFrames;
+        while (scene.phaseFrames < 200) {
+            titletest::Frame(scene);
+            const int now = State(1).actionFrames;
+            EXPECT_EQ(now != last, scene.phaseFrames < 160) << "results frame " << scene.phaseFrames;
+            last = now;
+        }
+    });
 }
 
 // Entering a section: every runner at the start point (one out of play 1000
