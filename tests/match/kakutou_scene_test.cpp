@@ -24,6 +24,7 @@
 #include "match/field_object_list.h"
 #include "match/kakutou_scene.h"
 #include "match/player_manager.h"
+#include "match/supply_items.h"
 #include "platform/core/crt.h"
 #include "platform/core/dinput.h"
 #include "platform/d3d/draw_record.h"
@@ -78,7 +79,11 @@ TEST(KakutouScene, TheIntroShowsTheMarkersAndTheBannerThenTheFightBegins) {
         KakutouScene scene;
         ASSERT_EQ(Frame(scene), 0);
         EXPECT_EQ(scene.subState, 2);
-        for (int f = 0; f < 70; ++f) ASSERT_EQ(Frame(scene), 0);
+        // The items fall from the sky in the intro's frame 60.
+        for (int f = 1; f <= 70; ++f) {
+            ASSERT_EQ(Frame(scene), 0);
+            EXPECT_EQ(GetFieldObjectList()->Count(), f < 60 ? 0 : 4) << "intro frame " << f;
+        }
         const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
         // A person's marker (cell 6 shifted by 0) over player 0, the
         // computer's (shifted by 208) over the others.
@@ -983,6 +988,39 @@ TEST(KakutouScene, TheResultsTakeAKeyFromTheEndSequencesFrame300) {
         EXPECT_EQ(result, 10);
         scene.handOnStream = false;
         EXPECT_EQ(scene.phaseFrames, 300);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The fight's supply drops come out of the sky anywhere over the arena's
+// floor: across from 120 to 635, in depth from 154 to 235, both ends met.
+TEST(KakutouScene, SupplyDropsFallAnywhereOverTheArena) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        FieldObjectList* list = GetFieldObjectList();
+        list->Load();
+        hm::srand(3);
+        float left = 1000, right = 0, front = 1000, back = 0;
+        for (int n = 0; n < 3000; ++n) {
+            list->Clear();
+            DropSupplyItem(0);
+            ASSERT_EQ(list->Count(), 1);
+            const FieldObject* item = list->Nth(1);
+            EXPECT_EQ(item->y, -400.0f);
+            left = std::min(left, item->x);
+            right = std::max(right, item->x);
+            front = std::min(front, item->z);
+            back = std::max(back, item->z);
+        }
+        list->Clear();
+        EXPECT_EQ(left, 120.0f);
+        EXPECT_EQ(right, 635.0f);
+        EXPECT_EQ(front, 154.0f);
+        EXPECT_EQ(back, 235.0f);
     });
 }
 
