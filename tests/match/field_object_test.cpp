@@ -886,6 +886,8 @@ TEST(FieldObject, ARollingBundleHurtsWhileFastAndTurnsByItsSpeed) {
         {0.94f, false, true, 4},  {0.92f, false, true, 3}, {0.63f, false, true, 3},  {0.61f, false, true, 2},
         {0.32f, false, true, 2},  {0.3f, false, true, 1},  {0.21f, false, true, 1},  {0.2f, false, false, 1},
         {-0.7f, false, true, -3}, {-1.3f, true, true, -5},
+        {1.03092778f, true, true, 4},   // slowed to exactly 1: it still hurts
+        {0.206185564f, false, false, 1},  // slowed to exactly 0.2: it stops
     };
     hmtest::RunInChild([&cases] {
         Arena();
@@ -1011,6 +1013,36 @@ TEST(FieldObject, TheSkyStrikePassesOverPlayersJumpingHigherThan150) {
             EXPECT_EQ(o->strikeTarget, 1);
             GetFieldObjectList()->Clear();
         }
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A player picks up a lying item within 32 of it across and 16 in depth,
+// the edges included, whatever the heights.
+TEST(FieldObjectList, AnItemIsPickedUpWithin32AcrossAnd16Deep) {
+    const struct {
+        float dx, dz;  // from the item to the hand
+        bool taken;
+    } cases[] = {
+        {32, 0, true},  {-32, 0, true},  {32.5f, 0, false}, {-32.5f, 0, false},
+        {0, 16, true},  {0, -16, true},  {0, 16.5f, false}, {0, -16.5f, false}, {32, 16, true},
+    };
+    hmtest::RunInChild([&cases] {
+        Arena();
+        FieldObjectList* list = GetFieldObjectList();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dz);
+            list->Clear();
+            FieldObject* item = Item(0, 300, 0);
+            item->pickable = 1;
+            FieldObject* taken = list->PickUp(300 + c.dx, -500, 200 + c.dz);
+            EXPECT_EQ(taken == item, c.taken);
+            delete taken;
+        }
+        list->Clear();
     });
 }
 
