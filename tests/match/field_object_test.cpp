@@ -4,7 +4,9 @@
 // fuse, the bundle's wear and burst, and the list's rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -864,6 +866,183 @@ TEST(FieldObject, StrangeKindsAndGoneOwnersNeverReachPastWhatExists) {
         o.owner = 1;
         record->Renew();
         EXPECT_EQ(o.OwnSheets(), nullptr);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A bundle rolling on the ground slows by 3 % a frame, hurts others while it
+// rolls at 1 or faster, stops once it is down to 0.2, and turns the faster
+// the faster it rolls: 1 to 5 degrees a frame in steps of 0.3.
+TEST(FieldObject, ARollingBundleHurtsWhileFastAndTurnsByItsSpeed) {
+    const struct {
+        float vx;  // before the frame's slowing
+        bool hurts, rolls;
+        float degrees;
+    } cases[] = {
+        {1.3f, true, true, 5},    {1.23f, true, true, 4},  {1.04f, true, true, 4},   {1.02f, false, true, 4},
+        {0.94f, false, true, 4},  {0.92f, false, true, 3}, {0.63f, false, true, 3},  {0.61f, false, true, 2},
+        {0.32f, false, true, 2},  {0.3f, false, true, 1},  {0.21f, false, true, 1},  {0.2f, false, false, 1},
+        {-0.7f, false, true, -3}, {-1.3f, true, true, -5},
+        {1.03092778f, true, true, 4},   // slowed to exactly 1: it still hurts
+        {0.206185564f, false, false, 1},  // slowed to exactly 0.2: it stops
+    };
+    hmtest::RunInChild([&cases] {
+        Arena();
+        FieldObjectList* list = GetFieldObjectList();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.vx);
+            list->Clear();
+            auto* bundle = dynamic_cast<WrapperObject*>(list->WrapObject(list->CreateItem(0)));
+            bundle->x = 300;
+            bundle->y = -35;
+            bundle->z = 200;
+            list->Add(bundle);
+            bundle->offGround = 0;
+            bundle->inFlight = 1;
+            bundle->launchPending = 0;
+            bundle->age = 1;
+            bundle->vx = c.vx;
+            const float spin = bundle->spin;
+            list->UpdateAll();
+            const bool box = GetAttackList()->first != nullptr;
+            GetAttackList()->DeleteAll();
+            EXPECT_NEAR(bundle->vx, c.vx * 0.97f, 1e-6f);
+            EXPECT_EQ(bundle->attackOn != 0, c.hurts);
+            EXPECT_EQ(box, c.hurts);
+            EXPECT_EQ(bundle->inFlight != 0, c.rolls);
+            EXPECT_NEAR(bundle->x, 300 + c.vx * 0.97f, 1e-4f);
+            EXPECT_NEAR((bundle->spin - spin) / kDeg, c.degrees, 1e-3f);
+        }
+    });
+}
+
+// Each supply item thrown: the box it puts out is its body's rectangle
+// around it, throwing its victim back by 1 and up by 3 (the arrow only by
+// 1), and whether a blow of guard class 0 knocks it back is its
+// kind's guard class: the light items 0, 2 and 6 are knocked, the others
+// shrug such a blow off.
+TEST(FieldObject, EachItemsBoxIsItsBodyAndItsGuardClassDecidesWhatKnocksIt) {
+    const struct {
+        int kind;
+        float x0, y0, x1, y1;  // its box, thrown right from (300, -40)
+        float knockY;          // how high it throws its victim
+        bool knocked;
+    } cases[] = {
+        {0, 290, -50, 310, -30, -3, true},  {1, 285, -55, 315, -25, -3, false}, {2, 290, -43, 310, -37, -3, true},
+        {3, 294, -46, 306, -34, -3, false}, {4, 292, -48, 312, -32, -1, false}, {5, 294, -46, 306, -34, -3, false},
+        {6, 290, -50, 310, -30, -3, true},
+    };
+    hmtest::RunInChild([&cases] {
+        Arena();
+        AttackList* attacks = GetAttackList();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.kind);
+            FieldObject* o = Item(c.kind, 300, -40);
+            ThrowRight(o, 10);
+            o->PutAttackBox();
+            ASSERT_NE(attacks->first, nullptr);
+            const AttackBox& own = *attacks->first;
+            EXPECT_EQ(own.x0, c.x0);
+            EXPECT_EQ(own.y0, c.y0);
+            EXPECT_EQ(own.x1, c.x1);
+            EXPECT_EQ(own.y1, c.y1);
+            EXPECT_EQ(own.z1 - own.z0, 32.0f);
+            EXPECT_EQ(own.knockX, 1.0f);
+            EXPECT_EQ(own.knockY, c.knockY);
+            AttackBox* blow = Everywhere(1);
+            blow->guardClass = 0;
+            attacks->Add(blow);
+            GetFieldObjectList()->BounceOffAttacks();
+            EXPECT_EQ(o->facingRight == 0, c.knocked);
+            EXPECT_EQ(blow->struckObject, c.knocked ? 1 : 0);
+            attacks->DeleteAll();
+            GetFieldObjectList()->Clear();
+        }
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A special bomb is lobbed high: from its throw it climbs some 170 before it
+// comes down, to land at height 0.
+TEST(FieldObject, ASpecialBombIsLobbedHighBeforeItLands) {
+    hmtest::RunInChild([] {
+        Arena();
+        auto* bomb = dynamic_cast<BlastObject*>(Item(5, 200, -40));
+        ASSERT_NE(bomb, nullptr);
+        ThrowRight(bomb, 10);
+        bomb->special = 1;
+        float top = bomb->y;
+        for (int f = 0; f < 200 && !bomb->armed; ++f) {
+            Step(bomb);
+            top = std::min(top, bomb->y);
+        }
+        EXPECT_EQ(bomb->armed, 1);
+        EXPECT_EQ(bomb->y, 0.0f);
+        EXPECT_GT(-40 - 8 - top, 160.0f);
+        EXPECT_LT(-40 - 8 - top, 180.0f);
+    });
+}
+
+// The sky strike takes for its target only a player in play no higher than
+// 150 above the floor, and never its thrower.
+TEST(FieldObject, TheSkyStrikePassesOverPlayersJumpingHigherThan150) {
+    hmtest::RunInChild([] {
+        Arena();
+        PlayerManager* manager = GetPlayerManager();
+        const float heights[4] = {0, -150, -151, 0};
+        for (int i = 0; i < kPlayerCount; ++i) {
+            MotionState& s = manager->GetRecord(i)->state;
+            s.inPlay = i < 3 ? 1 : 0;
+            s.x = 100.0f + 100.0f * static_cast<float>(i);
+            s.y = heights[i];
+            s.z = 220;
+        }
+        for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+            SCOPED_TRACE(seed);
+            hm::srand(seed);
+            FieldObject* o = Item(0, 300, -40);
+            ThrowRight(o, 6);
+            o->skyStrike = 1;
+            for (int age = 0; age < 156; ++age) ASSERT_TRUE(Step(o));
+            EXPECT_EQ(o->strikeTarget, 1);
+            GetFieldObjectList()->Clear();
+        }
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A player picks up a lying item within 32 of it across and 16 in depth,
+// the edges included, whatever the heights.
+TEST(FieldObjectList, AnItemIsPickedUpWithin32AcrossAnd16Deep) {
+    const struct {
+        float dx, dz;  // from the item to the hand
+        bool taken;
+    } cases[] = {
+        {32, 0, true},  {-32, 0, true},  {32.5f, 0, false}, {-32.5f, 0, false},
+        {0, 16, true},  {0, -16, true},  {0, 16.5f, false}, {0, -16.5f, false}, {32, 16, true},
+    };
+    hmtest::RunInChild([&cases] {
+        Arena();
+        FieldObjectList* list = GetFieldObjectList();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dz);
+            list->Clear();
+            FieldObject* item = Item(0, 300, 0);
+            item->pickable = 1;
+            FieldObject* taken = list->PickUp(300 + c.dx, -500, 200 + c.dz);
+            EXPECT_EQ(taken == item, c.taken);
+            delete taken;
+        }
+        list->Clear();
     });
 }
 

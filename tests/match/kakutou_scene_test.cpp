@@ -24,6 +24,7 @@
 #include "match/field_object_list.h"
 #include "match/kakutou_scene.h"
 #include "match/player_manager.h"
+#include "match/supply_items.h"
 #include "platform/core/crt.h"
 #include "platform/core/dinput.h"
 #include "platform/d3d/draw_record.h"
@@ -78,7 +79,11 @@ TEST(KakutouScene, TheIntroShowsTheMarkersAndTheBannerThenTheFightBegins) {
         KakutouScene scene;
         ASSERT_EQ(Frame(scene), 0);
         EXPECT_EQ(scene.subState, 2);
-        for (int f = 0; f < 70; ++f) ASSERT_EQ(Frame(scene), 0);
+        // The items fall from the sky in the intro's frame 60.
+        for (int f = 1; f <= 70; ++f) {
+            ASSERT_EQ(Frame(scene), 0);
+            EXPECT_EQ(GetFieldObjectList()->Count(), f < 60 ? 0 : 4) << "intro frame " << f;
+        }
         const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
         // A person's marker (cell 6 shifted by 0) over player 0, the
         // computer's (shifted by 208) over the others.
@@ -654,6 +659,10 @@ const CameraCase kCameraCases[] = {
     {"players out of play do not count", 66, {200, 300, 400, 690}, {1, 1, 1, 0}, 66},
     {"never beyond the right end", 132, {700, 700, 700, 700}, {1, 1, 1, 1}, 132},
     {"never beyond the left end", 0, {0, 0, 0, 0}, {1, 1, 1, 1}, 0},
+    {"a player left of 50 counts as at 50", 132, {0, 300, 400, 450}, {1, 1, 1, 1}, 26},
+    {"one at 60 counts where it is", 132, {60, 300, 400, 450}, {1, 1, 1, 1}, 31},
+    {"a player right of 705 counts as at 705", 0, {200, 300, 400, 800}, {1, 1, 1, 1}, 105},
+    {"one at 700 counts where it is", 0, {200, 300, 400, 700}, {1, 1, 1, 1}, 103},
 };
 
 TEST(KakutouScene, TheCameraFollowsHalfOfAnyExcessAndDriftsToTheCentre) {
@@ -862,6 +871,157 @@ TEST(KakutouScene, FourComputerFightersFightToTheResultsTheSameTwice) {
             EXPECT_TRUE(hmtest::BoxTexts().empty());
         },
         600);
+}
+
+}  // namespace
+
+namespace {
+
+// Inside a child: the fight running, nothing rasterised.
+void InAFight(const std::function<void(KakutouScene&)>& body) {
+    titletest::DataFolder();
+    hmtest::RunInChild([&body] {
+        SetUpFight();
+        KakutouScene scene;
+        ToFight(scene);
+        platform::headless::SetRasterising(false);
+        body(scene);
+    });
+}
+
+// An item of kind 0 lying on the arena's floor at x, depth 200.
+void LyingItem(float x) {
+    FieldObjectList* list = GetFieldObjectList();
+    FieldObject* item = list->CreateItem(0);
+    item->x = x;
+    item->y = 0;
+    item->z = 200;
+    list->Add(item);
+    item->pickable = 1;
+}
+
+// Supply timer B arms only while nobody is out and at most one item is
+// about (on the field or in a hand), and with one about only while timer A
+// is idle; A arms only on an empty field.
+TEST(KakutouScene, TheSecondSupplyTimerArmsOnlyWithAtMostOneItemAbout) {
+    const struct {
+        const char* name;
+        int lying, carried;
+        bool aArmed;
+        bool armsA, armsB;
+    } cases[] = {
+        {"an empty field arms both", 0, 0, false, true, true},
+        {"one item lying arms B alone", 1, 0, false, false, true},
+        {"one item in a hand arms B alone", 0, 1, false, false, true},
+        {"one item about and A armed: nothing", 1, 0, true, false, false},
+        {"two items lying: nothing", 2, 0, false, false, false},
+        {"one lying, one carried: nothing", 1, 1, false, false, false},
+    };
+    InAFight([&cases](KakutouScene& scene) {
+        FieldObjectList* list = GetFieldObjectList();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            list->Clear();
+            for (int i = 0; i < kPlayerCount; ++i) delete GetPlayerManager()->GetRecord(i)->TakeCarried();
+            for (int n = 0; n < c.lying; ++n) LyingItem(380.0f + 40.0f * static_cast<float>(n));
+            if (c.carried) GetPlayerManager()->GetRecord(0)->SetCarried(list->CreateItem(0));
+            scene.dropTickA = c.aArmed ? 1 : 0;
+            scene.dropDelayA = c.aArmed ? 500 : 0;
+            scene.dropTickB = 0;
+            scene.dropDelayB = 0;
+            ASSERT_EQ(Frame(scene), 0);
+            EXPECT_EQ(scene.dropTickA != 0, c.armsA || c.aArmed);
+            EXPECT_EQ(scene.dropTickB != 0, c.armsB);
+        }
+    });
+}
+
+// Once its countdown has run out, a timer's chance grows with every step
+// and is certain from its tick 8990 on: the drop falls from the sky and the
+// timer is idle again.  A countdown still above 0 holds the chance back,
+// one cut below 0 by the tokens counts as run out.
+TEST(KakutouScene, ASupplyTimerDropsForCertainAtTheEndOfItsChance) {
+    const struct {
+        std::int16_t countdown;
+        bool drops;
+    } cases[] = {{1, false}, {0, true}, {-5, true}};
+    InAFight([&cases](KakutouScene& scene) {
+        FieldObjectList* list = GetFieldObjectList();
+        for (int i : {1, 2})
+            Change(i, [](MotionState& s) {
+                s.inPlay = 0;  // two out: B never arms
+                s.y = -10000;
+            });
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.countdown);
+            for (std::uint32_t seed : {1u, 2u, 3u}) {
+                hm::srand(seed);
+                list->Clear();
+                LyingItem(400);  // keeps A from arming again
+                scene.dropTickA = 8980;
+                scene.dropDelayA = c.countdown;
+                scene.dropTickB = 0;
+                ASSERT_EQ(Frame(scene), 0);
+                EXPECT_EQ(list->Count(), c.drops ? 2 : 1);
+                EXPECT_EQ(scene.dropTickA, c.drops ? 0 : 8980);
+                if (c.drops) {
+                    EXPECT_EQ(list->Nth(2)->y, -400.0f);
+                }
+            }
+        }
+    });
+}
+
+// The results take a key only from the end sequence's frame 300 on: one
+// held from the start ends them there.
+TEST(KakutouScene, TheResultsTakeAKeyFromTheEndSequencesFrame300) {
+    InAFight([](KakutouScene& scene) {
+        for (int i = 1; i < 4; ++i)
+            Change(i, [](MotionState& s) {
+                s.y = 300;
+                s.hitPoints = 20;
+            });
+        while (StateOf(1).inPlay || StateOf(2).inPlay || StateOf(3).inPlay) ASSERT_EQ(Frame(scene), 0);
+        titletest::Keys({DIK_Z});
+        int result = 0;
+        for (int f = 0; f < 1000 && result == 0; ++f) result = Frame(scene);
+        EXPECT_EQ(result, 10);
+        scene.handOnStream = false;
+        EXPECT_EQ(scene.phaseFrames, 300);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The fight's supply drops come out of the sky anywhere over the arena's
+// floor: across from 120 to 635, in depth from 154 to 235, both ends met.
+TEST(KakutouScene, SupplyDropsFallAnywhereOverTheArena) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        FieldObjectList* list = GetFieldObjectList();
+        list->Load();
+        hm::srand(3);
+        float left = 1000, right = 0, front = 1000, back = 0;
+        for (int n = 0; n < 3000; ++n) {
+            list->Clear();
+            DropSupplyItem(0);
+            ASSERT_EQ(list->Count(), 1);
+            const FieldObject* item = list->Nth(1);
+            EXPECT_EQ(item->y, -400.0f);
+            left = std::min(left, item->x);
+            right = std::max(right, item->x);
+            front = std::min(front, item->z);
+            back = std::max(back, item->z);
+        }
+        list->Clear();
+        EXPECT_EQ(left, 120.0f);
+        EXPECT_EQ(right, 635.0f);
+        EXPECT_EQ(front, 154.0f);
+        EXPECT_EQ(back, 235.0f);
+    });
 }
 
 }  // namespace

@@ -285,6 +285,22 @@ const KindCase kKindCases[] = {
          EXPECT_FLOAT_EQ(s.y[0], -46);
          EXPECT_EQ(GoneAfter(s), 69);
      }},
+    {"sovek's shot that strikes a player explodes a frame later, 34 ahead of it", kSovek, {360, 195}, 0, 10,
+     {258, 2, 252, 188}, [] { moveobj::ShootSovekShot(0, GetAttackList()->NextId()); },
+     [](const Seen& s) {
+         EXPECT_TRUE(Hurt(s));
+         const int gone = GoneAfter(s);
+         ASSERT_GT(gone, 1);
+         // The explosion's large spark, where the shot was in its last frame.
+         int sparks = 0;
+         for (const auto& e : GetEffectManager()->effects)
+             if (e->animIndex == 3 && e->life == 30) {
+                 ++sparks;
+                 EXPECT_FLOAT_EQ(e->x, s.x[gone - 2] + 34);
+                 EXPECT_FLOAT_EQ(e->y, s.y[gone - 2] - 17);
+             }
+         EXPECT_EQ(sparks, 1);
+     }},
     {"sovek's shot explodes at a wall", kSovek, {640, 195}, 500, 30, {258, 2, 252, 188},
      [] { moveobj::ShootSovekShot(0, GetAttackList()->NextId()); },
      [](const Seen& s) { EXPECT_EQ(GoneAfter(s), 10); }},
@@ -554,6 +570,17 @@ TEST(MoveObjects, AnOrbsFragmentsHaveIdsOfTheirOwnAndMoveInTheFrameTheyAreMade) 
         // The fan spreads from the left to the right of the orb.
         EXPECT_GT(fragments.front()->vx, 0.0f);
         EXPECT_LT(fragments.back()->vx, 0.0f);
+        // Each piece falls 0.12 faster every frame.
+        std::vector<float> fell;
+        for (const LuftiBurstObject* f : fragments) fell.push_back(f->y);
+        ASSERT_EQ(Frame(scene), 0);
+        for (std::size_t k = 0; k < fragments.size(); ++k) fell[k] = fragments[k]->y - fell[k];
+        std::vector<float> before;
+        for (const LuftiBurstObject* f : fragments) before.push_back(f->y);
+        ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(ObjectsOf<LuftiBurstObject>().size(), 5u);
+        for (std::size_t k = 0; k < fragments.size(); ++k)
+            EXPECT_NEAR(fragments[k]->y - before[k] - fell[k], 0.12f, 1e-4f) << k;
     });
 }
 

@@ -309,3 +309,88 @@ TEST(Pickups, ATokenNeverReachesThroughAPlayerOrSheetThatIsGone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A homing token arrives when, after its move, it is within 20 of its
+// player across and in depth and within 40 in height (all strictly).  Each
+// case starts the token straight out from the aim point (25 above the
+// player's feet) along one axis, far enough that its 15 a frame bring it to
+// the given distance from the player.
+TEST(Pickups, ATokenArrivesOnlyWithinItsReachOnEveryAxis) {
+    const struct {
+        const char* name;
+        float dx, dy, dz;  // from the aim point at the start
+        bool collected;
+        float along;       // the distance on that axis after the move
+    } cases[] = {
+        {"19.5 to the right", 34.5f, 0, 0, true, 19.5f},
+        {"20 to the right", 35, 0, 0, false, 20},
+        {"20 to the left", -35, 0, 0, false, -20},
+        {"19.5 to the left", -34.5f, 0, 0, true, -19.5f},
+        {"19.5 in front", 0, 0, -34.5f, true, -19.5f},
+        {"20 in front", 0, 0, -35, false, -20},
+        {"20 behind", 0, 0, 35, false, 20},
+        {"19.5 behind", 0, 0, 34.5f, true, 19.5f},
+        {"39.5 above the feet", 0, -29.5f, 0, true, -39.5f},
+        {"40 above the feet", 0, -30, 0, false, -40},
+        {"40 below the feet", 0, 80, 0, false, 40},
+        {"39.5 below the feet", 0, 79.5f, 0, true, 39.5f},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        OnTheArena();
+        const MotionState& player = GetPlayerManager()->GetRecord(1)->state;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const int before = player.pendingPoints;
+            Pickup* token = TokenOnPlayer1(0);
+            token->x = player.x + c.dx;
+            token->y = player.y - 25 + c.dy;
+            token->z = player.z + c.dz;
+            EXPECT_EQ(token->Update(nullptr, 4), !c.collected);
+            const float moved = c.dx != 0 ? token->x - player.x : c.dz != 0 ? token->z - player.z : token->y - player.y;
+            EXPECT_FLOAT_EQ(moved, c.along);
+            EXPECT_EQ(player.pendingPoints - before, c.collected ? 5 : 0);
+            delete token;
+        }
+    });
+}
+
+// A token dropped on the floor bounces back up to nearly three quarters of
+// the height it fell from (it keeps four fifths of its speed), and its
+// shadow on the floor is black, 200 less its height above the floor.
+TEST(Pickups, ATokenBouncesBackToTwoThirdsOfItsFallOverItsShadow) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        OnTheArena();
+        PickupList* list = GetPickupList();
+        list->Load();
+        list->Clear();
+        SpawnPickup(0, 250, -40, 200, 0, 0, 0, -1);
+        const Pickup* token = list->sentinel.next;
+        const Camera camera{0, 0};
+        IDirect3DDevice9* device = GetGraphicsDevice()->device;
+        device->BeginScene();
+        list->DrawShadows(camera);
+        device->EndScene();
+        GetGraphicsDevice()->Present();
+        const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+        const auto shadows = drawn.Of("Item.bmp", 36, 0, 14, 14);
+        ASSERT_EQ(shadows.size(), 1u);
+        EXPECT_EQ(shadows[0]->Colour(), static_cast<std::uint32_t>(200 - 40) << 24);
+        EXPECT_EQ(shadows[0]->Bottom(), 200 + 24 - 0.5f) << "on the floor under it";
+        bool falling = true;
+        float top = 0;
+        for (int f = 0; f < 59; ++f) {
+            list->UpdateAll(nullptr, 4);
+            if (falling && token->vy < 0) falling = false;
+            if (!falling) top = std::min(top, token->y);
+        }
+        ASSERT_FALSE(falling);
+        EXPECT_GT(-top, 40 * 0.65f);
+        EXPECT_LT(-top, 40 * 0.8f);
+    });
+}
+
+}  // namespace

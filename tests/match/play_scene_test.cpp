@@ -493,3 +493,147 @@ TEST(TestPlayScene, BoostIconsTakeEachPlayersRowAndTheBurstIconPulsesItsAlpha) {
 }
 
 }  // namespace
+
+namespace {
+
+// A boost of 2 or more shows its level beside its icon, the small digit of
+// that level; a boost of 1 shows the icon alone.  A player out of the match
+// with a place shows neither.
+TEST(TestPlayScene, BoostLevelsShowFromTwoOn) {
+    const struct {
+        std::int16_t boost;
+        float digitX;  // the level's digit in the gauge sheet, -1 none
+    } cases[] = {{1, -1}, {2, 106}, {3, 111}, {5, 121}};
+    WithScene([&cases](TestPlayScene& scene) {
+        PlayerManager* manager = GetPlayerManager();
+        platform::headless::SetRasterising(false);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.boost);
+            for (const bool placed : {false, true}) {
+                MotionState s;
+                manager->GetState(&s, 2);
+                s.boostSpeed = c.boost;
+                s.inPlay = placed ? 0 : 1;
+                s.place = placed ? 3 : 0;
+                manager->SetState(s, 2);
+                Frame(scene);
+                const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+                const auto icon = f.Of("gauge.bmp", 27 * 2, 401 + 40 - 1, 27, 17);
+                const auto levels = f.Of("gauge.bmp", c.digitX, 34, 5, 7);
+                if (placed) {
+                    EXPECT_TRUE(icon.empty());
+                    EXPECT_TRUE(levels.empty());
+                    continue;
+                }
+                ASSERT_EQ(icon.size(), 1u);
+                if (c.digitX < 0) {
+                    for (const platform::headless::Draw* d : f.Of("gauge.bmp"))
+                        EXPECT_FALSE(d->Source().w == 5 && d->Source().h == 7) << "no level for a boost of 1";
+                    continue;
+                }
+                ASSERT_EQ(levels.size(), 1u);
+                EXPECT_EQ(levels[0]->Left(), 2 * 157 + 67 + 27 * 2 - 0.5f);
+                EXPECT_EQ(levels[0]->Top(), 450 - 0.5f);
+            }
+        }
+    });
+}
+
+// The burst icon's pulse: it fades in by 3 a frame up to full, holds it
+// from frame 85 to 90, fades out by 5 a frame to nothing at 141 and stays
+// unseen to the end of its 180 frames.
+TEST(TestPlayScene, TheBurstIconFadesInHoldsAndFadesOut) {
+    const struct {
+        int timer, alpha;
+    } cases[] = {{0, 0}, {1, 3}, {84, 252}, {85, 255}, {89, 255}, {90, 255}, {91, 250}, {140, 5}, {141, 0}, {179, 0}};
+    WithScene([&cases](TestPlayScene& scene) {
+        PlayerManager* manager = GetPlayerManager();
+        manager->behaviours[0] = std::make_unique<BurstBehaviour>();
+        manager->behaviours[0]->burstCounter = 1;
+        platform::headless::SetRasterising(false);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.timer);
+            scene.pulseTimers[0] = static_cast<std::int16_t>(c.timer);
+            Frame(scene);
+            const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+            const auto burst = f.Of("gauge.bmp", 515, 415, 117, 32);
+            ASSERT_EQ(burst.size(), 1u);
+            EXPECT_EQ(burst[0]->Alpha(), c.alpha);
+            EXPECT_EQ(burst[0]->Colour() & 0xFFFFFF, 0xFFFFFFu);
+        }
+    });
+}
+
+// A points popup shows its sign and up to three digits without leading
+// zeros: a gain with the plus sign, a loss with the minus sign.
+TEST(TestPlayScene, APointsPopupShowsItsSignAndDigits) {
+    const struct {
+        std::int16_t shown;
+        float signY;
+        std::vector<int> digits;
+    } cases[] = {{5, 61, {5}}, {-15, 72, {1, 5}}, {200, 61, {2, 0, 0}}, {-1003, 72, {3}}, {2000, 61, {}}};
+    WithScene([&cases](TestPlayScene& scene) {
+        PlayerManager* manager = GetPlayerManager();
+        platform::headless::SetRasterising(false);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.shown);
+            MotionState s;
+            manager->GetState(&s, 1);
+            s.pointsShown = c.shown;
+            manager->SetState(s, 1);
+            Frame(scene);
+            const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+            const auto sign = f.Of("gauge.bmp", 90, c.signY, 9, 10);
+            ASSERT_EQ(sign.size(), 1u);
+            EXPECT_EQ(sign[0]->Left(), 157 + 64 - 0.5f);
+            std::vector<int> digits;
+            for (float x = 157 + 73; x <= 157 + 91; x += 9)
+                for (const platform::headless::Draw* d : f.Of("gauge.bmp"))
+                    if (d->Left() == x - 0.5f && d->Source().y == 50 && d->Source().x < 90)
+                        digits.push_back(static_cast<int>(d->Source().x) / 9);
+            EXPECT_EQ(digits, c.digits);
+        }
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A player's shadow is its own picture flattened to 0.7 by 0.2, black,
+// centred under it, 200 strong on the floor and fainter by its height above
+// it.
+TEST(TestPlayScene, APlayersShadowIsItsPictureFlattenedAndFadesWithItsHeight) {
+    const struct {
+        float above;  // when drawn
+        int alpha;
+    } cases[] = {{0, 200}, {30, 170}, {199, 1}, {260, 0}};
+    WithScene([&cases](TestPlayScene& scene) {
+        Land(scene);
+        platform::headless::SetRasterising(false);
+        PlayerManager* manager = GetPlayerManager();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.above);
+            MotionState s;
+            manager->GetState(&s, 0);
+            s.y = -c.above - 2;  // it falls 2 before the picture
+            manager->SetState(s, 0);
+            Frame(scene);
+            const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+            std::vector<const platform::headless::Draw*> own;
+            for (const platform::headless::Draw& d : f.draws)
+                if (d.textureName.rfind("bofla00", 0) == 0) own.push_back(&d);
+            ASSERT_EQ(own.size(), 2u);
+            const platform::headless::Draw& shadow = *own[0];
+            const platform::headless::Draw& body = *own[1];
+            EXPECT_EQ(shadow.Colour(), static_cast<std::uint32_t>(c.alpha) << 24);
+            EXPECT_EQ(body.Colour(), 0xFFFFFFFFu);
+            EXPECT_EQ(shadow.Source(), body.Source());
+            EXPECT_NEAR(shadow.Width(), 0.7f * body.Width(), 0.01f);
+            EXPECT_NEAR(shadow.Height(), 0.2f * body.Height(), 0.01f);
+            EXPECT_NEAR(shadow.Left() + shadow.Width() / 2, body.Left() + body.Width() / 2, 0.01f);
+        }
+    });
+}
+
+}  // namespace

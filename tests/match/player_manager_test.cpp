@@ -446,3 +446,48 @@ TEST(PlayerManagerFrame, HitTestDeliversNoticesThenBoxesPlayerByPlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A box whose attack already hit a player (its id among the last four the
+// player remembers) passes that player by, whatever its kind but kind 1,
+// which is handed to the player's hit rules again every step; a player it
+// did not hit yet gets it in every case.  After four newer hits the id is
+// forgotten and the box hits again.
+TEST(PlayerManagerFrame, OnlyKindOneBoxesReachAPlayerTheirAttackHitAlready) {
+    hmtest::RunInChild([] {
+        StartRecordedMatch();
+        PlayerManager* manager = GetPlayerManager();
+        AttackList* list = GetAttackList();
+        list->Clear();
+        for (std::int32_t kind = 0; kind <= 12; ++kind) {
+            SCOPED_TRACE(kind);
+            manager->GetRecord(0)->PushHitId(50);
+            list->Add(Box(50, kind, 200, 250));  // over players 0 and 1
+            gLog.clear();
+            manager->HitTest();
+            const bool again = std::find(gLog.begin(), gLog.end(), "box 0 50") != gLog.end();
+            EXPECT_EQ(again, kind == 1);
+            EXPECT_NE(std::find(gLog.begin(), gLog.end(), "box 1 50"), gLog.end());
+            list->DeleteAll();
+        }
+        const struct {
+            int newer;
+            bool hits;
+        } depths[] = {{0, false}, {3, false}, {4, true}};
+        for (const auto& d : depths) {
+            SCOPED_TRACE(d.newer);
+            PlayerRecord* record = manager->GetRecord(0);
+            record->PushHitId(70);
+            for (int k = 0; k < d.newer; ++k) record->PushHitId(static_cast<std::int16_t>(100 + k));
+            list->Add(Box(70, 0, 200, 250));
+            gLog.clear();
+            manager->HitTest();
+            EXPECT_EQ(std::find(gLog.begin(), gLog.end(), "box 0 70") != gLog.end(), d.hits);
+            list->DeleteAll();
+        }
+        list->Clear();
+    });
+}
+
+}  // namespace

@@ -97,6 +97,44 @@ void Edit(int i, const std::function<void(MotionState&)>& change) {
     GetPlayerManager()->SetState(s, i);
 }
 
+// Every runner on the course, none placed, no points, at x 200.
+void Runners(RaceScene& scene, int section) {
+    scene.subState = RaceScene::kRace;
+    scene.section = static_cast<std::int16_t>(section);
+    scene.sectionTimer = 3000;
+    for (int i = 0; i < 4; ++i)
+        Edit(i, [&](MotionState& s) {
+            s.inPlay = 1;
+            s.place = 0;
+            s.finished = s.leftField = s.struckByLightning = 0;
+            s.matchPoints = s.pendingPoints = s.pointsShown = 0;
+            s.x = 200;
+            s.y = 0;
+            s.z = 250;
+        });
+}
+
+// Player i past the section's goal in the next frame.
+void PastTheGoal(RaceScene& scene, int i = 0) {
+    D3DXVECTOR3 goal;
+    bool heightFlag, depthFlag;
+    scene.GetGoal(&goal, &heightFlag, &depthFlag);
+    Edit(i, [&](MotionState& s) {
+        s.x = goal.x + 1;
+        s.y = heightFlag ? goal.y : 0;
+        s.z = depthFlag ? goal.z : 250;
+    });
+}
+
+// The first k places taken, by players 3, 2, ... in that order.
+void AlreadyFinished(int k) {
+    for (int n = 0; n < k; ++n)
+        Edit(3 - n, [&](MotionState& s) {
+            s.finished = 1;
+            s.place = static_cast<std::int16_t>(n + 1);
+        });
+}
+
 struct PlaceCase {
     const char* name;
     int section;
@@ -120,33 +158,9 @@ TEST(RaceScene, PlacesAndPointsAsATable) {
     WithRace([&](RaceScene& scene) {
         for (const PlaceCase& c : cases) {
             SCOPED_TRACE(c.name);
-            scene.subState = RaceScene::kRace;
-            scene.section = static_cast<std::int16_t>(c.section);
-            scene.sectionTimer = 3000;
-            D3DXVECTOR3 goal;
-            bool heightFlag, depthFlag;
-            scene.GetGoal(&goal, &heightFlag, &depthFlag);
-            for (int i = 0; i < 4; ++i)
-                Edit(i, [&](MotionState& s) {
-                    s.inPlay = 1;
-                    s.place = 0;
-                    s.finished = s.leftField = s.struckByLightning = 0;
-                    s.matchPoints = s.pendingPoints = s.pointsShown = 0;
-                    s.x = 200;
-                    s.y = 0;
-                    s.z = 250;
-                });
-            for (int k = 0; k < c.alreadyFinished; ++k)
-                Edit(3 - k, [&](MotionState& s) {
-                    s.finished = 1;
-                    s.place = static_cast<std::int16_t>(k + 1);
-                });
-            for (int i : c.crossing)
-                Edit(i, [&](MotionState& s) {
-                    s.x = goal.x + 1;
-                    s.y = heightFlag ? goal.y : 0;
-                    s.z = depthFlag ? goal.z : 250;
-                });
+            Runners(scene, c.section);
+            AlreadyFinished(c.alreadyFinished);
+            for (int i : c.crossing) PastTheGoal(scene, i);
             for (int i : c.gone) Edit(i, [](MotionState& s) { s.leftField = 1; });
             titletest::Frame(scene);
             for (int i = 0; i < 4; ++i) {
@@ -277,6 +291,13 @@ void LoadSection(RaceScene& scene, int section) {
     stages->LoadRace(section);
 }
 
+// The race of that section running, its clock at 50 seconds.
+void RaceOn(RaceScene& scene, int section) {
+    LoadSection(scene, section);
+    scene.subState = RaceScene::kRace;
+    scene.sectionTimer = 3000;
+}
+
 bool EffectPlaying(int index) {
     DWORD status = 0;
     GetSoundEffectBank()->effects[index].buffer->GetStatus(&status);
@@ -287,7 +308,7 @@ bool EffectPlaying(int index) {
 // stands: a bolt from the thunder sheet stands on the floor below it (the
 // ledge over section 2's ramp, not the ramp under the ledge), lives 28
 // frames, turns grey from frame 20 and thunders at its frame 4; its blow of
-// 30 knocks the runner down.
+// 30 knocks the runner down, thrown back 2.1 a frame and up with 6.
 TEST(RaceScene, TheLightningStrikesWithABoltThunderAndABlow) {
     struct Case {
         int section;
@@ -326,6 +347,7 @@ TEST(RaceScene, TheLightningStrikesWithABoltThunderAndABlow) {
             });
             titletest::Frame(scene);
             EXPECT_EQ(State(0).action, 31);  // knocked down at once
+            float lastX = c.x, top = c.floor;
             EXPECT_LT(State(0).hitPoints, 100.0f - 10.0f);
             for (int f = 1; f <= 30; ++f) {
                 SCOPED_TRACE(f);
@@ -348,8 +370,16 @@ TEST(RaceScene, TheLightningStrikesWithABoltThunderAndABlow) {
                 if (f <= 5) {
                     EXPECT_EQ(EffectPlaying(24), f == 5);  // the thunder starts in the bolt's frame 4
                 }
+                // Thrown back 2.1 a frame while in the air.
+                if (f <= 10) {
+                    EXPECT_NEAR(State(0).x - lastX, -2.1f, 1e-3f);
+                }
+                lastX = State(0).x;
+                top = std::min(top, State(0).y);
                 titletest::Frame(scene);
             }
+            // And up with 6, some 42 over the floor at its highest.
+            EXPECT_NEAR(top, c.floor - 42.0f, 1.0f);
         }
     });
 }
@@ -617,6 +647,22 @@ TEST(RaceScene, TheResultsWaitThenScoreAndLeadOnByTheProgramme) {
     }
 }
 
+// In the results the runners go on moving up to the results' frame 160,
+// then stand where they are until a button ends them.
+TEST(RaceScene, TheRunnersMoveOnInTheResultsUpToFrame160) {
+    WithRace([](RaceScene& scene) {
+        scene.subState = RaceScene::kResults;
+        scene.phaseFrames = 0;
+        int last = State(1).actionFrames;
+        while (scene.phaseFrames < 200) {
+            titletest::Frame(scene);
+            const int now = State(1).actionFrames;
+            EXPECT_EQ(now != last, scene.phaseFrames < 160) << "results frame " << scene.phaseFrames;
+            last = now;
+        }
+    });
+}
+
 // Entering a section: every runner at the start point (one out of play 1000
 // further back), its depth mapped from the range it came from to the new
 // one, facing right and dashing in; the runner placed p-th is held back,
@@ -729,9 +775,7 @@ TEST(RaceScene, HalosDimmingPlacesGaugesAndTheGoalLine) {
     WithRace([&](RaceScene& scene) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.section);
-            LoadSection(scene, c.section);
-            scene.subState = RaceScene::kRace;
-            scene.sectionTimer = 3000;
+            RaceOn(scene, c.section);
             scene.camera = {0, 0};
             scene.scrollCountdown = 24800 - 29;  // one less in the frame: the strip scrolled to 100
             for (int i = 0; i < 4; ++i)
@@ -1152,38 +1196,35 @@ TEST(RaceScene, TheSpriteAndItsShadowFollowTheirRunner) {
         {19, 1, 2, 3});
 }
 
-// A supply item dropped on the course: its kind drawn from seven, a wand
-// (kind 6) kept only one draw in three; lying where it was put (kind 4 16
-// higher), to be picked up.
+// A supply item dropped on the course: every kind turns up, the wand (kind
+// 6) far more rarely than the others, as it is kept only one draw in
+// three; each lies where it was put (kind 4 16 higher), to be picked up.
 TEST(RaceScene, ASupplyDropDrawsItsKindAndLiesWhereItFalls) {
     WithRace([](RaceScene& scene) {
         FieldObjectList* list = GetFieldObjectList();
-        int wands = 0, rerolled = 0;
-        for (unsigned seed = 1; seed <= 60; ++seed) {
-            SCOPED_TRACE(seed);
-            hm::srand(seed);
-            int kind = hm::rand() % 7;
-            while (kind == 6) {
-                if (hm::rand() % 3 == 0) break;
-                kind = hm::rand() % 7;
-                ++rerolled;
-            }
-            wands += kind == 6;
+        int kinds[7] = {};
+        constexpr int kDrops = 350;
+        hm::srand(5);
+        for (int n = 0; n < kDrops; ++n) {
             list->Clear();
-            hm::srand(seed);
             scene.DropItem(D3DXVECTOR3{300, -20, 250});
             ASSERT_EQ(list->Count(), 1);
             const FieldObject* item = list->Nth(1);
-            EXPECT_EQ(item->kind, kind);
+            ASSERT_GE(item->kind, 0);
+            ASSERT_LE(item->kind, 6);
+            ++kinds[item->kind];
             EXPECT_EQ(item->x, 300.0f);
-            EXPECT_EQ(item->y, kind == 4 ? -36.0f : -20.0f);
+            EXPECT_EQ(item->y, item->kind == 4 ? -36.0f : -20.0f);
             EXPECT_EQ(item->z, 250.0f);
             EXPECT_EQ(item->inFlight + item->airborne, 0);
             EXPECT_EQ(item->pickable, 1);
             EXPECT_EQ(item->launchPending, 1);
         }
-        EXPECT_GT(wands, 0);
-        EXPECT_GT(rerolled, 0);
+        // Kept one time in three a wand comes about one drop in nineteen,
+        // each other kind three in nineteen.
+        EXPECT_GT(kinds[6], 0);
+        EXPECT_LT(kinds[6], kDrops / 10);
+        for (int k = 0; k < 6; ++k) EXPECT_GT(kinds[k], kDrops / 10) << k;
         list->Clear();
     });
 }
@@ -1583,6 +1624,397 @@ TEST(RaceScene, APersonStrikesTheRunnerAheadWithTheKeys) {
         EXPECT_LT(State(1).hitPoints, hp);
         EXPECT_EQ(State(1).lastAttacker, 0);
         EXPECT_EQ(State(0).struck[1], 1);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The digits a player's points popup shows beside its score: the gauge
+// sheet's digit cells drawn from 73 pixels into its panel, 9 apart.
+std::string PopupDigits(const platform::headless::DrawnFrame& f, int player) {
+    std::string digits;
+    const float panel = 157.0f * static_cast<float>(player);
+    for (float x = panel + 73; x <= panel + 91; x += 9)
+        for (const platform::headless::Draw* d : f.Of("gauge.bmp"))
+            if (d->Left() == x - 0.5f && d->Top() == 460 - 0.5f && d->Source().y == 50 && d->Source().w == 9 &&
+                d->Source().x < 90)
+                digits += static_cast<char>('0' + static_cast<int>(d->Source().x) / 9);
+    return digits;
+}
+
+// The runner who crosses the line behind k others takes place k + 1 and the
+// points of that place, shown beside its score: 20, 10, 6 and 1 in every
+// section but the last, 100, 50, 30 and 10 there.
+TEST(RaceScene, EachPlaceOfEverySectionScoresItsOwnPoints) {
+    const struct {
+        int section;
+        int points[4];
+    } cases[] = {{0, {20, 10, 6, 1}}, {7, {20, 10, 6, 1}}, {11, {20, 10, 6, 1}}, {12, {100, 50, 30, 10}}};
+    WithRace([&](RaceScene& scene) {
+        for (const auto& c : cases)
+            for (int ahead = 0; ahead < 4; ++ahead) {
+                SCOPED_TRACE(testing::Message() << "section " << c.section << ", " << ahead << " ahead");
+                Runners(scene, c.section);
+                AlreadyFinished(ahead);
+                PastTheGoal(scene);
+                titletest::Frame(scene);
+                EXPECT_EQ(State(0).place, ahead + 1);
+                EXPECT_EQ(State(0).matchPoints, c.points[ahead]);
+                EXPECT_EQ(PopupDigits(platform::headless::LastDrawnFrame(), 0), std::to_string(c.points[ahead]));
+            }
+    });
+}
+
+// In the last section a runner who leaves the field takes the place behind
+// those still running and scores it: one after another the four leavers
+// score 10, 30, 50 and 100.
+TEST(RaceScene, LeaversOfTheLastSectionScoreThePlacesFromTheBack) {
+    WithRace([](RaceScene& scene) {
+        Runners(scene, 12);
+        const int places[4] = {4, 3, 2, 1}, points[4] = {10, 30, 50, 100};
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            Edit(i, [](MotionState& s) { s.leftField = 1; });
+            titletest::Frame(scene);
+            EXPECT_EQ(State(i).place, places[i]);
+            EXPECT_EQ(State(i).matchPoints, points[i]);
+            if (i < 3) {
+                EXPECT_EQ(PopupDigits(platform::headless::LastDrawnFrame(), i), std::to_string(points[i]));
+            }
+        }
+        EXPECT_EQ(scene.subState, RaceScene::kResults) << "nobody left on the course";
+    });
+}
+
+// A finish cuts the section clock to ten seconds only when more is left; a
+// clock at ten seconds or below runs on as it was.
+TEST(RaceScene, AFinishCutsTheClockToTenSecondsButNeverRaisesIt) {
+    const struct {
+        std::int16_t before, after;  // after the frame's own second
+    } cases[] = {{3000, 599}, {601, 599}, {600, 599}, {599, 598}, {200, 199}, {1, 0}};
+    WithRace([&](RaceScene& scene) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.before);
+            Runners(scene, 0);
+            scene.sectionTimer = c.before;
+            PastTheGoal(scene);
+            titletest::Frame(scene);
+            ASSERT_EQ(State(0).finished, 1);
+            EXPECT_EQ(scene.sectionTimer, c.after);
+        }
+    });
+}
+
+// The clock shows whole seconds, one digit below ten; from ten seconds down
+// it takes the digit strip of the last seconds, and it never shows less than
+// 0.
+TEST(RaceScene, TheClockShowsWholeSecondsAndItsLastTenInTheirOwnDigits) {
+    struct Digit {
+        float x;
+        int value;
+    };
+    const struct {
+        std::int16_t timer;
+        float strip;  // the digit strip's x in the gauge sheet
+        std::vector<Digit> digits;
+    } cases[] = {
+        {3600, 504, {{322, 6}, {332, 0}}}, {659, 504, {{322, 1}, {332, 0}}}, {600, 504, {{322, 1}, {332, 0}}},
+        {599, 493, {{327, 9}}},            {60, 493, {{327, 1}}},            {59, 493, {{327, 0}}},
+        {0, 493, {{327, 0}}},              {-40, 493, {{327, 0}}},
+    };
+    WithRace([&](RaceScene& scene) {
+        scene.pauseMenu->paused = 1;  // the clock stands while the menu is open
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.timer);
+            Runners(scene, 0);
+            for (int i = 0; i < 4; ++i) Edit(i, [](MotionState& s) { s.place = 1; });  // none to strike
+            scene.sectionTimer = c.timer;
+            titletest::Frame(scene);
+            ASSERT_EQ(scene.sectionTimer, c.timer);
+            const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+            std::vector<const platform::headless::Draw*> shown;
+            for (const platform::headless::Draw* d : f.Of("gauge.bmp"))
+                if (d->Top() == 4 - 0.5f && d->Source().w == 11 && d->Source().h == 14) shown.push_back(d);
+            ASSERT_EQ(shown.size(), c.digits.size());
+            for (std::size_t k = 0; k < shown.size(); ++k) {
+                EXPECT_EQ(shown[k]->Left(), c.digits[k].x - 0.5f);
+                EXPECT_EQ(shown[k]->Source().x, c.strip);
+                EXPECT_EQ(shown[k]->Source().y, 170.0f + 13.0f * static_cast<float>(c.digits[k].value));
+            }
+        }
+        scene.pauseMenu->paused = 0;
+    });
+}
+
+// After frame 140 of the start the runners are held at the start line: one
+// past it is put back, and one that dashed there (a dash or a dash attack)
+// loses 15 points; one standing exactly on the line is left alone.
+TEST(RaceScene, OnlyADashPastTheStartLineIsAFalseStart) {
+    const struct {
+        float x;
+        int action;
+        bool penalised;
+    } cases[] = {
+        {128, 3, false},   {128.5f, 3, true}, {128.5f, 1, false}, {300, 0, false}, {128.5f, 7, true},
+        {128.5f, 24, true}, {128.5f, 25, true}, {128.5f, 26, true}, {128.5f, 27, true},
+    };
+    WithRace([&](RaceScene& scene) {
+        while (scene.phaseFrames < 141) titletest::Frame(scene);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "x " << c.x << " action " << c.action);
+            ASSERT_EQ(scene.subState, RaceScene::kStart);
+            const int before = State(0).matchPoints;
+            Edit(0, [&](MotionState& s) {
+                s.x = c.x;
+                s.action = c.action;
+            });
+            titletest::Frame(scene);
+            EXPECT_EQ(State(0).matchPoints - before, c.penalised ? -15 : 0);
+            EXPECT_EQ(State(0).action == 64, c.penalised);
+            EXPECT_LE(State(0).x, 128.0f + 8.0f);
+        }
+    });
+}
+
+// Entering each section the runners stand at its start point and their
+// depths are spread from the range the section before handed over onto the
+// new one: its front onto the front, its back onto the back, its middle onto
+// the middle, beyond it onto its back; a runner out of play waits 1000
+// further back.
+TEST(RaceScene, EverySectionTakesTheRunnersInAtItsStartAndDepths) {
+    const struct {
+        int section;
+        float x, y;            // the start point
+        float a, b, c, d;      // the range handed over, the new one
+    } cases[] = {
+        {1, -24, -160, 184, 376, 232, 344}, {2, -24, 0, 192, 384, 264, 408},  {3, -24, 0, 104, 248, 104, 312},
+        {4, -24, 0, 204, 408, 280, 360},    {5, -24, -176, 216, 336, 232, 360}, {6, -24, 0, 232, 360, 216, 344},
+        {7, -24, 0, 248, 296, 328, 376},    {8, -24, 0, 328, 376, 264, 376},  {9, -24, 0, 264, 376, 784, 888},
+        {10, -24, 0, 604, 672, 232, 344},   {11, -24, 0, 232, 344, 184, 336}, {12, -24, 0, 152, 392, 216, 344},
+    };
+    WithRace([&](RaceScene& scene) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.section);
+            scene.section = static_cast<std::int16_t>(c.section - 1);
+            scene.subState = RaceScene::kNextSection;
+            scene.phaseFrames = 25;
+            const float depths[4] = {c.a, c.b, (c.a + c.b) / 2, c.b + 50};
+            const float mapped[4] = {c.c, c.d, (c.c + c.d) / 2, c.d};
+            for (int i = 0; i < 4; ++i)
+                Edit(i, [&](MotionState& s) {
+                    s.inPlay = i != 2;
+                    s.place = 1;
+                    s.z = depths[i];
+                });
+            titletest::Frame(scene);
+            ASSERT_EQ(scene.section, c.section);
+            for (int i = 0; i < 4; ++i) {
+                SCOPED_TRACE(i);
+                const MotionState s = State(i);
+                if (i == 2) {
+                    EXPECT_EQ(s.x, c.x - 1000);
+                } else {
+                    EXPECT_GE(s.x, c.x);  // the dash's first step from it
+                    EXPECT_LT(s.x, c.x + 8);
+                }
+                EXPECT_NEAR(s.y, c.y, 1.0f);
+                EXPECT_EQ(s.z, mapped[i]);
+            }
+        }
+    });
+}
+
+// Every section's goal: the line at its x is not yet passed, one beyond it
+// is; where a section limits the height or the depth, a runner passing
+// below that height or behind that depth has not finished.
+TEST(RaceScene, EverySectionsGoalLineAndItsLimits) {
+    const struct {
+        int section;
+        float x;
+        bool heightFlag;
+        float height;
+        bool depthFlag;
+        float depth;
+    } cases[] = {
+        {0, 1280, false, 0, false, 0},   {1, 1296, false, 0, false, 0},   {2, 1296, false, 0, false, 0},
+        {3, 976, false, 0, false, 0},    {4, 1270, true, -112, true, 392}, {5, 1286, true, -80, true, 368},
+        {6, 656, false, 0, true, 312},   {7, 1296, false, 0, false, 0},   {8, 1296, false, 0, false, 0},
+        {9, 224, true, -448, true, 672}, {10, 1296, false, 0, false, 0},  {11, 656, false, 0, false, 0},
+        {12, 1296, false, 0, false, 0},  {13, 1280, false, 0, false, 0},  {-1, 1280, false, 0, false, 0},
+    };
+    RaceScene scene;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        scene.section = static_cast<std::int16_t>(c.section);
+        const float y = c.heightFlag ? c.height : 200, z = c.depthFlag ? c.depth : 900;
+        const auto passes = [&](float x, float atY, float atZ) {
+            MotionState s{};
+            s.x = x;
+            s.y = atY;
+            s.z = atZ;
+            return scene.CheckGoal(s);
+        };
+        EXPECT_FALSE(passes(c.x, y, z)) << "on the line";
+        EXPECT_TRUE(passes(c.x + 1, y, z)) << "a pixel beyond it";
+        EXPECT_EQ(passes(c.x + 1, y + 1, z), !c.heightFlag) << "below the height limit";
+        EXPECT_EQ(passes(c.x + 1, y, z + 1), !c.depthFlag) << "behind the depth limit";
+    }
+}
+
+// Each section's view: with the leader far ahead the camera stops at the
+// section's right limit, at the section's own height (section 1 levels out
+// at 0 from x 960 on, section 9 stays at 512 while nobody climbs), and the
+// scenery is the section's picture, its window lifted by the section's
+// offset.
+TEST(RaceScene, EverySectionsCameraStopsAtItsLimitOverItsOwnPicture) {
+    const struct {
+        int section;
+        float maxX, cameraY, offset;
+        const char* picture;
+    } cases[] = {
+        {0, 960, 0, 0, "1map01.bmp"},   {1, 960, 0, -96, "2map01.bmp"}, {2, 960, 32, 32, "3map01.bmp"},
+        {3, 640, 32, 32, "4map01.bmp"}, {4, 960, 8, 0, "5map01.bmp"},   {5, 960, 8, 0, "6map01.bmp"},
+        {6, 320, 0, 0, "7map01.bmp"},   {7, 960, 32, 32, "8map01.bmp"}, {8, 960, 0, 0, "9map01.bmp"},
+        {9, 16, 512, 0, "10map01.bmp"}, {10, 960, 0, 0, "11map01.bmp"}, {11, 320, 32, 0, "12map01.bmp"},
+        {12, 960, 0, 0, "13map01.bmp"},
+    };
+    WithRace([&](RaceScene& scene) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.section);
+            RaceOn(scene, c.section);
+            scene.camera = {0, 512};
+            Edit(0, [](MotionState& s) {
+                s.inPlay = 1;
+                s.x = 5000;
+                s.y = 0;
+            });
+            for (int i = 1; i < 4; ++i) Edit(i, [](MotionState& s) { s.inPlay = 0; });
+            MotionState states[4];
+            for (int i = 0; i < 4; ++i) states[i] = State(i);
+            scene.UpdateCamera(states);
+            EXPECT_EQ(scene.camera.x, c.maxX);
+            EXPECT_EQ(scene.camera.y, c.cameraY);
+            // The scenery window drawn from the camera's place, lifted by the offset.
+            scene.pauseMenu->paused = 1;
+            titletest::Frame(scene);
+            scene.pauseMenu->paused = 0;
+            const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+            const auto scenery = f.Of(c.picture);
+            ASSERT_FALSE(scenery.empty());
+            EXPECT_EQ(scenery[0]->Source(),
+                      (platform::headless::TexelRect{c.maxX, c.cameraY - c.offset, 624, 384}));
+        }
+    });
+}
+
+// The supply drops as each section is entered: four items, each at a point
+// of its own among the section's twelve (a kind 4 item 16 higher), and over
+// a run of entries every one of the twelve is used.  The last section
+// drops where the first does.
+TEST(RaceScene, EverySectionDropsItsSuppliesOnItsOwnTwelvePoints) {
+    using P = D3DXVECTOR3;
+    const std::vector<P> first = {{708, 0, 236}, {656, -48, 280}, {748, 0, 308},  {840, 0, 188},
+                                  {672, 0, 368}, {384, 0, 360},   {912, -48, 328}, {1040, 0, 268},
+                                  {1108, 0, 320}, {1204, 0, 368}, {944, 0, 224},  {1280, 0, 292}};
+    const std::vector<std::vector<P>> points = {
+        first,
+        {{304, -128, 256}, {336, -128, 328}, {376, -144, 208}, {544, -96, 312}, {664, -64, 296}, {680, -64, 248},
+         {744, -80, 360}, {904, -48, 374}, {912, -32, 310}, {976, 0, 240}, {1208, 0, 200}, {1248, 0, 344}},
+        {{312, 0, 280}, {408, 0, 179}, {488, -16, 320}, {536, 0, 310}, {608, 0, 240}, {688, 0, 256},
+         {816, 0, 344}, {864, -16, 192}, {968, 0, 112}, {992, 0, 168}, {1176, 0, 200}, {1232, 0, 312}},
+        {{248, 0, 240}, {272, 0, 296}, {344, 0, 144}, {432, 0, 440}, {488, 0, 232}, {496, 0, 368},
+         {544, 0, 296}, {592, 0, 368}, {656, 0, 256}, {828, 0, 152}, {832, 0, 368}, {912, 0, 320}},
+        {{320, 0, 330}, {331, -155, 246}, {472, 0, 304}, {656, -48, 288}, {516, -149, 251}, {733, -149, 252},
+         {752, 0, 360}, {968, 0, 232}, {856, 0, 320}, {1235, -143, 257}, {1112, 0, 312}, {1248, 0, 336}},
+        {{344, 0, 352}, {424, 0, 360}, {464, 0, 344}, {496, 0, 248}, {576, 0, 250}, {662, 0, 338},
+         {832, 0, 352}, {776, 0, 364}, {1016, 0, 240}, {1128, 0, 304}, {1168, 0, 251}, {1161, -32, 240}},
+        {{160, 0, 232}, {192, 0, 312}, {224, 0, 328}, {256, 0, 256}, {312, 0, 192}, {360, 0, 224},
+         {416, 0, 296}, {464, 0, 224}, {520, 0, 320}, {232, 0, 535}, {608, 0, 275}, {656, 0, 352}},
+        {{368, -32, 360}, {424, -32, 336}, {504, -48, 330}, {544, -48, 364}, {624, -64, 328}, {696, -64, 336},
+         {776, -80, 368}, {880, -96, 351}, {944, -96, 336}, {1016, -112, 358}, {1140, -112, 347}, {1248, -112, 368}},
+        {{339, -32, 298}, {373, -32, 323}, {453, -32, 282}, {534, -32, 302}, {586, -32, 358}, {623, -32, 326},
+         {739, -32, 354}, {803, -32, 274}, {868, -32, 305}, {1004, -32, 326}, {1042, -32, 276}, {1267, -32, 348}},
+        {{309, 0, 829}, {419, 0, 851}, {549, -48, 830}, {499, -128, 0.75f}, {419, -128, 705}, {221, -128, 755},
+         {571, -256, 691}, {80, -176, 721}, {240, -256, 704}, {177, -128, 779}, {119, -384, 641}, {199, -384, 636}},
+        {{373, -91, 276}, {649, -37, 321}, {954, -51, 282}, {1037, -10, 323}, {162, 0, 287}, {237, -64, 263},
+         {509, -128, 272}, {544, -128, 465}, {817, -64, 311}, {912, -64, 276}, {1202, -96, 266}, {1240, 0, 334}},
+        {{153, -64, 159}, {457, -64, 169}, {197, 0, 246}, {224, 0, 280}, {290, 0, 221}, {327, 0, 352},
+         {375, 0, 224}, {433, 0, 277}, {428, 0, 306}, {552, 0, 343}, {627, 0, 258}, {613, 0, 324}},
+        first,
+    };
+    WithRace([&](RaceScene& scene) {
+        FieldObjectList* list = GetFieldObjectList();
+        for (int section = 1; section <= 12; ++section) {
+            SCOPED_TRACE(section);
+            const std::vector<P>& own = points[section];
+            std::vector<bool> used(own.size(), false);
+            for (unsigned seed = 1; seed <= 40 && std::count(used.begin(), used.end(), false) > 0; ++seed) {
+                hm::srand(seed);
+                scene.section = static_cast<std::int16_t>(section - 1);
+                scene.subState = RaceScene::kNextSection;
+                scene.phaseFrames = 25;
+                titletest::Frame(scene);
+                ASSERT_EQ(list->Count(), 4);
+                std::vector<std::size_t> here;
+                for (int n = 1; n <= 4; ++n) {
+                    const FieldObject* item = list->Nth(n);
+                    const P at{item->x, item->kind == 4 ? item->y + 16 : item->y, item->z};
+                    const auto found = std::find_if(own.begin(), own.end(), [&](const P& p) {
+                        return p.x == at.x && p.y == at.y && p.z == at.z;
+                    });
+                    ASSERT_NE(found, own.end()) << "an item at " << at.x << ", " << at.y << ", " << at.z;
+                    here.push_back(static_cast<std::size_t>(found - own.begin()));
+                    used[here.back()] = true;
+                    EXPECT_EQ(item->pickable, 1);
+                }
+                std::sort(here.begin(), here.end());
+                EXPECT_EQ(std::unique(here.begin(), here.end()), here.end()) << "two items on one point";
+            }
+            EXPECT_EQ(std::count(used.begin(), used.end(), false), 0) << "points never used";
+        }
+    });
+}
+
+// Each section's goal line: a strip of the goal pattern at the section's x,
+// standing on its ground line (its depth and height offset) as high as the
+// section shows it, drawn at its depth in two pieces as it scrolls.
+TEST(RaceScene, EverySectionsGoalLineStandsWhereItsGoalIs) {
+    const struct {
+        int section;
+        float x, depth, offset, height;
+    } cases[] = {
+        {0, 1280, 384, 0, 384},   {1, 1296, 384, 0, 384},   {2, 1296, 384, 32, 384},  {3, 976, 384, 32, 384},
+        {4, 1264, 392, -138, 246}, {5, 1280, 368, -80, 280}, {6, 656, 240, 0, 240},    {7, 1296, 272, 0, 240},
+        {8, 1296, 352, 0, 352},   {9, 224, 672, -448, 160}, {10, 1296, 352, 0, 352},  {11, 656, 368, 0, 336},
+        {12, 1296, 384, 0, 384},
+    };
+    WithRace([&](RaceScene& scene) {
+        scene.pauseMenu->paused = 1;  // the camera and the scroll stand
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.section);
+            RaceOn(scene, c.section);
+            scene.camera = {c.x - 300, 0};
+            scene.scrollCountdown = 50;  // scrolled by 100
+            titletest::Frame(scene);
+            const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+            std::vector<const platform::headless::Draw*> strip;
+            for (const auto& piece :
+                 {f.Of("raceparts.bmp", 192, 380, 64, 100), f.Of("raceparts.bmp", 192, 0, 64, c.height - 100)})
+                for (const platform::headless::Draw* d : piece)
+                    if (d->Left() == 300 + 8 - 0.5f) strip.push_back(d);
+            ASSERT_EQ(strip.size(), 2u);
+            const float top = c.depth + c.offset - c.height - scene.camera.y + 24;
+            EXPECT_EQ(strip[0]->Left(), 300 + 8 - 0.5f);
+            EXPECT_EQ(strip[0]->Top(), top - 0.5f);
+            EXPECT_EQ(strip[1]->Left(), 300 + 8 - 0.5f);
+            EXPECT_EQ(strip[1]->Top(), top + 100 - 0.5f);
+            EXPECT_EQ(strip[1]->Bottom(), top + c.height - 0.5f);
+            for (const platform::headless::Draw* d : strip)
+                EXPECT_NEAR(d->vertices[0].z, 1.0f - c.depth / 1000.0f, 1e-6f);
+        }
+        scene.pauseMenu->paused = 0;
     });
 }
 

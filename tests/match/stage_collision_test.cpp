@@ -67,6 +67,9 @@ struct CollisionCase {
 
 // A box floor at height 0 over x 0..100, depth 0..50.
 const Record kFloor = StageBox(2, {0, 0, 0}, 100, 50);
+// A level triangle floor at height 0, its right angle at the origin: its
+// short sides along x 0 and depth 0, its long side from x 100 to depth 100.
+const Record kFlatTriangle = StageTriangle(3, {0, 0, 0}, {0, 0, 100}, {100, 0, 0});
 // A ramp over the same ground rising 100 along x, wound to face up.
 const Record kRamp = StageQuad(7, {0, 0, 0}, {0, 0, 50}, {100, -100, 50}, {100, -100, 0});
 // The same ramp wound the other way, facing down.
@@ -101,10 +104,10 @@ std::vector<CollisionCase> Cases() {
         {"a triangle lands at its first corner's height",
          {StageTriangle(3, {0, 0, 0}, {0, -50, 100}, {100, -50, 0})}, Body(10, -60, 10, 0, 100, 0), Query::Floors,
          true, 0, 60, 0},
-        {"a triangle is missed beside it", {StageTriangle(3, {0, 0, 0}, {0, 0, 100}, {100, 0, 0})},
-         Body(80, -10, 80, 0, 20, 0), Query::Floors, false, 0, 20, 0},
-        {"a rising body passes a triangle", {StageTriangle(3, {0, 0, 0}, {0, 0, 100}, {100, 0, 0})},
-         Body(10, 10, 10, 0, -20, 0), Query::Floors, false, 0, -20, 0},
+        {"a triangle is missed beside it", {kFlatTriangle}, Body(80, -10, 80, 0, 20, 0), Query::Floors, false, 0, 20,
+         0},
+        {"a rising body passes a triangle", {kFlatTriangle}, Body(10, 10, 10, 0, -20, 0), Query::Floors, false, 0, -20,
+         0},
         {"no floor at all is airborne", {}, Body(50, 0, 25, 0, 1, 0), Query::Airborne, true, 0, 1, 0},
 
         // Slopes: the reference point ends on the plane.
@@ -150,6 +153,25 @@ std::vector<CollisionCase> Cases() {
          Query::Walls, true, 4.9999f, 0, 1},
         {"a tall body's lower corner comes first", {kQuadWall}, Body(85, -10, 25, 10, 0, 0, 10, 72, 1), Query::Walls,
          true, 4.9999f, 0, 1},
+
+        // The edges of a box floor hold, on every side.
+        {"on a box floor's front edge", {kFloor}, Body(50, -10, 0, 0, 20, 0), Query::Floors, true, 0, 10, 0},
+        {"on a box floor's back edge", {kFloor}, Body(50, -10, 50, 0, 20, 0), Query::Floors, true, 0, 10, 0},
+        {"just in front of it", {kFloor}, Body(50, -10, -0.5f, 0, 20, 0), Query::Floors, false, 0, 20, 0},
+        {"on its left edge", {kFloor}, Body(0, -10, 25, 0, 20, 0), Query::Floors, true, 0, 10, 0},
+        {"just left of it", {kFloor}, Body(-0.5f, -10, 25, 0, 20, 0), Query::Floors, false, 0, 20, 0},
+        // A triangle floor's edges count as on it.
+        {"on a triangle's side along x 0", {kFlatTriangle}, Body(0, -10, 50, 0, 20, 0), Query::Floors, true, 0, 10, 0},
+        {"on its side along depth 0", {kFlatTriangle}, Body(50, -10, 0, 0, 20, 0), Query::Floors, true, 0, 10, 0},
+        {"on its long side", {kFlatTriangle}, Body(50, -10, 50, 0, 20, 0), Query::Floors, true, 0, 10, 0},
+        {"just beyond its long side", {kFlatTriangle}, Body(50.5f, -10, 50, 0, 20, 0), Query::Floors, false, 0, 20, 0},
+        // An axis wall stops a body overlapping it, not one only touching its ends.
+        {"a depth wall's end just overlapped", {kWallZ}, Body(109.5f, 0, 40, 0, 0, 10), Query::Walls, true, 0, 0, 6},
+        {"a depth wall's end only touched", {kWallZ}, Body(110, 0, 40, 0, 0, 10), Query::Walls, false, 0, 0, 10},
+        {"a depth wall's start only touched", {kWallZ}, Body(-10, 0, 40, 0, 0, 10), Query::Walls, false, 0, 0, 10},
+        {"a wall's first depth only touched", {kWallX}, Body(85, 0, 0, 10, 0, 0), Query::Walls, false, 10, 0, 0},
+        {"just past a wall's first depth", {kWallX}, Body(85, 0, 0.5f, 10, 0, 0), Query::Walls, true, 5, 0, 0},
+        {"just inside its last depth", {kWallX}, Body(85, 0, 53.5f, 10, 0, 0), Query::Walls, true, 5, 0, 0},
 
         // Special areas answer like floors.
         {"on a slow area", {StageBox(8, {0, 0, 0}, 100, 50)}, Body(50, 0, 25, 0, 1, 0), Query::Slow, true, 0, 0, 0},
