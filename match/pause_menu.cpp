@@ -44,6 +44,9 @@ bool PauseMenu::Update() {
     InputMask words[4];
     for (int i = 0; i < 4; ++i) words[i] = GetPlayerInput(info->keys[i]);
 
+    // One toggle a call: players who share the pause key (as the first
+    // start binds the keyboard) press it in the same call, and the owner's
+    // press that closes the menu must not let the next player open it again.
     for (int i = 0; i < 4; ++i) {
         if (!Edge(words[i], previousInput[i], INPUT_PAUSE)) continue;
         if (paused && i != ownerPlayer) continue;
@@ -53,6 +56,7 @@ bool PauseMenu::Update() {
         paused = paused ? 0 : 1;
         confirming = 0;
         Sound(1);
+        break;
     }
 
     if (paused) {

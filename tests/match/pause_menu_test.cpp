@@ -3,6 +3,8 @@
 // highlights are drawn in the play scenes and over a whole selection screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,45 @@ TEST(PauseMenu, OnlyItsOwnerMovesItAndAQuitIsConfirmedOnce) {
                 sounds.push_back(played.name);
             EXPECT_EQ(sounds, c.sounds);
         }
+    });
+}
+
+// Every player on the same keys, as the first start binds the keyboard: one
+// press of the pause button opens the menu for the first player and the next
+// closes it, with one sound each; the same press of the others neither opens
+// it again nor takes it over.  Two players on keys of their own pressing pause
+// at once: the lower one opens it, and the other's press in the call that
+// closes it does not open it again.
+TEST(PauseMenu, ThePauseButtonClosesWhatItOpenedWhenPlayersShareIt) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        PauseMenu menu;
+        StartMenu(menu);
+        GameInfo* info = GetGameInfo();
+        KeyRecord ownKeys[4];
+        std::copy(std::begin(info->keys), std::end(info->keys), ownKeys);
+        for (KeyRecord& k : info->keys) k = ownKeys[0];
+        Call(menu, {});
+        platform::headless::ClearPlayedSounds();
+        const std::uint8_t expected[] = {1, 0, 1, 0};
+        for (std::uint8_t paused : expected) {
+            Call(menu, {{0, Pause}});
+            EXPECT_EQ(menu.paused, paused);
+            EXPECT_EQ(menu.ownerPlayer, 0);
+            Call(menu, {});
+        }
+        EXPECT_EQ(platform::headless::PlayedSounds().size(), 4u);
+
+        std::copy(std::begin(ownKeys), std::end(ownKeys), info->keys);
+        PauseMenu own;
+        own.Load();
+        Call(own, {});
+        Call(own, {{1, Pause}, {3, Pause}});
+        EXPECT_EQ(own.paused, 1);
+        EXPECT_EQ(own.ownerPlayer, 1);
+        Call(own, {});
+        Call(own, {{1, Pause}, {3, Pause}});
+        EXPECT_EQ(own.paused, 0) << "the owner's press closed it; the other's in the same call does not reopen it";
     });
 }
 
