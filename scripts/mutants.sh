@@ -48,8 +48,11 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 run_shards() {
   local exe=$1 pids=() i failed=0 dir
   dir=$(mktemp -d)
+  # The shards keep their temporary folders in this run's own, so that what a
+  # stopped shard leaves behind goes with it.
+  mkdir "$dir/tmp"
   for ((i = 0; i < shards; i++)); do
-    (cd "$(dirname "$exe")" && GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i \
+    (cd "$(dirname "$exe")" && TMPDIR="$dir/tmp" GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i \
        "$exe" --gtest_brief=1 --gtest_fail_fast >"$dir/$i.log" 2>&1) &
     pids+=($!)
   done

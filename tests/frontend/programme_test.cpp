@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -36,8 +37,8 @@ std::vector<int> ExpectedScenes(bool ending) {
 // Plays the programme in a child, checks what must hold of any such run
 // there, and hands its description back.
 std::string PlayInChild(const hmtest::ProgrammeScript& script, bool expectEnding) {
-    char path[] = "/tmp/hm-programme-XXXXXX";
-    const int fd = mkstemp(path);
+    std::string path = (std::filesystem::temp_directory_path() / "hm-programme-XXXXXX").string();
+    const int fd = mkstemp(path.data());
     EXPECT_GE(fd, 0);
     if (fd >= 0) close(fd);
     hmtest::RunInChild(
@@ -72,7 +73,7 @@ std::string PlayInChild(const hmtest::ProgrammeScript& script, bool expectEnding
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
-    std::remove(path);
+    std::remove(path.c_str());
     return text.str();
 }
 

@@ -135,8 +135,8 @@ void StartWindowAndDevice() {
 }
 
 void RunInChild(const std::function<void()>& body, int timeoutSeconds) {
-    char pattern[] = "/tmp/hmtest-XXXXXX";
-    const char* folder = mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "hmtest-XXXXXX").string();
+    const char* folder = mkdtemp(pattern.data());
     ASSERT_NE(folder, nullptr) << "no temporary folder";
     const std::string dir = folder;
     std::fflush(stdout);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <functional>
@@ -35,15 +36,15 @@ namespace {
 
 // Runs `play` in a child and hands back what it wrote down.
 std::string InChild(const std::function<std::string()>& play, int timeoutSeconds = 600) {
-    char path[] = "/tmp/hm-clock-XXXXXX";
-    const int fd = mkstemp(path);
+    std::string path = (std::filesystem::temp_directory_path() / "hm-clock-XXXXXX").string();
+    const int fd = mkstemp(path.data());
     EXPECT_GE(fd, 0);
     if (fd >= 0) close(fd);
     hmtest::RunInChild([&] { std::ofstream(path) << play(); }, timeoutSeconds);
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
-    std::remove(path);
+    std::remove(path.c_str());
     return text.str();
 }
 
