@@ -10,7 +10,8 @@
 #   shards: test processes run side by side (default: the processor count)
 # LIST: one change a line, fields separated by " | ":
 #   program | file | text as it stands | text it becomes | what a player would see
-# The text as it stands must occur exactly once in the file.  Blank lines and
+# The text as it stands must occur exactly once in the file, and no text may
+# hold a "|" (it separates the fields).  Blank lines and
 # lines starting with # are skipped.  Prints one line a change:
 #   caught | survived | unbuilt (the change does not compile) | unfound
 # and a count at the end; exits 1 when any change survived.
@@ -20,12 +21,18 @@ list=${1:?usage: scripts/mutants.sh LIST [build folder] [shards]}
 build=${2:-"$root/build/test"}
 shards=${3:-$(nproc)}
 cd "$root"
+# The shards run from the test program's own folder: the build folder is
+# made absolute first, or a relative one would name no program there.
+build=$(cd "$build" && pwd) || { echo "no build folder $2" >&2; exit 2; }
 
 backup=""
 file=""
+# The file is put back with a fresh time, so that the next build compiles
+# it again instead of keeping the changed object.
 restore() {
   if [[ -n $backup && -f $backup ]]; then
-    cp -p "$backup" "$file"
+    cp "$backup" "$file"
+    touch "$file"
     rm -f "$backup"
   fi
   backup=""
@@ -81,7 +88,8 @@ while IFS= read -r line || [[ -n $line ]]; do
   backup=$(mktemp)
   cp -p "$file" "$backup"
   OLD="$old" NEW="$new" perl -0pi -e 's/\Q$ENV{OLD}\E/$ENV{NEW}/' "$file"
-  if ! cmake --build "$build" --target "$program" -j"$(nproc)" >/dev/null 2>&1; then
+  if ! cmake --build "$build" --target "$program" -j"$(nproc)" >/dev/null 2>&1 ||
+     [[ ! -x $build/tests/$program ]]; then
     result=unbuilt
   elif run_shards "$build/tests/$program"; then
     result=survived
