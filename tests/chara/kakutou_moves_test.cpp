@@ -57,6 +57,15 @@ TEST(KakutouCommands, DownDownAndUpUpNeedTwoTapsAndAPress) {
         EXPECT_EQ(behaviour.MatchDownDown(state, history, -1, 0), c.downDown);
         EXPECT_EQ(behaviour.MatchUpUp(state, history, -1, 0), c.upUp);
     }
+    // The first neutral of the pattern as far back as input 21, and 22.
+    for (const int last : {21, 22}) {
+        SCOPED_TRACE(last);
+        std::int16_t history[kInputHistory] = {};
+        history[0] = D | A;
+        for (int i = 1; i < last - 2; ++i) history[i] = D;
+        history[last - 1] = D;
+        EXPECT_EQ(behaviour.MatchDownDown(state, history, -1, 0), last == 21 ? 60 : -1);
+    }
     std::int16_t quiet[kInputHistory] = {};
     EXPECT_EQ(behaviour.MatchDownDown(state, quiet, 60, 0), 60);  // a computer player's request
     state.attackCooldown = 3;
@@ -65,7 +74,7 @@ TEST(KakutouCommands, DownDownAndUpUpNeedTwoTapsAndAPress) {
 
 // Player 0 on the fight stage with player 1 beside it, pressing one
 // button (with forward when asked) for a frame: the action it starts.
-int AttackAgainst(float opponentX, int opponentAction, std::int16_t buttons) {
+int AttackAgainst(float opponentX, int opponentAction, std::int16_t buttons, float opponentZ = 0) {
     PlayerManager* manager = GetPlayerManager();
     KakutouChara* behaviours[4];
     fighters::SetUpPlayers(behaviours);
@@ -73,6 +82,7 @@ int AttackAgainst(float opponentX, int opponentAction, std::int16_t buttons) {
     PlayerRecord* own = manager->GetRecord(0);
     PlayerRecord* other = manager->GetRecord(1);
     other->state.x = 300 + opponentX;
+    other->state.z += opponentZ;
     other->state.action = opponentAction;
     own->PushInput(static_cast<std::uint16_t>(buttons), -1);
     const int chosen = behaviours[0]->ChooseAction(own);
@@ -86,16 +96,30 @@ struct ReachCase {
     int opponentAction;
     std::int16_t buttons;
     int action;
+    float opponentZ = 0;
 };
 
+// Every follow-up reaches 70 ahead; behind, B reaches 15 and A 8; in depth
+// from 18 nearer to 17 farther, every edge included.
 const ReachCase kReachCases[] = {
     {"B on a staggering opponent ahead goes on to the follow-up", 60, 29, INPUT_B, 14},
     {"B on a flinching one stays the plain blow", 60, 28, INPUT_B, 12},
     {"B with the opponent 15 behind still reaches", -15, 29, INPUT_B, 14},
+    {"B 16 behind does not", -16, 29, INPUT_B, 12},
+    {"B 70 ahead reaches", 70, 29, INPUT_B, 14},
+    {"B 71 ahead does not", 71, 29, INPUT_B, 12},
     {"A with forward 60 ahead: the second follow-up", 60, 29, INPUT_A | INPUT_RIGHT, 19},
-    {"A with forward 10 behind is out of reach", -10, 29, INPUT_A | INPUT_RIGHT, 16},
+    {"A with forward 8 behind still reaches", -8, 29, INPUT_A | INPUT_RIGHT, 19},
+    {"A with forward 9 behind is out of reach", -9, 29, INPUT_A | INPUT_RIGHT, 16},
+    {"A with forward 71 ahead is out of reach", 71, 29, INPUT_A | INPUT_RIGHT, 16},
     {"A without forward: the first follow-up", 70, 29, INPUT_A, 18},
+    {"A without forward 8 behind", -8, 29, INPUT_A, 18},
+    {"A without forward 9 behind is out of reach", -9, 29, INPUT_A, 16},
     {"A 71 ahead is out of reach", 71, 29, INPUT_A, 16},
+    {"B 17 farther in depth", 30, 29, INPUT_B, 14, 17},
+    {"B 18 farther is out of reach", 30, 29, INPUT_B, 12, 18},
+    {"B 18 nearer", 30, 29, INPUT_B, 14, -18},
+    {"B 19 nearer is out of reach", 30, 29, INPUT_B, 12, -19},
 };
 
 TEST(KakutouMoves, GroundAttacksGoOnToFollowUpsOnAStaggeringOpponent) {
@@ -104,7 +128,7 @@ TEST(KakutouMoves, GroundAttacksGoOnToFollowUpsOnAStaggeringOpponent) {
         fighters::LoadArena();
         for (const ReachCase& c : kReachCases) {
             SCOPED_TRACE(c.name);
-            EXPECT_EQ(AttackAgainst(c.opponentX, c.opponentAction, c.buttons), c.action);
+            EXPECT_EQ(AttackAgainst(c.opponentX, c.opponentAction, c.buttons, c.opponentZ), c.action);
             GetAttackList()->DeleteAll();
         }
     });
@@ -136,34 +160,88 @@ float NextFrame(KakutouChara* behaviour, PlayerRecord* own, std::uint16_t held =
 
 // A B blow out of a dash or a skid slides on (for 10 frames less those
 // already skidded) and strikes 1.2 times as hard; from a stand it does not.
+// Player 0's B blows are at level 1: 11 and 2 for a plain blow.
 TEST(KakutouMoves, GroundAttacksOutOfADashSlideAndStrikeHarder) {
     struct Case {
         const char* name;
         int before, skidded;
-        float moved, factor;
+        float moved, damage;
     };
     const Case cases[] = {
-        {"standing", 0, 0, 0, 1.0f},
-        {"out of a dash", 3, 0, 20, 1.2f},
-        {"out of a skid of 4 frames", 4, 4, 12, 1.2f},
+        {"standing", 0, 0, 0, 13},
+        {"out of a dash", 3, 0, 20, 13 * 1.2f},
+        {"out of a skid of 4 frames", 4, 4, 12, 13 * 1.2f},
     };
-    titletest::DataFolder();
-    hmtest::RunInChild([&cases] {
-        fighters::LoadArena();
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            KakutouChara* behaviours[4];
-            PlayerRecord* own = Start(behaviours, 12, [&c](MotionState& s) {
-                s.action = c.before;
-                s.actionFrames = c.skidded;
-            });
-            float damage = 0;
-            for (int f = 1; f < 14; ++f) damage = std::max(damage, NextFrame(behaviours[0], own));
-            EXPECT_EQ(own->state.action, 12);
-            EXPECT_FLOAT_EQ(own->state.x, 300.0f + c.moved);
-            const float points = behaviours[0]->AttackPointsB(own->profile.ratings[0], own->state, 0, 0);
-            EXPECT_FLOAT_EQ(damage, points * c.factor);
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerRecord* own = Start(behaviours, 12, [&c](MotionState& s) {
+            s.action = c.before;
+            s.actionFrames = c.skidded;
+        });
+        ASSERT_EQ(own->profile.ratings[0], 1);
+        float damage = 0;
+        for (int f = 1; f < 14; ++f) damage = std::max(damage, NextFrame(behaviours[0], own));
+        EXPECT_EQ(own->state.action, 12);
+        EXPECT_FLOAT_EQ(own->state.x, 300.0f + c.moved);
+        EXPECT_FLOAT_EQ(damage, c.damage);
+    });
+}
+
+// The five ground attacks by a level-0 attacker on a victim 35 ahead whose
+// defence halves what a hit takes: the frame the victim is struck, what it
+// loses, how it reacts and how fast it flies, and when the attacker stands
+// again.  B or A goes on to its follow-up against a staggering victim (A
+// with forward held to the second); out of a dash each strikes 1.2 times as
+// hard.
+TEST(KakutouMoves, TheGroundAttacksAsATable) {
+    const struct {
+        const char* name;
+        int press;
+        bool dashing, staggering;
+        int action, struckAt, endsAt;
+        float loss;
+        int reaction;  // the victim's action once struck
+        float flight;  // its speed across once flying
+        bool token;    // a token leaves the victim for the attacker
+    } cases[] = {
+        {"B", INPUT_B, false, false, 12, 5, 14, 7.5f, 28, 0, false},
+        {"B out of a dash: 18 staggers", INPUT_B, true, false, 13, 5, 14, 9.0f, 29, 0, false},
+        {"B's follow-up", INPUT_B, false, true, 14, 5, 27, 13.5f, 31, 0.75f, true},
+        {"A", INPUT_A, false, false, 16, 8, 14, 7.5f, 28, 0, false},
+        {"A out of a dash", INPUT_A, true, false, 17, 8, 14, 9.0f, 29, 0, false},
+        {"A's first follow-up", INPUT_A, false, true, 18, 3, 24, 12.75f, 31, 1.8f, true},
+        {"A's second follow-up, forward held", INPUT_A | INPUT_RIGHT, false, true, 19, 7, 30, 14.25f, 31, 3.0f,
+         true},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
+        PlayerManager* manager = GetPlayerManager();
+        fighters::FaceToFace(35);
+        PlayerRecord* own = manager->GetRecord(0);
+        PlayerRecord* victim = manager->GetRecord(1);
+        own->profile.ratings[0] = own->profile.ratings[1] = 0;
+        if (c.staggering) manager->GetBehaviour(1)->RunAction(victim, manager->players.get(), 29, 0);
+        if (c.dashing) fighters::Step({INPUT_RIGHT | INPUT_D});
+        const float before = victim->state.hitPoints;
+        fighters::Step({c.press});
+        EXPECT_EQ(own->state.action, c.action);
+        int struckAt = -1, endsAt = -1;
+        for (int f = 1; f < 40 && endsAt < 0; ++f) {
+            fighters::Step();
+            if (struckAt < 0 && victim->state.hitPoints < before) {
+                struckAt = f;
+                EXPECT_NEAR(before - victim->state.hitPoints, c.loss, 1e-4f);
+                EXPECT_EQ(victim->state.action, c.reaction);
+                EXPECT_EQ(!GetPickupList()->Empty(), c.token);
+                if (c.reaction == 31) {
+                    const float x = victim->state.x;
+                    fighters::Step();
+                    ++f;
+                    EXPECT_NEAR(victim->state.x - x, c.flight, 1e-4f);
+                }
+            }
+            if (own->state.action == 0) endsAt = f;
         }
+        EXPECT_EQ(struckAt, c.struckAt);
+        EXPECT_EQ(endsAt, c.endsAt);
     });
 }
 
@@ -182,68 +260,163 @@ TEST(KakutouMoves, AWallLaunchesADashASkidOrAGroundAttackBackward) {
         {"B blow out of a dash", 12, 3, 0, true},
         {"walk", 1, 0, INPUT_RIGHT, false},
     };
-    titletest::DataFolder();
-    hmtest::RunInChild([&cases] {
-        fighters::LoadArena();
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            KakutouChara* behaviours[4];
-            fighttest::AddWall(318);
-            PlayerRecord* own = Start(behaviours, c.action, [&c](MotionState& s) { s.action = c.before; }, c.held);
-            for (int f = 0; f < 20 && own->state.action == c.action; ++f) NextFrame(behaviours[0], own, c.held);
-            if (c.launched) {
-                EXPECT_EQ(own->state.action, 31);
-                EXPECT_EQ(own->state.hitPoints, 95.0f);
-                EXPECT_EQ(own->state.flashColour, 0xFF0000u);
-                EXPECT_LT(behaviours[0]->ScratchFloat(10), 0.0f) << "back off the wall";
-            } else {
-                EXPECT_EQ(own->state.action, c.action);
-                EXPECT_EQ(own->state.hitPoints, 100.0f);
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        fighttest::AddWall(318);
+        PlayerRecord* own = Start(behaviours, c.action, [&c](MotionState& s) { s.action = c.before; }, c.held);
+        for (int f = 0; f < 20 && own->state.action == c.action; ++f) NextFrame(behaviours[0], own, c.held);
+        if (c.launched) {
+            EXPECT_EQ(own->state.action, 31);
+            EXPECT_EQ(own->state.hitPoints, 95.0f);
+            EXPECT_EQ(own->state.flashColour, 0xFF0000u);
+            EXPECT_EQ(own->state.pointsShown, -5);
+            // Back off the wall at 1 a frame, rising half its 4.1 for six
+            // frames, then slowing: 20.85 at the top.
+            float top = 0;
+            for (int f = 0; f < 60 && own->state.action == 31; ++f) {
+                const float x = own->state.x;
+                NextFrame(behaviours[0], own);
+                if (own->state.action == 31) {
+                    EXPECT_FLOAT_EQ(own->state.x - x, -1.0f);
+                }
+                top = std::min(top, own->state.y);
             }
-            --GetStageSet()->Current()->objectCount;
+            EXPECT_NEAR(-top, 20.85f, 1e-3f);
+        } else {
+            EXPECT_EQ(own->state.action, c.action);
+            EXPECT_EQ(own->state.hitPoints, 100.0f);
+        }
+        --GetStageSet()->Current()->objectCount;
+    });
+}
+
+// The air blows of a level-0 attacker (15 points): B strikes in frame 5, A
+// in frame 8, 1.5 times the blow's points from a standing jump and 1.7 times
+// after a dash jump; A out of a jump across, a fall or breaking free is the
+// follow-up, striking every frame from its first.
+TEST(KakutouMoves, AirBlowsStrikeInTheirFrameAndHarderAfterADashJump) {
+    struct Case {
+        const char* name;
+        int action, before, started;
+        bool across;  // the jump before moved across
+        std::vector<int> frames;
+        float damage;
+    };
+    const std::vector<int> every = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const Case cases[] = {
+        {"B from a standing jump", 21, 6, 21, false, {5}, 22.5f},
+        {"B after a dash jump", 21, 7, 21, true, {5}, 25.5f},
+        {"A from a standing jump", 22, 6, 22, false, {8}, 22.5f},
+        {"A from a jump across", 22, 6, 23, true, every, 22.5f},
+        {"A after a dash jump", 22, 7, 23, true, every, 25.5f},
+        {"A falling", 22, 9, 23, false, every, 22.5f},
+        {"A breaking free", 22, 11, 23, false, every, 22.5f},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        behaviours[0]->scratch[1] = c.across ? 1 : 0;
+        PlayerRecord* own = GetPlayerManager()->GetRecord(0);
+        own->profile.ratings[0] = own->profile.ratings[1] = 0;
+        own->state.x = 300;
+        own->state.action = c.before;
+        own->state.airborne = 1;
+        own->state.y = -200;
+        behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), c.action, 0);
+        ASSERT_EQ(own->state.action, c.started);
+        std::vector<int> frames;
+        for (int f = 1; f < 12; ++f) {
+            const float struck = NextFrame(behaviours[0], own);
+            if (struck == 0.0f) continue;
+            frames.push_back(own->state.actionFrames);
+            EXPECT_FLOAT_EQ(struck, c.damage);
+        }
+        EXPECT_EQ(frames, c.frames);
+    });
+}
+
+// A straight jump takes off in place; one with a direction held leaves at
+// 2.7 a frame across and keeps it, or 0.75 in depth, both times 0.785 on a
+// diagonal; a dash jump runs on at the dash's speed (4.8 at level 2).
+TEST(KakutouMoves, AJumpKeepsTheSpeedItLeftWith) {
+    const struct {
+        const char* name;
+        bool dash;
+        std::int16_t held;
+        float vx, vz;  // a frame in the air
+    } cases[] = {
+        {"straight up", false, 0, 0, 0},
+        {"to the right", false, INPUT_RIGHT, 2.7f, 0},
+        {"to the left", false, INPUT_LEFT, -2.7f, 0},
+        {"up in depth", false, INPUT_UP, 0, -0.75f},
+        {"down and right", false, INPUT_DOWN | INPUT_RIGHT, 2.7f * 0.785f, 0.75f * 0.785f},
+        {"out of a dash", true, 0, 4.8f, 0},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
+        fighters::FaceToFace();
+        PlayerRecord* own = GetPlayerManager()->GetRecord(0);
+        own->profile.ratings[4] = 2;
+        if (c.dash) fighters::Step({INPUT_RIGHT | INPUT_D});
+        fighters::Step({INPUT_C | c.held});
+        for (int f = 0; f < 20 && own->state.action == 5; ++f) fighters::Step({c.held});
+        ASSERT_EQ(own->state.action, c.dash ? 7 : 6);
+        for (int f = 0; f < 10; ++f) {
+            SCOPED_TRACE(f);
+            const float x = own->state.x, z = own->state.z;
+            fighters::Step({c.held});
+            ASSERT_EQ(own->state.action, c.dash ? 7 : 6);
+            EXPECT_NEAR(own->state.x - x, c.vx, 1e-4f);
+            EXPECT_NEAR(own->state.z - z, c.vz, 1e-4f);
         }
     });
 }
 
-// The air blows: B strikes in frame 5, A in frame 8, 1.5 times the blow's
-// points from a standing jump and 1.7 times after a dash jump.
-TEST(KakutouMoves, AirBlowsStrikeInTheirFrameAndHarderAfterADashJump) {
-    struct Case {
-        const char* name;
-        int action, jump, boxFrame;
-        float factor;
-    };
-    const Case cases[] = {
-        {"B from a standing jump", 21, 6, 5, 1.5f},
-        {"B after a dash jump", 21, 7, 5, 1.7f},
-        {"A from a standing jump", 22, 6, 8, 1.5f},
-    };
+// Breaking free, a player can be neither struck nor strike until its
+// twentieth frame: an attack pressed every frame starts with the choice
+// that follows that frame.
+TEST(KakutouMoves, BreakingFreeHoldsTheAttacksForTwentyFrames) {
     titletest::DataFolder();
-    hmtest::RunInChild([&cases] {
+    hmtest::RunInChild([] {
         fighters::LoadArena();
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            KakutouChara* behaviours[4];
-            PlayerRecord* own = Start(behaviours, c.action, [&c](MotionState& s) {
-                s.action = c.jump;
-                s.airborne = 1;
-                s.y = -200;
-            });
-            ASSERT_EQ(own->state.action, c.action);
-            std::vector<int> frames;
-            float damage = 0;
-            for (int f = 1; f < 12; ++f) {
-                const float struck = NextFrame(behaviours[0], own);
-                if (struck == 0.0f) continue;
-                frames.push_back(own->state.actionFrames);
-                damage = struck;
-            }
-            EXPECT_EQ(frames, std::vector<int>{c.boxFrame});
-            const int rating = own->profile.ratings[c.action == 21 ? 0 : 1];
-            const float points = c.action == 21 ? behaviours[0]->AttackPointsB(rating, own->state, 0, 0)
-                                                : behaviours[0]->AttackPointsA(rating, own->state, 0, 0);
-            EXPECT_FLOAT_EQ(damage, points * c.factor);
+        fighters::FaceToFace();
+        PlayerRecord* own = GetPlayerManager()->GetRecord(0);
+        own->state.airborne = 1;
+        own->state.y = -200;
+        GetPlayerManager()->GetBehaviour(0)->RunAction(own, GetPlayerManager()->players.get(), 11, 0);
+        ASSERT_EQ(own->state.action, 11);
+        int frames = 0;
+        while (own->state.action == 11 && frames < 40) {
+            EXPECT_EQ(own->state.hitStatus, frames < 20 ? 4 : 0) << frames;
+            ++frames;
+            fighters::Step({frames % 2 ? INPUT_B : 0});
         }
+        EXPECT_EQ(own->state.action, 21);
+        EXPECT_EQ(frames, 21);
+    });
+}
+
+// A walk goes 1.5 a frame across or in depth, 0.75 of it each way on a
+// diagonal, and turns the player the way it goes across.
+TEST(KakutouMoves, AWalkGoesItsSpeedAndTurns) {
+    const struct {
+        const char* name;
+        std::int16_t held;
+        float vx, vz;
+        std::uint8_t facingRight;
+    } cases[] = {
+        {"right", INPUT_RIGHT, 1.5f, 0, 1},
+        {"left", INPUT_LEFT, -1.5f, 0, 0},
+        {"up", INPUT_UP, 0, -1.5f, 1},
+        {"down", INPUT_DOWN, 0, 1.5f, 1},
+        {"up and left", INPUT_UP | INPUT_LEFT, -1.125f, -1.125f, 0},
+        {"left and right cancel", INPUT_LEFT | INPUT_RIGHT, 0, 0, 1},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
+        fighters::FaceToFace();
+        const MotionState& own = GetPlayerManager()->GetRecord(0)->state;
+        const float x = own.x, z = own.z;
+        for (int f = 0; f < 10; ++f) fighters::Step({c.held});
+        EXPECT_EQ(own.action, 1);
+        EXPECT_NEAR(own.x - x, 10 * c.vx, 1e-3f);
+        EXPECT_NEAR(own.z - z, 10 * c.vz, 1e-3f);
+        EXPECT_EQ(own.facingRight, c.facingRight);
     });
 }
 
