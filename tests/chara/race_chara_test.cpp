@@ -297,6 +297,8 @@ TEST(RaceRunner, TheBoostFlashTintsAndEnds) {
     };
     const Step steps[] = {
         {60, 0xFF030609},  // (c + 1) x 0.2
+        {56, 0xFF798999},  // c + 105, at full scale
+        {55, 0xFF92A2B2},  // c + 130
         {53, 0xFF5E6E7E},  // c + 78
         {40, 0xFF0C1825},  // c x 0.78
         {1, 0xFFFFFFFF},   // the last frame ends it
@@ -491,6 +493,108 @@ TEST(RaceRunner, AKnockedOutRunnerFadesOut) {
         }
         EXPECT_EQ(runner.S().inPlay, 0);
         EXPECT_EQ(runner.S().y, -10000.0f);
+    }
+}
+
+// How a runner moves on its own through the race's forced actions and the
+// throws a course gives it, a frame at a time and at the top of its flight:
+// the run after the goal at 3 a frame for 150 frames and the walk-in at 2,
+// both half a step above the floor; a false start thrown back at 1 and up
+// at 4.1, a knock-back area throwing it on at 2.4 and up at 3.6, each rise
+// slowed by 0.4 a frame from its first.
+TEST(RaceRunner, ForcedRunsAndThrowsAsATable) {
+    const struct {
+        const char* name;
+        std::vector<Record> extra;
+        InputMask input;
+        int forced;    // the action forced on the first frame, -1 none
+        bool finished;
+        int frames;    // run, the first included
+        float dx;      // a frame
+        float top;     // above the floor
+        int action;    // afterwards
+    } cases[] = {
+        {"the run after the goal", {}, 0, -1, true, 150, 3.0f, 0.5f, 62},
+        {"the walk-in", {}, 0, 63, false, 40, 2.0f, 0.5f, 63},
+        {"a false start", {}, 0, 64, false, 10, -1.0f, 19.0f, 64},
+        {"a knock-back area", {hm::tools::StageBox(11, {505, 0, kFront}, 700, kBack)}, R | DASH, -1, false, 8, 2.4f,
+         14.4f, 37},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadCourse(Course(c.extra));
+        Runner runner(500);
+        runner.record.state.finished = c.finished ? 1 : 0;
+        runner.Frame(c.input, c.forced);
+        if (c.input) {
+            for (int f = 0; f < 10 && runner.S().action != c.action; ++f) runner.Frame(c.input);
+        }
+        ASSERT_EQ(runner.S().action, c.action);
+        float top = -runner.S().y;
+        for (int f = 1; f < c.frames; ++f) {
+            SCOPED_TRACE(f);
+            const float x = runner.S().x;
+            runner.Frame(0);
+            ASSERT_EQ(runner.S().action, c.action);
+            EXPECT_NEAR(runner.S().x - x, c.dx, 1e-3f);
+            top = std::max(top, -runner.S().y);
+        }
+        if (c.top > 1.0f) {
+            // On to the top of the flight and a little past it.
+            for (int f = 0; f < 20 && runner.S().action == c.action; ++f) {
+                runner.Frame(0);
+                top = std::max(top, -runner.S().y);
+            }
+        }
+        EXPECT_NEAR(top, c.top, 0.01f);
+    }
+    // After its 150 frames the run after the goal stops.
+    LoadCourse(Course({}));
+    Runner runner(500);
+    runner.record.state.finished = 1;
+    for (int f = 0; f < 150; ++f) runner.Frame(0);
+    const float x = runner.S().x;
+    runner.Frame(0);
+    EXPECT_EQ(runner.S().action, 62);
+    EXPECT_EQ(runner.S().x, x);
+}
+
+// A jump keeps the speed it leaves with: 2.7 across with a direction held,
+// 0.75 in depth, 0.942 and 0.785 of them on a diagonal; a dash jump the
+// dash's (3.675 at level 2).  Walking off an edge, the fall keeps the walk's
+// speed across and at most 0.785 of it in depth.
+TEST(RaceRunner, AJumpOrAFallKeepsItsSpeeds) {
+    const struct {
+        const char* name;
+        std::vector<Record> course;
+        InputMask before, held;
+        int action;
+        float dx, dz;
+    } cases[] = {
+        {"straight up", Course({}), 0, C, 6, 0, 0},
+        {"to the right", Course({}), 0, C | R, 6, 2.7f, 0},
+        {"down in depth", Course({}), 0, C | D, 6, 0, 0.75f},
+        {"down and right", Course({}), 0, C | D | R, 6, 2.7f * 0.942f, 0.75f * 0.785f},
+        {"out of a dash", Course({}), R | DASH, C | R, 7, 3.675f, 0},
+        {"walking off an edge down and right",
+         {hm::tools::StageBox(2, {-200, 0, kFront}, 520, kBack), hm::tools::StageBox(2, {-200, 300, kFront}, 3000, kBack)},
+         0, D | R, 9, 1.5f, 0.785f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadCourse(c.course);
+        Runner runner(500);
+        if (c.before) runner.Frame(c.before);
+        for (int f = 0; f < 30 && runner.S().action != c.action; ++f) runner.Frame(c.held);
+        ASSERT_EQ(runner.S().action, c.action);
+        for (int f = 0; f < 5; ++f) {
+            SCOPED_TRACE(f);
+            const float x = runner.S().x, z = runner.S().z;
+            runner.Frame(c.held);
+            ASSERT_EQ(runner.S().action, c.action);
+            EXPECT_NEAR(runner.S().x - x, c.dx, 1e-3f);
+            EXPECT_NEAR(runner.S().z - z, c.dz, 1e-3f);
+        }
     }
 }
 
