@@ -417,6 +417,11 @@ const MoveCase kMoveCases[] = {
          Place(f, 39.5f, 0);
          f.players[0].profile.ratings[1] = 1;
      }, Words({0, kB})},
+    {"melee: 54.5 ahead both reach: B", &BattleCPU::Melee, [](Fighters& f, BattleCPU&) { Place(f, 54.5f, 0); },
+     Words({0, kB})},
+    {"melee: 55 ahead only A", &BattleCPU::Melee, [](Fighters& f, BattleCPU&) { Place(f, 55, 0); }, Words({0, kA})},
+    {"melee: 2 ahead B", &BattleCPU::Melee, [](Fighters& f, BattleCPU&) { Place(f, 2, 0); }, Words({0, kB})},
+    {"melee: 1.5 ahead nothing", &BattleCPU::Melee, [](Fighters& f, BattleCPU&) { Place(f, 1.5f, 0); }, Words({0})},
     {"melee: facing away", &BattleCPU::Melee, [](Fighters& f, BattleCPU&) {
          Place(f, 30, 0);
          f.at(0).facingRight = 0;
@@ -455,6 +460,18 @@ const MoveCase kMoveCases[] = {
          Place(f, 2, 0);
          Hold(f);
      }, Words({0, kA, kB})},
+    {"item: a target 4.5 ahead is in the swing", &BattleCPU::UseHeldItem, [](Fighters& f, BattleCPU&) {
+         Place(f, 4.5f, 0);
+         Hold(f);
+     }, Words({0, kA, kB})},
+    {"item: one 5 ahead is not", &BattleCPU::UseHeldItem, [](Fighters& f, BattleCPU&) {
+         Place(f, 5, 0);
+         Hold(f);
+     }, Words({0, kA})},
+    {"item: one at the very x is swung at, not thrown at", &BattleCPU::UseHeldItem, [](Fighters& f, BattleCPU&) {
+         Place(f, 0, 0);
+         Hold(f);
+     }, Words({0, kB})},
     {"item: a target behind", &BattleCPU::UseHeldItem, [](Fighters& f, BattleCPU&) {
          Place(f, -30, 0);
          Hold(f);

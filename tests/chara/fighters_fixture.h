@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -60,8 +61,8 @@ inline void GiveAnimations() {
 // One update step of the players as a match runs it, with player i's input
 // word words[i]: each chooses and runs its action, then the end-of-frame
 // checks, the hits, the late update and the tokens; the step's boxes are
-// gone afterwards.
-inline void Step(std::initializer_list<int> words = {}) {
+// gone afterwards, after `seen` has looked at them.
+inline void Step(std::initializer_list<int> words = {}, const std::function<void()>& seen = {}) {
     PlayerManager* manager = GetPlayerManager();
     int w[kPlayerCount] = {};
     int i = 0;
@@ -77,6 +78,7 @@ inline void Step(std::initializer_list<int> words = {}) {
     manager->HitTest();
     manager->LateUpdateAll();
     GetPickupList()->UpdateAll(nullptr, 4);
+    if (seen) seen();
     GetAttackList()->DeleteAll();
 }
 

@@ -95,6 +95,9 @@ TEST(KakutouCarry, ALiftedPlayerIsCarriedAboveAndThrownIntoAnother) {
         for (int f = 0; f < 5 && carried.action == 34; ++f) Step();
         EXPECT_EQ(carrier.partner, -1) << "let go at the throw's frame 5";
         EXPECT_EQ(carried.action, 32) << "thrown as a projectile";
+        const float thrownFrom = carried.x;
+        Step();
+        EXPECT_NEAR(carried.x - thrownFrom, 3.5f, 1e-4f) << "flying 3.5 a frame";
         std::set<int> actions2;
         int f = 0;
         for (; f < 120 && carried.action == 32; ++f) {
@@ -446,6 +449,63 @@ TEST(KakutouCarry, TheCarriedPlayerBobsWithItsCarriersSteps) {
             behaviours[0]->FollowCarried(P(0));
             EXPECT_EQ(carrier.y - P(1)->state.y, c.above);
         }
+    });
+}
+
+// A thrown player's body strikes for its thrower with the throw's strength
+// (14 from a standing throw of a player of weight 0) scaled by the thrown
+// player's own item level: 2 times at level 0 down to 0.5 at level 7.
+TEST(KakutouCarry, AThrownBodyStrikesByItsOwnItemLevel) {
+    const struct {
+        const char* name;
+        int rating;
+        float damage;
+    } cases[] = {
+        {"level 0", 0, 28}, {"level 2", 2, 21}, {"level 4", 4, 14}, {"level 7", 7, 7},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
+        LieDownBeforePlayer0();
+        P(1)->profile.ratings[3] = c.rating;
+        P(1)->profile.weight = 0;
+        Lift();
+        Step({INPUT_B});
+        float damage = 0;
+        for (int f = 0; f < 20 && damage == 0; ++f)
+            Step({}, [&damage] {
+                for (const AttackBox* b = GetAttackList()->first; b; b = b->next)
+                    if (b->owner == 0) damage = b->damage;
+            });
+        EXPECT_FLOAT_EQ(damage, c.damage);
+    });
+}
+
+// A leap at a downed player flies a tenth of the way to it a frame, rising
+// 0.8 a frame for six frames, then slowing by 0.22 a frame: at its strike,
+// in its tenth frame, it is 5.8 up, just past its top.
+TEST(KakutouCarry, ALeapFliesATenthOfTheWayAFrame) {
+    const struct {
+        const char* name;
+        float dx, dz;
+    } cases[] = {
+        {"20 ahead", 20, 0}, {"36 ahead", 36, 0}, {"30 behind", -30, 0}, {"16 deeper", 10, 16},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
+        LieDownBeforePlayer0();
+        P(1)->state.x = P(0)->state.x + c.dx;
+        P(1)->state.z = P(0)->state.z + c.dz;
+        const float y = P(0)->state.y;
+        Step({INPUT_A});
+        ASSERT_EQ(P(0)->state.action, 39);
+        EXPECT_EQ(P(0)->state.facingRight, c.dx >= 0 ? 1 : 0);
+        for (int f = 1; f <= 8; ++f) {
+            SCOPED_TRACE(f);
+            const float x = P(0)->state.x, z = P(0)->state.z;
+            Step();
+            EXPECT_NEAR(P(0)->state.x - x, 0.1f * c.dx, 1e-4f);
+            EXPECT_NEAR(P(0)->state.z - z, 0.1f * c.dz, 1e-4f);
+        }
+        Step();
+        EXPECT_NEAR(y - P(0)->state.y, 5.8f, 1e-3f);
     });
 }
 

@@ -959,7 +959,16 @@ TEST(KakutouCounters, BurstChargesExplodeFromAnActionsTwelfthFrame) {
         EXPECT_EQ(GetEffectManager()->Count(), c.explodes ? 1 : 0) << "the ring";
         EXPECT_EQ(behaviours[1]->burstCounter, c.explodes ? 0 : c.charges);
         if (blast) {
+            // 48 either side of the player, one further the way it faces,
+            // 48 up; it launches with 1 across and 8.5 up.
             EXPECT_EQ(blast->damage, 52.0f);
+            EXPECT_EQ(blast->x0, record->state.x - 47);
+            EXPECT_EQ(blast->x1, record->state.x + 49);
+            EXPECT_EQ(blast->y0, record->state.y - 48);
+            EXPECT_EQ(blast->y1, record->state.y - 48);
+            EXPECT_EQ(blast->knockX, 1.0f);
+            EXPECT_EQ(blast->knockY, -8.5f);
+            EXPECT_EQ(blast->reaction, 4);
         }
         GetAttackList()->Clear();
     });
@@ -1194,6 +1203,131 @@ TEST(KakutouHit, AFlyingBodyStrikesByItsWeight) {
         }
         EXPECT_EQ(upper, c.upper);
         EXPECT_EQ(lower, c.lower);
+        GetAttackList()->DeleteAll();
+    });
+}
+
+// A launched player turns about its middle (pivot 10 below its top) from
+// its first frame: reaction 3 by 0.226893 a frame, reaction 4 by 0.453785,
+// each the way it flies; any other tilts a degree a frame, up flying toward
+// +x and down toward -x; reaction 1 stays upright.
+TEST(KakutouHit, ALaunchSpinsOrTiltsByItsReaction) {
+    const struct {
+        const char* name;
+        int reaction;
+        std::uint8_t boxFacingRight;
+        float step;  // radians a frame
+    } cases[] = {
+        {"reaction 0 thrown right tilts up", 0, 1, 0.0174533f},
+        {"thrown left it tilts down", 0, 0, -0.0174533f},
+        {"reaction 3 spins", 3, 1, 0.226893f},
+        {"thrown left it spins back", 3, 0, -0.226893f},
+        {"reaction 4 spins twice as fast", 4, 1, 0.453785f},
+        {"reaction 1 stays upright", 1, 1, 0},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerRecord* victim = GetPlayerManager()->GetRecord(1);
+        AttackBox box;
+        box.owner = 0;
+        box.damage = 1;
+        box.knockDown = 1;
+        box.reaction = c.reaction;
+        box.facingRight = c.boxFacingRight;
+        box.knockX = 1.0f;
+        box.knockY = -8.0f;
+        behaviours[1]->ReceiveHit(victim, GetPlayerManager()->players.get(), &box, nullptr);
+        ASSERT_EQ(victim->state.action, 31);
+        for (int f = 1; f <= 8; ++f) {
+            SCOPED_TRACE(f);
+            const SpriteTransform* t = victim->drawTransform.get();
+            ASSERT_NE(t, nullptr);
+            EXPECT_NEAR(t->angle, c.step * static_cast<float>(f), 1e-4f);
+            if (c.step != 0) {
+                EXPECT_EQ(t->pivotFlags, 3);
+                EXPECT_EQ(t->pivotY, 10.0f);
+            }
+            RunFrame(behaviours[1], victim);
+            GetAttackList()->DeleteAll();
+            ASSERT_EQ(victim->state.action, 31);
+        }
+    });
+}
+
+// A downed player struck by a blow that does not lift it shows a bounce for
+// 14 frames: turned about its middle by 4.88692 and shifted 24 back when it
+// lies on the side it faces (the down after a launch from the front, facing
+// right, or after one from behind facing left), else by 1.309 and 18 on.
+TEST(KakutouHit, AStruckDownedPlayerBounces) {
+    const struct {
+        const char* name;
+        std::uint8_t facingRight;
+        std::int16_t flewAs;  // the launch's picture before the down
+        float angle, offsetX;
+    } cases[] = {
+        {"facing right, down after a launch from the front", 1, 17, 4.88692f, -24},
+        {"facing left, down after one from behind", 0, 18, 4.88692f, -24},
+        {"facing right, down after one from behind", 1, 18, 1.309f, 18},
+        {"facing left, down after one from the front", 0, 17, 1.309f, 18},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerRecord* victim = GetPlayerManager()->GetRecord(1);
+        victim->state.facingRight = c.facingRight;
+        victim->state.animId = c.flewAs;
+        victim->profile.ratings[7] = 5;
+        behaviours[1]->RunAction(victim, GetPlayerManager()->players.get(), 33, 0);
+        AttackBox box;
+        box.owner = 0;
+        box.kind = 6;
+        box.damage = 1;
+        behaviours[1]->ReceiveHit(victim, GetPlayerManager()->players.get(), &box, nullptr);
+        RunFrame(behaviours[1], victim);
+        const SpriteTransform* t = victim->drawTransform.get();
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->pivotFlags, 3);
+        EXPECT_FLOAT_EQ(t->angle, c.angle);
+        EXPECT_FLOAT_EQ(t->offsetX, c.offsetX);
+        for (int f = 0; f < 13; ++f) RunFrame(behaviours[1], victim);
+        EXPECT_NE(victim->drawTransform, nullptr) << "the bounce's last frame";
+        RunFrame(behaviours[1], victim);
+        EXPECT_EQ(victim->drawTransform, nullptr) << "lying flat again";
+        EXPECT_EQ(victim->state.action, 33);
+    });
+}
+
+// Breaking out of a lump the player hops 3 up and 2.7 away from the way it
+// faces, or the way held; with up or down held 0.75 in depth and 0.785 of
+// the speed across.
+TEST(KakutouHit, AStunEndsWithAHopAway) {
+    const struct {
+        const char* name;
+        std::uint8_t facingRight;
+        std::int16_t held;
+        float vx, vz;
+    } cases[] = {
+        {"facing right", 1, 0, -2.7f, 0},
+        {"facing left", 0, 0, 2.7f, 0},
+        {"left held", 0, INPUT_LEFT, -2.7f, 0},
+        {"right held", 1, INPUT_RIGHT, 2.7f, 0},
+        {"up held", 1, INPUT_UP, -2.7f * 0.785f, -0.75f},
+        {"down and right held", 1, INPUT_DOWN | INPUT_RIGHT, 2.7f * 0.785f, 0.75f},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerRecord* victim = KnockedDown(behaviours, 6);
+        victim->state.airborne = 0;
+        victim->state.y = 0;
+        victim->state.facingRight = c.facingRight;
+        behaviours[1]->SetScratchFloat(10, 0.0f);
+        behaviours[1]->SetScratchFloat(11, 0.0f);
+        ASSERT_EQ(victim->profile.ratings[7], 2);  // 66 frames and 90 more
+        victim->state.downFrames = 66 + 90 - 1;
+        const float x = victim->state.x, z = victim->state.z;
+        victim->PushInput(0, -1);
+        victim->PushInput(static_cast<std::uint16_t>(c.held), -1);
+        RunFrame(behaviours[1], victim);
+        ASSERT_EQ(victim->state.action, 11);
+        EXPECT_NEAR(victim->state.x - x, c.vx, 1e-4f);
+        EXPECT_NEAR(victim->state.z - z, c.vz, 1e-4f);
+        EXPECT_LT(victim->state.y, 0.0f) << "up";
         GetAttackList()->DeleteAll();
     });
 }

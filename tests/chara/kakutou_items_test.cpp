@@ -17,6 +17,7 @@
 #include "match/wrapped_bundle.h"
 #include "platform/core/crt.h"
 #include "tests/chara/fighters_fixture.h"
+#include "tests/chara/held_object_fixture.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -166,9 +167,13 @@ TEST(KakutouItems, AChargedWandRaisesABoostThatStillLowersARatingOrNoneWhenAllCa
         {"only defence still qualifies", {0, 0, 0, 0, 0, 0, 3, 0}, {0, 0, 0, 0}, 3},
         {"only attack still qualifies", {0, 2, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0}, 0},
         {"a rating of 1 over no boost qualifies", {0, 0, 0, 0, 0, 0, 1, 0}, {0, 0, 0, 0}, 3},
+        {"only items still qualify", {0, 0, 0, 2, 0, 0, 0, 0}, {0, 0, 0, 0}, 1},
+        {"only speed still qualifies", {0, 0, 0, 0, 0, 2, 0, 0}, {0, 0, 0, 0}, 2},
     };
+    // The flash of each boost raised: attack, items, speed, defence.
+    constexpr std::uint32_t kFlashes[4] = {0xC80000, 0x7D7D00, 0x0000C8, 0x00C800};
     titletest::DataFolder();
-    hmtest::RunInChild([&cases] {
+    hmtest::RunInChild([&cases, &kFlashes] {
         fighters::LoadArena();
         for (std::uint32_t seed : {1u, 2u, 3u}) {
             for (const BoostCase& c : cases) {
@@ -194,6 +199,9 @@ TEST(KakutouItems, AChargedWandRaisesABoostThatStillLowersARatingOrNoneWhenAllCa
                 const std::int16_t after[4] = {s.boostAttack, s.boostThrow, s.boostSpeed, s.boostDefence};
                 for (int b = 0; b < 4; ++b) EXPECT_EQ(after[b], c.boosts[b] + (b == c.raised ? 1 : 0)) << b;
                 EXPECT_NE(s.flashColour, 0u) << "the flash shows whatever was raised";
+                if (c.raised >= 0) {
+                    EXPECT_EQ(s.flashColour, kFlashes[c.raised]);
+                }
             }
         }
     });
@@ -383,7 +391,8 @@ TEST(KakutouItems, EachItemActionLastsItsFrames) {
 }
 
 // A smoking object poisons the one holding it for as long as it is held and
-// 720 frames after (roster 19 excepted): a point of hit points every 225.
+// 720 frames after (roster 19 excepted): a point of hit points every 225;
+// its swing poisons whoever it strikes for 720 frames.
 TEST(KakutouItems, ASmokingObjectPoisonsItsHolder) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -404,6 +413,15 @@ TEST(KakutouItems, ASmokingObjectPoisonsItsHolder) {
             EXPECT_EQ(poisoned, roster == 19 ? 0 : 720);
             EXPECT_EQ(own->state.hitPoints, roster == 19 ? 100.0f : 96.0f);
         }
+        fighters::FaceToFace();
+        PlayerRecord* own = GetPlayerManager()->GetRecord(0);
+        own->SetCarried(charatest::Stick());
+        own->carried->smokeTimer = 100;
+        auto* struck = static_cast<KakutouChara*>(GetPlayerManager()->GetBehaviour(1));
+        fighters::Step({INPUT_B});
+        int frames = 0;
+        while (struck->poisonFrames == 0 && frames++ < 20) fighters::Step();
+        EXPECT_EQ(struck->poisonFrames, 720);
     });
 }
 

@@ -202,15 +202,17 @@ TEST(KakutouMoves, TheGroundAttacksAsATable) {
         int reaction;  // the victim's action once struck
         float flight;  // its speed across once flying
         bool token;    // a token leaves the victim for the attacker
+        float x0, x1;  // the box, from the attacker before the frame
     } cases[] = {
-        {"B", INPUT_B, false, false, 12, 5, 14, 7.5f, 28, 0, false},
-        {"B out of a dash: 18 staggers", INPUT_B, true, false, 13, 5, 14, 9.0f, 29, 0, false},
-        {"B's follow-up", INPUT_B, false, true, 14, 5, 27, 13.5f, 31, 0.75f, true},
-        {"A", INPUT_A, false, false, 16, 8, 14, 7.5f, 28, 0, false},
-        {"A out of a dash", INPUT_A, true, false, 17, 8, 14, 9.0f, 29, 0, false},
-        {"A's first follow-up", INPUT_A, false, true, 18, 3, 24, 12.75f, 31, 1.8f, true},
+        {"B", INPUT_B, false, false, 12, 5, 14, 7.5f, 28, 0, false, 5, 40},
+        {"B out of a dash: 18 staggers", INPUT_B, true, false, 13, 5, 14, 9.0f, 29, 0, false, 7, 42},
+        {"B's follow-up", INPUT_B, false, true, 14, 5, 27, 13.5f, 31, 0.75f, true, 0, 52},
+        {"A", INPUT_A, false, false, 16, 8, 14, 7.5f, 28, 0, false, 25, 50},
+        {"A out of a dash", INPUT_A, true, false, 17, 8, 14, 9.0f, 29, 0, false, 25, 50},
+        {"A's first follow-up", INPUT_A, false, true, 18, 3, 24, 12.75f, 31, 1.8f, true, 5, 55},
+        {"A's first follow-up out of a dash", INPUT_A, true, true, 18, 3, 24, 14.25f, 31, 1.8f, true, 5, 55},
         {"A's second follow-up, forward held", INPUT_A | INPUT_RIGHT, false, true, 19, 7, 30, 14.25f, 31, 3.0f,
-         true},
+         true, 5, 55},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
         PlayerManager* manager = GetPlayerManager();
@@ -225,7 +227,15 @@ TEST(KakutouMoves, TheGroundAttacksAsATable) {
         EXPECT_EQ(own->state.action, c.action);
         int struckAt = -1, endsAt = -1;
         for (int f = 1; f < 40 && endsAt < 0; ++f) {
-            fighters::Step();
+            const float x = own->state.x;
+            fighters::Step({}, [&] {
+                for (const AttackBox* b = GetAttackList()->first; b; b = b->next) {
+                    if (b->owner != 0) continue;
+                    EXPECT_EQ(f, c.struckAt) << "the attack's one box";
+                    EXPECT_NEAR(b->x0 - x, c.x0, 1e-3f);
+                    EXPECT_NEAR(b->x1 - x, c.x1, 1e-3f);
+                }
+            });
             if (struckAt < 0 && victim->state.hitPoints < before) {
                 struckAt = f;
                 EXPECT_NEAR(before - victim->state.hitPoints, c.loss, 1e-4f);
@@ -289,10 +299,12 @@ TEST(KakutouMoves, AWallLaunchesADashASkidOrAGroundAttackBackward) {
     });
 }
 
-// The air blows of a level-0 attacker (15 points): B strikes in frame 5, A
-// in frame 8, 1.5 times the blow's points from a standing jump and 1.7 times
-// after a dash jump; A out of a jump across, a fall or breaking free is the
-// follow-up, striking every frame from its first.
+// The air blows of a level-0 attacker (15 points): B strikes in frame 5 at
+// x + 5 .. x + 40, y - 48 .. y - 32; A in frame 8 at x + 25 .. x + 50,
+// y - 34 .. y - 22; 1.5 times the blow's points from a standing jump and
+// 1.7 times after a dash jump.  A out of a jump across, a fall or breaking
+// free is the follow-up, striking every frame from its first at x + 20 ..
+// x + 40, y - 28 .. y - 20.
 TEST(KakutouMoves, AirBlowsStrikeInTheirFrameAndHarderAfterADashJump) {
     struct Case {
         const char* name;
@@ -300,16 +312,17 @@ TEST(KakutouMoves, AirBlowsStrikeInTheirFrameAndHarderAfterADashJump) {
         bool across;  // the jump before moved across
         std::vector<int> frames;
         float damage;
+        float x0, x1, y0, y1;  // from where the blow's frame leaves the attacker
     };
     const std::vector<int> every = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     const Case cases[] = {
-        {"B from a standing jump", 21, 6, 21, false, {5}, 22.5f},
-        {"B after a dash jump", 21, 7, 21, true, {5}, 25.5f},
-        {"A from a standing jump", 22, 6, 22, false, {8}, 22.5f},
-        {"A from a jump across", 22, 6, 23, true, every, 22.5f},
-        {"A after a dash jump", 22, 7, 23, true, every, 25.5f},
-        {"A falling", 22, 9, 23, false, every, 22.5f},
-        {"A breaking free", 22, 11, 23, false, every, 22.5f},
+        {"B from a standing jump", 21, 6, 21, false, {5}, 22.5f, 5, 40, -48, -32},
+        {"B after a dash jump", 21, 7, 21, true, {5}, 25.5f, 5, 40, -48, -32},
+        {"A from a standing jump", 22, 6, 22, false, {8}, 22.5f, 25, 50, -34, -22},
+        {"A from a jump across", 22, 6, 23, true, every, 22.5f, 20, 40, -28, -20},
+        {"A after a dash jump", 22, 7, 23, true, every, 25.5f, 20, 40, -28, -20},
+        {"A falling", 22, 9, 23, false, every, 22.5f, 20, 40, -28, -20},
+        {"A breaking free", 22, 11, 23, false, every, 22.5f, 20, 40, -28, -20},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
         behaviours[0]->scratch[1] = c.across ? 1 : 0;
@@ -323,10 +336,17 @@ TEST(KakutouMoves, AirBlowsStrikeInTheirFrameAndHarderAfterADashJump) {
         ASSERT_EQ(own->state.action, c.started);
         std::vector<int> frames;
         for (int f = 1; f < 12; ++f) {
-            const float struck = NextFrame(behaviours[0], own);
-            if (struck == 0.0f) continue;
-            frames.push_back(own->state.actionFrames);
-            EXPECT_FLOAT_EQ(struck, c.damage);
+            own->PushInput(0, -1);
+            behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), -1, 0);
+            if (const AttackBox* box = GetAttackList()->first) {
+                frames.push_back(own->state.actionFrames);
+                EXPECT_FLOAT_EQ(box->damage, c.damage);
+                EXPECT_NEAR(box->x0 - own->state.x, c.x0, 1e-3f);
+                EXPECT_NEAR(box->x1 - own->state.x, c.x1, 1e-3f);
+                EXPECT_NEAR(box->y0 - own->state.y, c.y0, 1e-3f);
+                EXPECT_NEAR(box->y1 - own->state.y, c.y1, 1e-3f);
+            }
+            GetAttackList()->DeleteAll();
         }
         EXPECT_EQ(frames, c.frames);
     });
@@ -365,6 +385,88 @@ TEST(KakutouMoves, AJumpKeepsTheSpeedItLeftWith) {
             EXPECT_NEAR(own->state.x - x, c.vx, 1e-4f);
             EXPECT_NEAR(own->state.z - z, c.vz, 1e-4f);
         }
+    });
+}
+
+// A skid slides 1 a frame the way the player faces (the other way when it
+// turns a dash round) for its 10 frames, and 0.25 in depth with up or down.
+TEST(KakutouMoves, ASkidSlidesOneAFrame) {
+    const struct {
+        const char* name;
+        std::uint8_t facingRight;
+        bool turned;
+        std::int16_t held;
+        float vx, vz;
+    } cases[] = {
+        {"facing right", 1, false, 0, 1, 0},
+        {"facing left", 0, false, 0, -1, 0},
+        {"turned round", 1, true, 0, -1, 0},
+        {"up held", 1, false, INPUT_UP, 1, -0.25f},
+        {"down held", 0, false, INPUT_DOWN, -1, 0.25f},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerRecord* own = GetPlayerManager()->GetRecord(0);
+        own->state.facingRight = c.facingRight;
+        behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), 4, 0);
+        if (c.turned) behaviours[0]->scratch[0] = 1;
+        int frames = 0;
+        while (own->state.action == 4 && frames < 20) {
+            const float x = own->state.x, z = own->state.z;
+            fighters::Step({c.held});
+            ++frames;
+            if (own->state.action != 4) break;
+            EXPECT_NEAR(own->state.x - x, c.vx, 1e-4f);
+            EXPECT_NEAR(own->state.z - z, c.vz, 1e-4f);
+        }
+        EXPECT_EQ(frames, 10);
+    });
+}
+
+// Walking off the arena's edge the player hops: half the fall's 2 up in its
+// first frame, then it falls, keeping the walk's speed across.
+TEST(KakutouMoves, WalkingOffALedgeHopsThenFalls) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        fighters::LoadArena();
+        fighters::FaceToFace();
+        PlayerRecord* own = GetPlayerManager()->GetRecord(0);
+        own->state.x = 716;
+        int frames = 0;
+        while (own->state.action != 9 && frames++ < 40) fighters::Step({INPUT_RIGHT});
+        ASSERT_EQ(own->state.action, 9);
+        const float x = own->state.x, y = own->state.y;
+        fighters::Step({INPUT_RIGHT});
+        EXPECT_NEAR(own->state.y - y, -1.0f, 1e-4f);
+        EXPECT_NEAR(own->state.x - x, 1.5f, 1e-4f);
+    });
+}
+
+// A fall into a wall bounces off it with a red flash, which holds the
+// attacks for 21 frames: a B pressed every other frame starts the air blow
+// in the 22nd frame after the bounce.
+TEST(KakutouMoves, AWallsFlashHoldsTheAttacks) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        fighters::LoadArena();
+        fighters::FaceToFace();
+        PlayerRecord* own = GetPlayerManager()->GetRecord(0);
+        own->state.y = -60;
+        own->state.airborne = 1;
+        own->state.wallCrashArmed = 1;
+        fighttest::AddWall(own->state.x + 20);
+        GetPlayerManager()->GetBehaviour(0)->SetScratchFloat(10, 4.0f);
+        GetPlayerManager()->GetBehaviour(0)->RunAction(own, GetPlayerManager()->players.get(), 9, 0);
+        int frames = 0;
+        while (own->state.flashColour == 0 && frames++ < 20) fighters::Step();
+        ASSERT_EQ(own->state.flashColour, 0xFF0000u) << "bounced";
+        ASSERT_EQ(own->state.action, 9);
+        for (frames = 0; own->state.action == 9 && frames < 60;) {
+            ++frames;
+            fighters::Step({frames % 2 ? INPUT_B : 0});
+        }
+        EXPECT_EQ(own->state.action, 21);
+        EXPECT_EQ(frames, 22);
+        --GetStageSet()->Current()->objectCount;
     });
 }
 

@@ -230,11 +230,16 @@ TEST(RaceItems, ThrowsAsATable) {
         runner.Frame(c.press);
         EXPECT_EQ(runner.S().action, c.action);
         int f = 0;
-        while (runner.record.carried && f++ < 40) runner.Frame(c.press & ~A);
+        float handY = 0;  // where the hand held it last
+        while (runner.record.carried && f++ < 40) {
+            handY = runner.record.carried->y;
+            runner.Frame(c.press & ~A);
+        }
         ASSERT_EQ(runner.record.carried, nullptr);
         EXPECT_EQ(f, c.frame);
         const FieldObject* thrown = GetFieldObjectList()->Nth(1);
         ASSERT_NE(thrown, nullptr);
+        EXPECT_FLOAT_EQ(thrown->y, handY - 8) << "raised by half its height";
         EXPECT_FLOAT_EQ(thrown->vx, c.vx);
         EXPECT_FLOAT_EQ(thrown->vy, c.vy);
         EXPECT_FLOAT_EQ(thrown->damage, c.damage);
@@ -364,6 +369,36 @@ TEST(RaceAttacks, EachAttackLastsItsFrames) {
         }
         EXPECT_EQ(frames, c.frames);
         EXPECT_EQ(runner.S().action, 0);
+    }
+    GetFieldObjectList()->Clear();
+}
+
+// A charged wand swung out of a dash slides on at 2 a frame for its first
+// 10 frames, less those already skidded; from a stand it does not move.
+TEST(RaceItems, AWandSwingSlidesOutOfADash) {
+    const struct {
+        const char* name;
+        std::vector<InputMask> before;
+        float moved;
+    } cases[] = {
+        {"standing", {}, 0},
+        {"out of a dash", {R | DASH, R, R}, 20},
+        {"out of a skid of 4 frames", {R | DASH, R, L, 0, 0, 0, 0}, 12},
+    };
+    LoadCourse(Course({}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner runner(500);
+        auto* wand = static_cast<FieldObject6*>(Stick(6));
+        wand->charged = 1;
+        runner.record.SetCarried(wand);
+        for (InputMask m : c.before) runner.Frame(m);
+        const float x = runner.S().x;
+        runner.Frame(B);
+        ASSERT_EQ(runner.S().action, 49);
+        for (int f = 0; f < 20 && runner.S().action == 49; ++f) runner.Frame(0);
+        EXPECT_EQ(runner.S().action, 0);
+        EXPECT_NEAR(runner.S().x - x, c.moved, 1e-3f);
     }
     GetFieldObjectList()->Clear();
 }

@@ -13,7 +13,11 @@
 #include "foundation/input_devices.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
+#include "foundation/sound_effect_bank.h"
+#include "platform/sound/headless_audio.h"
 #include "tests/chara/race_runner_fixture.h"
+#include "tests/frontend/title_fixture.h"
+#include "tests/support/move_timeline.h"
 #include "tools/lib/assets.h"
 
 namespace {
@@ -596,6 +600,62 @@ TEST(RaceRunner, AJumpOrAFallKeepsItsSpeeds) {
             EXPECT_NEAR(runner.S().z - z, c.dz, 1e-3f);
         }
     }
+}
+
+// What a runner is heard doing: a dash's first step, 17 on a floor and 22
+// in water; the jump, 13; and falling, the splash, 23, from the first frame
+// its feet are under a water's surface, every other frame (the sound's mark
+// is cleared by the next frame's fall) while they are within 32 of it.
+TEST(RaceRunner, StepsJumpsAndSplashesAreHeard) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartGame();
+        ASSERT_TRUE(GetSoundEffectBank()->LoadEffects());
+        const auto heard = [] {
+            std::vector<int> out;
+            for (const hmtest::PlayedEffect& e : hmtest::SoundEffectsPlayed()) out.push_back(e.index);
+            platform::headless::ClearPlayedSounds();
+            return out;
+        };
+        const Record water = hm::tools::StageBox(10, {-200, 0, kFront}, 3000, kBack);
+        for (const bool wet : {false, true}) {
+            SCOPED_TRACE(wet ? "in water" : "on a floor");
+            LoadCourse(Course(wet ? std::vector<Record>{water} : std::vector<Record>{}));
+            Runner runner(500);
+            heard();
+            runner.Frame(R | DASH);
+            EXPECT_EQ(heard(), std::vector<int>{wet ? 22 : 17});
+            runner.Frame(R);
+            EXPECT_EQ(heard(), std::vector<int>{});
+        }
+        LoadCourse(Course({}));
+        Runner jumper(500);
+        heard();
+        for (int f = 0; f < 3; ++f) jumper.Frame(C);
+        EXPECT_EQ(heard(), std::vector<int>{13});
+
+        // Off an edge into a pool whose surface lies 100 down.
+        LoadCourse({hm::tools::StageBox(2, {-200, 0, kFront}, 520, kBack),
+                    hm::tools::StageBox(10, {520, 100, kFront}, 3000, kBack),
+                    hm::tools::StageBox(2, {520, 300, kFront}, 3000, kBack)});
+        Runner faller(510);
+        for (int f = 0; f < 20 && faller.S().action != 9; ++f) faller.Frame(R);
+        ASSERT_EQ(faller.S().action, 9);
+        heard();
+        std::vector<bool> splashed;  // a frame under the surface, up to 32
+        for (int f = 0; f < 100 && faller.S().action == 9; ++f) {
+            const float y = faller.S().y;
+            faller.Frame(0);
+            bool splash = false;
+            for (const int sound : heard()) splash = splash || sound == 23;
+            if (y >= 100.0f && y <= 132.0f)
+                splashed.push_back(splash);
+            else
+                EXPECT_FALSE(splash) << y;
+        }
+        ASSERT_GE(splashed.size(), 2u);
+        for (std::size_t k = 0; k < splashed.size(); ++k) EXPECT_EQ(splashed[k], k % 2 == 0) << k;
+    });
 }
 
 }  // namespace
