@@ -633,6 +633,7 @@ struct ChanceCase {
     bool (*among)(std::uint16_t);
     double share;
     std::uint16_t mask = 0xFFFF;  // the bits of the answer that count
+    float destX = 300;            // where it is going
 };
 
 bool TurnedJump(std::uint16_t w) { return (w & kC) && (w & (kLeft | kRight)); }
@@ -660,6 +661,12 @@ const ChanceCase kChanceCases[] = {
          Place(f, 2, 0);
          Hold(f);
      }, kB, nullptr, 5.0 / 36},
+    {"dash: to a far destination, 1 in 25", &BattleCPU::Approach, [](Fighters& f) { Place(f, 30, 0); }, kRight,
+     nullptr, 1.0 / 25, 0xFFFF, 397},
+    {"dash: at a downed target, 1 in 10", &BattleCPU::Approach, [](Fighters& f) {
+         Place(f, -61, 0);
+         f.at(1).action = 33;
+     }, kLeft, nullptr, 0.1},
     {"struggle: A one frame in 5", &BattleCPU::Struggle, [](Fighters& f) { f.at(0).action = 33; }, kA, nullptr, 0.2,
      kA},
     {"jump: 1 in 16, facing its target", &BattleCPU::Jump, [](Fighters& f) { Place(f, 120, 0); }, kC, nullptr, 1.0 / 16 * 7 / 8},
@@ -673,6 +680,8 @@ TEST(BattleCPU, TheMovesTakeTheirChancesAsOftenAsTheyShould) {
         Fighters f;
         BattleCPU cpu;
         cpu.target = 1;
+        cpu.destX = c.destX;
+        cpu.destZ = 200;
         c.setUp(f);
         int counted = 0, hits = 0;
         Ask(cpu, c.hook, f, 200000, [&](const Answer& a) {
@@ -681,7 +690,7 @@ TEST(BattleCPU, TheMovesTakeTheirChancesAsOftenAsTheyShould) {
             hits += (a.first & c.mask) == c.word;
         });
         ASSERT_GT(counted, 1000);
-        EXPECT_NEAR(static_cast<double>(hits) / counted, c.share, 0.02);
+        EXPECT_NEAR(static_cast<double>(hits) / counted, c.share, std::max(0.004, c.share * 0.08));
     }
 }
 

@@ -95,9 +95,10 @@ TEST(KakutouCarry, ALiftedPlayerIsCarriedAboveAndThrownIntoAnother) {
         for (int f = 0; f < 5 && carried.action == 34; ++f) Step();
         EXPECT_EQ(carrier.partner, -1) << "let go at the throw's frame 5";
         EXPECT_EQ(carried.action, 32) << "thrown as a projectile";
-        const float thrownFrom = carried.x;
+        const float thrownFrom = carried.x, thrownAt = carried.y;
         Step();
         EXPECT_NEAR(carried.x - thrownFrom, 3.5f, 1e-4f) << "flying 3.5 a frame";
+        EXPECT_NEAR(carried.y - thrownAt, -1.0f, 1e-4f) << "rising half its 2 a frame";
         std::set<int> actions2;
         int f = 0;
         for (; f < 120 && carried.action == 32; ++f) {
@@ -395,9 +396,10 @@ TEST(KakutouCarry, OnlyAHitWithStunFreesACarriedPlayer) {
     });
 }
 
-// A leap that struck a downed player rebounds from it at frame 15: 4.05 a
-// frame across the way the leaper faces, or the way held; 1.125 in depth
-// alone when up or down is held, both times 0.785 on a diagonal.
+// A leap that struck a downed player rebounds from it at frame 15, up at
+// 1.5 and 4.05 a frame across the way the leaper faces, or the way held;
+// 1.125 in depth alone when up or down is held, both times 0.785 on a
+// diagonal.
 TEST(KakutouCarry, ALeapReboundsTheWayHeld) {
     const struct {
         const char* name;
@@ -414,11 +416,12 @@ TEST(KakutouCarry, ALeapReboundsTheWayHeld) {
         Step({INPUT_A});
         ASSERT_EQ(P(0)->state.action, 39);
         for (int f = 1; f < 15; ++f) Step();
-        const float x = P(0)->state.x, z = P(0)->state.z;
+        const float x = P(0)->state.x, y = P(0)->state.y, z = P(0)->state.z;
         Step({c.held});
         ASSERT_EQ(P(0)->state.action, 39);
         EXPECT_NEAR(P(0)->state.x - x, c.vx, 1e-4f);
         EXPECT_NEAR(P(0)->state.z - z, c.vz, 1e-4f);
+        EXPECT_NEAR(P(0)->state.y - y, -1.28f, 1e-4f) << "up at 1.5 less the fall's 0.22";
     });
 }
 

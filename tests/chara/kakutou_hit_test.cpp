@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 #include <vector>
 
 #include "chara/chara_open.h"
@@ -494,11 +495,18 @@ TEST(KakutouHit, AStunnedLumpMeetsWallsAndLedges) {
             lump->SetScratchFloat(11, 1.0f);
             for (int f = 0; f < 40 && victim->state.airborne; ++f) RunFrame(lump, victim);
             ASSERT_EQ(victim->state.airborne, 0);
-            // On the floor it slides on at 0.65 of its flight's speed.
+            // On the floor it slides on at 0.65 of its flight's speed, its
+            // picture around it 3 ahead and 28 up.
             for (int f = 0; f < 3; ++f) {
                 const float x = victim->state.x;
+                GetEffectManager()->Clear();
                 RunFrame(lump, victim);
                 EXPECT_NEAR(victim->state.x - x, 1.3f, 1e-3f);
+                ASSERT_EQ(GetEffectManager()->Count(), 1);
+                const Effect& picture = *GetEffectManager()->effects.front();
+                EXPECT_EQ(picture.animIndex, 17);
+                EXPECT_EQ(picture.x, victim->state.x + 3);
+                EXPECT_EQ(picture.y, victim->state.y - 28);
             }
             GetAttackList()->DeleteAll();
         }
@@ -609,9 +617,19 @@ TEST(KakutouHit, AKnockOutLeavesAPuffAndFiveTokensForItsAttacker) {
             int effects = GetEffectManager()->Count();
             for (int f = 1; f <= 9; ++f) RunFrame(behaviours[1], record);
             EXPECT_EQ(GetEffectManager()->Count(), effects + 1) << "the puff in frame 9";
-            int tokens = 0;
-            for (const Pickup* p = GetPickupList()->sentinel.next; p; p = p->next) ++tokens;
-            EXPECT_EQ(tokens, attacker >= 0 ? 5 : 0);
+            // Four points tokens out to the corners and a stat token straight
+            // up, from the body, for the attacker.
+            std::multiset<std::vector<float>> tokens;
+            for (const Pickup* p = GetPickupList()->sentinel.next; p; p = p->next) {
+                EXPECT_EQ(p->x, record->state.x);
+                EXPECT_EQ(p->y, record->state.y);
+                EXPECT_EQ(p->z, record->state.z);
+                EXPECT_EQ(p->target, attacker);
+                tokens.insert({static_cast<float>(p->cell), p->vx, p->vy, p->vz});
+            }
+            const std::multiset<std::vector<float>> expected = {
+                {0, 2, -3.5f, 1}, {0, -2, -3.5f, 1}, {0, 2, -3.5f, -1}, {0, -2, -3.5f, -1}, {1, 0, -5, 0}};
+            EXPECT_EQ(tokens, attacker >= 0 ? expected : std::multiset<std::vector<float>>{});
             GetPickupList()->Clear();
             GetEffectManager()->Clear();
         }
@@ -714,6 +732,7 @@ TEST(KakutouCounters, TheKnockOutFadesAndALongPoisonKeepsPulsing) {
                 behaviours[1]->RunAction(record, manager->players.get(), -1, 0);
             }
             EXPECT_EQ(record->state.inPlay, 0);
+            EXPECT_EQ(record->state.y, -10000.0f) << "gone from the arena";
         }
 
         SetUpPlayers(behaviours);
@@ -969,6 +988,20 @@ TEST(KakutouCounters, BurstChargesExplodeFromAnActionsTwelfthFrame) {
             EXPECT_EQ(blast->knockX, 1.0f);
             EXPECT_EQ(blast->knockY, -8.5f);
             EXPECT_EQ(blast->reaction, 4);
+            // The ring grows from a tenth by 0.15 a frame to 1.2 times its
+            // size over 36 frames, fading from the 15th, over the player.
+            const auto* ring = dynamic_cast<const SpriteEffect*>(GetEffectManager()->effects.front().get());
+            ASSERT_NE(ring, nullptr);
+            EXPECT_EQ(ring->animIndex, 21);
+            EXPECT_EQ(ring->life, 36);
+            EXPECT_EQ(ring->fadeStart, 15);
+            EXPECT_EQ(ring->x, record->state.x);
+            EXPECT_EQ(ring->y, record->state.y - 32);
+            EXPECT_FLOAT_EQ(ring->transform->scaleX, 0.1f);
+            EXPECT_FLOAT_EQ(ring->scaleVelocity[0], 0.15f);
+            EXPECT_FLOAT_EQ(ring->scaleCap[0], 1.2f);
+            EXPECT_FLOAT_EQ(ring->scaleCap[1], 1.2f);
+            EXPECT_EQ(ring->transform->pivotX, 62.0f);
         }
         GetAttackList()->Clear();
     });
@@ -1177,14 +1210,15 @@ TEST(KakutouHit, AFlyingBodyStrikesByItsWeight) {
         bool fellOut;
         std::int16_t weight;
         float upper, lower;  // 0: no such box
+        float knockX, knockY;  // of the upper box
     } cases[] = {
-        {"a light crash", 5, false, -1, 26, 6},
-        {"a crash", 5, false, 0, 28, 8},
-        {"a heavy crash", 5, false, 1, 30, 10},
-        {"a lump", 6, false, 0, 28, 0},
-        {"a heavy lump", 6, false, 1, 30, 0},
-        {"dropping back", 0, true, 0, 42, 8},
-        {"dropping back, light", 0, true, -1, 39, 6},
+        {"a light crash", 5, false, -1, 26, 6, 0.5f, 5.2f},
+        {"a crash", 5, false, 0, 28, 8, 0.5f, 5.2f},
+        {"a heavy crash", 5, false, 1, 30, 10, 0.5f, 5.2f},
+        {"a lump", 6, false, 0, 28, 0, 1.3f, -3.2f},
+        {"a heavy lump", 6, false, 1, 30, 0, 1.3f, -3.2f},
+        {"dropping back", 0, true, 0, 42, 8, 1.3f, 5.2f},
+        {"dropping back, light", 0, true, -1, 39, 6, 1.3f, 5.2f},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
         const std::int16_t weight = c.weight;
@@ -1192,17 +1226,23 @@ TEST(KakutouHit, AFlyingBodyStrikesByItsWeight) {
         PlayerRecord* victim = KnockedDown(behaviours, c.reaction, [&](MotionState& s) { s.fellOut = fellOut; });
         victim->profile.weight = weight;
         if (c.reaction == 5) behaviours[1]->SetScratchFloat(12, 1.0f);  // its body strikes
-        float upper = 0, lower = 0;
+        float upper = 0, lower = 0, knockX = 0, knockY = 0;
         for (int f = 0; f < 60 && upper == 0; ++f) {
             GetAttackList()->DeleteAll();
             RunFrame(behaviours[1], victim);
             for (const AttackBox* b = GetAttackList()->first; b; b = b->next) {
                 if (b->owner != 1) continue;
                 (b->kind == 6 ? lower : upper) = b->damage;
+                if (b->kind != 6) {
+                    knockX = b->knockX;
+                    knockY = b->knockY;
+                }
             }
         }
         EXPECT_EQ(upper, c.upper);
         EXPECT_EQ(lower, c.lower);
+        EXPECT_EQ(knockX, c.knockX);
+        EXPECT_EQ(knockY, c.knockY);
         GetAttackList()->DeleteAll();
     });
 }
@@ -1329,6 +1369,93 @@ TEST(KakutouHit, AStunEndsWithAHopAway) {
         EXPECT_NEAR(victim->state.z - z, c.vz, 1e-4f);
         EXPECT_LT(victim->state.y, 0.0f) << "up";
         GetAttackList()->DeleteAll();
+    });
+}
+
+// The tokens a hit leaves for the attacker: one when it catches a player in
+// its own attack, from the player, flying with the box's knock-back times
+// 1.2 across (its way) and 1.5 up; one from a blow that drops tokens, 20 up
+// and 1 nearer, at 1.4 times both.
+TEST(KakutouHit, AHitLeavesTokensForTheAttacker) {
+    const struct {
+        const char* name;
+        bool vulnerable, drops;
+        std::uint8_t facingRight;
+        float dy, dz, vx, vy;
+    } cases[] = {
+        {"caught attacking", true, false, 1, 0, 0, 2.4f, -4.5f},
+        {"caught attacking by a blow from the right", true, false, 0, 0, 0, -2.4f, -4.5f},
+        {"a blow that drops a token", false, true, 1, -20, 1, 2.8f, -4.2f},
+        {"and from the right", false, true, 0, -20, 1, -2.8f, -4.2f},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        GetPickupList()->Clear();
+        PlayerRecord* victim = GetPlayerManager()->GetRecord(1);
+        victim->state.vulnerable = c.vulnerable ? 1 : 0;
+        AttackBox box;
+        box.owner = 0;
+        box.damage = 1;
+        box.facingRight = c.facingRight;
+        box.dropsPickup = c.drops ? 1 : 0;
+        box.knockX = 2;
+        box.knockY = -3;
+        behaviours[1]->ReceiveHit(victim, GetPlayerManager()->players.get(), &box, nullptr);
+        const Pickup* token = GetPickupList()->sentinel.next;
+        ASSERT_NE(token, nullptr);
+        EXPECT_EQ(token->next, nullptr);
+        EXPECT_EQ(token->target, 0);
+        EXPECT_EQ(token->x, 300.0f);
+        EXPECT_EQ(token->y, c.dy);
+        EXPECT_EQ(token->z, 200 + c.dz);
+        EXPECT_FLOAT_EQ(token->vx, c.vx);
+        EXPECT_FLOAT_EQ(token->vy, c.vy);
+        GetPickupList()->Clear();
+    });
+}
+
+// A weakened player smokes every frame, from 24 behind to 23 ahead of it and
+// 62 to 43 above its feet; a poisoned one bubbles every 20 frames, two at a
+// time, from 51 to 28 above; both drawn 14 nearer.
+TEST(KakutouCounters, WeaknessSmokesAndPoisonBubbles) {
+    const struct {
+        const char* name;
+        bool poisoned;
+        int kind;
+        float top, bottom;  // above the feet
+        int every, atOnce;
+    } cases[] = {
+        {"weakened", false, 14, -62, -43, 1, 1},
+        {"poisoned", true, 15, -51, -28, 20, 2},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        GetEffectManager()->Clear();
+        PlayerRecord* record = GetPlayerManager()->GetRecord(1);
+        float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+        int frames = 0;
+        for (int f = 0; f < 2400; ++f) {
+            (c.poisoned ? behaviours[1]->poisonFrames : behaviours[1]->weakFrames) = 700;  // kept up
+            const int before = GetEffectManager()->Count();
+            RunFrame(behaviours[1], record);
+            const int added = GetEffectManager()->Count() - before;
+            if (added) {
+                ++frames;
+                EXPECT_EQ(added, c.atOnce);
+            }
+            for (const auto& e : GetEffectManager()->effects) {
+                if (e->animIndex != c.kind) continue;
+                left = std::min(left, e->x - record->state.x);
+                right = std::max(right, e->x - record->state.x);
+                top = std::min(top, e->y - record->state.y);
+                bottom = std::max(bottom, e->y - record->state.y);
+                EXPECT_EQ(e->z, record->state.z + 14);
+            }
+            GetEffectManager()->Clear();
+        }
+        EXPECT_EQ(frames, 2400 / c.every);
+        EXPECT_EQ(left, -23.0f);
+        EXPECT_EQ(right, 24.0f);
+        EXPECT_EQ(top, c.top);
+        EXPECT_EQ(bottom, c.bottom);
     });
 }
 

@@ -10,6 +10,7 @@
 
 #include "chara/kakutou_chara.h"
 #include "match/attack_list.h"
+#include "match/effect_manager.h"
 #include "match/field_object_list.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
@@ -37,14 +38,18 @@ PlayerRecord* HoldingItem(KakutouChara* behaviours[4], int kind) {
     return own;
 }
 
-// Frames of the current action with no input until the hands are empty.
-void RunUntilThrown(KakutouChara* behaviour, PlayerRecord* record) {
+// Frames of the current action with no input until the hands are empty:
+// where the hand held the object last.
+float RunUntilThrown(KakutouChara* behaviour, PlayerRecord* record) {
     PlayerManager* manager = GetPlayerManager();
+    float handY = 0;
     for (int f = 0; f < 40 && record->carried; ++f) {
+        handY = record->carried->y;
         record->PushInput(0, -1);
         behaviour->RunAction(record, manager->players.get(), -1, 0);
         GetAttackList()->DeleteAll();
     }
+    return handY;
 }
 
 struct ThrowCase {
@@ -81,7 +86,7 @@ TEST(KakutouItems, ThrowsSetSpeedLiftAndDamageByTheirKind) {
             c.heavy ? behaviours[0]->AirHeavyItemAttackA(own, 51) : behaviours[0]->AirItemAttackA(own, 53);
         else
             c.heavy ? behaviours[0]->HeavyItemAttackA(own, 52) : behaviours[0]->ItemAttackA(own, 50);
-        RunUntilThrown(behaviours[0], own);
+        const float handY = RunUntilThrown(behaviours[0], own);
         ASSERT_EQ(own->carried, nullptr);
         ASSERT_EQ(GetFieldObjectList()->Nth(1), item) << "back in the field";
         EXPECT_FLOAT_EQ(item->vx, c.vx);
@@ -94,6 +99,9 @@ TEST(KakutouItems, ThrowsSetSpeedLiftAndDamageByTheirKind) {
         EXPECT_EQ(item->launchPending, 1);
         EXPECT_FLOAT_EQ(item->damage, c.damage);
         EXPECT_NEAR(item->spin, -0.349066f, 1e-6) << "facing right";
+        // It leaves the hand half its hold across lower (the kind's hold is
+        // -15: 7.5 higher).
+        EXPECT_FLOAT_EQ(item->y, handY - 7.5f);
     });
 }
 
@@ -202,6 +210,19 @@ TEST(KakutouItems, AChargedWandRaisesABoostThatStillLowersARatingOrNoneWhenAllCa
                 if (c.raised >= 0) {
                     EXPECT_EQ(s.flashColour, kFlashes[c.raised]);
                 }
+                // The boost's icon, 50 above the player, following it.
+                bool icon = false;
+                for (const auto& e : GetEffectManager()->effects) {
+                    if (e->animIndex < 6 || e->animIndex > 9) continue;
+                    icon = true;
+                    EXPECT_EQ(e->x, s.x);
+                    EXPECT_EQ(e->y, s.y - 50);
+                    if (c.raised >= 0) {
+                        EXPECT_EQ(e->animIndex, 6 + c.raised);
+                    }
+                }
+                EXPECT_TRUE(icon);
+                GetEffectManager()->Clear();
             }
         }
     });

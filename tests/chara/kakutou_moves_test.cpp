@@ -17,6 +17,7 @@
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 #include "tests/chara/fighters_fixture.h"
+#include "tests/chara/held_object_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/harness.h"
 
@@ -203,16 +204,18 @@ TEST(KakutouMoves, TheGroundAttacksAsATable) {
         float flight;  // its speed across once flying
         bool token;    // a token leaves the victim for the attacker
         float x0, x1;  // the box, from the attacker before the frame
+        float y0, y1;
     } cases[] = {
-        {"B", INPUT_B, false, false, 12, 5, 14, 7.5f, 28, 0, false, 5, 40},
-        {"B out of a dash: 18 staggers", INPUT_B, true, false, 13, 5, 14, 9.0f, 29, 0, false, 7, 42},
-        {"B's follow-up", INPUT_B, false, true, 14, 5, 27, 13.5f, 31, 0.75f, true, 0, 52},
-        {"A", INPUT_A, false, false, 16, 8, 14, 7.5f, 28, 0, false, 25, 50},
-        {"A out of a dash", INPUT_A, true, false, 17, 8, 14, 9.0f, 29, 0, false, 25, 50},
-        {"A's first follow-up", INPUT_A, false, true, 18, 3, 24, 12.75f, 31, 1.8f, true, 5, 55},
-        {"A's first follow-up out of a dash", INPUT_A, true, true, 18, 3, 24, 14.25f, 31, 1.8f, true, 5, 55},
+        {"B", INPUT_B, false, false, 12, 5, 14, 7.5f, 28, 0, false, 5, 40, -48, -32},
+        {"B out of a dash: 18 staggers", INPUT_B, true, false, 13, 5, 14, 9.0f, 29, 0, false, 7, 42, -48, -32},
+        {"B's follow-up", INPUT_B, false, true, 14, 5, 27, 13.5f, 31, 0.75f, true, 0, 52, -70, -32},
+        {"A", INPUT_A, false, false, 16, 8, 14, 7.5f, 28, 0, false, 25, 50, -34, -22},
+        {"A out of a dash", INPUT_A, true, false, 17, 8, 14, 9.0f, 29, 0, false, 25, 50, -34, -22},
+        {"A's first follow-up", INPUT_A, false, true, 18, 3, 24, 12.75f, 31, 1.8f, true, 5, 55, -45, -22},
+        {"A's first follow-up out of a dash", INPUT_A, true, true, 18, 3, 24, 14.25f, 31, 1.8f, true, 5, 55, -45,
+         -22},
         {"A's second follow-up, forward held", INPUT_A | INPUT_RIGHT, false, true, 19, 7, 30, 14.25f, 31, 3.0f,
-         true, 5, 55},
+         true, 5, 55, -50, -22},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
         PlayerManager* manager = GetPlayerManager();
@@ -234,6 +237,8 @@ TEST(KakutouMoves, TheGroundAttacksAsATable) {
                     EXPECT_EQ(f, c.struckAt) << "the attack's one box";
                     EXPECT_NEAR(b->x0 - x, c.x0, 1e-3f);
                     EXPECT_NEAR(b->x1 - x, c.x1, 1e-3f);
+                    EXPECT_EQ(b->y0, c.y0);
+                    EXPECT_EQ(b->y1, c.y1);
                 }
             });
             if (struckAt < 0 && victim->state.hitPoints < before) {
@@ -470,6 +475,66 @@ TEST(KakutouMoves, AWallsFlashHoldsTheAttacks) {
     });
 }
 
+// The pictures of a player's moves, and the busy ones while it holds a heavy
+// object above its head: standing 0 (23), walking 1 (24), dashing 2 (25),
+// in the air 4 (26).
+TEST(KakutouMoves, MovesShowTheirPicturesAndTheBusyOnes) {
+    const struct {
+        const char* name;
+        std::vector<int> presses;
+        int action;
+        std::int16_t plain, busy;
+        std::uint8_t facingRight;
+    } cases[] = {
+        {"standing", {}, 0, 0, 23, 1},
+        {"walking", {INPUT_RIGHT}, 1, 1, 24, 1},
+        {"dashing", {INPUT_RIGHT | INPUT_D}, 3, 2, 25, 1},
+        {"in the air", {INPUT_C, 0, 0, 0, 0, 0, 0, 0}, 6, 4, 26, 1},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
+        for (const bool busy : {false, true}) {
+            SCOPED_TRACE(busy ? "busy" : "empty-handed");
+            fighters::FaceToFace();
+            PlayerRecord* own = GetPlayerManager()->GetRecord(0);
+            if (busy) {
+                own->SetCarried(charatest::Stick());
+                own->carried->heavy = 1;
+            }
+            if (c.action == 0) GetPlayerManager()->GetBehaviour(0)->RunAction(own, GetPlayerManager()->players.get(), 0, 0);
+            for (const int press : c.presses) fighters::Step({press});
+            EXPECT_EQ(own->state.action, c.action);
+            EXPECT_EQ(own->state.animId, busy ? c.busy : c.plain);
+            EXPECT_EQ(own->state.facingRight, c.facingRight);
+        }
+    });
+}
+
+// A dash asked for from a stand (a computer player's) first turns the way
+// held and runs that way; from a walk it keeps the walk's facing, and the
+// other way held turns it into a skid at once.
+TEST(KakutouMoves, ADashFromAStandTurnsTheWayHeld) {
+    const struct {
+        const char* name;
+        int before, action;
+        float vx;
+        std::uint8_t facingRight;
+    } cases[] = {
+        {"from a stand", 0, 3, -4.8f, 0},
+        {"from a walk", 1, 4, 1, 1},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerRecord* own = GetPlayerManager()->GetRecord(0);
+        own->profile.ratings[4] = 2;
+        own->state.action = c.before;
+        const float x = own->state.x;
+        own->PushInput(INPUT_LEFT, 3);
+        behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), behaviours[0]->ChooseAction(own), 0);
+        EXPECT_EQ(own->state.action, c.action);
+        EXPECT_EQ(own->state.facingRight, c.facingRight);
+        EXPECT_NEAR(own->state.x - x, c.vx, 1e-4f);
+    });
+}
+
 // Breaking free, a player can be neither struck nor strike until its
 // twentieth frame: an attack pressed every frame starts with the choice
 // that follows that frame.
@@ -491,6 +556,19 @@ TEST(KakutouMoves, BreakingFreeHoldsTheAttacksForTwentyFrames) {
         }
         EXPECT_EQ(own->state.action, 21);
         EXPECT_EQ(frames, 21);
+
+        // It flashes white for 30 frames from its start.
+        fighters::FaceToFace();
+        own->state.airborne = 1;
+        own->state.y = -200;
+        GetPlayerManager()->GetBehaviour(0)->RunAction(own, GetPlayerManager()->players.get(), 11, 0);
+        EXPECT_EQ(own->state.flashColour, 0xFFFFFFu);
+        int flashing = 1;  // its first frame
+        while (own->state.colourOp == 7 && flashing < 60) {
+            ++flashing;
+            fighters::Step();
+        }
+        EXPECT_EQ(flashing, 30);
     });
 }
 

@@ -17,6 +17,7 @@
 #include "match/field_object_list.h"
 #include "match/supply_items.h"
 #include "match/player_manager.h"
+#include "platform/core/crt.h"
 #include "tests/chara/held_object_fixture.h"
 #include "tests/chara/race_runner_fixture.h"
 
@@ -421,35 +422,38 @@ TEST(RaceItems, TheStatWandRaisesABoostWithRoom) {
         {"no room left", {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1}, false, -1},
     };
     LoadCourse(Course({}));
-    for (const WandCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Runner runner(500);
-        for (int i = 0; i < 8; ++i) runner.record.profile.ratings[i] = c.ratings[i];
-        MotionState& s = runner.record.state;
-        s.boostAttack = c.boosts[0];
-        s.boostThrow = c.boosts[1];
-        s.boostSpeed = c.boosts[2];
-        s.boostDefence = c.boosts[3];
-        auto* wand = static_cast<FieldObject6*>(Stick(6));
-        wand->charged = 1;
-        runner.record.SetCarried(wand);
-        runner.Frame(B);
-        EXPECT_EQ(runner.S().action, 49);
-        for (int f = 0; f < 6; ++f) runner.Frame(0);
-        const int before = c.boosts[0] + c.boosts[1] + c.boosts[2] + c.boosts[3];
-        const int now = s.boostAttack + s.boostThrow + s.boostSpeed + s.boostDefence;
-        EXPECT_EQ(now, before + (c.changed ? 1 : 0));
-        if (c.only == 3) {
-            EXPECT_EQ(s.boostDefence, 2);
-        }
-        EXPECT_EQ(wand->charged, 0);
-        EXPECT_GT(s.flashTimer, 50);
-        EXPECT_NE(s.flashColour, 0u);
-        for (int f = 0; f < 20 && runner.S().action != 0; ++f) runner.Frame(0);
-        EXPECT_EQ(runner.S().action, 0);
-        // The spent wand swings like any object.
-        runner.Frame(B);
-        EXPECT_EQ(runner.S().action, 45);
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        for (const WandCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
+            hm::srand(seed);
+            Runner runner(500);
+            for (int i = 0; i < 8; ++i) runner.record.profile.ratings[i] = c.ratings[i];
+            MotionState& s = runner.record.state;
+            s.boostAttack = c.boosts[0];
+            s.boostThrow = c.boosts[1];
+            s.boostSpeed = c.boosts[2];
+            s.boostDefence = c.boosts[3];
+            auto* wand = static_cast<FieldObject6*>(Stick(6));
+            wand->charged = 1;
+            runner.record.SetCarried(wand);
+            runner.Frame(B);
+            EXPECT_EQ(runner.S().action, 49);
+            for (int f = 0; f < 6; ++f) runner.Frame(0);
+            const int before = c.boosts[0] + c.boosts[1] + c.boosts[2] + c.boosts[3];
+            const int now = s.boostAttack + s.boostThrow + s.boostSpeed + s.boostDefence;
+            EXPECT_EQ(now, before + (c.changed ? 1 : 0));
+            if (c.only == 3) {
+                EXPECT_EQ(s.boostDefence, 2);
+            }
+            EXPECT_EQ(wand->charged, 0);
+            EXPECT_GT(s.flashTimer, 50);
+            EXPECT_NE(s.flashColour, 0u);
+            for (int f = 0; f < 20 && runner.S().action != 0; ++f) runner.Frame(0);
+            EXPECT_EQ(runner.S().action, 0);
+            // The spent wand swings like any object.
+            runner.Frame(B);
+            EXPECT_EQ(runner.S().action, 45);
+    }
     }
 }
 
@@ -834,6 +838,36 @@ TEST(RaceHits, ALaunchSpinsOrTiltsByItsReactionKind) {
             }
         }
         EXPECT_EQ(bounced, c.wall);
+    }
+}
+
+// A launched runner flies in its second picture (18) when thrown the way
+// it faces, else the first (17), and lies down in the matching one (20 or
+// 19).
+TEST(RaceHits, ADownedRunnerLiesAsItFlew) {
+    const struct {
+        const char* name;
+        std::uint8_t boxFacingRight, facingRight;
+        std::int16_t flying, lying;
+    } cases[] = {
+        {"thrown the way it faces", 1, 1, 18, 20},
+        {"thrown back", 0, 1, 17, 19},
+        {"facing left, thrown left", 0, 0, 18, 20},
+    };
+    LoadCourse(Course({}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner victim(500);
+        victim.record.state.facingRight = c.facingRight;
+        AttackBox box;
+        LaunchBox(box, victim.S(), 1.0f, -3.0f);
+        box.facingRight = c.boxFacingRight;
+        Hit(victim, box);
+        ASSERT_EQ(victim.S().action, 31);
+        EXPECT_EQ(victim.S().animId, c.flying);
+        for (int f = 0; f < 200 && victim.S().action == 31; ++f) victim.Frame(0);
+        ASSERT_EQ(victim.S().action, 33);
+        EXPECT_EQ(victim.S().animId, c.lying);
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include "chara/kakutou_chara.h"
 #include "chara/race_chara.h"
+#include "match/attack_list.h"
+#include "match/effect_manager.h"
 #include "match/field_object.h"
 #include "foundation/input_devices.h"
 #include "match/player_manager.h"
@@ -493,7 +495,9 @@ TEST(RaceRunner, AKnockedOutRunnerFadesOut) {
                 EXPECT_EQ(alpha, 255u);  // the flash's opaque tint
             }
             EXPECT_EQ(runner.S().inPlay, 1);
+            const int effects = GetEffectManager()->Count();
             runner.Frame(0);
+            EXPECT_EQ(GetEffectManager()->Count() - effects, f + 1 == 9 ? 1 : 0) << "the puff in frame 9";
         }
         EXPECT_EQ(runner.S().inPlay, 0);
         EXPECT_EQ(runner.S().y, -10000.0f);
@@ -552,11 +556,24 @@ TEST(RaceRunner, ForcedRunsAndThrowsAsATable) {
         }
         EXPECT_NEAR(top, c.top, 0.01f);
     }
-    // After its 150 frames the run after the goal stops.
+    // After its 150 frames the run after the goal stops.  All the while it
+    // sweeps 40 either side and 80 up of items, striking no player.
     LoadCourse(Course({}));
     Runner runner(500);
     runner.record.state.finished = 1;
-    for (int f = 0; f < 150; ++f) runner.Frame(0);
+    for (int f = 0; f < 150; ++f) {
+        GetAttackList()->DeleteAll();
+        runner.Frame(0);
+        const AttackBox* sweep = GetAttackList()->first;
+        ASSERT_NE(sweep, nullptr);
+        EXPECT_EQ(sweep->kind, 10);
+        EXPECT_EQ(sweep->x0, runner.S().x - 40);
+        EXPECT_EQ(sweep->x1, runner.S().x + 40);
+        EXPECT_EQ(sweep->y0, runner.S().y - 80);
+        EXPECT_EQ(sweep->y1, runner.S().y);
+        EXPECT_EQ(sweep->guardClass, 2);
+    }
+    GetAttackList()->DeleteAll();
     const float x = runner.S().x;
     runner.Frame(0);
     EXPECT_EQ(runner.S().action, 62);
@@ -567,6 +584,39 @@ TEST(RaceRunner, ForcedRunsAndThrowsAsATable) {
 // 0.75 in depth, 0.942 and 0.785 of them on a diagonal; a dash jump the
 // dash's (3.675 at level 2).  Walking off an edge, the fall keeps the walk's
 // speed across and at most 0.785 of it in depth.
+// A skid slides 1 a frame the way the runner faces, 0.25 in depth with up
+// or down held, for 10 frames.
+TEST(RaceRunner, ASkidSlidesOneAFrame) {
+    const struct {
+        const char* name;
+        std::uint8_t facingRight;
+        InputMask held;
+        float dx, dz;
+    } cases[] = {
+        {"facing right", 1, 0, 1, 0},
+        {"facing left", 0, 0, -1, 0},
+        {"up held", 1, U, 1, -0.25f},
+        {"down held", 0, D, -1, 0.25f},
+    };
+    LoadCourse(Course({}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner runner(500);
+        runner.record.state.facingRight = c.facingRight;
+        runner.Frame(c.held, 4);
+        int frames = 1;
+        while (runner.S().action == 4 && frames < 20) {
+            const float x = runner.S().x, z = runner.S().z;
+            runner.Frame(c.held);
+            if (runner.S().action != 4) break;
+            ++frames;
+            EXPECT_NEAR(runner.S().x - x, c.dx, 1e-4f);
+            EXPECT_NEAR(runner.S().z - z, c.dz, 1e-4f);
+        }
+        EXPECT_EQ(frames, 10);
+    }
+}
+
 TEST(RaceRunner, AJumpOrAFallKeepsItsSpeeds) {
     const struct {
         const char* name;

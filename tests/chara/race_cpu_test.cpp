@@ -566,15 +566,16 @@ unsigned SeedRolling(bool secondToo) {
     }
 }
 
-// A dashing racer's hook against a racer placed (dx, dz) from it, in the
-// frame its rolls act.
-std::uint16_t AskAt(float dx, float dz, bool facingRight, bool holding) {
+// A dashing racer's hook against a racer placed (dx, dy, dz) from it, in
+// the frame its rolls act.
+std::uint16_t AskAt(float dx, float dz, bool facingRight, bool holding, float dy = 0) {
     Racers r;
     RaceCPU cpu;
     r.me().action = 3;
     r.me().facingRight = facingRight ? 1 : 0;
     r.players[1].state = r.me();
     r.players[1].state.x = dx;
+    r.players[1].state.y = dy;
     r.players[1].state.z = dz;
     if (holding) {
         FieldObject* stick = new FieldObject();
@@ -590,11 +591,13 @@ std::uint16_t AskAt(float dx, float dz, bool facingRight, bool holding) {
 // The melee's reach, in the frames its one-in-eight roll acts: B up to (not
 // including) 68 ahead and from 2 behind at a depth 9 to 27 shallower, A
 // from 40 up to (not including) 80 ahead; no blow more than 36 shallower or
-// 35 deeper; more than 14 shallower it steps up, more than 13 deeper down.
+// 35 deeper, below it or more than 56 above; more than 14 shallower it
+// steps up, more than 13 deeper down.
 TEST(RaceCPUHooks, TheMeleeReachBothWays) {
     struct Case {
         float dx, dz;
         std::uint16_t word;
+        float dy = 0;
     };
     // (A racer at or behind its x is no target at all.)
     const Case cases[] = {
@@ -602,13 +605,14 @@ TEST(RaceCPUHooks, TheMeleeReachBothWays) {
         {40, 0, 0x010},     {39, 0, 0},        {30, -27, 0x021},  {30, -27.5f, 0},   {30, -9, 0x020},
         {30, -8.5f, 0},     {60, 35, 0x012},   {60, 35.5f, 0},    {60, -36, 0x011},  {60, -36.5f, 0},
         {70, -14, 0x010},   {70, -14.5f, 0x011}, {70, 13, 0x010}, {70, 13.5f, 0x012},
+        {70, 0, 0, 0.5f},   {70, 0, 0x010, -56}, {70, 0, 0, -56.5f},
     };
     hmtest::RunInChild([&] {
         LoadCourse({});
         for (const bool right : {true, false}) {
             for (const Case& c : cases) {
                 SCOPED_TRACE(testing::Message() << (right ? "right " : "left ") << c.dx << " " << c.dz);
-                EXPECT_EQ(AskAt(right ? c.dx : -c.dx, c.dz, right, false), c.word);
+                EXPECT_EQ(AskAt(right ? c.dx : -c.dx, c.dz, right, false, c.dy), c.word);
             }
         }
     });
