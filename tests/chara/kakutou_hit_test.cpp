@@ -786,7 +786,8 @@ TEST(KakutouHit, MashingShortensTheDownUntilItsLast25Frames) {
             PlayerRecord* record = manager->GetRecord(1);
             behaviours[1]->RunAction(record, manager->players.get(), 33, 0);
             ASSERT_EQ(record->state.action, 33);
-            const int r = behaviours[1]->ReviveTime(record->profile.ratings[7], record->state, 0);
+            ASSERT_EQ(record->profile.ratings[7], 2);
+            const int r = 66;  // the time down at recovery level 2
             record->state.downFrames = static_cast<std::int16_t>(r - c.toGo);
             record->state.downHits = c.downHits;
             record->state.reviveSet = c.reviveSet;
