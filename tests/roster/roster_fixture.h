@@ -201,6 +201,18 @@ using hmtest::TimelineFrame;
 // while nothing raises it.
 constexpr float kPoints[8] = {15, 13, 11, 9, 8, 7, 6, 5};
 
+// The pictures of the moves turn by degrees stored as radians, converted
+// with the factor 3.14159 / 180.
+inline float Radians(float degrees) { return degrees * 3.14159f / 180.0f; }
+// +1 for a player facing right, -1 facing left: forward on the x axis.
+inline float Dir(bool facingRight) { return facingRight ? 1.0f : -1.0f; }
+// White with the given alpha; an opaque grey of the given level.
+inline std::uint32_t WhiteWithAlpha(int alpha) { return static_cast<std::uint32_t>(alpha) << 24 | 0xFFFFFFu; }
+inline std::uint32_t OpaqueGrey(int level) {
+    const auto g = static_cast<std::uint32_t>(level);
+    return 0xFF000000u | g << 16 | g << 8 | g;
+}
+
 // Every player standing on the floor again, fresh for the next case of a
 // table (one timeline a child).
 inline void Fresh(MoveTimeline& fight) {
