@@ -198,9 +198,13 @@ TEST(KakutouCharaFalmir, AFullChargeShowsItsMarkOnceAndFiresTheBoltTwoFramesAfte
                 EXPECT_EQ(frames[f].sounds, mark ? std::vector<int>{44} : std::vector<int>{});
                 ASSERT_EQ(frames[f].effects.size(), mark ? 1u : 0u);
                 if (!mark) continue;
+                // The charge mark growing from nothing behind her.
                 const hmtest::TimelinePlayer& p = frames[f].player[0];
-                EXPECT_EQ(frames[f].effects[0],
-                          (hmtest::TimelineEffect{-1, true, 0, 3, p.x - 10 * ahead, p.y - 53, p.z + 3}));
+                EXPECT_TRUE(hmtest::EffectIs(
+                    frames[f].effects[0],
+                    {.anim = 3, .x = p.x - 10 * ahead, .y = p.y - 53, .z = p.z + 3,
+                     .look = hmtest::EffectLook{.life = 25, .fadeStart = 10, .flip = c.facingRight, .scaleX = 0,
+                                                .scaleY = 0, .growX = 0.02f, .growY = 0.02f}}));
             }
             const hmtest::TimelinePlayer& released = frames.back().player[0];
             EXPECT_EQ(released.actionFrames, 0);
@@ -226,7 +230,12 @@ TEST(KakutouCharaFalmir, AFullChargeShowsItsMarkOnceAndFiresTheBoltTwoFramesAfte
                 EXPECT_FLOAT_EQ(bolt.z, p.z);
                 EXPECT_EQ(frame.sounds, std::vector<int>{3});
                 ASSERT_EQ(frame.effects.size(), 1u);
-                EXPECT_EQ(frame.effects[0], (hmtest::TimelineEffect{-1, true, 0, 3, p.x + 21 * ahead, p.y - 52, p.z + 17}));
+                // The muzzle's flash growing from nothing, taller than wide.
+                EXPECT_TRUE(hmtest::EffectIs(
+                    frame.effects[0],
+                    {.anim = 3, .x = p.x + 21 * ahead, .y = p.y - 52, .z = p.z + 17,
+                     .look = hmtest::EffectLook{.life = 30, .fadeStart = 10, .flip = c.facingRight, .scaleX = 0,
+                                                .scaleY = 0, .growX = 0.018f, .growY = 0.05f}}));
             }
             EXPECT_EQ(BoltsOf(0), 1);
         }

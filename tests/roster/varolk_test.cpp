@@ -269,6 +269,17 @@ struct ShockSeen {
     float knockY, bounce;
 };
 
+// A ring of the landing under varolk at p, for a start height whose share
+// (0 at 20 above the floor or less, 1 at 50 or more) is `share`: flat on
+// the arena floor in the layer beneath, growing from nothing, ten frames
+// long, fading from its sixth.
+hmtest::EffectRow Ring(const hmtest::TimelinePlayer& p, float share) {
+    return {.anim = 0, .x = p.x, .y = 0, .z = p.z,
+            .look = hmtest::EffectLook{.life = 10, .fadeStart = 6, .flip = p.facingRight, .lowerLayer = 1,
+                                       .scaleX = 0, .scaleY = 0, .growX = 0.12f + 0.18f * share,
+                                       .growY = 0.024f + 0.038f * share}};
+}
+
 TEST(KakutouCharaVarolk, TheShockWaveReachesFurtherTheHigherTheStompBegan) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -299,14 +310,9 @@ TEST(KakutouCharaVarolk, TheShockWaveReachesFurtherTheHigherTheStompBegan) {
                 const std::vector<TimelineBox> boxes = OwnBoxes(landed[k]);
                 EXPECT_EQ(boxes.size(), frame == 2 ? 8u : 0u);
                 const bool ring = frame == 1 || frame == 5 || frame == 8;
-                ASSERT_EQ(landed[k].effects.size(), ring ? 1u : 0u);
-                if (ring) {
-                    const hmtest::TimelineEffect& e = landed[k].effects[0];
-                    EXPECT_TRUE(e.ownSheet);
-                    EXPECT_EQ(e.anim, 0);
-                    EXPECT_EQ(e.y, 0.0f);
-                    EXPECT_FLOAT_EQ(e.x, landed[k].player[0].x);
-                }
+                std::vector<hmtest::EffectRow> rings;
+                if (ring) rings.push_back(Ring(landed[k].player[0], f));
+                EXPECT_TRUE(hmtest::EffectsAre(landed[k].effects, rings));
             }
             const std::vector<TimelineBox> boxes = OwnBoxes(landed[1]);
             ASSERT_EQ(boxes.size(), 8u);
@@ -334,16 +340,8 @@ TEST(KakutouCharaVarolk, TheRingGrowsByTheShareOfTheStartHeightAndLiesOnTheFloor
             StompFrom(b, h);
             for (int k = 0; k < 80 && b.varolk()->scratch[2] != 1; ++k) b.fight.Step(0);
             ASSERT_EQ(b.own().state.actionFrames, 0);
-            b.fight.Step(0);  // phase 1, frame 1: the first ring
-            const auto& effects = GetEffectManager()->effects;
-            ASSERT_FALSE(effects.empty());
-            const Effect& ring = *effects.back();
-            EXPECT_FLOAT_EQ(ring.scaleVelocity[0], 0.12f + 0.18f * f);
-            EXPECT_FLOAT_EQ(ring.scaleVelocity[1], 0.024f + 0.038f * f);
-            EXPECT_EQ(ring.lowerLayer, 1);
-            EXPECT_EQ(ring.life, 10);
-            EXPECT_EQ(ring.fadeStart, 6);
-            EXPECT_EQ(ring.y, 0.0f);
+            const TimelineFrame& first = b.fight.Step(0);  // phase 1, frame 1: the first ring
+            EXPECT_TRUE(hmtest::EffectsAre(first.effects, {Ring(first.player[0], f)}));
         }
     });
 }
