@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -211,6 +212,17 @@ inline std::uint32_t WhiteWithAlpha(int alpha) { return static_cast<std::uint32_
 inline std::uint32_t OpaqueGrey(int level) {
     const auto g = static_cast<std::uint32_t>(level);
     return 0xFF000000u | g << 16 | g << 8 | g;
+}
+
+// The draw 0 .. n - 1 that a picture's number shows when the rule made it
+// as base + draw * step, or -1 when no whole draw in that range gives it:
+// a picture placed at random is checked by what its rule can make, not by
+// drawing its numbers again.
+inline int DrawShown(float value, float base, float step, int n) {
+    const float k = (value - base) / step;
+    const float whole = std::round(k);
+    if (std::fabs(k - whole) > 1e-3f || whole < 0 || whole >= static_cast<float>(n)) return -1;
+    return static_cast<int>(whole);
 }
 
 // Every player standing on the floor again, fresh for the next case of a
