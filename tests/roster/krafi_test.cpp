@@ -86,6 +86,16 @@ TEST(KakutouCharaKrafi, ABlowMeetingTheStanceIsParriedWithoutDamageAndAnsweredBy
             if (f.player[0].animId == 44) parried = k;
         }
         ASSERT_GE(parried, 0) << "never parried";
+        // The parry's spark where the blow (190 .. 225 across, 48 to 32 up,
+        // reaching 17 nearer than her) meets her: its middle, 17 higher and
+        // as much again as it reaches nearer, that far nearer again.
+        std::vector<hmtest::TimelineEffect> sparks;
+        for (const hmtest::TimelineEffect& e : b.fight.Last().effects)
+            if (e.kind == 1) sparks.push_back(e);
+        ASSERT_EQ(sparks.size(), 1u);
+        EXPECT_FLOAT_EQ(sparks[0].x, 207.5f);
+        EXPECT_FLOAT_EQ(sparks[0].y, -40.0f - 17.0f - 17.0f);
+        EXPECT_FLOAT_EQ(sparks[0].z, 217.0f + 17.0f);
         EXPECT_EQ(b.fight.Last().player[0].action, 16);
         EXPECT_EQ(b.fight.Last().player[0].hitStatus, 4);
         EXPECT_FLOAT_EQ(b.fight.Last().player[0].hitPoints, full);
@@ -180,6 +190,14 @@ TEST(KakutouCharaKrafi, TheStanceCatchesAThrownWeaponOutOfTheAirAndNothingElse) 
                 EXPECT_EQ(held->vx, 0.0f);
                 EXPECT_EQ(held->inFlight, 0);
                 EXPECT_EQ(f.player[0].facingRight, 1);
+                // A flash where it was caught.
+                std::vector<hmtest::TimelineEffect> flashes;
+                for (const hmtest::TimelineEffect& e : f.effects)
+                    if (e.kind == 0) flashes.push_back(e);
+                ASSERT_EQ(flashes.size(), 1u);
+                EXPECT_FLOAT_EQ(flashes[0].x, 230.0f);
+                EXPECT_FLOAT_EQ(flashes[0].y, c.y);
+                EXPECT_FLOAT_EQ(flashes[0].z, 200.0f);
                 for (int k = 1; k < 8; ++k) EXPECT_EQ(b.fight.Step(0).player[0].action, 57);
                 EXPECT_EQ(b.fight.Step(0).player[0].action, 0);
                 EXPECT_NE(b.fight.Record(0).carried.get(), nullptr);
