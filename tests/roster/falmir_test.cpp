@@ -320,24 +320,36 @@ TEST(KakutouCharaFalmir, ThePhantomIsSteeredLikeAJump) {
         KakutouCharaFalmir& f = b.falmir();
         const int n = b.TakeOffFrames();
         b.fight.Step(kB);
-        float drift = 0, x = 300;
+        // From a standing start it rises 4.2 a step for five steps, 3.78 on
+        // the sixth, then 0.22 less a step; with right held it drifts 0.13 a
+        // step faster (at most 1.35) once it rises slower than 2.
+        float drift = 0, x = 300, y = 0, vy = -4.2f;
+        int steps = 0;
         bool flew = false;
-        for (int frame = 1; frame < 40; ++frame) {
+        for (int frame = 1; frame < 60; ++frame) {
             SCOPED_TRACE(frame);
             b.fight.Step(kB | kRight);
             if (frame + 1 <= n) {
                 EXPECT_FLOAT_EQ(f.anchorX, 300.0f) << "not before it takes off";
                 continue;
             }
-            if (f.anchorY == 0.0f) break;  // landed: no steering that step
-            std::int16_t history[kInputHistory];
-            b.own().GetInputHistory(history);
-            drift = f.AirControl(history, drift, f.ScratchFloat(12), f.ScratchFloat(13), 0);
+            ++steps;
+            vy = steps <= 5 ? -4.2f : steps == 6 ? -3.78f : vy + 0.22f;
+            y += vy;
+            if (y > 0.0f) {
+                // Down: it stays where it landed, steered no more.
+                EXPECT_FLOAT_EQ(f.anchorY, 0.0f);
+                EXPECT_NEAR(f.anchorX, x, 1e-3);
+                break;
+            }
+            if (vy > -2.0f) drift = std::min(drift + 0.13f, 1.35f);
             x += drift;
+            EXPECT_NEAR(f.anchorY, y, 1e-3);
             EXPECT_NEAR(f.anchorX, x, 1e-3);
             flew = true;
         }
         EXPECT_TRUE(flew);
+        EXPECT_FLOAT_EQ(drift, 1.35f) << "steered to its fastest";
         EXPECT_GT(f.anchorX, 300.0f);
         EXPECT_FLOAT_EQ(b.own().state.x, 300.0f) << "she stays";
     });

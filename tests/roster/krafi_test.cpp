@@ -447,8 +447,10 @@ TEST(KakutouCharaKrafi, BOutOfADashWithAWeaponIsTheDashingSlash) {
         Bout b;
         b.Hold(0);
         b.self->Dash(&b.fight.Record(0), 3);
+        const float before = b.fight.State(0).x;
         b.fight.Step(INPUT_RIGHT);
         ASSERT_EQ(b.fight.State(0).action, 3);
+        const float pace = b.fight.State(0).x - before;  // her dash with the weapon
         // Every frame's draws chosen, so that the trail's jitters are known.
         std::vector<TimelineFrame> frames;
         for (int f = 0; f <= 30; ++f) {
@@ -463,9 +465,10 @@ TEST(KakutouCharaKrafi, BOutOfADashWithAWeaponIsTheDashingSlash) {
                                    -18, 17};
         PlayerRecord& r = b.fight.Record(0);
         const float damage = b.self->ScaleByLevel(r.profile.ratings[2], r.state, w.power) * 2.75f;
-        // Her dash speed (one level better with the kind-0 object) and 5.5 more,
-        // slowing in thirteenths from frame 8.
-        const float rush = b.self->RunSpeed(&r, r.profile.ratings[4], r.state, 0) + 5.5f;
+        // As fast as her dash with the weapon and 5.5 more, slowing in
+        // thirteenths from frame 8.
+        EXPECT_GT(pace, 3.0f);
+        const float rush = pace + 5.5f;
         std::int16_t id = 0;
         for (int f = 0; f < 30; ++f) {
             SCOPED_TRACE(f);

@@ -653,14 +653,19 @@ TEST(TolvenVolley, VolleysRiseAndLastLongerWithEveryPress) {
         }
         EXPECT_EQ(BoxFrames(seen), c.boxFrames);
         EXPECT_LT(seen[20].y, seen[0].y);  // she rose
-        // Lifted 0.15 a frame beyond her vertical step (a fresh one's, whose
-        // count of rising frames starts as the move's) until the last volley.
-        KakutouCharaTolven steps;
-        float vy = -3.8f;
+        // Lifted 0.15 a frame beyond her rise from the floor (halved on its
+        // first frame, then steady to its sixth and 0.22 less a frame after)
+        // until the last volley: where she is frame by frame.
+        float vy = -3.8f, y = seen[0].y - seen[0].own.Speed(1);
         for (std::size_t f = 0; f < seen.size() && seen[f].action == 58 && seen[f].airborne; ++f) {
+            SCOPED_TRACE(f);
             const bool done = f > 0 && seen[f - 1].own.scratch[3] != 0;
-            vy = steps.VerticalStep(-1, vy, 0) - (done ? 0.0f : 0.15f);
-            EXPECT_FLOAT_EQ(seen[f].own.Speed(1), vy) << f;
+            if (f == 0) vy *= 0.5f;
+            if (f > 5) vy += 0.22f;
+            if (!done) vy -= 0.15f;
+            y += vy;
+            EXPECT_NEAR(seen[f].own.Speed(1), vy, 1e-5);
+            EXPECT_NEAR(seen[f].y, y, 1e-3);
         }
         EXPECT_EQ(seen[14].hitStatus, 1);
         EXPECT_EQ(seen[15].hitStatus, 0);

@@ -31,6 +31,11 @@ struct Bout {
     PlayerRecord& own() { return fight.Record(0); }
     KakutouCharaVarolk* varolk() { return dynamic_cast<KakutouCharaVarolk*>(fight.Behaviour(0)); }
     void Dash() { DashRight(fight); }
+    // How far her dash carried her on its last frame.
+    float DashPace() const {
+        const auto& frames = fight.Frames();
+        return frames.back().player[0].x - frames[frames.size() - 2].player[0].x;
+    }
     float PointsB(int rating) const { return kPoints[rating]; }
     MoveTimeline fight;
 };
@@ -89,7 +94,8 @@ TEST(KakutouCharaVarolk, TheDashStrikeRunsSlowsFromFrame16AndStrikesOnFrames4To1
             b.fight.Run(0, 2);
             b.Dash();
             const PlayerRecord& r = b.own();
-            const float run = b.varolk()->RunSpeed(&b.own(), r.profile.ratings[4], r.state, 0);
+            const float run = b.DashPace();  // the strike rushes on as fast as her dash
+            EXPECT_GT(run, 3.0f);
             const int r0 = r.profile.ratings[0];
             std::vector<TimelineFrame> frames = PlayAction(b.fight, kDashKeys | kB | c.keys, 56);
             ASSERT_EQ(frames.size(), 36u);
@@ -143,10 +149,10 @@ TEST(KakutouCharaVarolk, AWallStopsTheDashStrikeAcrossWithoutACrash) {
         WalledArena(470);
         b.fight.Run(0, 2);
         b.Dash();
+        const float run = b.DashPace();
         const float hitPoints = b.own().state.hitPoints;
         std::vector<TimelineFrame> frames = PlayAction(b.fight, kDashKeys | kB, 56);
         ASSERT_EQ(frames.size(), 36u);
-        const float run = b.varolk()->RunSpeed(&b.own(), b.own().profile.ratings[4], b.own().state, 0);
         // Every frame moves its whole way across or, once the wall is met, not at all.
         int stopped = 0;
         for (std::size_t f = 1; f + 1 < frames.size(); ++f) {
