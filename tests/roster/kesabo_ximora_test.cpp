@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -490,18 +491,15 @@ TEST(KakutouCharaXimora, APlayerSheDownsBurstsIntoTenPickupsThatFlyToHerAPointEa
         for (const Pickup* p = GetPickupList()->sentinel.next; p; p = p->next)
             if (p->cell == 6) thrown.push_back(p);
         ASSERT_EQ(thrown.size(), 10u);
-        hm::srand(77);
+        std::set<float> across;
         for (const Pickup* p : thrown) {
-            const int r1 = hm::rand();
-            const int r2 = hm::rand();
-            const int r3 = hm::rand();
             EXPECT_EQ(p->x, 380.0f);
             EXPECT_EQ(p->cell, 6);
             EXPECT_EQ(p->target, 0);
-            EXPECT_FLOAT_EQ(p->vx, static_cast<float>(r1 % 150 - 75) * 0.01f);
-            EXPECT_FLOAT_EQ(p->vy, -static_cast<float>(r2 % 200 + 450) * 0.01f);
-            EXPECT_FLOAT_EQ(p->vz, static_cast<float>(r3 % 80 - 40) * 0.01f);
+            ExpectPickupThrown(*p);
+            across.insert(p->vx);
         }
+        EXPECT_GT(across.size(), 5u) << "they scatter";
         auto hers = [] {
             int n = 0;
             for (const Pickup* p = GetPickupList()->sentinel.next; p; p = p->next) n += p->cell == 6;

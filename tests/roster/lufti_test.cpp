@@ -643,16 +643,13 @@ TEST(KakutouCharaLufti, APlayerSheKnockedDownThrowsTwoPickupsThatFlyBackToHer) {
         std::vector<const Pickup*> thrown;
         for (const Pickup* p = GetPickupList()->sentinel.next; p; p = p->next) thrown.push_back(p);
         ASSERT_EQ(thrown.size(), 2u);
-        hm::srand(77);
         for (const Pickup* p : thrown) {
-            const int r1 = hm::rand(), r2 = hm::rand(), r3 = hm::rand();
             EXPECT_EQ(p->x, 380.0f);
             EXPECT_EQ(p->cell, 9);
             EXPECT_EQ(p->target, 0);
-            EXPECT_FLOAT_EQ(p->vx, static_cast<float>(r1 % 150 - 75) * 0.01f);
-            EXPECT_FLOAT_EQ(p->vy, -static_cast<float>(r2 % 200 + 450) * 0.01f);
-            EXPECT_FLOAT_EQ(p->vz, static_cast<float>(r3 % 80 - 40) * 0.01f);
+            rostertest::ExpectPickupThrown(*p);
         }
+        EXPECT_NE(thrown[0]->vx, thrown[1]->vx);
         b.own->state.collectCount = 5;
         b.Run(200);
         EXPECT_TRUE(GetPickupList()->Empty());

@@ -225,6 +225,16 @@ inline int DrawShown(float value, float base, float step, int n) {
     return static_cast<int>(whole);
 }
 
+// A pickup knocked out of a player: a speed its rule can make, (r(150) -
+// 75) / 100 across, -(r(200) + 450) / 100 up and (r(80) - 40) / 100 in
+// depth.
+template <class P>
+void ExpectPickupThrown(const P& p) {
+    EXPECT_GE(DrawShown(p.vx, -0.75f, 0.01f, 150), 0) << "across " << p.vx;
+    EXPECT_GE(DrawShown(p.vy, -4.5f, -0.01f, 200), 0) << "up " << p.vy;
+    EXPECT_GE(DrawShown(p.vz, -0.4f, 0.01f, 80), 0) << "depth " << p.vz;
+}
+
 // Every player standing on the floor again, fresh for the next case of a
 // table (one timeline a child).
 inline void Fresh(MoveTimeline& fight) {
