@@ -40,6 +40,17 @@
 //       });
 //   }
 //
+// An effect is checked against an EffectRow: which effect and where, and
+// when the row gives an EffectLook, its whole look, every field the row
+// does not set at a fresh sprite's default:
+//
+//   EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(f),
+//       {{.anim = 3, .x = p.x - 10, .y = p.y - 53, .z = p.z + 3,
+//         .look = hmtest::EffectLook{.life = 25, .fadeStart = 10, .flip = 1,
+//                                    .scaleX = 0, .scaleY = 0, .growX = 0.02f, .growY = 0.02f}}}));
+//
+// A failure names each field that differs, with both values.
+//
 // Frame numbers: Frames()[k] is the k-th frame stepped, 0 first.  Sounds
 // played outside the fixture's frames (the headless record of all played
 // sounds, platform/sound/headless_audio.h) are read with
