@@ -707,8 +707,8 @@ std::vector<hmtest::EffectRow> FanPictures(const hmtest::TimelinePlayer& p, int 
                 }
                 float turn = a + 30.0f - std::atan2(seen.vx / static_cast<float>(v), seen.vy / static_cast<float>(v)) /
                                              Radians(1.0f) * side;
-                while (turn < 0) turn += 360.0f;
-                while (turn >= 360.0f) turn -= 360.0f;
+                while (turn < -0.5f) turn += 360.0f;
+                while (turn >= 359.5f) turn -= 360.0f;
                 const int r = rostertest::DrawShown(turn, 0.0f, 1.0f, 60);
                 if (r >= 0) {
                     spread = r;
@@ -797,7 +797,11 @@ TEST(KakutouCharaBimeso, TheFansStreaksAndSparksStandWhereTheSwingPointsAndDrawT
             b.own->state.facingRight = right ? 1 : 0;
             b.Step(kB | (right ? kRight : kLeft));
             for (int k = 1; k < 18; ++k) b.Step(0);
-            constexpr unsigned kSeed = 41;
+            // The first spark's draws at one end of their ranges, the second's
+            // at the other: spread 0 and speed 1, spread 59 and speed -2.
+            using rostertest::Remainder;
+            const unsigned kSeed =
+                rostertest::SeedGiving({Remainder(60, 0), Remainder(4, 3), Remainder(60, 59), Remainder(4, 0)});
             hm::srand(kSeed);
             const TimelineFrame& f = b.Step(0);
             const int next = hm::rand();
@@ -818,7 +822,13 @@ TEST(KakutouCharaBimeso, TheFansStreaksAndSparksStandWhereTheSwingPointsAndDrawT
                 EXPECT_NEAR(f.effects[s.effect].y, y + s.dy, 1e-3);
                 EXPECT_NEAR(f.effects[s.effect].z, z + 17.0f, 1e-3);
             }
-            EXPECT_TRUE(hmtest::EffectsAre(f.effects, FanPictures(f.player[0], 18, f.effects)));
+            std::vector<SparkDraws> read;
+            EXPECT_TRUE(hmtest::EffectsAre(f.effects, FanPictures(f.player[0], 18, f.effects, &read)));
+            ASSERT_EQ(read.size(), 5u);
+            EXPECT_EQ(read[0].spread, 0);
+            EXPECT_EQ(read[0].speed, 3);
+            EXPECT_EQ(read[1].spread, 59);
+            EXPECT_EQ(read[1].speed, 0);
             // Added before the effects' own step of this frame, which moved each once.
             int mine = 0;
             for (const std::unique_ptr<Effect>& e : GetEffectManager()->effects) {
