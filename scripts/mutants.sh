@@ -19,9 +19,6 @@ set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 list=${1:?usage: scripts/mutants.sh LIST [build folder] [shards]}
 build=${2:-"$root/build/test"}
-# The tests run from the program's own folder: the build folder (from the
-# checkout's top when relative) is made absolute.
-build=$(cd "$root" && cd "$build" && pwd) || exit 2
 shards=${3:-$(nproc)}
 cd "$root"
 # The shards run from the test program's own folder: the build folder is
@@ -37,9 +34,6 @@ restore() {
     cp "$backup" "$file"
     touch "$file"
     rm -f "$backup"
-    # Newer than the object built from the change, so the next build takes
-    # the file as it stands again.
-    touch "$file"
   fi
   backup=""
 }
