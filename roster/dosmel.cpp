@@ -102,9 +102,10 @@ void AddGapLayer(EffectSheet* sheet, bool facingRight, const GapLayer& g) {
     GetEffectManager()->Add(e);
 }
 
-// A scale that grows to full: never above 1, and never turned inside out
-// before its growth starts.
-float Growing(float v) { return std::clamp(v, 0.0f, 1.0f); }
+// A scale that grows to full: never above 1.  The entry's depth starts
+// below 0 (the layer upside down for its first two frames, as thin as it
+// is) and only then opens.
+float Growing(float v) { return std::min(v, 1.0f); }
 
 }  // namespace
 

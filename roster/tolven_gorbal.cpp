@@ -192,7 +192,9 @@ void KakutouCharaTolven::PutShot(PlayerRecord* record, const MotionState& state,
 namespace {
 
 // One piece of the beam, its left edge at x, vertically centred; `edge`
-// (non-zero) overrides where the drawn far edge ends.
+// (non-zero) pins the drawn far edge that far from x.  The body's far edge
+// is pinned where the tail at a wall begins, as far beyond her whichever
+// way she faces.
 void BeamPiece(EffectSheet* sheet, const MotionState& s, int anim, float x, float raise, float depth, float scale,
                std::uint32_t colour, float edge) {
     if (!sheet) return;
@@ -239,8 +241,8 @@ void KakutouCharaTolven::DrawBeam(PlayerRecord* record, const MotionState& state
         for (int i = 0; i < 5; ++i) {
             const float raise = static_cast<float>(70 - 8 * i), depth = static_cast<float>(32 - 8 * i);
             BeamPiece(sheet, state, 2, px + toward * 52.0f - 75.0f, raise, depth, 1.0f, colour, 0.0f);
-            BeamPiece(sheet, state, 3, px + toward * 226.0f - 99.0f, raise, depth, 1.0f, colour,
-                      reach - 226.0f + 20.0f);
+            const float bodyX = px + toward * 226.0f - 99.0f;
+            BeamPiece(sheet, state, 3, bodyX, raise, depth, 1.0f, colour, reach - std::fabs(bodyX - px) + 20.0f);
             if (cut) BeamPiece(sheet, state, 4, px + d + toward * 48.0f - 28.0f, raise, depth, 1.0f, colour, 0.0f);
         }
     } else {
@@ -250,8 +252,8 @@ void KakutouCharaTolven::DrawBeam(PlayerRecord* record, const MotionState& state
             const float step = static_cast<float>(j * (2 * k + 10));
             const float raise = static_cast<float>(54 + 4 * k) - step, depth = static_cast<float>(16 + 4 * k) - step;
             BeamPiece(sheet, state, 2, px + toward * 73.0f * s - 75.0f * s, raise, depth, s, colour, 0.0f);
-            BeamPiece(sheet, state, 3, px + toward * 247.0f * s - 99.0f * s, raise, depth, s, colour,
-                      reach - 247.0f * s + 16.0f - 28.0f * s);
+            const float bodyX = px + toward * 247.0f * s - 99.0f * s;
+            BeamPiece(sheet, state, 3, bodyX, raise, depth, s, colour, reach - std::fabs(bodyX - px) + 16.0f - 28.0f * s);
             if (cut) BeamPiece(sheet, state, 4, px + d + toward * 16.0f - 28.0f * s, raise, depth, s, colour, 0.0f);
         }
     }

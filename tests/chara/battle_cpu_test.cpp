@@ -184,6 +184,70 @@ TEST(BattleCPU, WithNobodyElseInPlayItGivesNoInputAndNeverAimsAtItself) {
     EXPECT_EQ(cpu.target, 2);
 }
 
+// --- Attention ---------------------------------------------------------------
+
+// The mean of the frames a computer player aiming at player 2 plans until
+// it first aims at player 1, over many tries.
+double FramesUntilAimingAtPlayer1(const std::function<void(Fighters&)>& setUp, int tries) {
+    hm::srand(31);
+    long total = 0;
+    for (int t = 0; t < tries; ++t) {
+        Fighters f;
+        setUp(f);
+        BattleCPU cpu;
+        cpu.target = 2;
+        int frames = 0;
+        while (cpu.target != 1 && frames < 20000) {
+            cpu.Plan(f.me(), f.players);
+            ++frames;
+        }
+        total += frames;
+    }
+    return static_cast<double>(total) / tries;
+}
+
+// Player 1 draws the computer player's eye one frame in 30 when it leads by
+// more than 20 hit points, when it has 10 or fewer, or when it is close
+// (less than 16 away in depth and 160 across, not at the very same x) and
+// flinching or staggering, one frame in 90 when it is close and standing;
+// otherwise only as one of the three a new target is drawn from, one frame
+// in 120.
+TEST(BattleCPU, TheLeaderTheWeakAndTheCloseDrawTheEyeAsOftenAsTheyShould) {
+    // Per frame: 1 in 360 by a new draw, or the case's own chance.
+    const auto mean = [](double chance) { return 1.0 / (1.0 / 360 + chance - chance / 360); };
+    auto close = [](float dx, float dz, std::int32_t action) {
+        return [=](Fighters& f) {
+            f.at(1).x = f.at(0).x + dx;
+            f.at(1).z = f.at(0).z + dz;
+            f.at(1).action = action;
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(Fighters&)> setUp;
+        double chance;
+    } cases[] = {
+        {"nothing to draw the eye", [](Fighters&) {}, 0},
+        {"21 hit points ahead", [](Fighters& f) { f.at(1).hitPoints = 121.9f; }, 1.0 / 30},
+        {"20 ahead, counted in whole points", [](Fighters& f) { f.at(1).hitPoints = 120.9f; }, 0},
+        {"10 hit points left", [](Fighters& f) { f.at(1).hitPoints = 10; }, 1.0 / 30},
+        {"10.5 left", [](Fighters& f) { f.at(1).hitPoints = 10.5f; }, 0},
+        {"close and flinching", close(159, 15, 28), 1.0 / 30},
+        {"close and staggering", close(-159, -15, 29), 1.0 / 30},
+        {"close and standing", close(100, 0, 0), 1.0 / 90},
+        {"16 away in depth", close(100, 16, 28), 0},
+        {"16 away in depth the other way", close(100, -16, 28), 0},
+        {"160 across", close(160, 0, 28), 0},
+        {"160 across the other way", close(-160, 0, 28), 0},
+        {"at the very same x", close(0, 0, 28), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double expected = mean(c.chance);
+        EXPECT_NEAR(FramesUntilAimingAtPlayer1(c.setUp, c.chance == 0 ? 600 : 1000), expected, expected * 0.12);
+    }
+}
+
 // --- Destinations ----------------------------------------------------------
 
 struct DestinationCase {
@@ -239,6 +303,11 @@ TEST(BattleCPU, KeepingDistanceStaysInTheArenaAndBacksOffATargetTooClose) {
         EXPECT_LE(maxX, c.xHigh);
         EXPECT_GE(minZ, c.zLow);
         EXPECT_LE(maxZ, c.zHigh);
+        // The whole of each range is used.
+        EXPECT_LE(minX, c.xLow + 6);
+        EXPECT_GE(maxX, c.xHigh - 6);
+        EXPECT_LE(minZ, c.zLow + 6);
+        EXPECT_GE(maxZ, c.zHigh - 6);
         EXPECT_EQ(cpu.destY, 0.0f);
     }
 }
@@ -340,6 +409,19 @@ const MoveCase kMoveCases[] = {
          Place(f, 45, 0);
          f.players[0].profile.ratings[1] = 1;
      }, Words({0, kA})},
+    {"melee: 40 ahead with A rated better, both reach: A", &BattleCPU::Melee, [](Fighters& f, BattleCPU&) {
+         Place(f, 40, 0);
+         f.players[0].profile.ratings[1] = 1;
+     }, Words({0, kA})},
+    {"melee: 39.5 ahead only B reaches", &BattleCPU::Melee, [](Fighters& f, BattleCPU&) {
+         Place(f, 39.5f, 0);
+         f.players[0].profile.ratings[1] = 1;
+     }, Words({0, kB})},
+    {"melee: 54.5 ahead both reach: B", &BattleCPU::Melee, [](Fighters& f, BattleCPU&) { Place(f, 54.5f, 0); },
+     Words({0, kB})},
+    {"melee: 55 ahead only A", &BattleCPU::Melee, [](Fighters& f, BattleCPU&) { Place(f, 55, 0); }, Words({0, kA})},
+    {"melee: 2 ahead B", &BattleCPU::Melee, [](Fighters& f, BattleCPU&) { Place(f, 2, 0); }, Words({0, kB})},
+    {"melee: 1.5 ahead nothing", &BattleCPU::Melee, [](Fighters& f, BattleCPU&) { Place(f, 1.5f, 0); }, Words({0})},
     {"melee: facing away", &BattleCPU::Melee, [](Fighters& f, BattleCPU&) {
          Place(f, 30, 0);
          f.at(0).facingRight = 0;
@@ -378,6 +460,18 @@ const MoveCase kMoveCases[] = {
          Place(f, 2, 0);
          Hold(f);
      }, Words({0, kA, kB})},
+    {"item: a target 4.5 ahead is in the swing", &BattleCPU::UseHeldItem, [](Fighters& f, BattleCPU&) {
+         Place(f, 4.5f, 0);
+         Hold(f);
+     }, Words({0, kA, kB})},
+    {"item: one 5 ahead is not", &BattleCPU::UseHeldItem, [](Fighters& f, BattleCPU&) {
+         Place(f, 5, 0);
+         Hold(f);
+     }, Words({0, kA})},
+    {"item: one at the very x is swung at, not thrown at", &BattleCPU::UseHeldItem, [](Fighters& f, BattleCPU&) {
+         Place(f, 0, 0);
+         Hold(f);
+     }, Words({0, kB})},
     {"item: a target behind", &BattleCPU::UseHeldItem, [](Fighters& f, BattleCPU&) {
          Place(f, -30, 0);
          Hold(f);
@@ -425,6 +519,16 @@ const MoveCase kMoveCases[] = {
          f.at(1).action = 33;
          c.destX = 300;
      }, {{0, -1}, {kLeft, 3}}},
+    {"dash: not at a downed target 65 deep", &BattleCPU::Approach, [](Fighters& f, BattleCPU& c) {
+         Place(f, -61, 65);
+         f.at(1).action = 33;
+         c.destX = 300;
+     }, Words({0})},
+    {"dash: not at one 60 away", &BattleCPU::Approach, [](Fighters& f, BattleCPU& c) {
+         Place(f, -60, 0);
+         f.at(1).action = 33;
+         c.destX = 300;
+     }, Words({0})},
     {"dash: steering down", &BattleCPU::Approach, [](Fighters& f, BattleCPU& c) {
          Place(f, 200, 0);
          f.at(0).action = 3;
@@ -463,6 +567,29 @@ const MoveCase kMoveCases[] = {
          Place(f, 240, -20);
          f.at(0).action = 3;
      }, Words({0, kC | kUp})},
+    {"jump: dashing at 220", &BattleCPU::Jump, [](Fighters& f, BattleCPU&) {
+         Place(f, 220, 0);
+         f.at(0).action = 3;
+     }, Words({0})},
+    {"jump: dashing at 220.5", &BattleCPU::Jump, [](Fighters& f, BattleCPU&) {
+         Place(f, 220.5f, 0);
+         f.at(0).action = 3;
+     }, Words({0, kC})},
+    {"jump: dashing at 260, 35 deep", &BattleCPU::Jump, [](Fighters& f, BattleCPU&) {
+         Place(f, -260, 35);
+         f.at(0).action = 3;
+     }, Words({0, kC | kDown})},
+    {"jump: dashing at 260.5", &BattleCPU::Jump, [](Fighters& f, BattleCPU&) {
+         Place(f, 260.5f, 0);
+         f.at(0).action = 3;
+     }, Words({0})},
+    {"jump: dashing at 240, 36 deep", &BattleCPU::Jump, [](Fighters& f, BattleCPU&) {
+         Place(f, 240, 36);
+         f.at(0).action = 3;
+     }, Words({0})},
+    {"jump: standing at 140", &BattleCPU::Jump, [](Fighters& f, BattleCPU&) { Place(f, 140, 0); },
+     Words({0, kC, kC | kRight, kC | kLeft})},
+    {"jump: standing at 140.5", &BattleCPU::Jump, [](Fighters& f, BattleCPU&) { Place(f, 140.5f, 0); }, Words({0})},
     {"jump: dashing at 120", &BattleCPU::Jump, [](Fighters& f, BattleCPU&) {
          Place(f, 120, 0);
          f.at(0).action = 3;
@@ -505,6 +632,8 @@ struct ChanceCase {
     std::uint16_t word;
     bool (*among)(std::uint16_t);
     double share;
+    std::uint16_t mask = 0xFFFF;  // the bits of the answer that count
+    float destX = 300;            // where it is going
 };
 
 bool TurnedJump(std::uint16_t w) { return (w & kC) && (w & (kLeft | kRight)); }
@@ -532,6 +661,14 @@ const ChanceCase kChanceCases[] = {
          Place(f, 2, 0);
          Hold(f);
      }, kB, nullptr, 5.0 / 36},
+    {"dash: to a far destination, 1 in 25", &BattleCPU::Approach, [](Fighters& f) { Place(f, 30, 0); }, kRight,
+     nullptr, 1.0 / 25, 0xFFFF, 397},
+    {"dash: at a downed target, 1 in 10", &BattleCPU::Approach, [](Fighters& f) {
+         Place(f, -61, 0);
+         f.at(1).action = 33;
+     }, kLeft, nullptr, 0.1},
+    {"struggle: A one frame in 5", &BattleCPU::Struggle, [](Fighters& f) { f.at(0).action = 33; }, kA, nullptr, 0.2,
+     kA},
     {"jump: 1 in 16, facing its target", &BattleCPU::Jump, [](Fighters& f) { Place(f, 120, 0); }, kC, nullptr, 1.0 / 16 * 7 / 8},
     {"jump: a turned jump goes the other way 1 in 12", &BattleCPU::Jump, [](Fighters& f) { Place(f, 120, 0); }, kC | kLeft, TurnedJump, 1.0 / 12},
 };
@@ -543,15 +680,17 @@ TEST(BattleCPU, TheMovesTakeTheirChancesAsOftenAsTheyShould) {
         Fighters f;
         BattleCPU cpu;
         cpu.target = 1;
+        cpu.destX = c.destX;
+        cpu.destZ = 200;
         c.setUp(f);
         int counted = 0, hits = 0;
         Ask(cpu, c.hook, f, 200000, [&](const Answer& a) {
             if (c.among && !c.among(a.first)) return;
             ++counted;
-            hits += a.first == c.word;
+            hits += (a.first & c.mask) == c.word;
         });
         ASSERT_GT(counted, 1000);
-        EXPECT_NEAR(static_cast<double>(hits) / counted, c.share, 0.02);
+        EXPECT_NEAR(static_cast<double>(hits) / counted, c.share, std::max(0.004, c.share * 0.08));
     }
 }
 

@@ -633,6 +633,7 @@ TEST(CharaBehaviourBookkeeping, PointsAddToTheShownRunWithinItsWindow) {
         {"a loss after gains starts anew", 5, 2, -4, -4, 1},
         {"nothing pending: the run ages", 5, 10, 0, 5, 11},
         {"after 120 frames the run disappears", 5, 119, 0, 0, 0},
+        {"after 119 it is still shown", 5, 118, 0, 5, 119},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -27,7 +27,7 @@ PlayerRecord* P(int i) { return GetPlayerManager()->GetRecord(i); }
 // boxes); player 1 lies down 20 in front of player 0.
 void LieDownBeforePlayer0() {
     fighters::SetUpPlayers(behaviours);
-    for (int i = 0; i < kPlayerCount; ++i) CharaOpen().BuildAnimationTable(P(i), i);
+    fighters::GiveAnimations();
     MotionState& down = P(1)->state;
     down.x = P(0)->state.x + 20;
     down.action = 33;
@@ -39,24 +39,7 @@ void LieDownBeforePlayer0() {
     GetPickupList()->Clear();
 }
 
-// One update step of the players with player i's input word words[i].
-void Step(std::initializer_list<std::int16_t> words = {}) {
-    PlayerManager* manager = GetPlayerManager();
-    std::int16_t w[kPlayerCount] = {};
-    int i = 0;
-    for (std::int16_t word : words) w[i++] = word;
-    for (int p = 0; p < kPlayerCount; ++p) {
-        PlayerRecord* r = P(p);
-        r->PushInput(static_cast<std::uint16_t>(w[p]), -1);
-        const int chosen = r->state.inPlay ? behaviours[p]->ChooseAction(r) : -1;
-        behaviours[p]->RunAction(r, manager->players.get(), chosen, 0);
-    }
-    manager->EndFrameAll();
-    manager->HitTest();
-    manager->LateUpdateAll();
-    GetPickupList()->UpdateAll(nullptr, 4);
-    GetAttackList()->DeleteAll();
-}
+using fighters::Step;
 
 // Player 0 presses B by player 1 and lifts it; the lift is over afterwards.
 void Lift() {
@@ -112,6 +95,10 @@ TEST(KakutouCarry, ALiftedPlayerIsCarriedAboveAndThrownIntoAnother) {
         for (int f = 0; f < 5 && carried.action == 34; ++f) Step();
         EXPECT_EQ(carrier.partner, -1) << "let go at the throw's frame 5";
         EXPECT_EQ(carried.action, 32) << "thrown as a projectile";
+        const float thrownFrom = carried.x, thrownAt = carried.y;
+        Step();
+        EXPECT_NEAR(carried.x - thrownFrom, 3.5f, 1e-4f) << "flying 3.5 a frame";
+        EXPECT_NEAR(carried.y - thrownAt, -1.0f, 1e-4f) << "rising half its 2 a frame";
         std::set<int> actions2;
         int f = 0;
         for (; f < 120 && carried.action == 32; ++f) {
@@ -320,6 +307,208 @@ TEST(KakutouCarry, ACarryNeverReachesThroughAPlayerThatIsNotThere) {
             }
             EXPECT_EQ(P(1)->state.action, 33) << "the downed player was never touched";
         }
+    });
+}
+
+// B lifts, A leaps at a downed player up to 36 across and 16 in depth,
+// either side, edges included; farther, the press is a plain blow.
+TEST(KakutouCarry, ADownedPlayerIsReachedWithin36AcrossAnd16Deep) {
+    const struct {
+        float dx, dz;
+        bool reached;
+    } cases[] = {
+        {36, 0, true},  {-36, 0, true},  {36.5f, 0, false}, {-36.5f, 0, false},
+        {0, 16, true},  {0, -16, true},  {0, 16.5f, false}, {0, -16.5f, false},
+        {36, 16, true},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        fighters::LoadArena();
+        for (const auto& c : cases) {
+            for (const std::int16_t button : {INPUT_B, INPUT_A}) {
+                SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dz << (button == INPUT_B ? ": B" : ": A"));
+                LieDownBeforePlayer0();
+                P(1)->state.x = P(0)->state.x + c.dx;
+                P(1)->state.z = P(0)->state.z + c.dz;
+                Step({button});
+                const int reaching = button == INPUT_B ? 40 : 39, blow = button == INPUT_B ? 12 : 16;
+                EXPECT_EQ(P(0)->state.action, c.reached ? reaching : blow);
+            }
+        }
+    });
+}
+
+// Carried, a downed player's time runs 3 a frame (its own frame and 2 more):
+// at recovery level 5 (138 frames), lying 3 frames when it is lifted, it
+// breaks free as its time comes in the 45th frame after the lift; a throw
+// on the ground lasts 16 frames.
+TEST(KakutouCarry, ACarriedPlayersTimeRunsThreeAFrame) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        fighters::LoadArena();
+        LieDownBeforePlayer0();
+        P(1)->state.downFrames = 2;
+        int frames = 0;
+        Step({INPUT_B});
+        ASSERT_EQ(P(0)->state.action, 40);
+        while (P(1)->state.action == 34 && frames < 400) {
+            ++frames;
+            Step();
+        }
+        EXPECT_EQ(frames, 45);
+        EXPECT_EQ(P(1)->state.action, 11) << "broke free";
+
+        LieDownBeforePlayer0();
+        Lift();
+        Step({INPUT_B});
+        ASSERT_EQ(P(0)->state.action, 41);
+        frames = 0;
+        while (P(0)->state.action == 41 && frames < 60) {
+            ++frames;
+            Step();
+        }
+        EXPECT_EQ(frames, 16);
+    });
+}
+
+// A carried player struck hard enough to take stun (more than 1) is no
+// longer carried; a graze of 1 leaves it in its carrier's hands.
+TEST(KakutouCarry, OnlyAHitWithStunFreesACarriedPlayer) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        fighters::LoadArena();
+        for (const float damage : {1.0f, 2.0f}) {
+            SCOPED_TRACE(damage);
+            LieDownBeforePlayer0();
+            Lift();
+            AttackBox blow;
+            blow.owner = 2;
+            blow.facingRight = 1;
+            blow.damage = damage;
+            blow.knockDown = 1;
+            blow.knockX = 2;
+            blow.knockY = -3;
+            behaviours[1]->ReceiveHit(P(1), GetPlayerManager()->players.get(), &blow, nullptr);
+            ASSERT_EQ(P(1)->state.action, 31);
+            Step();
+            EXPECT_EQ(P(0)->state.partner, damage > 1 ? -1 : 1);
+        }
+    });
+}
+
+// A leap that struck a downed player rebounds from it at frame 15, up at
+// 1.5 and 4.05 a frame across the way the leaper faces, or the way held;
+// 1.125 in depth alone when up or down is held, both times 0.785 on a
+// diagonal.
+TEST(KakutouCarry, ALeapReboundsTheWayHeld) {
+    const struct {
+        const char* name;
+        std::int16_t held;
+        float vx, vz;
+    } cases[] = {
+        {"nothing held", 0, 4.05f, 0},
+        {"back held", INPUT_LEFT, -4.05f, 0},
+        {"up held", INPUT_UP, 0, -1.125f},
+        {"down and forward held", INPUT_DOWN | INPUT_RIGHT, 4.05f * 0.785f, 1.125f * 0.785f},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
+        LieDownBeforePlayer0();
+        Step({INPUT_A});
+        ASSERT_EQ(P(0)->state.action, 39);
+        for (int f = 1; f < 15; ++f) Step();
+        const float x = P(0)->state.x, y = P(0)->state.y, z = P(0)->state.z;
+        Step({c.held});
+        ASSERT_EQ(P(0)->state.action, 39);
+        EXPECT_NEAR(P(0)->state.x - x, c.vx, 1e-4f);
+        EXPECT_NEAR(P(0)->state.z - z, c.vz, 1e-4f);
+        EXPECT_NEAR(P(0)->state.y - y, -1.28f, 1e-4f) << "up at 1.5 less the fall's 0.22";
+    });
+}
+
+// The carried player bobs with its carrier's steps: 58 above it, one more
+// in ticks 12 to 20 and from 33 of every 42 of a walk; 2 lower in ticks 9
+// to 14 and from 24 of every 30 of a dash; 48 above in a jump's take-off
+// and a landing.
+TEST(KakutouCarry, TheCarriedPlayerBobsWithItsCarriersSteps) {
+    const struct {
+        int action;
+        std::int16_t tick;
+        float above;
+    } cases[] = {
+        {1, 11, 58}, {1, 12, 59}, {1, 20, 59}, {1, 21, 58}, {1, 32, 58}, {1, 33, 59}, {1, 41, 59}, {1, 42, 58},
+        {1, 54, 59}, {3, 8, 58},  {3, 9, 56},  {3, 14, 56}, {3, 15, 58}, {3, 23, 58}, {3, 24, 56}, {3, 29, 56},
+        {3, 30, 58}, {0, 12, 58}, {5, 0, 48},  {8, 0, 48},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        fighters::LoadArena();
+        LieDownBeforePlayer0();
+        Lift();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "action " << c.action << ", tick " << c.tick);
+            MotionState& carrier = P(0)->state;
+            carrier.action = c.action;
+            carrier.animTick = c.tick;
+            behaviours[0]->FollowCarried(P(0));
+            EXPECT_EQ(carrier.y - P(1)->state.y, c.above);
+        }
+    });
+}
+
+// A thrown player's body strikes for its thrower with the throw's strength
+// (14 from a standing throw of a player of weight 0) scaled by the thrown
+// player's own item level: 2 times at level 0 down to 0.5 at level 7.
+TEST(KakutouCarry, AThrownBodyStrikesByItsOwnItemLevel) {
+    const struct {
+        const char* name;
+        int rating;
+        float damage;
+    } cases[] = {
+        {"level 0", 0, 28}, {"level 2", 2, 21}, {"level 4", 4, 14}, {"level 7", 7, 7},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
+        LieDownBeforePlayer0();
+        P(1)->profile.ratings[3] = c.rating;
+        P(1)->profile.weight = 0;
+        Lift();
+        Step({INPUT_B});
+        float damage = 0;
+        for (int f = 0; f < 20 && damage == 0; ++f)
+            Step({}, [&damage] {
+                for (const AttackBox* b = GetAttackList()->first; b; b = b->next)
+                    if (b->owner == 0) damage = b->damage;
+            });
+        EXPECT_FLOAT_EQ(damage, c.damage);
+    });
+}
+
+// A leap at a downed player flies a tenth of the way to it a frame, rising
+// 0.8 a frame for six frames, then slowing by 0.22 a frame: at its strike,
+// in its tenth frame, it is 5.8 up, just past its top.
+TEST(KakutouCarry, ALeapFliesATenthOfTheWayAFrame) {
+    const struct {
+        const char* name;
+        float dx, dz;
+    } cases[] = {
+        {"20 ahead", 20, 0}, {"36 ahead", 36, 0}, {"30 behind", -30, 0}, {"16 deeper", 10, 16},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
+        LieDownBeforePlayer0();
+        P(1)->state.x = P(0)->state.x + c.dx;
+        P(1)->state.z = P(0)->state.z + c.dz;
+        const float y = P(0)->state.y;
+        Step({INPUT_A});
+        ASSERT_EQ(P(0)->state.action, 39);
+        EXPECT_EQ(P(0)->state.facingRight, c.dx >= 0 ? 1 : 0);
+        for (int f = 1; f <= 8; ++f) {
+            SCOPED_TRACE(f);
+            const float x = P(0)->state.x, z = P(0)->state.z;
+            Step();
+            EXPECT_NEAR(P(0)->state.x - x, 0.1f * c.dx, 1e-4f);
+            EXPECT_NEAR(P(0)->state.z - z, 0.1f * c.dz, 1e-4f);
+        }
+        Step();
+        EXPECT_NEAR(y - P(0)->state.y, 5.8f, 1e-3f);
     });
 }
 

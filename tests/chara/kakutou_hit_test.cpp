@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 #include <vector>
 
 #include "chara/chara_open.h"
@@ -77,6 +78,48 @@ const HitCase kHitCases[] = {
     {"an unknown reaction leaves the action", [](AttackBox& b) { b.knockDown = 1; b.reaction = 9; },
      [](PlayerRecord&) {}, 10, 0},
     {"no damage keeps the hit points", [](AttackBox& b) { b.noDamage = 1; }, [](PlayerRecord&) {}, 0, 28},
+    // Every kind on both sides of its rule.
+    {"kind 0 misses a player getting up", [](AttackBox&) {}, [](PlayerRecord& r) { r.state.hitStatus = 1; }, 0, 0},
+    {"kind 1 reaches an open player", [](AttackBox& b) { b.kind = 1; }, [](PlayerRecord&) {}, 10, 28},
+    {"kind 2 reaches an open player", [](AttackBox& b) { b.kind = 2; b.followIds[0] = 5; }, [](PlayerRecord&) {},
+     10, 28},
+    {"kind 3 reaches a juggled player", [](AttackBox& b) { b.kind = 3; },
+     [](PlayerRecord& r) { r.state.hitStatus = 3; }, 10, 28},
+    {"kind 4 reaches a player on the ground", [](AttackBox& b) { b.kind = 4; }, [](PlayerRecord&) {}, 10, 28},
+    {"kind 4 misses a player in the air", [](AttackBox& b) { b.kind = 4; },
+     [](PlayerRecord& r) { r.state.airborne = 1; r.state.action = 6; }, 0, 6},
+    {"kind 5 misses a player in the air", [](AttackBox& b) { b.kind = 5; },
+     [](PlayerRecord& r) { r.state.airborne = 1; r.state.action = 6; }, 0, 6},
+    {"kind 5 misses a juggled player", [](AttackBox& b) { b.kind = 5; },
+     [](PlayerRecord& r) { r.state.hitStatus = 3; }, 0, 0},
+    {"kind 6 misses a player on its feet", [](AttackBox& b) { b.kind = 6; }, [](PlayerRecord&) {}, 0, 0},
+    {"kind 7 strikes a downed player", [](AttackBox& b) { b.kind = 7; },
+     [](PlayerRecord& r) { r.state.hitStatus = 2; r.state.action = 33; }, 10, 28},
+    {"kind 7 misses a player getting up", [](AttackBox& b) { b.kind = 7; },
+     [](PlayerRecord& r) { r.state.hitStatus = 1; }, 0, 0},
+    {"kind 8 of another player strikes", [](AttackBox& b) { b.kind = 8; }, [](PlayerRecord&) {}, 10, 28},
+    {"kind 10 strikes nobody", [](AttackBox& b) { b.kind = 10; }, [](PlayerRecord&) {}, 0, 0},
+    {"kind 11 strikes a downed player", [](AttackBox& b) { b.kind = 11; },
+     [](PlayerRecord& r) { r.state.hitStatus = 2; r.state.action = 33; }, 10, 28},
+    {"kind 11 strikes a juggled player", [](AttackBox& b) { b.kind = 11; },
+     [](PlayerRecord& r) { r.state.hitStatus = 3; }, 10, 28},
+    // The stun a hit leaves, after 18 or more doubled to 36 first: below 18
+    // a flinch, below 36 a stagger, from 36 a launch.
+    {"a hit bringing the stun to 17 flinches", [](AttackBox&) {}, [](PlayerRecord& r) { r.state.stunDamage = 7; },
+     10, 28},
+    {"17 is not doubled: 27 staggers", [](AttackBox&) {}, [](PlayerRecord& r) { r.state.stunDamage = 17; }, 10, 29},
+    {"a hit bringing it to 35 staggers", [](AttackBox& b) { b.damage = 18; },
+     [](PlayerRecord& r) { r.state.stunDamage = 17; }, 18, 29},
+    {"one bringing it to 36 launches", [](AttackBox& b) { b.damage = 19; },
+     [](PlayerRecord& r) { r.state.stunDamage = 17; }, 19, 31},
+    {"a fourth hit in a row of 1 still adds 1", [](AttackBox& b) { b.damage = 1; },
+     [](PlayerRecord& r) { r.state.stunDamage = 17; r.state.hitsInRow = 3; }, 1, 29},
+    {"in the air any hit launches", [](AttackBox&) {},
+     [](PlayerRecord& r) { r.state.airborne = 1; r.state.action = 6; }, 10, 31},
+    {"a stagger-only box staggers a fresh player", [](AttackBox& b) { b.staggerOnly = 1; }, [](PlayerRecord&) {}, 10,
+     29},
+    {"and one past 36", [](AttackBox& b) { b.staggerOnly = 1; }, [](PlayerRecord& r) { r.state.stunDamage = 40; },
+     10, 29},
     {"an armoured player flashes and holds its ground", [](AttackBox&) {},
      [](PlayerRecord& r) { r.state.armoured = 1; }, 10, 0},
 };
@@ -110,78 +153,105 @@ TEST(KakutouHit, BoxesReachAFighterByKindSideAndStatus) {
     });
 }
 
+// What a box of 10 takes from a player whose defence halves it: 1 less as
+// the third hit in a row and 2 less from the fourth, never below 1 before
+// the halving nor after it; a player caught in its own attack, or weakened,
+// takes the box's bonus on top and 5 more stun, unless it is already
+// stunned or the box comes from an object or gives no bonus; kind 6 and
+// full-damage boxes take their damage whole.
 TEST(KakutouHit, HitsInARowLoseStrengthAndTheVulnerableTakeTheBonus) {
+    struct Case {
+        const char* name;
+        std::function<void(AttackBox&)> box;
+        std::function<void(PlayerRecord&, KakutouChara&)> victim;
+        float loss;
+        std::int16_t stun;  // afterwards
+    };
+    const auto none = [](PlayerRecord&, KakutouChara&) {};
+    const auto inRow = [](std::int16_t hits) {
+        return [hits](PlayerRecord& r, KakutouChara&) { r.state.hitsInRow = hits; };
+    };
+    const auto plain = [](AttackBox&) {};
+    const Case cases[] = {
+        {"a first hit", plain, none, 5, 10},
+        {"a second", plain, inRow(1), 5, 10},
+        {"a third, one less", plain, inRow(2), 4.5f, 9},
+        {"a fourth, two less", plain, inRow(3), 4, 8},
+        {"a tenth, two less", plain, inRow(9), 4, 8},
+        {"a weak box late in a run: 1, then no less than 1", [](AttackBox& b) { b.damage = 2; }, inRow(9), 1, 1},
+        {"caught attacking", plain, [](PlayerRecord& r, KakutouChara&) { r.state.vulnerable = 1; }, 11, 15},
+        {"caught attacking, already stunned",
+         plain, [](PlayerRecord& r, KakutouChara&) { r.state.vulnerable = 1; r.state.stunDamage = 1; }, 5, 11},
+        {"weakened", plain, [](PlayerRecord&, KakutouChara& b) { b.weakFrames = 10; }, 11, 15},
+        {"caught attacking by an object",
+         [](AttackBox& b) { b.fromObject = 1; }, [](PlayerRecord& r, KakutouChara&) { r.state.vulnerable = 1; }, 5,
+         10},
+        {"caught attacking by a box without a bonus",
+         [](AttackBox& b) { b.noBonus = 1; }, [](PlayerRecord& r, KakutouChara&) { r.state.vulnerable = 1; }, 5, 10},
+        {"full damage", [](AttackBox& b) { b.fullDamage = 1; }, none, 10, 10},
+        {"kind 6 on a downed player", [](AttackBox& b) { b.kind = 6; },
+         [](PlayerRecord& r, KakutouChara&) { r.state.hitStatus = 2; r.state.action = 33; r.state.downFrames = 0; },
+         10, 10},
+    };
     titletest::DataFolder();
-    hmtest::RunInChild([] {
+    hmtest::RunInChild([&cases] {
         LoadArena();
         PlayerManager* manager = GetPlayerManager();
-        KakutouChara* behaviours[4];
-        SetUpPlayers(behaviours);
-        PlayerRecord* victim = manager->GetRecord(1);
-        const int defence = victim->profile.ratings[6];
-        // Each hit a fresh id; 1, 2 full strength, 3 one less, 4 and on two less.
-        const float expectedBefore[6] = {10, 10, 9, 8, 8, 8};
-        for (int hit = 0; hit < 6; ++hit) {
-            SCOPED_TRACE(hit);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            KakutouChara* behaviours[4];
+            SetUpPlayers(behaviours);
+            PlayerRecord* victim = manager->GetRecord(1);
+            victim->profile.ratings[6] = 5;
+            c.victim(*victim, *behaviours[1]);
             AttackBox box;
             box.owner = 0;
             box.facingRight = 1;
             box.damage = 10;
-            box.attackId = static_cast<std::int16_t>(hit + 1);
-            victim->state.action = 0;
-            victim->state.stunDamage = 0;
+            box.attackId = 7;
+            box.vulnerableBonus = 6;
+            c.box(box);
             behaviours[1]->ReceiveHit(victim, manager->players.get(), &box, nullptr);
-            EXPECT_FLOAT_EQ(victim->state.lastDamage,
-                            behaviours[1]->DivideByLevel(defence, victim->state, expectedBefore[hit]));
+            EXPECT_FLOAT_EQ(100.0f - victim->state.hitPoints, c.loss);
+            EXPECT_EQ(victim->state.stunDamage, c.stun);
         }
-        // The floor of 1 before the level division.
-        victim->state.hitsInRow = 10;
-        AttackBox weak;
-        weak.owner = 0;
-        weak.damage = 2;
-        behaviours[1]->ReceiveHit(victim, manager->players.get(), &weak, nullptr);
-        EXPECT_FLOAT_EQ(victim->state.lastDamage, behaviours[1]->DivideByLevel(defence, victim->state, 1));
-        // A player caught in its own attack takes the bonus.
-        SetUpPlayers(behaviours);
-        victim = manager->GetRecord(1);
-        victim->state.vulnerable = 1;
-        AttackBox box;
-        box.owner = 0;
-        box.damage = 10;
-        box.vulnerableBonus = 6;
-        behaviours[1]->ReceiveHit(victim, manager->players.get(), &box, nullptr);
-        EXPECT_FLOAT_EQ(victim->state.lastDamage, behaviours[1]->DivideByLevel(defence, victim->state, 10) + 6);
-        EXPECT_EQ(victim->state.stunDamage, 15);  // the bonus adds 5 to the stun
         // A hit raises the attacker's struck mark for this player.
         EXPECT_EQ(manager->GetRecord(0)->state.struck[1], 1);
     });
 }
 
+// Below 210 a player has fallen out: with more than 50 hit points it loses
+// 50 and drops back from the top over the middle of the arena, launched;
+// with 50 or less it is out of the fight.
 TEST(KakutouHit, FallingOutOfTheArenaCostsFiftyOrTakesThePlayerOut) {
-    titletest::DataFolder();
-    hmtest::RunInChild([] {
-        LoadArena();
+    const struct {
+        const char* name;
+        float y, hitPoints;
+        std::uint8_t inPlay;
+        float hitPointsAfter;
+        int action;
+    } cases[] = {
+        {"50 left: out", 250, 50, 0, 0, 0},
+        {"51 left: back with 1", 250, 51, 1, 1, 31},
+        {"just below 210", 210.5f, 100, 1, 50, 31},
+        {"at 210 it has not fallen out", 210, 100, 1, 100, 0},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
         PlayerManager* manager = GetPlayerManager();
-        for (float hp : {50.0f, 51.0f}) {
-            SCOPED_TRACE(hp);
-            KakutouChara* behaviours[4];
-            SetUpPlayers(behaviours);
-            PlayerRecord* record = manager->GetRecord(2);
-            record->state.y = 250;
-            record->state.hitPoints = hp;
-            behaviours[2]->RunAction(record, manager->players.get(), -1, 0);
-            if (hp == 50.0f) {
-                EXPECT_EQ(record->state.inPlay, 0);
-                EXPECT_EQ(record->state.hitPoints, 0.0f);
-                EXPECT_EQ(record->state.y, -2000.0f);
-            } else {
-                // Back from the top, launched, with 1 left.
-                EXPECT_EQ(record->state.inPlay, 1);
-                EXPECT_EQ(record->state.hitPoints, 1.0f);
-                EXPECT_EQ(record->state.action, 31);
-                EXPECT_LT(record->state.y, -1000.0f);
-                EXPECT_EQ(record->state.x, 378.0f);
-            }
+        PlayerRecord* record = manager->GetRecord(2);
+        record->state.y = c.y;
+        record->state.hitPoints = c.hitPoints;
+        behaviours[2]->RunAction(record, manager->players.get(), -1, 0);
+        EXPECT_EQ(record->state.inPlay, c.inPlay);
+        EXPECT_EQ(record->state.hitPoints, c.hitPointsAfter);
+        EXPECT_EQ(record->state.action, c.action);
+        if (!c.inPlay) {
+            EXPECT_EQ(record->state.y, -2000.0f);
+        } else if (c.action == 31) {
+            EXPECT_LT(record->state.y, -1000.0f);
+            EXPECT_EQ(record->state.x, 378.0f);
+        } else {
+            EXPECT_EQ(record->state.y, c.y);
         }
     });
 }
@@ -262,12 +332,19 @@ TEST(KakutouHit, TheSparkLiesWhereTheBoxMeetsTheHurtRectangle) {
         const char* name;
         float x0, x1, y0, y1;
         float sparkX, sparkY, sparkZ;
+        float damage = 1;
+        std::int16_t kind = 0;  // of the box's spark, and of the spark shown
+        std::int16_t shown = 0;
     };
-    // The player at (300, 0, 200); the box's depth reaches 217.
+    // The player at (300, 0, 200); the box's depth reaches 217.  A blow of 18
+    // or more shows the bigger spark 1 in place of 0.
     const Case cases[] = {
         {"a box right of the middle, its centre held at the right edge", 305, 345, -48, -32, 312, -40 - 17 - 17, 234},
         {"a box spanning it across", 200, 400, -48, -32, 300, -40 - 17 - 17, 234},
         {"a box spanning it every way", 200, 400, -100, 100, 300, -30 - 17, 217},
+        {"a blow of 17.9: the small spark", 200, 400, -100, 100, 300, -30 - 17, 217, 17.9f, 0, 0},
+        {"a blow of 18: the bigger one", 200, 400, -100, 100, 300, -30 - 17, 217, 18, 0, 1},
+        {"a box's own spark whatever its damage", 200, 400, -100, 100, 300, -30 - 17, 217, 30, 2, 2},
     };
     titletest::DataFolder();
     hmtest::RunInChild([&cases] {
@@ -283,8 +360,8 @@ TEST(KakutouHit, TheSparkLiesWhereTheBoxMeetsTheHurtRectangle) {
             AttackBox box;
             box.owner = 0;
             box.facingRight = 1;
-            box.damage = 1;
-            box.sparkKind = 0;
+            box.damage = c.damage;
+            box.sparkKind = c.kind;
             box.x0 = c.x0;
             box.x1 = c.x1;
             box.y0 = c.y0;
@@ -297,6 +374,7 @@ TEST(KakutouHit, TheSparkLiesWhereTheBoxMeetsTheHurtRectangle) {
             EXPECT_EQ(spark.x, c.sparkX);
             EXPECT_EQ(spark.y, c.sparkY);
             EXPECT_EQ(spark.z, c.sparkZ);
+            EXPECT_EQ(spark.animIndex, c.shown);
         }
     });
 }
@@ -363,7 +441,8 @@ void RunFrame(KakutouChara* behaviour, PlayerRecord* record) {
 // The lump against walls and ledges: a wall in the air costs the light 2
 // points; on the ground it shatters (5 points) and flies away from the wall
 // whichever way the lump faces, and the knock-down after it counts its own
-// time; off a ledge the lump falls on as a lump.
+// time; landed, it slides on at 0.65 of its speed; off a ledge it falls on
+// as a lump.
 TEST(KakutouHit, AStunnedLumpMeetsWallsAndLedges) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -407,6 +486,29 @@ TEST(KakutouHit, AStunnedLumpMeetsWallsAndLedges) {
             ASSERT_EQ(victim->state.action, 33);
             EXPECT_EQ(victim->state.downFrames, 0) << "the knock-down counts from its start";
             --GetStageSet()->Current()->objectCount;
+        }
+        {
+            SCOPED_TRACE("landing");
+            KakutouChara* lump = Stun(victim, behaviours);
+            victim->state.y = -20;
+            lump->SetScratchFloat(10, 2.0f);
+            lump->SetScratchFloat(11, 1.0f);
+            for (int f = 0; f < 40 && victim->state.airborne; ++f) RunFrame(lump, victim);
+            ASSERT_EQ(victim->state.airborne, 0);
+            // On the floor it slides on at 0.65 of its flight's speed, its
+            // picture around it 3 ahead and 28 up.
+            for (int f = 0; f < 3; ++f) {
+                const float x = victim->state.x;
+                GetEffectManager()->Clear();
+                RunFrame(lump, victim);
+                EXPECT_NEAR(victim->state.x - x, 1.3f, 1e-3f);
+                ASSERT_EQ(GetEffectManager()->Count(), 1);
+                const Effect& picture = *GetEffectManager()->effects.front();
+                EXPECT_EQ(picture.animIndex, 17);
+                EXPECT_EQ(picture.x, victim->state.x + 3);
+                EXPECT_EQ(picture.y, victim->state.y - 28);
+            }
+            GetAttackList()->DeleteAll();
         }
         {
             SCOPED_TRACE("off a ledge");
@@ -484,7 +586,7 @@ TEST(KakutouHit, TheStunHoldsNinetyFramesLongerThanADown) {
         victim->state.y = 0;
         behaviours[1]->SetScratchFloat(10, 0.0f);
         behaviours[1]->SetScratchFloat(11, 0.0f);
-        const int r = behaviours[1]->ReviveTime(victim->profile.ratings[7], victim->state, 0);
+        ASSERT_EQ(victim->profile.ratings[7], 2);  // down for 66 frames
         int frames = 0;
         while (victim->state.action == 36 && frames < 1000) {
             victim->PushInput(0, -1);
@@ -492,7 +594,7 @@ TEST(KakutouHit, TheStunHoldsNinetyFramesLongerThanADown) {
             GetAttackList()->DeleteAll();
             ++frames;
         }
-        EXPECT_EQ(frames, r + 90);
+        EXPECT_EQ(frames, 66 + 90);
         EXPECT_EQ(victim->state.action, 11);
         EXPECT_LT(behaviours[1]->ScratchFloat(10), 0.0f) << "away from its facing (right)";
     });
@@ -515,9 +617,19 @@ TEST(KakutouHit, AKnockOutLeavesAPuffAndFiveTokensForItsAttacker) {
             int effects = GetEffectManager()->Count();
             for (int f = 1; f <= 9; ++f) RunFrame(behaviours[1], record);
             EXPECT_EQ(GetEffectManager()->Count(), effects + 1) << "the puff in frame 9";
-            int tokens = 0;
-            for (const Pickup* p = GetPickupList()->sentinel.next; p; p = p->next) ++tokens;
-            EXPECT_EQ(tokens, attacker >= 0 ? 5 : 0);
+            // Four points tokens out to the corners and a stat token straight
+            // up, from the body, for the attacker.
+            std::multiset<std::vector<float>> tokens;
+            for (const Pickup* p = GetPickupList()->sentinel.next; p; p = p->next) {
+                EXPECT_EQ(p->x, record->state.x);
+                EXPECT_EQ(p->y, record->state.y);
+                EXPECT_EQ(p->z, record->state.z);
+                EXPECT_EQ(p->target, attacker);
+                tokens.insert({static_cast<float>(p->cell), p->vx, p->vy, p->vz});
+            }
+            const std::multiset<std::vector<float>> expected = {
+                {0, 2, -3.5f, 1}, {0, -2, -3.5f, 1}, {0, 2, -3.5f, -1}, {0, -2, -3.5f, -1}, {1, 0, -5, 0}};
+            EXPECT_EQ(tokens, attacker >= 0 ? expected : std::multiset<std::vector<float>>{});
             GetPickupList()->Clear();
             GetEffectManager()->Clear();
         }
@@ -620,6 +732,7 @@ TEST(KakutouCounters, TheKnockOutFadesAndALongPoisonKeepsPulsing) {
                 behaviours[1]->RunAction(record, manager->players.get(), -1, 0);
             }
             EXPECT_EQ(record->state.inPlay, 0);
+            EXPECT_EQ(record->state.y, -10000.0f) << "gone from the arena";
         }
 
         SetUpPlayers(behaviours);
@@ -662,6 +775,10 @@ TEST(KakutouHit, MashingShortensTheDownUntilItsLast25Frames) {
             {"hit while down, far from the end", kBoth, 60, 1, 0, 24},
             {"hit while down, the presses would reach the last 25", kBoth, 45, 1, 0, 0},
             {"not hit while down, close to the end", kBoth, 45, 0, 0, 24},
+            {"hit while down, the pair leaving 26", kBoth, 51, 1, 0, 24},
+            {"hit while down, the pair leaving 25", kBoth, 50, 1, 0, 0},
+            {"hit while down, A leaving 26", INPUT_A, 39, 1, 0, 12},
+            {"hit while down, A leaving 25", INPUT_A, 38, 1, 0, 0},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -669,7 +786,8 @@ TEST(KakutouHit, MashingShortensTheDownUntilItsLast25Frames) {
             PlayerRecord* record = manager->GetRecord(1);
             behaviours[1]->RunAction(record, manager->players.get(), 33, 0);
             ASSERT_EQ(record->state.action, 33);
-            const int r = behaviours[1]->ReviveTime(record->profile.ratings[7], record->state, 0);
+            ASSERT_EQ(record->profile.ratings[7], 2);
+            const int r = 66;  // the time down at recovery level 2
             record->state.downFrames = static_cast<std::int16_t>(r - c.toGo);
             record->state.downHits = c.downHits;
             record->state.reviveSet = c.reviveSet;
@@ -783,6 +901,562 @@ TEST(KakutouHit, ABurstStrikesThePlayerItselfAndThoseOpenNearIt) {
         EXPECT_EQ(box->victims[0], 1);
         EXPECT_EQ(box->victims[1], 2);
         GetAttackList()->Clear();
+    });
+}
+
+// A hit's poison, weakness and burst charge reach every character but those
+// proof against them (poison: rosters 16 and 19; weakness: 24; a charge:
+// 16).  A new poisoning or weakening sets the box's time, never adding up
+// beyond it.
+TEST(KakutouHit, PoisonWeaknessAndBurstChargesSpareOnlyThoseProofAgainstThem) {
+    const struct {
+        const char* name;
+        std::int16_t roster, poison, weak;
+        std::uint8_t burst;
+        std::int16_t poisonBefore, weakBefore;
+        std::int16_t poisonAfter, weakAfter, charges;
+    } cases[] = {
+        {"poison", 0, 300, 0, 0, 0, 0, 300, 0, 0},
+        {"poison on a poisoned player", 0, 300, 0, 0, 100, 0, 300, 0, 0},
+        {"no longer than the box's own", 0, 300, 0, 0, 500, 0, 300, 0, 0},
+        {"roster 19 is proof against poison", 19, 300, 0, 0, 0, 0, 0, 0, 0},
+        {"roster 16 too", 16, 300, 0, 0, 0, 0, 0, 0, 0},
+        {"roster 18 is not", 18, 300, 0, 0, 0, 0, 300, 0, 0},
+        {"weakness", 0, 0, 200, 0, 0, 0, 0, 200, 0},
+        {"weakness on a weakened player", 0, 0, 200, 0, 0, 50, 0, 200, 0},
+        {"roster 24 is proof against weakness", 24, 0, 200, 0, 0, 0, 0, 0, 0},
+        {"roster 23 is not", 23, 0, 200, 0, 0, 0, 0, 200, 0},
+        {"a burst charge", 0, 0, 0, 1, 0, 0, 0, 0, 1},
+        {"roster 16 is proof against charges", 16, 0, 0, 1, 0, 0, 0, 0, 0},
+        {"roster 17 takes them", 17, 0, 0, 1, 0, 0, 0, 0, 1},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerManager* manager = GetPlayerManager();
+        PlayerRecord* victim = manager->GetRecord(1);
+        victim->profile.rosterIndex = c.roster;
+        behaviours[1]->poisonFrames = c.poisonBefore;
+        behaviours[1]->weakFrames = c.weakBefore;
+        AttackBox box;
+        box.owner = 0;
+        box.damage = 1;
+        box.poison = c.poison;
+        box.weakTime = c.weak;
+        box.burst = c.burst;
+        behaviours[1]->ReceiveHit(victim, manager->players.get(), &box, nullptr);
+        EXPECT_EQ(behaviours[1]->poisonFrames, c.poisonAfter);
+        EXPECT_EQ(behaviours[1]->weakFrames, c.weakAfter);
+        EXPECT_EQ(behaviours[1]->burstCounter, c.charges);
+    });
+}
+
+// Burst charges explode from the twelfth frame of an action on: two of
+// them, or three for roster 17.
+TEST(KakutouCounters, BurstChargesExplodeFromAnActionsTwelfthFrame) {
+    const struct {
+        const char* name;
+        std::int16_t roster, charges;
+        int frame;
+        bool explodes;
+    } cases[] = {
+        {"two charges in the twelfth frame", 0, 2, 12, true},
+        {"two in the eleventh", 0, 2, 11, false},
+        {"one", 0, 1, 30, false},
+        {"roster 17 with two", 17, 2, 30, false},
+        {"roster 17 with three", 17, 3, 12, true},
+        {"three in the eleventh", 0, 3, 11, false},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerManager* manager = GetPlayerManager();
+        GetAttackList()->Clear();
+        GetEffectManager()->Clear();
+        PlayerRecord* record = manager->GetRecord(1);
+        record->profile.rosterIndex = c.roster;
+        behaviours[1]->burstCounter = c.charges;
+        record->state.actionFrames = static_cast<std::int16_t>(c.frame - 1);
+        behaviours[1]->RunAction(record, manager->players.get(), -1, 0);
+        const AttackBox* blast = GetAttackList()->first;
+        EXPECT_EQ(blast != nullptr, c.explodes);
+        EXPECT_EQ(GetEffectManager()->Count(), c.explodes ? 1 : 0) << "the ring";
+        EXPECT_EQ(behaviours[1]->burstCounter, c.explodes ? 0 : c.charges);
+        if (blast) {
+            // 48 either side of the player, one further the way it faces,
+            // 48 up; it launches with 1 across and 8.5 up.
+            EXPECT_EQ(blast->damage, 52.0f);
+            EXPECT_EQ(blast->x0, record->state.x - 47);
+            EXPECT_EQ(blast->x1, record->state.x + 49);
+            EXPECT_EQ(blast->y0, record->state.y - 48);
+            EXPECT_EQ(blast->y1, record->state.y - 48);
+            EXPECT_EQ(blast->knockX, 1.0f);
+            EXPECT_EQ(blast->knockY, -8.5f);
+            EXPECT_EQ(blast->reaction, 4);
+            // The ring grows from a tenth by 0.15 a frame to 1.2 times its
+            // size over 36 frames, fading from the 15th, over the player.
+            const auto* ring = dynamic_cast<const SpriteEffect*>(GetEffectManager()->effects.front().get());
+            ASSERT_NE(ring, nullptr);
+            EXPECT_EQ(ring->animIndex, 21);
+            EXPECT_EQ(ring->life, 36);
+            EXPECT_EQ(ring->fadeStart, 15);
+            EXPECT_EQ(ring->x, record->state.x);
+            EXPECT_EQ(ring->y, record->state.y - 32);
+            EXPECT_FLOAT_EQ(ring->transform->scaleX, 0.1f);
+            EXPECT_FLOAT_EQ(ring->scaleVelocity[0], 0.15f);
+            EXPECT_FLOAT_EQ(ring->scaleCap[0], 1.2f);
+            EXPECT_FLOAT_EQ(ring->scaleCap[1], 1.2f);
+            EXPECT_EQ(ring->transform->pivotX, 62.0f);
+        }
+        GetAttackList()->Clear();
+    });
+}
+
+// A kind-6 blow on a downed player (a leap onto it): the first such strike
+// keeps a player who would be up in under 25 frames down until 25 have
+// passed, later ones do not; even a box that may not strike it counts as a
+// strike (its owner's own); a box that sets the revive time puts the count
+// that far from it.
+TEST(KakutouHit, AStrikeOnADownedPlayerKeepsAQuickRiserDown) {
+    const struct {
+        const char* name;
+        int rating;
+        std::vector<int> struckAfter;  // frames down
+        bool firstOwn;                 // the first strike from the player's own box
+        std::int16_t reviveAdjust;
+        int frames;                    // down in all
+    } cases[] = {
+        {"quick, not struck", 0, {}, false, 0, 18},
+        {"quick, struck once", 0, {5}, false, 0, 25},
+        {"quick, struck twice", 0, {5, 6}, false, 0, 25},
+        {"quick, its own box first", 0, {5, 6}, true, 0, 18},
+        {"slower, struck once", 1, {5}, false, 0, 42},
+        {"a strike setting the time 10 from the revive", 1, {5}, false, 10, 15},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerManager* manager = GetPlayerManager();
+        PlayerRecord* victim = manager->GetRecord(1);
+        victim->profile.ratings[7] = c.rating;
+        behaviours[1]->RunAction(victim, manager->players.get(), 33, 0);
+        int frames = 0;
+        while (victim->state.action == 33 && frames < 200) {
+            ++frames;
+            behaviours[1]->RunAction(victim, manager->players.get(), -1, 0);
+            for (std::size_t k = 0; k < c.struckAfter.size(); ++k) {
+                if (c.struckAfter[k] != frames) continue;
+                AttackBox box;
+                box.kind = 6;
+                box.owner = c.firstOwn && k == 0 ? 1 : 0;
+                box.damage = 1;
+                box.reviveAdjust = c.reviveAdjust;
+                behaviours[1]->ReceiveHit(victim, manager->players.get(), &box, nullptr);
+            }
+        }
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(victim->state.action, 38);
+    });
+}
+
+// A poisoned player pulses purple over 60 frames: its pulse q, folded at
+// 30, gives h = trunc(8.5 q), and h x 0.3 red and h x 0.7 blue go over half
+// the colour of a flash that runs with it.
+TEST(KakutouCounters, PoisonPulsesPurpleOverAFlash) {
+    const struct {
+        const char* name;
+        std::int16_t pulse, flashTimer;
+        std::uint32_t tint;
+    } cases[] = {
+        {"the pulse's start", 0, 0, 0xFF000000},
+        {"a third of the way up", 10, 0, 0xFF19003B},
+        {"nearly at its height", 29, 0, 0xFF4900AC},
+        {"at its height", 30, 0, 0xFF4C00B2},
+        {"on the way down", 40, 0, 0xFF330077},
+        {"over a red flash in its twentieth frame", 10, 40, 0xFF7C003B},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        LoadArena();
+        KakutouChara* behaviours[4];
+        SetUpPlayers(behaviours);
+        PlayerRecord* record = GetPlayerManager()->GetRecord(1);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            behaviours[1]->poisonFrames = 100;
+            behaviours[1]->poisonPulse = c.pulse;
+            record->state.flashColour = c.flashTimer ? 0xFF0000 : 0;
+            record->state.flashTimer = c.flashTimer;
+            behaviours[1]->UpdateTint(record);
+            EXPECT_EQ(record->state.tint, c.tint);
+            EXPECT_EQ(record->state.colourOp, 7);
+        }
+    });
+}
+
+// A flinch pushes the player 1 a frame for its first two frames along the
+// box's facing, or away from a wrapping box's middle (a middle at the
+// player pushes toward -x); it shows the hit from behind (15) when the
+// player faces the way the box does, else 14.
+TEST(KakutouHit, AFlinchPushesTwoAlongTheBlow) {
+    const struct {
+        const char* name;
+        std::uint8_t boxFacingRight, facingRight, wrapper;
+        float middle;  // of the box, from the player
+        float pushed;
+        std::int16_t anim;
+    } cases[] = {
+        {"a box facing right, the player facing it", 1, 0, 0, 0, 2, 14},
+        {"hit from behind", 1, 1, 0, 0, 2, 15},
+        {"a box facing left", 0, 1, 0, 0, -2, 14},
+        {"a wrapping box whose middle is right of the player", 1, 1, 1, 10, -2, 15},
+        {"one whose middle is left of it", 1, 1, 1, -10, 2, 15},
+        {"one whose middle is at it", 1, 1, 1, 0, -2, 15},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerManager* manager = GetPlayerManager();
+        PlayerRecord* victim = manager->GetRecord(1);
+        victim->state.facingRight = c.facingRight;
+        const float x = victim->state.x;
+        AttackBox box;
+        box.owner = 0;
+        box.damage = 1;
+        box.facingRight = c.boxFacingRight;
+        box.wrapper = c.wrapper;
+        box.x0 = x + c.middle - 20;
+        box.x1 = x + c.middle + 20;
+        behaviours[1]->ReceiveHit(victim, manager->players.get(), &box, nullptr);
+        ASSERT_EQ(victim->state.action, 28);
+        EXPECT_EQ(victim->state.animId, c.anim);
+        for (int f = 0; f < 10; ++f) RunFrame(behaviours[1], victim);
+        EXPECT_FLOAT_EQ(victim->state.x - x, c.pushed);
+    });
+}
+
+// A flinch lasts 40 frames, a stagger 60 and a carrier's stumble when its
+// hold breaks 40, the stumble sliding back 2 a frame less a quarter each
+// frame (6 in all); each ends standing, and the stun it leaves is forgotten
+// in the twentieth frame from the stand's own.
+TEST(KakutouHit, FlinchStaggerAndStumbleLastTheirFrames) {
+    const struct {
+        const char* name;
+        int start;  // the action, 30 set as a carrier's is
+        int frames;
+        float moved;
+    } cases[] = {
+        {"a flinch", 28, 40, 2},
+        {"a stagger", 29, 60, 0},
+        {"a stumble", 30, 40, -6},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerManager* manager = GetPlayerManager();
+        PlayerRecord* victim = manager->GetRecord(1);
+        const float x = victim->state.x;
+        int frames = 0;
+        if (c.start == 30) {
+            victim->state.action = 30;
+            victim->state.actionFrames = 0;
+            victim->state.stunDamage = 10;
+        } else {
+            AttackBox box;
+            box.owner = 0;
+            box.facingRight = 1;
+            box.damage = 10;
+            victim->state.stunDamage = c.start == 29 ? 8 : 0;
+            behaviours[1]->ReceiveHit(victim, manager->players.get(), &box, nullptr);
+            ASSERT_EQ(victim->state.action, c.start);
+        }
+        while (victim->state.action == c.start && frames < 100) {
+            ++frames;
+            RunFrame(behaviours[1], victim);
+        }
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(victim->state.action, 0);
+        EXPECT_NEAR(victim->state.x - x, c.moved, 1e-3f);
+        int forgotten = 1;
+        while (victim->state.stunDamage != 0 && forgotten < 100) {
+            ++forgotten;
+            RunFrame(behaviours[1], victim);
+        }
+        EXPECT_EQ(forgotten, 20);
+    });
+}
+
+// A launch that bounces counts 30 frames toward the time down at the bounce
+// (from the idle -1), and the flight after it counts on: a player of
+// recovery level 5 (138 frames) is up 109 frames after its bounce.
+TEST(KakutouHit, ABounceCountsTowardTheTimeDown) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        KakutouChara* behaviours[4];
+        PlayerRecord* victim = KnockedDown(behaviours, 0, [](MotionState&) {});
+        ASSERT_EQ(victim->state.action, 31);
+        victim->profile.ratings[7] = 5;
+        behaviours[1]->SetScratchFloat(13, -3.0f);  // the bounce's rise
+        int frames = 0;
+        bool bounced = false;
+        while (victim->state.action != 38 && frames < 400) {
+            RunFrame(behaviours[1], victim);
+            GetAttackList()->DeleteAll();
+            if (bounced) ++frames;
+            if (!bounced && victim->state.action == 31 && victim->state.actionFrames == 0) bounced = true;
+        }
+        EXPECT_TRUE(bounced);
+        EXPECT_EQ(frames, 109);
+    });
+}
+
+// A flying body strikes by its weight w: a crash's body (w + 14) x 2 above
+// and 2w + 8 low, a stunned lump's (w + 14) x 2, a player dropping back
+// after a fall-out (w + 14) x 3 above and 2w + 8 low.
+TEST(KakutouHit, AFlyingBodyStrikesByItsWeight) {
+    const struct {
+        const char* name;
+        int reaction;
+        bool fellOut;
+        std::int16_t weight;
+        float upper, lower;  // 0: no such box
+        float knockX, knockY;  // of the upper box
+    } cases[] = {
+        {"a light crash", 5, false, -1, 26, 6, 0.5f, 5.2f},
+        {"a crash", 5, false, 0, 28, 8, 0.5f, 5.2f},
+        {"a heavy crash", 5, false, 1, 30, 10, 0.5f, 5.2f},
+        {"a lump", 6, false, 0, 28, 0, 1.3f, -3.2f},
+        {"a heavy lump", 6, false, 1, 30, 0, 1.3f, -3.2f},
+        {"dropping back", 0, true, 0, 42, 8, 1.3f, 5.2f},
+        {"dropping back, light", 0, true, -1, 39, 6, 1.3f, 5.2f},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        const std::int16_t weight = c.weight;
+        const bool fellOut = c.fellOut;
+        PlayerRecord* victim = KnockedDown(behaviours, c.reaction, [&](MotionState& s) { s.fellOut = fellOut; });
+        victim->profile.weight = weight;
+        if (c.reaction == 5) behaviours[1]->SetScratchFloat(12, 1.0f);  // its body strikes
+        float upper = 0, lower = 0, knockX = 0, knockY = 0;
+        for (int f = 0; f < 60 && upper == 0; ++f) {
+            GetAttackList()->DeleteAll();
+            RunFrame(behaviours[1], victim);
+            for (const AttackBox* b = GetAttackList()->first; b; b = b->next) {
+                if (b->owner != 1) continue;
+                (b->kind == 6 ? lower : upper) = b->damage;
+                if (b->kind != 6) {
+                    knockX = b->knockX;
+                    knockY = b->knockY;
+                }
+            }
+        }
+        EXPECT_EQ(upper, c.upper);
+        EXPECT_EQ(lower, c.lower);
+        EXPECT_EQ(knockX, c.knockX);
+        EXPECT_EQ(knockY, c.knockY);
+        GetAttackList()->DeleteAll();
+    });
+}
+
+// A launched player turns about its middle (pivot 10 below its top) from
+// its first frame: reaction 3 by 0.226893 a frame, reaction 4 by 0.453785,
+// each the way it flies; any other tilts a degree a frame, up flying toward
+// +x and down toward -x; reaction 1 stays upright.
+TEST(KakutouHit, ALaunchSpinsOrTiltsByItsReaction) {
+    const struct {
+        const char* name;
+        int reaction;
+        std::uint8_t boxFacingRight;
+        float step;  // radians a frame
+    } cases[] = {
+        {"reaction 0 thrown right tilts up", 0, 1, 0.0174533f},
+        {"thrown left it tilts down", 0, 0, -0.0174533f},
+        {"reaction 3 spins", 3, 1, 0.226893f},
+        {"thrown left it spins back", 3, 0, -0.226893f},
+        {"reaction 4 spins twice as fast", 4, 1, 0.453785f},
+        {"reaction 1 stays upright", 1, 1, 0},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerRecord* victim = GetPlayerManager()->GetRecord(1);
+        AttackBox box;
+        box.owner = 0;
+        box.damage = 1;
+        box.knockDown = 1;
+        box.reaction = c.reaction;
+        box.facingRight = c.boxFacingRight;
+        box.knockX = 1.0f;
+        box.knockY = -8.0f;
+        behaviours[1]->ReceiveHit(victim, GetPlayerManager()->players.get(), &box, nullptr);
+        ASSERT_EQ(victim->state.action, 31);
+        for (int f = 1; f <= 8; ++f) {
+            SCOPED_TRACE(f);
+            const SpriteTransform* t = victim->drawTransform.get();
+            ASSERT_NE(t, nullptr);
+            EXPECT_NEAR(t->angle, c.step * static_cast<float>(f), 1e-4f);
+            if (c.step != 0) {
+                EXPECT_EQ(t->pivotFlags, 3);
+                EXPECT_EQ(t->pivotY, 10.0f);
+            }
+            RunFrame(behaviours[1], victim);
+            GetAttackList()->DeleteAll();
+            ASSERT_EQ(victim->state.action, 31);
+        }
+    });
+}
+
+// A downed player struck by a blow that does not lift it shows a bounce for
+// 14 frames: turned about its middle by 4.88692 and shifted 24 back when it
+// lies on the side it faces (the down after a launch from the front, facing
+// right, or after one from behind facing left), else by 1.309 and 18 on.
+TEST(KakutouHit, AStruckDownedPlayerBounces) {
+    const struct {
+        const char* name;
+        std::uint8_t facingRight;
+        std::int16_t flewAs;  // the launch's picture before the down
+        float angle, offsetX;
+    } cases[] = {
+        {"facing right, down after a launch from the front", 1, 17, 4.88692f, -24},
+        {"facing left, down after one from behind", 0, 18, 4.88692f, -24},
+        {"facing right, down after one from behind", 1, 18, 1.309f, 18},
+        {"facing left, down after one from the front", 0, 17, 1.309f, 18},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerRecord* victim = GetPlayerManager()->GetRecord(1);
+        victim->state.facingRight = c.facingRight;
+        victim->state.animId = c.flewAs;
+        victim->profile.ratings[7] = 5;
+        behaviours[1]->RunAction(victim, GetPlayerManager()->players.get(), 33, 0);
+        AttackBox box;
+        box.owner = 0;
+        box.kind = 6;
+        box.damage = 1;
+        behaviours[1]->ReceiveHit(victim, GetPlayerManager()->players.get(), &box, nullptr);
+        RunFrame(behaviours[1], victim);
+        const SpriteTransform* t = victim->drawTransform.get();
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->pivotFlags, 3);
+        EXPECT_FLOAT_EQ(t->angle, c.angle);
+        EXPECT_FLOAT_EQ(t->offsetX, c.offsetX);
+        for (int f = 0; f < 13; ++f) RunFrame(behaviours[1], victim);
+        EXPECT_NE(victim->drawTransform, nullptr) << "the bounce's last frame";
+        RunFrame(behaviours[1], victim);
+        EXPECT_EQ(victim->drawTransform, nullptr) << "lying flat again";
+        EXPECT_EQ(victim->state.action, 33);
+    });
+}
+
+// Breaking out of a lump the player hops 3 up and 2.7 away from the way it
+// faces, or the way held; with up or down held 0.75 in depth and 0.785 of
+// the speed across.
+TEST(KakutouHit, AStunEndsWithAHopAway) {
+    const struct {
+        const char* name;
+        std::uint8_t facingRight;
+        std::int16_t held;
+        float vx, vz;
+    } cases[] = {
+        {"facing right", 1, 0, -2.7f, 0},
+        {"facing left", 0, 0, 2.7f, 0},
+        {"left held", 0, INPUT_LEFT, -2.7f, 0},
+        {"right held", 1, INPUT_RIGHT, 2.7f, 0},
+        {"up held", 1, INPUT_UP, -2.7f * 0.785f, -0.75f},
+        {"down and right held", 1, INPUT_DOWN | INPUT_RIGHT, 2.7f * 0.785f, 0.75f},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerRecord* victim = KnockedDown(behaviours, 6);
+        victim->state.airborne = 0;
+        victim->state.y = 0;
+        victim->state.facingRight = c.facingRight;
+        behaviours[1]->SetScratchFloat(10, 0.0f);
+        behaviours[1]->SetScratchFloat(11, 0.0f);
+        ASSERT_EQ(victim->profile.ratings[7], 2);  // 66 frames and 90 more
+        victim->state.downFrames = 66 + 90 - 1;
+        const float x = victim->state.x, z = victim->state.z;
+        victim->PushInput(0, -1);
+        victim->PushInput(static_cast<std::uint16_t>(c.held), -1);
+        RunFrame(behaviours[1], victim);
+        ASSERT_EQ(victim->state.action, 11);
+        EXPECT_NEAR(victim->state.x - x, c.vx, 1e-4f);
+        EXPECT_NEAR(victim->state.z - z, c.vz, 1e-4f);
+        EXPECT_LT(victim->state.y, 0.0f) << "up";
+        GetAttackList()->DeleteAll();
+    });
+}
+
+// The tokens a hit leaves for the attacker: one when it catches a player in
+// its own attack, from the player, flying with the box's knock-back times
+// 1.2 across (its way) and 1.5 up; one from a blow that drops tokens, 20 up
+// and 1 nearer, at 1.4 times both.
+TEST(KakutouHit, AHitLeavesTokensForTheAttacker) {
+    const struct {
+        const char* name;
+        bool vulnerable, drops;
+        std::uint8_t facingRight;
+        float dy, dz, vx, vy;
+    } cases[] = {
+        {"caught attacking", true, false, 1, 0, 0, 2.4f, -4.5f},
+        {"caught attacking by a blow from the right", true, false, 0, 0, 0, -2.4f, -4.5f},
+        {"a blow that drops a token", false, true, 1, -20, 1, 2.8f, -4.2f},
+        {"and from the right", false, true, 0, -20, 1, -2.8f, -4.2f},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        GetPickupList()->Clear();
+        PlayerRecord* victim = GetPlayerManager()->GetRecord(1);
+        victim->state.vulnerable = c.vulnerable ? 1 : 0;
+        AttackBox box;
+        box.owner = 0;
+        box.damage = 1;
+        box.facingRight = c.facingRight;
+        box.dropsPickup = c.drops ? 1 : 0;
+        box.knockX = 2;
+        box.knockY = -3;
+        behaviours[1]->ReceiveHit(victim, GetPlayerManager()->players.get(), &box, nullptr);
+        const Pickup* token = GetPickupList()->sentinel.next;
+        ASSERT_NE(token, nullptr);
+        EXPECT_EQ(token->next, nullptr);
+        EXPECT_EQ(token->target, 0);
+        EXPECT_EQ(token->x, 300.0f);
+        EXPECT_EQ(token->y, c.dy);
+        EXPECT_EQ(token->z, 200 + c.dz);
+        EXPECT_FLOAT_EQ(token->vx, c.vx);
+        EXPECT_FLOAT_EQ(token->vy, c.vy);
+        GetPickupList()->Clear();
+    });
+}
+
+// A weakened player smokes every frame, from 24 behind to 23 ahead of it and
+// 62 to 43 above its feet; a poisoned one bubbles every 20 frames, two at a
+// time, from 51 to 28 above; both drawn 14 nearer.
+TEST(KakutouCounters, WeaknessSmokesAndPoisonBubbles) {
+    const struct {
+        const char* name;
+        bool poisoned;
+        int kind;
+        float top, bottom;  // above the feet
+        int every, atOnce;
+    } cases[] = {
+        {"weakened", false, 14, -62, -43, 1, 1},
+        {"poisoned", true, 15, -51, -28, 20, 2},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        GetEffectManager()->Clear();
+        PlayerRecord* record = GetPlayerManager()->GetRecord(1);
+        float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+        int frames = 0;
+        for (int f = 0; f < 2400; ++f) {
+            (c.poisoned ? behaviours[1]->poisonFrames : behaviours[1]->weakFrames) = 700;  // kept up
+            const int before = GetEffectManager()->Count();
+            RunFrame(behaviours[1], record);
+            const int added = GetEffectManager()->Count() - before;
+            if (added) {
+                ++frames;
+                EXPECT_EQ(added, c.atOnce);
+            }
+            for (const auto& e : GetEffectManager()->effects) {
+                if (e->animIndex != c.kind) continue;
+                left = std::min(left, e->x - record->state.x);
+                right = std::max(right, e->x - record->state.x);
+                top = std::min(top, e->y - record->state.y);
+                bottom = std::max(bottom, e->y - record->state.y);
+                EXPECT_EQ(e->z, record->state.z + 14);
+            }
+            GetEffectManager()->Clear();
+        }
+        EXPECT_EQ(frames, 2400 / c.every);
+        EXPECT_EQ(left, -23.0f);
+        EXPECT_EQ(right, 24.0f);
+        EXPECT_EQ(top, c.top);
+        EXPECT_EQ(bottom, c.bottom);
     });
 }
 

@@ -10,6 +10,7 @@
 
 #include "chara/kakutou_chara.h"
 #include "match/attack_list.h"
+#include "match/effect_manager.h"
 #include "match/field_object_list.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
@@ -17,6 +18,7 @@
 #include "match/wrapped_bundle.h"
 #include "platform/core/crt.h"
 #include "tests/chara/fighters_fixture.h"
+#include "tests/chara/held_object_fixture.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -36,14 +38,18 @@ PlayerRecord* HoldingItem(KakutouChara* behaviours[4], int kind) {
     return own;
 }
 
-// Frames of the current action with no input until the hands are empty.
-void RunUntilThrown(KakutouChara* behaviour, PlayerRecord* record) {
+// Frames of the current action with no input until the hands are empty:
+// where the hand held the object last.
+float RunUntilThrown(KakutouChara* behaviour, PlayerRecord* record) {
     PlayerManager* manager = GetPlayerManager();
+    float handY = 0;
     for (int f = 0; f < 40 && record->carried; ++f) {
+        handY = record->carried->y;
         record->PushInput(0, -1);
         behaviour->RunAction(record, manager->players.get(), -1, 0);
         GetAttackList()->DeleteAll();
     }
+    return handY;
 }
 
 struct ThrowCase {
@@ -52,53 +58,50 @@ struct ThrowCase {
     bool air, heavy;
     float vx, vy;    // of the item as it leaves the hand
     bool dashThrow;
-    float extraDamage;  // the damage beyond the scaled power
+    float damage;
 };
 
 TEST(KakutouItems, ThrowsSetSpeedLiftAndDamageByTheirKind) {
-    // Level index 0: class 0 flies at 12.5, class 1 at 15, class 2 at 17.5.
+    // Level 0: class 0 flies at 12.5, class 1 at 15, class 2 at 17.5; the
+    // power of 10 scales to 20, 1.1 times that out of a dash and 1.25 times
+    // in the air, and 3 more (3.2 after a dash jump).
     const ThrowCase cases[] = {
-        {"standing", 0, false, false, 12.5f, 0.0f, false, 3.0f},
-        {"out of a dash", 3, false, false, 15.0f, 0.0f, true, 3.0f},
-        {"heavy standing", 0, false, true, 3.125f, 0.0f, false, 3.0f},
-        {"in the air", 6, true, false, 12.0f, 3.0f, false, 3.0f},
-        {"after a dash jump", 7, true, false, 14.0f, 3.5f, true, 3.2f},
-        {"heavy in the air", 6, true, true, 3.0f, 0.75f, false, 3.0f},
+        {"standing", 0, false, false, 12.5f, 0.0f, false, 23.0f},
+        {"out of a dash", 3, false, false, 15.0f, 0.0f, true, 25.0f},
+        {"heavy standing", 0, false, true, 3.125f, 0.0f, false, 23.0f},
+        {"in the air", 6, true, false, 12.0f, 3.0f, false, 28.0f},
+        {"after a dash jump", 7, true, false, 14.0f, 3.5f, true, 28.2f},
+        {"heavy in the air", 6, true, true, 3.0f, 0.75f, false, 28.0f},
     };
-    titletest::DataFolder();
-    hmtest::RunInChild([&cases] {
-        fighters::LoadArena();
-        for (const ThrowCase& c : cases) {
-            SCOPED_TRACE(c.name);
-            KakutouChara* behaviours[4];
-            PlayerRecord* own = HoldingItem(behaviours, 0);
-            own->carried->heavy = c.heavy ? 1 : 0;
-            own->state.action = c.before;
-            if (c.air) {
-                own->state.airborne = 1;
-                own->state.y = -150;
-            }
-            const float scaled = behaviours[0]->ScaleByLevel(0, own->state, 10.0f);
-            FieldObject* item = own->carried.get();
-            if (c.air)
-                c.heavy ? behaviours[0]->AirHeavyItemAttackA(own, 51) : behaviours[0]->AirItemAttackA(own, 53);
-            else
-                c.heavy ? behaviours[0]->HeavyItemAttackA(own, 52) : behaviours[0]->ItemAttackA(own, 50);
-            RunUntilThrown(behaviours[0], own);
-            ASSERT_EQ(own->carried, nullptr);
-            ASSERT_EQ(GetFieldObjectList()->Nth(1), item) << "back in the field";
-            EXPECT_FLOAT_EQ(item->vx, c.vx);
-            EXPECT_FLOAT_EQ(item->vy, c.vy);
-            EXPECT_EQ(item->dashThrow, c.dashThrow ? 1 : 0);
-            EXPECT_EQ(item->airThrow, c.air ? 1 : 0);
-            EXPECT_EQ(item->owner, 0);
-            EXPECT_EQ(item->inFlight, 1);
-            EXPECT_EQ(item->attackOn, 1);
-            EXPECT_EQ(item->launchPending, 1);
-            const float factor = c.air ? 1.25f : c.dashThrow ? 1.1f : 1.0f;
-            EXPECT_FLOAT_EQ(item->damage, scaled * factor + c.extraDamage);
-            EXPECT_NEAR(item->spin, -0.349066f, 1e-6) << "facing right";
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerRecord* own = HoldingItem(behaviours, 0);
+        own->carried->heavy = c.heavy ? 1 : 0;
+        own->state.action = c.before;
+        if (c.air) {
+            own->state.airborne = 1;
+            own->state.y = -150;
         }
+        FieldObject* item = own->carried.get();
+        if (c.air)
+            c.heavy ? behaviours[0]->AirHeavyItemAttackA(own, 51) : behaviours[0]->AirItemAttackA(own, 53);
+        else
+            c.heavy ? behaviours[0]->HeavyItemAttackA(own, 52) : behaviours[0]->ItemAttackA(own, 50);
+        const float handY = RunUntilThrown(behaviours[0], own);
+        ASSERT_EQ(own->carried, nullptr);
+        ASSERT_EQ(GetFieldObjectList()->Nth(1), item) << "back in the field";
+        EXPECT_FLOAT_EQ(item->vx, c.vx);
+        EXPECT_FLOAT_EQ(item->vy, c.vy);
+        EXPECT_EQ(item->dashThrow, c.dashThrow ? 1 : 0);
+        EXPECT_EQ(item->airThrow, c.air ? 1 : 0);
+        EXPECT_EQ(item->owner, 0);
+        EXPECT_EQ(item->inFlight, 1);
+        EXPECT_EQ(item->attackOn, 1);
+        EXPECT_EQ(item->launchPending, 1);
+        EXPECT_FLOAT_EQ(item->damage, c.damage);
+        EXPECT_NEAR(item->spin, -0.349066f, 1e-6) << "facing right";
+        // It leaves the hand half its hold across lower (the kind's hold is
+        // -15: 7.5 higher).
+        EXPECT_FLOAT_EQ(item->y, handY - 7.5f);
     });
 }
 
@@ -171,9 +174,14 @@ TEST(KakutouItems, AChargedWandRaisesABoostThatStillLowersARatingOrNoneWhenAllCa
         {"every boost already cancels its ratings", {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1}, -1},
         {"only defence still qualifies", {0, 0, 0, 0, 0, 0, 3, 0}, {0, 0, 0, 0}, 3},
         {"only attack still qualifies", {0, 2, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0}, 0},
+        {"a rating of 1 over no boost qualifies", {0, 0, 0, 0, 0, 0, 1, 0}, {0, 0, 0, 0}, 3},
+        {"only items still qualify", {0, 0, 0, 2, 0, 0, 0, 0}, {0, 0, 0, 0}, 1},
+        {"only speed still qualifies", {0, 0, 0, 0, 0, 2, 0, 0}, {0, 0, 0, 0}, 2},
     };
+    // The flash of each boost raised: attack, items, speed, defence.
+    constexpr std::uint32_t kFlashes[4] = {0xC80000, 0x7D7D00, 0x0000C8, 0x00C800};
     titletest::DataFolder();
-    hmtest::RunInChild([&cases] {
+    hmtest::RunInChild([&cases, &kFlashes] {
         fighters::LoadArena();
         for (std::uint32_t seed : {1u, 2u, 3u}) {
             for (const BoostCase& c : cases) {
@@ -199,53 +207,63 @@ TEST(KakutouItems, AChargedWandRaisesABoostThatStillLowersARatingOrNoneWhenAllCa
                 const std::int16_t after[4] = {s.boostAttack, s.boostThrow, s.boostSpeed, s.boostDefence};
                 for (int b = 0; b < 4; ++b) EXPECT_EQ(after[b], c.boosts[b] + (b == c.raised ? 1 : 0)) << b;
                 EXPECT_NE(s.flashColour, 0u) << "the flash shows whatever was raised";
+                if (c.raised >= 0) {
+                    EXPECT_EQ(s.flashColour, kFlashes[c.raised]);
+                }
+                // The boost's icon, 50 above the player, following it.
+                bool icon = false;
+                for (const auto& e : GetEffectManager()->effects) {
+                    if (e->animIndex < 6 || e->animIndex > 9) continue;
+                    icon = true;
+                    EXPECT_EQ(e->x, s.x);
+                    EXPECT_EQ(e->y, s.y - 50);
+                    if (c.raised >= 0) {
+                        EXPECT_EQ(e->animIndex, 6 + c.raised);
+                    }
+                }
+                EXPECT_TRUE(icon);
+                GetEffectManager()->Clear();
             }
         }
     });
 }
 
-// An air swing strikes 1.25 times its object's scaled power, 1.35 times
-// after a dash jump: light ones in ten frames, heavy ones until landing.
+// An air swing strikes 1.25 times its object's scaled power (10 at level 0:
+// 20), 1.35 times after a dash jump: light ones in ten frames, heavy ones
+// until landing.
 TEST(KakutouItems, AirSwingsStrikeHarderAfterADashJump) {
     struct Case {
         const char* name;
         int action, jump;
         bool heavy;
-        float factor;
+        float damage;
     };
     const Case cases[] = {
-        {"light, standing jump", 46, 6, false, 1.25f},
-        {"light, dash jump", 46, 7, false, 1.35f},
-        {"heavy, dash jump", 48, 7, true, 1.35f},
+        {"light, standing jump", 46, 6, false, 25.0f},
+        {"light, dash jump", 46, 7, false, 27.0f},
+        {"heavy, dash jump", 48, 7, true, 27.0f},
     };
-    titletest::DataFolder();
-    hmtest::RunInChild([&cases] {
-        fighters::LoadArena();
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            KakutouChara* behaviours[4];
-            PlayerRecord* own = HoldingItem(behaviours, 0);
-            own->carried->heavy = c.heavy ? 1 : 0;
-            own->state.action = c.jump;
-            own->state.airborne = 1;
-            own->state.y = -300;
-            const int s = own->carried->swingStart;
-            const float scaled = behaviours[0]->ScaleByLevel(0, own->state, 10.0f);
-            behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), c.action, 0);
-            std::vector<int> frames;
-            for (int f = 1; f < s + 14 && own->state.action == c.action; ++f) {
-                own->PushInput(0, -1);
-                behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), -1, 0);
-                if (const AttackBox* box = GetAttackList()->first) {
-                    frames.push_back(own->state.actionFrames);
-                    EXPECT_FLOAT_EQ(box->damage, scaled * c.factor);
-                }
-                GetAttackList()->DeleteAll();
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerRecord* own = HoldingItem(behaviours, 0);
+        own->carried->heavy = c.heavy ? 1 : 0;
+        own->state.action = c.jump;
+        own->state.airborne = 1;
+        own->state.y = -300;
+        const int s = own->carried->swingStart;
+        behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), c.action, 0);
+        std::vector<int> frames;
+        for (int f = 1; f < s + 14 && own->state.action == c.action; ++f) {
+            own->PushInput(0, -1);
+            behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), -1, 0);
+            if (const AttackBox* box = GetAttackList()->first) {
+                frames.push_back(own->state.actionFrames);
+                EXPECT_FLOAT_EQ(box->damage, c.damage);
             }
-            ASSERT_FALSE(frames.empty());
-            EXPECT_EQ(frames.front(), s);
-            EXPECT_EQ(frames.back(), c.heavy ? s + 13 : s + 9);
+            GetAttackList()->DeleteAll();
         }
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.front(), s);
+        EXPECT_EQ(frames.back(), c.heavy ? s + 13 : s + 9);
     });
 }
 
@@ -264,30 +282,24 @@ TEST(KakutouItems, OnlyAnAirThrowsLandingEndsTheHeldObjectsSpecialMark) {
         {"air throw", 53, false, 0},
         {"heavy air throw", 51, true, 0},
     };
-    titletest::DataFolder();
-    hmtest::RunInChild([&cases] {
-        fighters::LoadArena();
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            KakutouChara* behaviours[4];
-            PlayerRecord* own = HoldingItem(behaviours, 0);
-            FieldObject* item = own->carried.get();
-            item->heavy = c.heavy ? 1 : 0;
-            item->special = 1;
-            item->swingStart = item->throwStart = 30;  // no box nor throw before the floor
-            own->state.action = 6;
-            own->state.airborne = 1;
-            own->state.y = -4;
-            behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), c.action, 0);
-            for (int f = 0; f < 20 && own->state.action == c.action; ++f) {
-                own->PushInput(0, -1);
-                behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), -1, 0);
-                GetAttackList()->DeleteAll();
-            }
-            EXPECT_EQ(own->state.action, 8) << "landed";
-            ASSERT_EQ(own->carried.get(), item);
-            EXPECT_EQ(item->special, c.specialAfter);
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerRecord* own = HoldingItem(behaviours, 0);
+        FieldObject* item = own->carried.get();
+        item->heavy = c.heavy ? 1 : 0;
+        item->special = 1;
+        item->swingStart = item->throwStart = 30;  // no box nor throw before the floor
+        own->state.action = 6;
+        own->state.airborne = 1;
+        own->state.y = -4;
+        behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), c.action, 0);
+        for (int f = 0; f < 20 && own->state.action == c.action; ++f) {
+            own->PushInput(0, -1);
+            behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), -1, 0);
+            GetAttackList()->DeleteAll();
         }
+        EXPECT_EQ(own->state.action, 8) << "landed";
+        ASSERT_EQ(own->carried.get(), item);
+        EXPECT_EQ(item->special, c.specialAfter);
     });
 }
 
@@ -327,25 +339,110 @@ TEST(KakutouItems, AWandSwingThatCrashesInItsFifthFrameKeepsTheCharge) {
     });
 }
 
+// A pick-up lasts 6 frames, 18 while weakened (then always into a stand),
+// and goes on into the dash it came out of.
 TEST(KakutouItems, APickUpEndsInAStandOrInTheDashItCameFrom) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
         fighters::LoadArena();
-        for (bool fromDash : {false, true}) {
-            SCOPED_TRACE(fromDash);
+        for (const bool weak : {false, true}) {
+            for (const bool fromDash : {false, true}) {
+                SCOPED_TRACE(testing::Message() << (fromDash ? "from a dash" : "standing") << (weak ? ", weak" : ""));
+                KakutouChara* behaviours[4];
+                PlayerRecord* own = HoldingItem(behaviours, 0);
+                behaviours[0]->jumpFromDash = fromDash ? 1 : 0;
+                behaviours[0]->weakFrames = weak ? 100 : 0;
+                behaviours[0]->PickUp(own, 43);
+                int frames = 0;
+                for (; frames < 30 && own->state.action == 43; ++frames) {
+                    own->PushInput(0, -1);
+                    behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), -1, 0);
+                }
+                EXPECT_EQ(frames, weak ? 18 : 6);
+                EXPECT_EQ(own->state.action, fromDash && !weak ? 3 : 0);
+                EXPECT_NE(own->carried, nullptr);
+            }
+        }
+    });
+}
+
+// How long each item action holds the player, with an object that strikes
+// from frame 10 for 6 and is thrown at frame 4 + 7, 8 frames after that
+// for the throw to end: a swing ends 8 frames after its strikes, a throw 20
+// after its recovery, a charged wand's swing at frame 18.
+TEST(KakutouItems, EachItemActionLastsItsFrames) {
+    const struct {
+        const char* name;
+        int press, action;
+        bool heavy, wand;
+        int frames;
+    } cases[] = {
+        {"a swing", INPUT_B, 45, false, false, 24},
+        {"a heavy swing", INPUT_B, 47, true, false, 24},
+        {"a throw", INPUT_A, 50, false, false, 32},
+        {"a heavy throw", INPUT_A, 52, true, false, 32},
+        {"a charged wand's swing", INPUT_B, 49, false, true, 18},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        fighters::LoadArena();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            KakutouChara* behaviours[4];
+            PlayerRecord* own = HoldingItem(behaviours, c.wand ? 6 : 0);
+            own->state.x = 300;
+            FieldObject* item = own->carried.get();
+            item->heavy = c.heavy ? 1 : 0;
+            item->swingStart = 10;
+            item->swingLength = 6;
+            item->throwStart = 4;
+            item->throwRecovery = 8;
+            fighters::Step({c.press});
+            ASSERT_EQ(own->state.action, c.action);
+            int frames = 0;
+            while (own->state.action == c.action && frames < 60) {
+                ++frames;
+                fighters::Step();
+            }
+            EXPECT_EQ(frames, c.frames);
+            EXPECT_EQ(own->state.action, 0);
+        }
+        GetFieldObjectList()->Clear();
+    });
+}
+
+// A smoking object poisons the one holding it for as long as it is held and
+// 720 frames after (roster 19 excepted): a point of hit points every 225;
+// its swing poisons whoever it strikes for 720 frames.
+TEST(KakutouItems, ASmokingObjectPoisonsItsHolder) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        fighters::LoadArena();
+        for (const std::int16_t roster : {0, 19}) {
+            SCOPED_TRACE(roster);
             KakutouChara* behaviours[4];
             PlayerRecord* own = HoldingItem(behaviours, 0);
-            behaviours[0]->jumpFromDash = fromDash ? 1 : 0;
-            behaviours[0]->PickUp(own, 43);
-            int frames = 0;
-            for (; frames < 30 && own->state.action == 43; ++frames) {
-                own->PushInput(0, -1);
-                behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), -1, 0);
+            own->profile.rosterIndex = roster;
+            own->carried->smokeTimer = 100;
+            fighters::Step();
+            delete own->TakeCarried();
+            int poisoned = 0;
+            while (behaviours[0]->poisonFrames > 0 && poisoned < 1000) {
+                ++poisoned;
+                fighters::Step();
             }
-            EXPECT_EQ(frames, 6);
-            EXPECT_EQ(own->state.action, fromDash ? 3 : 0);
-            EXPECT_NE(own->carried, nullptr);
+            EXPECT_EQ(poisoned, roster == 19 ? 0 : 720);
+            EXPECT_EQ(own->state.hitPoints, roster == 19 ? 100.0f : 96.0f);
         }
+        fighters::FaceToFace();
+        PlayerRecord* own = GetPlayerManager()->GetRecord(0);
+        own->SetCarried(charatest::Stick());
+        own->carried->smokeTimer = 100;
+        auto* struck = static_cast<KakutouChara*>(GetPlayerManager()->GetBehaviour(1));
+        fighters::Step({INPUT_B});
+        int frames = 0;
+        while (struck->poisonFrames == 0 && frames++ < 20) fighters::Step();
+        EXPECT_EQ(struck->poisonFrames, 720);
     });
 }
 

@@ -17,6 +17,8 @@
 #include "match/field_object_list.h"
 #include "match/supply_items.h"
 #include "match/player_manager.h"
+#include "platform/core/crt.h"
+#include "tests/chara/held_object_fixture.h"
 #include "tests/chara/race_runner_fixture.h"
 
 namespace {
@@ -198,24 +200,7 @@ TEST(RaceAttacks, ALeapSlidesFliesSlowsAndLandsByItsDepth) {
 
 // --- The held object -------------------------------------------------------------
 
-// A light object: strikes from frame 10 for 6 frames, thrown at frame 4 + 7.
-FieldObject* Stick(int kind = 1) {
-    // A wand is its own class: its charge lives there.
-    FieldObject* o = kind == 6 ? new FieldObject6() : new FieldObject();
-    o->kind = static_cast<std::int16_t>(kind);
-    o->power = 10;
-    o->swingStart = 10;
-    o->swingLength = 6;
-    o->throwStart = 4;
-    o->throwRecovery = 8;
-    o->swingBox[0] = -40;
-    o->swingBox[1] = -50;
-    o->swingBox[2] = -5;
-    o->swingBox[3] = -20;
-    o->bodyRect[0] = o->bodyRect[1] = -8;
-    o->bodyRect[2] = o->bodyRect[3] = 8;
-    return o;
-}
+using charatest::Stick;
 
 struct ThrowCase {
     const char* name;
@@ -246,11 +231,16 @@ TEST(RaceItems, ThrowsAsATable) {
         runner.Frame(c.press);
         EXPECT_EQ(runner.S().action, c.action);
         int f = 0;
-        while (runner.record.carried && f++ < 40) runner.Frame(c.press & ~A);
+        float handY = 0;  // where the hand held it last
+        while (runner.record.carried && f++ < 40) {
+            handY = runner.record.carried->y;
+            runner.Frame(c.press & ~A);
+        }
         ASSERT_EQ(runner.record.carried, nullptr);
         EXPECT_EQ(f, c.frame);
         const FieldObject* thrown = GetFieldObjectList()->Nth(1);
         ASSERT_NE(thrown, nullptr);
+        EXPECT_FLOAT_EQ(thrown->y, handY - 8) << "raised by half its height";
         EXPECT_FLOAT_EQ(thrown->vx, c.vx);
         EXPECT_FLOAT_EQ(thrown->vy, c.vy);
         EXPECT_FLOAT_EQ(thrown->damage, c.damage);
@@ -294,6 +284,126 @@ TEST(RaceItems, ASwingStrikesSixFramesWithTheObjectsReach) {
     EXPECT_NE(runner.record.carried, nullptr);  // a swing keeps the object
 }
 
+// The race's swings with the stick (power 10 at level 2: 15): on the ground
+// and in a jump from its strike frame for six frames, 1.25 times as hard in
+// a jump and 1.35 after a dash jump, with the object's reach; out of a dash
+// the leap swings 1.1 times as hard, launching, its reach 9 back of the
+// object's, from 2 frames after its wind-up (the strike frame and the
+// rating less 6) to 16.
+TEST(RaceItems, SwingsAsATable) {
+    const std::vector<InputMask> dash = {R | DASH, R, R, R};
+    const std::vector<InputMask> jump = {C, C, C, C, C};
+    const std::vector<InputMask> dashJump = {R | DASH, R, R, R | C, R | C, R | C, R | C};
+    const struct {
+        const char* name;
+        std::vector<InputMask> before;
+        InputMask press;
+        int action;
+        std::vector<int> frames;  // of the boxes, from the press
+        float damage, x0, x1;
+        int knockDown;
+    } cases[] = {
+        {"standing", {}, B, 45, {10, 11, 12, 13, 14, 15}, 15.0f, 5, 40, 0},
+        {"in a straight jump", jump, C | B, 46, {10, 11, 12, 13, 14, 15}, 18.75f, 5, 40, 0},
+        {"in a dash jump", dashJump, R | C | B, 46, {10, 11, 12, 13, 14, 15}, 20.25f, 5, 40, 0},
+        {"out of a dash", dash, R | B, 26, {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}, 16.5f, -4, 31,
+         1},
+    };
+    LoadCourse(Course({}));
+    AttackList* list = GetAttackList();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner runner(500);
+        runner.record.SetCarried(Stick());
+        for (InputMask m : c.before) runner.Frame(m);
+        list->DeleteAll();
+        std::vector<int> frames;
+        for (int f = 0; f < 40; ++f) {
+            const float x = runner.S().x;
+            runner.Frame(f == 0 ? c.press : (c.press & ~B));
+            if (f == 0) {
+                EXPECT_EQ(runner.S().action, c.action);
+            }
+            if (const AttackBox* b = list->first) {
+                frames.push_back(f);
+                EXPECT_FLOAT_EQ(b->damage, c.damage);
+                EXPECT_NEAR(b->x0 - x, c.x0, 0.01f);
+                EXPECT_NEAR(b->x1 - x, c.x1, 0.01f);
+                EXPECT_EQ(b->knockDown, c.knockDown);
+            }
+            list->DeleteAll();
+        }
+        EXPECT_EQ(frames, c.frames);
+    }
+}
+
+// How long each of the race's attacks holds a runner: a blow 14 frames, a
+// swing 8 after its strikes (24 with the stick), a throw 20 after its
+// recovery (32), a charged wand's swing 12, a pick-up 6.
+TEST(RaceAttacks, EachAttackLastsItsFrames) {
+    const struct {
+        const char* name;
+        int kind;  // of the object held, -1 none
+        InputMask press;
+        int forced, action, frames;
+    } cases[] = {
+        {"a B blow", -1, B, -1, 12, 14},     {"an A blow", -1, A, -1, 16, 14},
+        {"a swing", 1, B, -1, 45, 24},       {"a throw", 1, A, -1, 50, 32},
+        {"a charged wand's swing", 6, B, -1, 49, 12}, {"a pick-up", -1, 0, 43, 43, 6},
+    };
+    LoadCourse(Course({}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetFieldObjectList()->Clear();
+        Runner runner(500);
+        if (c.kind >= 0) {
+            FieldObject* o = Stick(c.kind);
+            if (c.kind == 6) static_cast<FieldObject6*>(o)->charged = 1;
+            runner.record.SetCarried(o);
+        }
+        runner.Frame(c.press, c.forced);
+        ASSERT_EQ(runner.S().action, c.action);
+        int frames = 0;
+        while (runner.S().action == c.action && frames < 60) {
+            ++frames;
+            runner.Frame(0);
+        }
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(runner.S().action, 0);
+    }
+    GetFieldObjectList()->Clear();
+}
+
+// A charged wand swung out of a dash slides on at 2 a frame for its first
+// 10 frames, less those already skidded; from a stand it does not move.
+TEST(RaceItems, AWandSwingSlidesOutOfADash) {
+    const struct {
+        const char* name;
+        std::vector<InputMask> before;
+        float moved;
+    } cases[] = {
+        {"standing", {}, 0},
+        {"out of a dash", {R | DASH, R, R}, 20},
+        {"out of a skid of 4 frames", {R | DASH, R, L, 0, 0, 0, 0}, 12},
+    };
+    LoadCourse(Course({}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner runner(500);
+        auto* wand = static_cast<FieldObject6*>(Stick(6));
+        wand->charged = 1;
+        runner.record.SetCarried(wand);
+        for (InputMask m : c.before) runner.Frame(m);
+        const float x = runner.S().x;
+        runner.Frame(B);
+        ASSERT_EQ(runner.S().action, 49);
+        for (int f = 0; f < 20 && runner.S().action == 49; ++f) runner.Frame(0);
+        EXPECT_EQ(runner.S().action, 0);
+        EXPECT_NEAR(runner.S().x - x, c.moved, 1e-3f);
+    }
+    GetFieldObjectList()->Clear();
+}
+
 struct WandCase {
     const char* name;
     std::int32_t ratings[8];
@@ -308,38 +418,42 @@ TEST(RaceItems, TheStatWandRaisesABoostWithRoom) {
     const WandCase cases[] = {
         {"room everywhere", {2, 2, 2, 2, 2, 2, 2, 2}, {0, 0, 0, 0}, true, -1},
         {"room only in defence", {0, 0, 0, 0, 0, 0, 3, 3}, {0, 0, 0, 1}, true, 3},
+        {"a rating just 1 over its boost is room", {0, 0, 0, 0, 0, 0, 2, 0}, {0, 0, 0, 1}, true, 3},
         {"no room left", {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1}, false, -1},
     };
     LoadCourse(Course({}));
-    for (const WandCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Runner runner(500);
-        for (int i = 0; i < 8; ++i) runner.record.profile.ratings[i] = c.ratings[i];
-        MotionState& s = runner.record.state;
-        s.boostAttack = c.boosts[0];
-        s.boostThrow = c.boosts[1];
-        s.boostSpeed = c.boosts[2];
-        s.boostDefence = c.boosts[3];
-        auto* wand = static_cast<FieldObject6*>(Stick(6));
-        wand->charged = 1;
-        runner.record.SetCarried(wand);
-        runner.Frame(B);
-        EXPECT_EQ(runner.S().action, 49);
-        for (int f = 0; f < 6; ++f) runner.Frame(0);
-        const int before = c.boosts[0] + c.boosts[1] + c.boosts[2] + c.boosts[3];
-        const int now = s.boostAttack + s.boostThrow + s.boostSpeed + s.boostDefence;
-        EXPECT_EQ(now, before + (c.changed ? 1 : 0));
-        if (c.only == 3) {
-            EXPECT_EQ(s.boostDefence, 2);
-        }
-        EXPECT_EQ(wand->charged, 0);
-        EXPECT_GT(s.flashTimer, 50);
-        EXPECT_NE(s.flashColour, 0u);
-        for (int f = 0; f < 20 && runner.S().action != 0; ++f) runner.Frame(0);
-        EXPECT_EQ(runner.S().action, 0);
-        // The spent wand swings like any object.
-        runner.Frame(B);
-        EXPECT_EQ(runner.S().action, 45);
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        for (const WandCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
+            hm::srand(seed);
+            Runner runner(500);
+            for (int i = 0; i < 8; ++i) runner.record.profile.ratings[i] = c.ratings[i];
+            MotionState& s = runner.record.state;
+            s.boostAttack = c.boosts[0];
+            s.boostThrow = c.boosts[1];
+            s.boostSpeed = c.boosts[2];
+            s.boostDefence = c.boosts[3];
+            auto* wand = static_cast<FieldObject6*>(Stick(6));
+            wand->charged = 1;
+            runner.record.SetCarried(wand);
+            runner.Frame(B);
+            EXPECT_EQ(runner.S().action, 49);
+            for (int f = 0; f < 6; ++f) runner.Frame(0);
+            const int before = c.boosts[0] + c.boosts[1] + c.boosts[2] + c.boosts[3];
+            const int now = s.boostAttack + s.boostThrow + s.boostSpeed + s.boostDefence;
+            EXPECT_EQ(now, before + (c.changed ? 1 : 0));
+            if (c.only == 3) {
+                EXPECT_EQ(s.boostDefence, 2);
+            }
+            EXPECT_EQ(wand->charged, 0);
+            EXPECT_GT(s.flashTimer, 50);
+            EXPECT_NE(s.flashColour, 0u);
+            for (int f = 0; f < 20 && runner.S().action != 0; ++f) runner.Frame(0);
+            EXPECT_EQ(runner.S().action, 0);
+            // The spent wand swings like any object.
+            runner.Frame(B);
+            EXPECT_EQ(runner.S().action, 45);
+    }
     }
 }
 
@@ -533,6 +647,14 @@ TEST(RaceHits, TheRulesAsATable) {
         {"fixed damage is not divided", none, [](AttackBox& b) { b.fullDamage = 1; }, true, 10, 28},
         {"no damage still reacts", none, [](AttackBox& b) { b.noDamage = 1; }, true, 0, 28},
         {"enough damage staggers", [](MotionState& s, PlayerRecord&) { s.stunDamage = 9; }, plain, true, 4, 29},
+        {"a hit bringing the stun to 17 flinches", [](MotionState& s, PlayerRecord&) { s.stunDamage = 7; }, plain,
+         true, 4, 28},
+        {"one bringing it to 18 staggers", [](MotionState& s, PlayerRecord&) { s.stunDamage = 8; }, plain, true, 4,
+         29},
+        {"one bringing it to 35 staggers", [](MotionState& s, PlayerRecord&) { s.stunDamage = 17; },
+         [](AttackBox& b) { b.damage = 18; }, true, 18 / 2.5f, 29},
+        {"one bringing it to 36 launches", [](MotionState& s, PlayerRecord&) { s.stunDamage = 17; },
+         [](AttackBox& b) { b.damage = 19; }, true, 19 / 2.5f, 31},
         {"a hit on 18 launches", [](MotionState& s, PlayerRecord&) { s.stunDamage = 18; }, plain, true, 4, 31},
         {"a hit in the air launches", [](MotionState& s, PlayerRecord&) { s.airborne = 1; }, plain, true, 4, 31},
         {"a launching box launches", none, [](AttackBox& b) { b.knockDown = 1; }, true, 4, 31},
@@ -716,6 +838,36 @@ TEST(RaceHits, ALaunchSpinsOrTiltsByItsReactionKind) {
             }
         }
         EXPECT_EQ(bounced, c.wall);
+    }
+}
+
+// A launched runner flies in its second picture (18) when thrown the way
+// it faces, else the first (17), and lies down in the matching one (20 or
+// 19).
+TEST(RaceHits, ADownedRunnerLiesAsItFlew) {
+    const struct {
+        const char* name;
+        std::uint8_t boxFacingRight, facingRight;
+        std::int16_t flying, lying;
+    } cases[] = {
+        {"thrown the way it faces", 1, 1, 18, 20},
+        {"thrown back", 0, 1, 17, 19},
+        {"facing left, thrown left", 0, 0, 18, 20},
+    };
+    LoadCourse(Course({}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner victim(500);
+        victim.record.state.facingRight = c.facingRight;
+        AttackBox box;
+        LaunchBox(box, victim.S(), 1.0f, -3.0f);
+        box.facingRight = c.boxFacingRight;
+        Hit(victim, box);
+        ASSERT_EQ(victim.S().action, 31);
+        EXPECT_EQ(victim.S().animId, c.flying);
+        for (int f = 0; f < 200 && victim.S().action == 31; ++f) victim.Frame(0);
+        ASSERT_EQ(victim.S().action, 33);
+        EXPECT_EQ(victim.S().animId, c.lying);
     }
 }
 

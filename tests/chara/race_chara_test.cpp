@@ -9,11 +9,17 @@
 
 #include "chara/kakutou_chara.h"
 #include "chara/race_chara.h"
+#include "match/attack_list.h"
+#include "match/effect_manager.h"
 #include "match/field_object.h"
 #include "foundation/input_devices.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
+#include "foundation/sound_effect_bank.h"
+#include "platform/sound/headless_audio.h"
 #include "tests/chara/race_runner_fixture.h"
+#include "tests/frontend/title_fixture.h"
+#include "tests/support/move_timeline.h"
 #include "tools/lib/assets.h"
 
 namespace {
@@ -297,6 +303,8 @@ TEST(RaceRunner, TheBoostFlashTintsAndEnds) {
     };
     const Step steps[] = {
         {60, 0xFF030609},  // (c + 1) x 0.2
+        {56, 0xFF798999},  // c + 105, at full scale
+        {55, 0xFF92A2B2},  // c + 130
         {53, 0xFF5E6E7E},  // c + 78
         {40, 0xFF0C1825},  // c x 0.78
         {1, 0xFFFFFFFF},   // the last frame ends it
@@ -487,11 +495,217 @@ TEST(RaceRunner, AKnockedOutRunnerFadesOut) {
                 EXPECT_EQ(alpha, 255u);  // the flash's opaque tint
             }
             EXPECT_EQ(runner.S().inPlay, 1);
+            const int effects = GetEffectManager()->Count();
             runner.Frame(0);
+            EXPECT_EQ(GetEffectManager()->Count() - effects, f + 1 == 9 ? 1 : 0) << "the puff in frame 9";
         }
         EXPECT_EQ(runner.S().inPlay, 0);
         EXPECT_EQ(runner.S().y, -10000.0f);
     }
+}
+
+// How a runner moves on its own through the race's forced actions and the
+// throws a course gives it, a frame at a time and at the top of its flight:
+// the run after the goal at 3 a frame for 150 frames and the walk-in at 2,
+// both half a step above the floor; a false start thrown back at 1 and up
+// at 4.1, a knock-back area throwing it on at 2.4 and up at 3.6, each rise
+// slowed by 0.4 a frame from its first.
+TEST(RaceRunner, ForcedRunsAndThrowsAsATable) {
+    const struct {
+        const char* name;
+        std::vector<Record> extra;
+        InputMask input;
+        int forced;    // the action forced on the first frame, -1 none
+        bool finished;
+        int frames;    // run, the first included
+        float dx;      // a frame
+        float top;     // above the floor
+        int action;    // afterwards
+    } cases[] = {
+        {"the run after the goal", {}, 0, -1, true, 150, 3.0f, 0.5f, 62},
+        {"the walk-in", {}, 0, 63, false, 40, 2.0f, 0.5f, 63},
+        {"a false start", {}, 0, 64, false, 10, -1.0f, 19.0f, 64},
+        {"a knock-back area", {hm::tools::StageBox(11, {505, 0, kFront}, 700, kBack)}, R | DASH, -1, false, 8, 2.4f,
+         14.4f, 37},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadCourse(Course(c.extra));
+        Runner runner(500);
+        runner.record.state.finished = c.finished ? 1 : 0;
+        runner.Frame(c.input, c.forced);
+        if (c.input) {
+            for (int f = 0; f < 10 && runner.S().action != c.action; ++f) runner.Frame(c.input);
+        }
+        ASSERT_EQ(runner.S().action, c.action);
+        float top = -runner.S().y;
+        for (int f = 1; f < c.frames; ++f) {
+            SCOPED_TRACE(f);
+            const float x = runner.S().x;
+            runner.Frame(0);
+            ASSERT_EQ(runner.S().action, c.action);
+            EXPECT_NEAR(runner.S().x - x, c.dx, 1e-3f);
+            top = std::max(top, -runner.S().y);
+        }
+        if (c.top > 1.0f) {
+            // On to the top of the flight and a little past it.
+            for (int f = 0; f < 20 && runner.S().action == c.action; ++f) {
+                runner.Frame(0);
+                top = std::max(top, -runner.S().y);
+            }
+        }
+        EXPECT_NEAR(top, c.top, 0.01f);
+    }
+    // After its 150 frames the run after the goal stops.  All the while it
+    // sweeps 40 either side and 80 up of items, striking no player.
+    LoadCourse(Course({}));
+    Runner runner(500);
+    runner.record.state.finished = 1;
+    for (int f = 0; f < 150; ++f) {
+        GetAttackList()->DeleteAll();
+        runner.Frame(0);
+        const AttackBox* sweep = GetAttackList()->first;
+        ASSERT_NE(sweep, nullptr);
+        EXPECT_EQ(sweep->kind, 10);
+        EXPECT_EQ(sweep->x0, runner.S().x - 40);
+        EXPECT_EQ(sweep->x1, runner.S().x + 40);
+        EXPECT_EQ(sweep->y0, runner.S().y - 80);
+        EXPECT_EQ(sweep->y1, runner.S().y);
+        EXPECT_EQ(sweep->guardClass, 2);
+    }
+    GetAttackList()->DeleteAll();
+    const float x = runner.S().x;
+    runner.Frame(0);
+    EXPECT_EQ(runner.S().action, 62);
+    EXPECT_EQ(runner.S().x, x);
+}
+
+// A jump keeps the speed it leaves with: 2.7 across with a direction held,
+// 0.75 in depth, 0.942 and 0.785 of them on a diagonal; a dash jump the
+// dash's (3.675 at level 2).  Walking off an edge, the fall keeps the walk's
+// speed across and at most 0.785 of it in depth.
+// A skid slides 1 a frame the way the runner faces, 0.25 in depth with up
+// or down held, for 10 frames.
+TEST(RaceRunner, ASkidSlidesOneAFrame) {
+    const struct {
+        const char* name;
+        std::uint8_t facingRight;
+        InputMask held;
+        float dx, dz;
+    } cases[] = {
+        {"facing right", 1, 0, 1, 0},
+        {"facing left", 0, 0, -1, 0},
+        {"up held", 1, U, 1, -0.25f},
+        {"down held", 0, D, -1, 0.25f},
+    };
+    LoadCourse(Course({}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner runner(500);
+        runner.record.state.facingRight = c.facingRight;
+        runner.Frame(c.held, 4);
+        int frames = 1;
+        while (runner.S().action == 4 && frames < 20) {
+            const float x = runner.S().x, z = runner.S().z;
+            runner.Frame(c.held);
+            if (runner.S().action != 4) break;
+            ++frames;
+            EXPECT_NEAR(runner.S().x - x, c.dx, 1e-4f);
+            EXPECT_NEAR(runner.S().z - z, c.dz, 1e-4f);
+        }
+        EXPECT_EQ(frames, 10);
+    }
+}
+
+TEST(RaceRunner, AJumpOrAFallKeepsItsSpeeds) {
+    const struct {
+        const char* name;
+        std::vector<Record> course;
+        InputMask before, held;
+        int action;
+        float dx, dz;
+    } cases[] = {
+        {"straight up", Course({}), 0, C, 6, 0, 0},
+        {"to the right", Course({}), 0, C | R, 6, 2.7f, 0},
+        {"down in depth", Course({}), 0, C | D, 6, 0, 0.75f},
+        {"down and right", Course({}), 0, C | D | R, 6, 2.7f * 0.942f, 0.75f * 0.785f},
+        {"out of a dash", Course({}), R | DASH, C | R, 7, 3.675f, 0},
+        {"walking off an edge down and right",
+         {hm::tools::StageBox(2, {-200, 0, kFront}, 520, kBack), hm::tools::StageBox(2, {-200, 300, kFront}, 3000, kBack)},
+         0, D | R, 9, 1.5f, 0.785f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadCourse(c.course);
+        Runner runner(500);
+        if (c.before) runner.Frame(c.before);
+        for (int f = 0; f < 30 && runner.S().action != c.action; ++f) runner.Frame(c.held);
+        ASSERT_EQ(runner.S().action, c.action);
+        for (int f = 0; f < 5; ++f) {
+            SCOPED_TRACE(f);
+            const float x = runner.S().x, z = runner.S().z;
+            runner.Frame(c.held);
+            ASSERT_EQ(runner.S().action, c.action);
+            EXPECT_NEAR(runner.S().x - x, c.dx, 1e-3f);
+            EXPECT_NEAR(runner.S().z - z, c.dz, 1e-3f);
+        }
+    }
+}
+
+// What a runner is heard doing: a dash's first step, 17 on a floor and 22
+// in water; the jump, 13; and falling, the splash, 23, from the first frame
+// its feet are under a water's surface, every other frame (the sound's mark
+// is cleared by the next frame's fall) while they are within 32 of it.
+TEST(RaceRunner, StepsJumpsAndSplashesAreHeard) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartGame();
+        ASSERT_TRUE(GetSoundEffectBank()->LoadEffects());
+        const auto heard = [] {
+            std::vector<int> out;
+            for (const hmtest::PlayedEffect& e : hmtest::SoundEffectsPlayed()) out.push_back(e.index);
+            platform::headless::ClearPlayedSounds();
+            return out;
+        };
+        const Record water = hm::tools::StageBox(10, {-200, 0, kFront}, 3000, kBack);
+        for (const bool wet : {false, true}) {
+            SCOPED_TRACE(wet ? "in water" : "on a floor");
+            LoadCourse(Course(wet ? std::vector<Record>{water} : std::vector<Record>{}));
+            Runner runner(500);
+            heard();
+            runner.Frame(R | DASH);
+            EXPECT_EQ(heard(), std::vector<int>{wet ? 22 : 17});
+            runner.Frame(R);
+            EXPECT_EQ(heard(), std::vector<int>{});
+        }
+        LoadCourse(Course({}));
+        Runner jumper(500);
+        heard();
+        for (int f = 0; f < 3; ++f) jumper.Frame(C);
+        EXPECT_EQ(heard(), std::vector<int>{13});
+
+        // Off an edge into a pool whose surface lies 100 down.
+        LoadCourse({hm::tools::StageBox(2, {-200, 0, kFront}, 520, kBack),
+                    hm::tools::StageBox(10, {520, 100, kFront}, 3000, kBack),
+                    hm::tools::StageBox(2, {520, 300, kFront}, 3000, kBack)});
+        Runner faller(510);
+        for (int f = 0; f < 20 && faller.S().action != 9; ++f) faller.Frame(R);
+        ASSERT_EQ(faller.S().action, 9);
+        heard();
+        std::vector<bool> splashed;  // a frame under the surface, up to 32
+        for (int f = 0; f < 100 && faller.S().action == 9; ++f) {
+            const float y = faller.S().y;
+            faller.Frame(0);
+            bool splash = false;
+            for (const int sound : heard()) splash = splash || sound == 23;
+            if (y >= 100.0f && y <= 132.0f)
+                splashed.push_back(splash);
+            else
+                EXPECT_FALSE(splash) << y;
+        }
+        ASSERT_GE(splashed.size(), 2u);
+        for (std::size_t k = 0; k < splashed.size(); ++k) EXPECT_EQ(splashed[k], k % 2 == 0) << k;
+    });
 }
 
 }  // namespace

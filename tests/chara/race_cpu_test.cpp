@@ -149,6 +149,13 @@ TEST(RaceCourseQueries, ZonesMarkersAndJumpHints) {
         std::unique_ptr<RaceCPUZone[]> list;
         EXPECT_EQ(set->CollectTargets(&list, 3, 0), 0);
         EXPECT_EQ(list, nullptr);
+        // A marker exactly 1000 down is passed over in the air too.
+        LoadCourse({
+            hm::tools::CourseSection({0, 1000, 0}, 100, 50, 7, 0),
+            hm::tools::CourseSection({0, 0, 0}, 100, 50, 3, 0),
+        });
+        EXPECT_EQ(set->FindSection(Query(50, 0, 25, 3000)), 0);
+        EXPECT_EQ(set->FindSection(Query(50, 0, 25, 3000, true)), 1);
         set->Destroy();
         EXPECT_EQ(set->FindSection(Query(50, 0, 25, 3000)), -1);
         EXPECT_EQ(set->JumpHint(Query(50, 0, 25, 2000), 0), -1);
@@ -295,6 +302,10 @@ TEST(RaceCPUHooks, ChoicesAsATable) {
              c.targetZ = 1.9f;
          },
          0x002, -1, true},
+        {"in a no-dash zone it walks to a target 2.5 ahead", [](Racers&, RaceCPU& c) { c.targetX = 2.5f; }, 0x008, -1,
+         true},
+        {"and to one 2.5 behind", [](Racers&, RaceCPU& c) { c.targetX = -2.5f; }, 0x004, -1, true},
+        {"but not to one 2 ahead", [](Racers&, RaceCPU& c) { c.targetX = 2.0f; }, 0, -1, true},
         {"in a no-dash zone a dash brakes against itself",
          [](Racers& r, RaceCPU& c) {
              c.targetX = 100;
@@ -314,6 +325,20 @@ TEST(RaceCPUHooks, ChoicesAsATable) {
              r.me().action = 3;
          },
          0x001, -1},
+        {"dashing 1.5 off the target's depth steers",
+         [](Racers& r, RaceCPU& c) {
+             c.targetX = -10;
+             c.targetZ = 1.5f;
+             r.me().action = 3;
+         },
+         0x002, -1},
+        {"dashing 1 off it turns round only",
+         [](Racers& r, RaceCPU& c) {
+             c.targetX = -10;
+             c.targetZ = 1.0f;
+             r.me().action = 3;
+         },
+         0x004, -1},
         {"jumping toward the target", [](Racers& r, RaceCPU& c) {
              c.targetX = 10;
              r.me().action = 6;
@@ -530,38 +555,111 @@ TEST(RaceCourseQueries, AJumpHintsChanceIsOneRollPerHint) {
     });
 }
 
-// The melee's reach facing left, in the frames its one-in-eight roll acts:
-// B from x - 68 (not included) to x + 2 at a depth 9 to 27 shallower, A from
-// x - 80 (not included) to x - 40; more than 14 shallower it steps up.
-TEST(RaceCPUHooks, TheMeleeReachFacingLeft) {
+// The seed of the first frame whose hook rolls (rand() % 8) come out as
+// asked: the first 0, the second (when asked for) not.
+unsigned SeedRolling(bool secondToo) {
+    for (unsigned seed = 1;; ++seed) {
+        hm::srand(seed);
+        const int first = hm::rand() % 8;
+        const int second = hm::rand() % 8;
+        if (first == 0 && (!secondToo || second != 0)) return seed;
+    }
+}
+
+// A dashing racer's hook against a racer placed (dx, dy, dz) from it, in
+// the frame its rolls act.
+std::uint16_t AskAt(float dx, float dz, bool facingRight, bool holding, float dy = 0) {
+    Racers r;
+    RaceCPU cpu;
+    r.me().action = 3;
+    r.me().facingRight = facingRight ? 1 : 0;
+    r.players[1].state = r.me();
+    r.players[1].state.x = dx;
+    r.players[1].state.y = dy;
+    r.players[1].state.z = dz;
+    if (holding) {
+        FieldObject* stick = new FieldObject();
+        stick->swingBox[0] = -40;
+        stick->swingBox[2] = -5;
+        r.players[0].SetCarried(stick);
+    }
+    hm::srand(SeedRolling(holding));
+    std::int32_t action = -1;
+    return holding ? cpu.UseHeldItem(&action, &r.players[0], r.players) : cpu.Melee(&action, &r.players[0], r.players);
+}
+
+// The melee's reach, in the frames its one-in-eight roll acts: B up to (not
+// including) 68 ahead and from 2 behind at a depth 9 to 27 shallower, A
+// from 40 up to (not including) 80 ahead; no blow more than 36 shallower or
+// 35 deeper, below it or more than 56 above; more than 14 shallower it
+// steps up, more than 13 deeper down.
+TEST(RaceCPUHooks, TheMeleeReachBothWays) {
+    struct Case {
+        float dx, dz;
+        std::uint16_t word;
+        float dy = 0;
+    };
+    // (A racer at or behind its x is no target at all.)
+    const Case cases[] = {
+        {67, -20, 0x021},   {68, -20, 0x011},  {1, -20, 0x021},   {79, 0, 0x010},    {80, 0, 0},
+        {40, 0, 0x010},     {39, 0, 0},        {30, -27, 0x021},  {30, -27.5f, 0},   {30, -9, 0x020},
+        {30, -8.5f, 0},     {60, 35, 0x012},   {60, 35.5f, 0},    {60, -36, 0x011},  {60, -36.5f, 0},
+        {70, -14, 0x010},   {70, -14.5f, 0x011}, {70, 13, 0x010}, {70, 13.5f, 0x012},
+        {70, 0, 0, 0.5f},   {70, 0, 0x010, -56}, {70, 0, 0, -56.5f},
+    };
+    hmtest::RunInChild([&] {
+        LoadCourse({});
+        for (const bool right : {true, false}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << (right ? "right " : "left ") << c.dx << " " << c.dz);
+                EXPECT_EQ(AskAt(right ? c.dx : -c.dx, c.dz, right, false, c.dy), c.word);
+            }
+        }
+    });
+}
+
+// The swing of a held object reaches from its far edge behind the racer (5
+// ahead for the stick, whose reach runs 5 to 40 ahead) up to (not
+// including) 76 past its near edge (116 ahead), at a depth from 27
+// shallower to 26 deeper, stepping in depth as the melee does.
+TEST(RaceCPUHooks, TheSwingReachBothWays) {
     struct Case {
         float dx, dz;
         std::uint16_t word;
     };
-    // (A racer at or behind its x is no target at all.)
-    const Case cases[] = {{-67, -20, 0x021}, {-68, -20, 0x011}, {-1, -20, 0x021},
-                          {-79, 0, 0x010},   {-80, 0, 0},       {-40, 0, 0x010}, {-39, 0, 0}};
+    const Case cases[] = {
+        {5, 0, 0x020},      {4.5f, 0, 0},       {115, 0, 0x020}, {116, 0, 0},
+        {60, -27, 0x021},   {60, -27.5f, 0},    {60, 26, 0x022}, {60, 26.5f, 0},
+    };
     hmtest::RunInChild([&] {
         LoadCourse({});
-        unsigned seed = 1;
-        for (;; ++seed) {
-            hm::srand(seed);
-            if (hm::rand() % 8 == 0) break;
-        }
-        for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.dx << " " << c.dz);
-            Racers r;
-            RaceCPU cpu;
-            r.me().action = 3;
-            r.me().facingRight = 0;
-            r.players[1].state = r.me();
-            r.players[1].state.x = c.dx;
-            r.players[1].state.z = c.dz;
-            hm::srand(seed);
-            std::int32_t action = -1;
-            EXPECT_EQ(cpu.Melee(&action, &r.players[0], r.players), c.word);
+        for (const bool right : {true, false}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << (right ? "right " : "left ") << c.dx << " " << c.dz);
+                EXPECT_EQ(AskAt(right ? c.dx : -c.dx, c.dz, right, true), c.word);
+            }
         }
     });
+}
+
+// Down, the computer racer mashes A one frame in two after a frame without
+// buttons, pushes toward its target and now and then in depth.
+TEST(RaceCPUHooks, StrugglingMashesAOneFrameInTwo) {
+    hm::srand(6);
+    Racers r;
+    r.me().action = 33;
+    RaceCPU cpu;
+    cpu.targetX = 100;
+    int presses = 0;
+    constexpr int kFrames = 20000;
+    for (int f = 0; f < kFrames; ++f) {
+        r.players[0].PushInput(0, -1);
+        std::int32_t action = -1;
+        const std::uint16_t word = cpu.Struggle(&action, &r.players[0], r.players);
+        presses += (word & 0x010) != 0;
+        EXPECT_EQ(word & 0x00C, 0x008) << "toward the target";
+    }
+    EXPECT_NEAR(static_cast<double>(presses) / kFrames, 0.5, 0.02);
 }
 
 // A dashing racer with another racer just ahead swings at it about one frame

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "chara/chara_open.h"
 #include "chara/race_variants.h"
+#include "foundation/graphics_device.h"
+#include "platform/d3d/draw_record.h"
+#include "tests/frontend/title_fixture.h"
 #include "match/effect_manager.h"
 #include "match/player_manager.h"
 #include "platform/core/crt.h"
@@ -263,6 +267,66 @@ TEST(RaceVariants, ASpriteWithoutItsSheetIsReportedAndNotDrawn) {
             EXPECT_FALSE(sprite.PreDraw(&record, Camera{0, 0}));
             EXPECT_FALSE(sprite.DrawShadow(&record, Camera{0, 0}));
             EXPECT_EQ(hmtest::BoxTexts(), (std::vector<std::string>{"NULLポインタ", "NULLポインタ"}));
+        }
+    });
+}
+
+// The sprite is drawn from its runner's sheet the way it faces, its pose's
+// 40 x 40 cell of the row at 880, and its shadow the same cell squashed to
+// 0.7 across and 0.2 down, black, the less opaque the higher the sprite
+// flies over the course (180 less its height, never below 0), lifted 32
+// over water.
+TEST(RaceVariants, TheSpriteAndItsShadowAreDrawnByItsHeight) {
+    const struct {
+        const char* name;
+        float floor;  // the runner stands on it
+        bool water;
+        int alpha;    // of the shadow
+    } cases[] = {
+        {"over the course's floor", 0, false, 160},
+        {"100 higher", -100, false, 60},
+        {"over water", -100, true, 60},
+        {"170 higher", -170, false, 0},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        titletest::StartTitle();
+        float dryTop = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::vector<Record> course = {hm::tools::StageBox(2, {-200, c.floor, kFront}, 3000, kBack)};
+            if (c.water) course.push_back(hm::tools::StageBox(10, {-200, c.floor, kFront}, 3000, kBack));
+            LoadCourse(course);
+            PlayerRecord record;
+            StandAt(record, 500, true);
+            record.state.y = c.floor;
+            record.leftSheets = std::make_unique<SpriteSheet[]>(2);
+            record.rightSheets = std::make_unique<SpriteSheet[]>(2);
+            ASSERT_TRUE(CharaOpen().GetTex(19, 0, &record.leftSheets[0], &record.rightSheets[0], false));
+            RaceCharaHovastri sprite;
+            sprite.AfterAction(&record);
+            IDirect3DDevice9* device = GetGraphicsDevice()->device;
+            ASSERT_TRUE(SUCCEEDED(device->BeginScene()));
+            EXPECT_FALSE(sprite.DrawShadow(&record, Camera{0, 0}));
+            EXPECT_FALSE(sprite.PreDraw(&record, Camera{0, 0}));
+            device->EndScene();
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+            const platform::headless::DrawnFrame frame = platform::headless::LastDrawnFrame();
+            const auto draws = frame.Of("hovastri00r.bmp");
+            ASSERT_EQ(draws.size(), 2u);
+            const platform::headless::Draw& shadow = *draws[0];
+            const platform::headless::Draw& body = *draws[1];
+            EXPECT_EQ(body.Source(), (platform::headless::TexelRect{0, 880, 40, 40}));
+            EXPECT_EQ(shadow.Source(), body.Source());
+            EXPECT_EQ(body.Colour(), 0xFFFFFFFFu);
+            EXPECT_EQ(shadow.Colour() & 0xFFFFFFu, 0u) << "black";
+            EXPECT_EQ(shadow.Alpha(), c.alpha);
+            EXPECT_NEAR(shadow.Width(), 28.0f, 0.01f);
+            EXPECT_NEAR(shadow.Height(), 8.0f, 0.01f);
+            if (c.floor == -100 && !c.water) dryTop = shadow.Top();
+            if (c.water) {
+                EXPECT_NEAR(shadow.Top(), dryTop - 32, 0.01f);
+            }
         }
     });
 }

@@ -228,12 +228,20 @@ TEST(Belastu, TheCircleSweepsFiveBoxesAFrameAroundHerThenLaunches) {
             }
         }
         EXPECT_EQ(frames[14].sounds, (std::vector<int>{47, 4}));
-        // The blade, frames 14 to 37, at the height -20.
-        for (int f : {13, 14, 37, 38}) {
-            int blades = 0;
-            for (const hmtest::TimelineEffect& e : frames[f].effects)
-                if (e.ownSheet && e.anim == 0 && e.y == -20.0f) ++blades;
-            EXPECT_EQ(blades, f >= 14 && f <= 37 ? 1 : 0) << f;
+        // The blade, frames 14 to 37, at the height -20: a long faint scythe
+        // tilted back in depth, sweeping 20 degrees a frame from -160.
+        for (int f = 13; f <= 38; ++f) {
+            SCOPED_TRACE(f);
+            const hmtest::TimelinePlayer& p = frames[f].player[0];
+            std::vector<hmtest::EffectRow> blade;
+            if (f >= 14 && f <= 37)
+                blade.push_back(
+                    {.anim = 0, .x = p.x, .y = -20, .z = p.z,
+                     .look = hmtest::EffectLook{.life = 3, .fadeStart = 1, .colour = 0x54FFFFFF, .flip = right,
+                                                .scaleX = 4.375f, .scaleY = 1.00625f,
+                                                .angle = -2.7925243f + rostertest::Radians(20.0f * static_cast<float>(right ? f - 10 : 10 - f)),
+                                                .tilt = -1.3447f, .pivotX = 64, .pivotY = 64, .order = 1}});
+            EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(frames[f], 0), blade));
         }
         EXPECT_EQ(frames[63].player[0].action, 60);
         EXPECT_EQ(frames[64].player[0].action, 0);
@@ -250,6 +258,25 @@ std::vector<hmtest::TimelineEffect> Wakes(const TimelineFrame& frame) {
     for (const hmtest::TimelineEffect& e : frame.effects)
         if (e.ownSheet && e.anim == 2) out.push_back(e);
     return out;
+}
+
+// The board's wake for belastu at p from the point (x, y, z): a streak
+// reaching 42 ahead of the point, stretched by the board's `speed`, of the
+// alpha given; its height jittered by 0.05 (r(10) - r(10)), read back from
+// the wake `made` shows, and narrowing 0.0666 a frame for `shrink` frames.
+// The jitter is kept in `jitters`.
+hmtest::EffectRow Wake(const TimelinePlayer& p, float x, float y, float z, float speed, int alpha, int shrink,
+                       const hmtest::TimelineEffect& made, std::set<int>* jitters = nullptr) {
+    const bool right = p.facingRight != 0;
+    const float narrowed = 0.0666f * static_cast<float>(shrink);
+    const int jitter = rostertest::DrawShown(made.look.scaleY - 1.0f + narrowed, -0.45f, 0.05f, 19) - 9;
+    EXPECT_GE(jitter, -9) << "no two draws give the wake's height";
+    if (jitters) jitters->insert(jitter);
+    return {.anim = 2, .x = x + rostertest::Dir(right) * 42.0f, .y = y, .z = z,
+            .look = hmtest::EffectLook{.life = 1, .fadeStart = 1, .colour = rostertest::WhiteWithAlpha(alpha),
+                                       .flip = right, .scaleX = std::fabs(speed) * 0.04f + 1.0f,
+                                       .scaleY = 1.0f + 0.05f * static_cast<float>(jitter) - narrowed,
+                                       .offsetX = -rostertest::Dir(right) * 42.0f}};
 }
 
 // A board left behind at (300, y, 233), fully shown, coasting at `speed`.
@@ -331,6 +358,7 @@ TEST(Belastu, TheRideGathersSpeedWithoutLimitAndStrikesHarderAtSpeed) {
         float vx = fight.Last().player[0].Speed(0);
         float slowDamage = 0;
         bool sawFast = false;
+        std::set<int> jitters;
         for (int k = 1; k <= 30; ++k) {
             SCOPED_TRACE(k);
             const TimelineFrame& at = fight.Step(0);
@@ -353,8 +381,16 @@ TEST(Belastu, TheRideGathersSpeedWithoutLimitAndStrikesHarderAtSpeed) {
             }
             EXPECT_EQ(Belastu(fight).boardVisible, 0);
             EXPECT_FLOAT_EQ(Belastu(fight).boardSpeed, at.player[0].Speed(0));
+            // Her wake at full strength, from just above her feet.
+            const TimelinePlayer& p = at.player[0];
+            const std::vector<hmtest::TimelineEffect> wake = Wakes(at);
+            ASSERT_EQ(wake.size(), 1u);
+            EXPECT_TRUE(hmtest::EffectIs(wake[0], Wake(p, p.x, p.y - 6.0f, p.z, p.Speed(0), 255, 0, wake[0], &jitters)));
         }
         EXPECT_TRUE(sawFast);
+        // Its height jitters both ways.
+        EXPECT_LT(*jitters.begin(), -3);
+        EXPECT_GT(*jitters.rbegin(), 3);
     });
 }
 
@@ -429,8 +465,6 @@ TEST(Belastu, APressAtSpeedHopsOffAndTheBoardShootsOn) {
         float speed = rideSpeed + 3.375f;
         for (int k = 1; k <= 4; ++k) {
             SCOPED_TRACE(k);
-            const unsigned seed = 500u + static_cast<unsigned>(k);
-            hm::srand(seed);
             const TimelineFrame& at = fight.Step(0);
             ASSERT_EQ(at.player[0].action, 21);
             speed *= 0.95f;
@@ -439,12 +473,9 @@ TEST(Belastu, APressAtSpeedHopsOffAndTheBoardShootsOn) {
             EXPECT_EQ(Belastu(fight).boardCounter, k);
             const std::vector<hmtest::TimelineEffect> wake = Wakes(at);
             ASSERT_EQ(wake.size(), 1u);
-            EXPECT_EQ(wake[0].look.colour, static_cast<std::uint32_t>(17 * (15 - k)) << 24 | 0xFFFFFFu);
-            hm::srand(seed);
-            const int r1 = hm::rand() % 10;
-            const int r2 = hm::rand() % 10;
-            EXPECT_NEAR(wake[0].look.scaleY, 1.0f + 0.05f * static_cast<float>(r1 - r2) - 0.0666f * k, 1e-5);
-            EXPECT_NEAR(wake[0].look.scaleX, std::fabs(speed) * 0.04f + 1.0f, 1e-4);
+            const KakutouCharaBelastu& board = Belastu(fight);
+            EXPECT_TRUE(hmtest::EffectIs(wake[0], Wake(at.player[0], board.boardX, board.boardY - 11.0f, board.boardZ,
+                                                        speed, 17 * (15 - k), k, wake[0])));
         }
         const TimelineFrame& falls = fight.Step(0);
         EXPECT_EQ(falls.player[0].action, 9);
@@ -487,9 +518,10 @@ TEST(Belastu, ABoardLeftBehindCoastsSlowsAndFades) {
             const std::vector<hmtest::TimelineEffect> wake = Wakes(at);
             ASSERT_EQ(wake.size(), 1u);
             const int frames = at.player[0].actionFrames;
-            EXPECT_EQ(wake[0].look.colour >> 24, static_cast<std::uint32_t>(std::max(0, 17 * (15 - frames))));
             speed *= 0.95f;
             x += speed;
+            EXPECT_TRUE(hmtest::EffectIs(wake[0], Wake(at.player[0], b.boardX, b.boardY - 11.0f, b.boardZ, b.boardSpeed,
+                                                        std::max(0, 17 * (15 - frames)), frames, wake[0])));
             EXPECT_EQ(b.boardCell, kCoast[k].cell);
             EXPECT_EQ(b.boardAlpha, kCoast[k].alpha);
             EXPECT_EQ(b.boardVisible != 0, kCoast[k].visible);

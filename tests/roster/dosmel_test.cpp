@@ -363,6 +363,61 @@ const PictureCase kPictureCases[] = {
     {309, {}, true}, {310, {0, 1}, true}, {325, {0, 1}, true}, {326, {}, true},
 };
 
+// One layer of a gap: alpha-blended white from her own sheet, flipped by
+// her facing, silent, pivot (62, 62), one frame long with no fade in it
+// unless the row says otherwise.
+hmtest::EffectRow GapLayer(int anim, const float* at, float dy, float dz, bool right) {
+    return {.anim = anim, .x = at[0], .y = at[1] + dy, .z = at[2] + dz,
+            .look = hmtest::EffectLook{.life = 1, .fadeStart = 2, .blendMode = BLEND_ALPHA, .flip = right,
+                                       .pivotX = 62, .pivotY = 62}};
+}
+
+// A layer closing: full size, `life` frames, fading after them, narrowing
+// by `shrink` a frame.
+void Closing(hmtest::EffectRow& row, int life, float shrink) {
+    row.look->life = life;
+    row.look->fadeStart = life + 1;
+    row.look->growX = -shrink;
+}
+
+// The gap's pictures on a frame that begins with the gap timer at t, for
+// dosmel facing `right` with her frame counter at f: the entry lying flat
+// on the floor (turned a quarter and tilted back) opening from 350 to 334
+// and closing at 333; the exit standing upright, turned the other way, its
+// back and front layers opening from 40 to 36, open to 26, closing at 25.
+std::vector<hmtest::EffectRow> GapPictures(const KakutouCharaDosmel& d, int t, bool right, int f) {
+    const float turn = right ? 1.5707963f : -1.5707963f;
+    if (t >= 333) {
+        hmtest::EffectRow back = GapLayer(0, d.entryGap, 0, -1, right);
+        back.look->angle = turn;
+        back.look->tilt = -std::atan2(1.0f, 0.23f);
+        if (t >= 334) {
+            back.look->fadeStart = 1;
+            back.look->scaleX = std::min(0.05f + (t <= 346 ? 0.15f * static_cast<float>(350 - t) : 0.0f), 1.0f);
+            back.look->scaleY = std::min(0.1f + 0.15f * static_cast<float>(348 - t), 1.0f);
+        } else {
+            Closing(back, 10, 0.1f);
+        }
+        return {back};
+    }
+    if (t > 40 || t < 25) return {};
+    hmtest::EffectRow back = GapLayer(0, d.exitGap, 0, -1, right);
+    hmtest::EffectRow front = GapLayer(1, d.exitGap, -2, 1, right);
+    back.look->angle = front.look->angle = -turn;
+    front.look->offsetX = right ? 31.0f : -31.0f;
+    front.look->pivotX = 31;
+    if (t >= 36) {
+        const float across = 0.05f + 0.2f * static_cast<float>(40 - t);
+        back.look->scaleX = std::min(across, 1.0f);
+        front.look->scaleX = across;
+        front.look->scaleY = std::min(0.1f + 0.15f * static_cast<float>(f), 1.0f);
+    } else if (t == 25) {
+        Closing(back, 20, 0.05f);
+        Closing(front, 20, 0.05f);
+    }
+    return {back, front};
+}
+
 TEST(KakutouCharaDosmel, TheGapPicturesComeFromHerOwnSheetAtTheEntryAndTheExit) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -375,20 +430,17 @@ TEST(KakutouCharaDosmel, TheGapPicturesComeFromHerOwnSheetAtTheEntryAndTheExit) 
         for (const PictureCase& c : kPictureCases) {
             SCOPED_TRACE(c.k);
             std::vector<int> anims;
-            for (const hmtest::TimelineEffect& e : gap[c.k].effects) {
-                if (!e.ownSheet) continue;
-                anims.push_back(e.anim);
-                const float* at = c.atExit ? b.self->exitGap : b.self->entryGap;
-                EXPECT_FLOAT_EQ(e.x, at[0]);
-                EXPECT_FLOAT_EQ(e.y, e.anim == 0 ? at[1] : at[1] - 2.0f);
-                EXPECT_FLOAT_EQ(e.z, e.anim == 0 ? at[2] - 1.0f : at[2] + 1.0f);
-                // The entry lies flat on the floor: turned a quarter and tilted
-                // back; the exit stands upright, turned the other way.
-                EXPECT_NEAR(e.look.angle, c.atExit ? -1.5707963f : 1.5707963f, 1e-6);
-                EXPECT_NEAR(e.look.tilt, c.atExit ? 0.0f : -std::atan2(1.0f, 0.23f), 1e-6);
-            }
+            for (const hmtest::TimelineEffect& e : hmtest::OwnSheetEffects(gap[c.k])) anims.push_back(e.anim);
             std::sort(anims.begin(), anims.end());
             EXPECT_EQ(anims, c.anims);
+        }
+        // Every frame's layers whole (no third player has left, so the
+        // timer runs down one a frame from 350).
+        for (int k = 0; k <= 326; ++k) {
+            SCOPED_TRACE(k);
+            const hmtest::TimelinePlayer& p = gap[k].player[0];
+            EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(gap[k]),
+                                           GapPictures(*b.self, 350 - k, p.facingRight != 0, p.actionFrames)));
         }
     });
 }
@@ -466,16 +518,27 @@ TEST(KakutouCharaDosmel, TheGapThrowSendsTheObjectIntoTheGapAndBlocksItselfWhile
             EXPECT_EQ(t.player[0].action, 56);
             EXPECT_EQ(Has(t.sounds, kSoundGap), f == 1);
             EXPECT_EQ(Has(t.sounds, kSoundSwing), f == n + 7);
-            int layers = 0;
-            for (const hmtest::TimelineEffect& e : t.effects) {
-                if (!e.ownSheet) continue;
-                ++layers;
-                // The gap opens 50 ahead of her and 50 up.
-                EXPECT_FLOAT_EQ(e.x, t.player[0].x + 50.0f);
-                EXPECT_FLOAT_EQ(e.y, t.player[0].y - 50.0f);
-                EXPECT_FLOAT_EQ(e.z, t.player[0].z + (e.anim == 0 ? -1.0f : 1.0f));
+            // The gap opens 50 ahead of her and 50 up, its front layer
+            // pinned at its corner; unturned, it opens to frame 16 and
+            // closes on frame 17.
+            std::vector<hmtest::EffectRow> layers;
+            if (f <= 17) {
+                const hmtest::TimelinePlayer& p = t.player[0];
+                const float at[3] = {p.x + 50.0f, p.y - 50.0f, p.z};
+                hmtest::EffectRow back = GapLayer(0, at, 0, -1, true), front = GapLayer(1, at, 0, 1, true);
+                front.look->offsetX = 31;
+                front.look->pivotX = front.look->pivotY = 0;
+                for (hmtest::EffectRow* row : {&back, &front}) {
+                    if (f == 17) {
+                        Closing(*row, 10, 0.1f);
+                        continue;
+                    }
+                    row->look->scaleY = std::min(0.1f + 0.15f * static_cast<float>(f), 1.0f);
+                    row->look->scaleX = std::min(0.05f + (f >= 4 ? 0.1f * static_cast<float>(f - 3) : 0.0f), 1.0f);
+                }
+                layers = {back, front};
             }
-            EXPECT_EQ(layers, f <= 17 ? 2 : 0);
+            EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(t), layers));
             if (f == n + 7) {
                 EXPECT_EQ(own.carried, nullptr);
                 thrown = GetFieldObjectList()->head.next;

@@ -198,9 +198,13 @@ TEST(KakutouCharaFalmir, AFullChargeShowsItsMarkOnceAndFiresTheBoltTwoFramesAfte
                 EXPECT_EQ(frames[f].sounds, mark ? std::vector<int>{44} : std::vector<int>{});
                 ASSERT_EQ(frames[f].effects.size(), mark ? 1u : 0u);
                 if (!mark) continue;
+                // The charge mark growing from nothing behind her.
                 const hmtest::TimelinePlayer& p = frames[f].player[0];
-                EXPECT_EQ(frames[f].effects[0],
-                          (hmtest::TimelineEffect{-1, true, 0, 3, p.x - 10 * ahead, p.y - 53, p.z + 3}));
+                EXPECT_TRUE(hmtest::EffectIs(
+                    frames[f].effects[0],
+                    {.anim = 3, .x = p.x - 10 * ahead, .y = p.y - 53, .z = p.z + 3,
+                     .look = hmtest::EffectLook{.life = 25, .fadeStart = 10, .flip = c.facingRight, .scaleX = 0,
+                                                .scaleY = 0, .growX = 0.02f, .growY = 0.02f}}));
             }
             const hmtest::TimelinePlayer& released = frames.back().player[0];
             EXPECT_EQ(released.actionFrames, 0);
@@ -226,7 +230,12 @@ TEST(KakutouCharaFalmir, AFullChargeShowsItsMarkOnceAndFiresTheBoltTwoFramesAfte
                 EXPECT_FLOAT_EQ(bolt.z, p.z);
                 EXPECT_EQ(frame.sounds, std::vector<int>{3});
                 ASSERT_EQ(frame.effects.size(), 1u);
-                EXPECT_EQ(frame.effects[0], (hmtest::TimelineEffect{-1, true, 0, 3, p.x + 21 * ahead, p.y - 52, p.z + 17}));
+                // The muzzle's flash growing from nothing, taller than wide.
+                EXPECT_TRUE(hmtest::EffectIs(
+                    frame.effects[0],
+                    {.anim = 3, .x = p.x + 21 * ahead, .y = p.y - 52, .z = p.z + 17,
+                     .look = hmtest::EffectLook{.life = 30, .fadeStart = 10, .flip = c.facingRight, .scaleX = 0,
+                                                .scaleY = 0, .growX = 0.018f, .growY = 0.05f}}));
             }
             EXPECT_EQ(BoltsOf(0), 1);
         }
@@ -311,24 +320,36 @@ TEST(KakutouCharaFalmir, ThePhantomIsSteeredLikeAJump) {
         KakutouCharaFalmir& f = b.falmir();
         const int n = b.TakeOffFrames();
         b.fight.Step(kB);
-        float drift = 0, x = 300;
+        // From a standing start it rises 4.2 a step for five steps, 3.78 on
+        // the sixth, then 0.22 less a step; with right held it drifts 0.13 a
+        // step faster (at most 1.35) once it rises slower than 2.
+        float drift = 0, x = 300, y = 0, vy = -4.2f;
+        int steps = 0;
         bool flew = false;
-        for (int frame = 1; frame < 40; ++frame) {
+        for (int frame = 1; frame < 60; ++frame) {
             SCOPED_TRACE(frame);
             b.fight.Step(kB | kRight);
             if (frame + 1 <= n) {
                 EXPECT_FLOAT_EQ(f.anchorX, 300.0f) << "not before it takes off";
                 continue;
             }
-            if (f.anchorY == 0.0f) break;  // landed: no steering that step
-            std::int16_t history[kInputHistory];
-            b.own().GetInputHistory(history);
-            drift = f.AirControl(history, drift, f.ScratchFloat(12), f.ScratchFloat(13), 0);
+            ++steps;
+            vy = steps <= 5 ? -4.2f : steps == 6 ? -3.78f : vy + 0.22f;
+            y += vy;
+            if (y > 0.0f) {
+                // Down: it stays where it landed, steered no more.
+                EXPECT_FLOAT_EQ(f.anchorY, 0.0f);
+                EXPECT_NEAR(f.anchorX, x, 1e-3);
+                break;
+            }
+            if (vy > -2.0f) drift = std::min(drift + 0.13f, 1.35f);
             x += drift;
+            EXPECT_NEAR(f.anchorY, y, 1e-3);
             EXPECT_NEAR(f.anchorX, x, 1e-3);
             flew = true;
         }
         EXPECT_TRUE(flew);
+        EXPECT_FLOAT_EQ(drift, 1.35f) << "steered to its fastest";
         EXPECT_GT(f.anchorX, 300.0f);
         EXPECT_FLOAT_EQ(b.own().state.x, 300.0f) << "she stays";
     });

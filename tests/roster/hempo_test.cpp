@@ -161,6 +161,14 @@ TEST(Hempo, TheIceFieldGathersLeapsBackLandsAndStands) {
         EXPECT_FLOAT_EQ(leap.player[0].ScratchFloat(14), 233.0f);
         EXPECT_EQ(OwnEffects(leap, 0), 1);
         EXPECT_EQ(OwnEffects(leap, 1), 8);
+        // The flash stands on the floor at the spot 126 ahead, growing to 0.8.
+        EXPECT_TRUE(hmtest::EffectsAre(
+            hmtest::OwnSheetEffects(leap, 0),
+            {{.anim = 0, .x = 426, .y = -14, .z = 248,
+              .look = hmtest::EffectLook{.life = 40, .fadeStart = 10, .colour = 0xC0FFFFFF, .fadeOutGrey = 192,
+                                         .drawFlags = DRAW_CENTER_X | DRAW_BOTTOM, .flip = 1, .scaleX = 0.1f,
+                                         .scaleY = 0.1f, .growX = 0.15f, .growY = 0.15f, .capX = 0.8f, .capY = 0.8f,
+                                         .offsetY = 46}}}));
         EXPECT_EQ(leap.sounds, (std::vector<int>{50}));
         // The leap: backwards through the air, landing, 13 frames, stand.
         int landed = -1;
@@ -177,37 +185,67 @@ TEST(Hempo, TheIceFieldGathersLeapsBackLandsAndStands) {
     });
 }
 
-// The sparkles of one frame, as her draws place them: a1 first, then per
-// sparkle a2 and the draws that follow it (the gathering: the angle; the
-// leap: its fall from frame 4, its life, the angle, the spin).
-struct Sparkle {
-    float x, y, z;
-};
-
-std::vector<Sparkle> SparklesFromDraws(unsigned seed, bool gathering, int f, float x, float y, float z, float d,
-                                       bool right) {
-    constexpr float kRad = 3.14159265358979f / 180.0f;
-    hm::srand(seed);
-    int a1 = hm::rand() % 360;
-    std::vector<Sparkle> out;
+// The sparkles of one frame of the ice field on frame f, about the point
+// (x, y, z) (her place while gathering, the spot as she leaps): each one
+// the rule can make.  Their angles are read back from where they stand:
+// a1, the first one's (each next one 45 degrees on), and each one's own
+// a2, whole degrees; the rest of their draws from their looks (the turn,
+// and for the leap the fall from frame 4, the life and the spin).
+std::vector<hmtest::EffectRow> Sparkles(const std::vector<hmtest::TimelineEffect>& made, bool gathering, int f,
+                                        float x, float y, float z, float d, bool right) {
+    using rostertest::DrawShown;
+    using rostertest::Radians;
     const float r = 3.0f * static_cast<float>(gathering ? f : 20 - f);
-    for (int k = 0; k < 8; ++k, a1 += 45) {
-        const int a2 = hm::rand() % 360;
-        if (!gathering) {
-            if (f >= 4) hm::rand();
-            hm::rand();
+    const auto place = [&](int a1, int a2) {
+        const float across = r * std::sin(Radians(static_cast<float>(a1))) + 24.0f * std::sin(Radians(static_cast<float>(a2))) + d;
+        const float spread = r * std::cos(Radians(static_cast<float>(a1))) +
+                             (gathering ? 92.0f : 128.0f) * std::cos(Radians(static_cast<float>(a2)));
+        return hmtest::EffectRow{
+            .anim = 1, .x = x + rostertest::Dir(right) * across,
+            .y = gathering ? y - 18.0f : -(16.0f + 4.5f * static_cast<float>(f) + 32.0f * std::sin(Radians(static_cast<float>(a2)))),
+            .z = gathering ? z + 0.26f * spread + 12.0f : z + 0.26f * spread};
+    };
+    const auto near = [](const hmtest::TimelineEffect& e, const hmtest::EffectRow& at) {
+        return std::fabs(e.x - at.x) < 0.02f && std::fabs(e.y - at.y) < 0.02f && std::fabs(e.z - at.z) < 0.02f;
+    };
+    // The angles that put all eight where they stand.
+    std::vector<int> a2s;
+    int first = -1;
+    for (int a1 = 0; a1 < 360 && first < 0 && made.size() == 8; ++a1) {
+        a2s.clear();
+        for (std::size_t k = 0; k < made.size(); ++k) {
+            int found = -1;
+            for (int a2 = 0; a2 < 360 && found < 0; ++a2)
+                if (near(made[k], place(a1 + 45 * static_cast<int>(k), a2))) found = a2;
+            if (found < 0) break;
+            a2s.push_back(found);
         }
-        hm::rand();
-        if (!gathering) hm::rand();
-        const float across = r * std::sin(a1 * kRad) + 24.0f * std::sin(a2 * kRad) + d;
-        const float sx = x + (right ? across : -across);
-        const float spread = r * std::cos(a1 * kRad) + (gathering ? 92.0f : 128.0f) * std::cos(a2 * kRad);
-        if (gathering)
-            out.push_back({sx, y - 18.0f, z + 0.26f * spread + 12.0f});
-        else
-            out.push_back({sx, -(16.0f + 4.5f * static_cast<float>(f) + 32.0f * std::sin(a2 * kRad)), z + 0.26f * spread});
+        if (a2s.size() == made.size()) first = a1;
     }
-    return out;
+    EXPECT_GE(first, 0) << "no whole angles put the sparkles where they stand";
+    std::vector<hmtest::EffectRow> rows;
+    for (std::size_t k = 0; k < 8; ++k) {
+        hmtest::EffectRow row = place(first + 45 * static_cast<int>(k), k < a2s.size() ? a2s[k] : 0);
+        const hmtest::EffectLook seen = k < made.size() ? made[k].look : hmtest::EffectLook{};
+        const int turn = DrawShown(seen.angle, 0.0f, Radians(1.0f), 360);
+        EXPECT_GE(turn, 0) << "sparkle " << k << ": no whole degree turns it";
+        row.look = hmtest::EffectLook{.life = f + 16, .fadeStart = f + 8, .colour = 0x08FFFFFF, .fadeOutGrey = 8,
+                                      .flip = right, .scaleX = 0.2f, .scaleY = 0.2f,
+                                      .angle = Radians(static_cast<float>(turn)), .pivotX = 124, .pivotY = 124};
+        if (!gathering) {
+            const int lasts = DrawShown(static_cast<float>(seen.life), static_cast<float>(58 - f / 2), 1.0f, 16);
+            const int spin = DrawShown(seen.spin, Radians(-2.0f), Radians(1.0f), 5);
+            const int fall = f >= 4 ? DrawShown(seen.vy, 0.0f, 0.01f, 50) : 0;
+            for (const int draw : {lasts, spin, fall}) EXPECT_GE(draw, 0) << "sparkle " << k;
+            row.look->life = 58 + lasts - f / 2;
+            row.look->fadeStart = row.look->life - 8;
+            row.look->spin = Radians(static_cast<float>(spin - 2));
+            row.look->vy = static_cast<float>(fall) * 0.01f;
+            row.look->stopOnFloor = 1;
+        }
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 // The frost gathers within 0.26 of 92 (of 128 as it erupts) of the spot's
@@ -224,17 +262,8 @@ TEST(Hempo, TheFrostSparklesStandAroundTheSpotWhereTheirDrawsPutThem) {
             hm::srand(seed);
             const TimelineFrame& t = fight.Step(0);
             ASSERT_EQ(t.player[0].actionFrames, f);
-            const std::vector<Sparkle> want = SparklesFromDraws(seed, gathering, f, x, y, z, 126.0f, right);
-            std::vector<Sparkle> got;
-            for (const hmtest::TimelineEffect& e : t.effects)
-                if (e.ownSheet && e.anim == 1) got.push_back({e.x, e.y, e.z});
-            ASSERT_EQ(got.size(), want.size());
-            for (std::size_t k = 0; k < got.size(); ++k) {
-                SCOPED_TRACE(k);
-                EXPECT_NEAR(got[k].x, want[k].x, 1e-3);
-                EXPECT_NEAR(got[k].y, want[k].y, 1e-3);
-                EXPECT_NEAR(got[k].z, want[k].z, 1e-3);
-            }
+            const std::vector<hmtest::TimelineEffect> made = hmtest::OwnSheetEffects(t, 1);
+            EXPECT_TRUE(hmtest::EffectsAre(made, Sparkles(made, gathering, f, x, y, z, 126.0f, right)));
         };
         fight.Run(0, 9);
         sparklesOf(true, 10, 4321, 300, 0, 233);

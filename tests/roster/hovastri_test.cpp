@@ -216,26 +216,48 @@ void ExpectPoisonBoxes(const TimelineFrame& at, bool standing, std::int16_t& id)
     }
 }
 
-// The cloud spawned in the frame: the ring on the floor 7 behind her and
-// twenty particles drawn in the order of their rule from `seed`.
-void ExpectCloud(const TimelineFrame& at, unsigned seed) {
-    std::vector<hmtest::TimelineEffect> own;
-    for (const hmtest::TimelineEffect& e : at.effects)
-        if (e.ownSheet) own.push_back(e);
+// The cloud spawned in the frame: the ring on the floor 7 behind her,
+// growing to its flat limit, and twenty grey particles, each one the rule
+// can make: within 55 of the ring across and 16 in depth, rising 1.3 to
+// 4.9 a frame, drifting away from her middle up to 3.9 a frame and
+// slowing, lasting 16 to 31 frames, growing to a size 0.70 to 1.29.  Each
+// particle's draws are read back from where it stands and how it moves,
+// and its whole look must be the one those draws give.
+void ExpectCloud(const TimelineFrame& at) {
+    const std::vector<hmtest::TimelineEffect> own = hmtest::OwnSheetEffects(at);
     ASSERT_EQ(own.size(), 21u);
     const TimelinePlayer& p = at.player[0];
-    const float cx = p.x + (p.facingRight ? -7.0f : 7.0f);
-    EXPECT_EQ(own[0], (hmtest::TimelineEffect{-1, true, 0, 0, cx, p.y, p.z - 4.0f}));
-    hm::srand(seed);
+    const bool right = p.facingRight != 0;
+    const float cx = p.x + (right ? -7.0f : 7.0f);
+    EXPECT_TRUE(hmtest::EffectIs(
+        own[0], {.anim = 0, .x = cx, .y = p.y, .z = p.z - 4.0f,
+                 .look = hmtest::EffectLook{.life = 18, .fadeStart = 9, .flip = right, .lowerLayer = 1, .scaleX = 0,
+                                            .scaleY = 0, .growX = 0.36f, .growY = 0.1152f, .capX = 1.7f,
+                                            .capY = 0.544f}}));
     for (int k = 1; k <= 20; ++k) {
         SCOPED_TRACE(k);
-        const int across = hm::rand() % 110;
-        const int deep = hm::rand() % 100;
-        for (int skip = 0; skip < 5; ++skip) hm::rand();
-        EXPECT_EQ(own[k].anim, 1);
-        EXPECT_FLOAT_EQ(own[k].x, cx + 55.0f - static_cast<float>(across));
-        EXPECT_FLOAT_EQ(own[k].y, p.y - 14.0f);
-        EXPECT_FLOAT_EQ(own[k].z, p.z + 4.0f + static_cast<float>(50 - deep) * 0.32f);
+        const hmtest::TimelineEffect& e = own[k];
+        const int across = rostertest::DrawShown(e.x, cx + 55.0f, -1.0f, 110);
+        const int deep = rostertest::DrawShown(e.z, p.z + 4.0f + 50.0f * 0.32f, -0.32f, 100);
+        const int speed = rostertest::DrawShown(std::fabs(e.look.vx), 0.0f, 0.1f, 40);
+        const int rise = rostertest::DrawShown(e.look.vy, 3.7f - 5.0f, -0.1f, 37);
+        const int lasts = rostertest::DrawShown(static_cast<float>(e.look.life), 16.0f, 1.0f, 16);
+        const int size = rostertest::DrawShown(e.look.capX, 0.7f, 0.01f, 60);
+        // Slowing by 0.041 to 0.05 of its speed a frame (nothing to read without a speed).
+        const int brake = speed == 0 ? 0 : rostertest::DrawShown(-e.look.ax / e.look.vx, 0.04f, 0.001f, 10);
+        for (const int draw : {across, deep, speed, rise, lasts, size, brake}) EXPECT_GE(draw, 0);
+        const float vx = (e.x > p.x - 7.0f ? 1.0f : -1.0f) * static_cast<float>(speed) * 0.1f;
+        const int life = 16 + lasts;
+        const float s = 1.0f - static_cast<float>(30 - size) * 0.01f;
+        EXPECT_TRUE(hmtest::EffectIs(
+            e, {.anim = 1, .x = cx + 55.0f - static_cast<float>(across), .y = p.y - 14.0f,
+                .z = p.z + 4.0f + static_cast<float>(50 - deep) * 0.32f,
+                .look = hmtest::EffectLook{.life = life, .fadeStart = static_cast<int>(0.35f * static_cast<float>(life)),
+                                           .colour = 0xFF808080, .fadeOutGrey = 128, .flip = right,
+                                           .scaleX = 0.45f * s, .scaleY = 0.45f * s, .growX = 0.15f * s,
+                                           .growY = 0.15f * s, .capX = s, .capY = s, .vx = vx,
+                                           .vy = static_cast<float>(37 - rise) * 0.1f - 5.0f,
+                                           .ax = -(0.05f - static_cast<float>(10 - brake) * 0.001f) * vx}}));
     }
 }
 
@@ -278,7 +300,7 @@ TEST(KakutouCharaHovastri, TheHopRisesFallsAndReleasesTheCloudFromFrame29To39) {
         }
         EXPECT_TRUE(landed);
         EXPECT_EQ(frames[56].player[0].action, 0);
-        ExpectCloud(frames[29], seed);
+        ExpectCloud(frames[29]);
         for (int f : {28, 30, 39}) {
             int own = 0;
             for (const hmtest::TimelineEffect& e : frames[f].effects) own += e.ownSheet;
@@ -316,7 +338,7 @@ TEST(KakutouCharaHovastri, TheBurstStepsForwardThenReleasesTheCloudFromFrame14To
             ExpectPoisonBoxes(frames[f], f >= 14, id);
         }
         EXPECT_EQ(frames[33].player[0].action, 0);
-        ExpectCloud(frames[14], seed);
+        ExpectCloud(frames[14]);
     });
 }
 

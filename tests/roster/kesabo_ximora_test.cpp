@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -490,18 +491,15 @@ TEST(KakutouCharaXimora, APlayerSheDownsBurstsIntoTenPickupsThatFlyToHerAPointEa
         for (const Pickup* p = GetPickupList()->sentinel.next; p; p = p->next)
             if (p->cell == 6) thrown.push_back(p);
         ASSERT_EQ(thrown.size(), 10u);
-        hm::srand(77);
+        std::set<float> across;
         for (const Pickup* p : thrown) {
-            const int r1 = hm::rand();
-            const int r2 = hm::rand();
-            const int r3 = hm::rand();
             EXPECT_EQ(p->x, 380.0f);
             EXPECT_EQ(p->cell, 6);
             EXPECT_EQ(p->target, 0);
-            EXPECT_FLOAT_EQ(p->vx, static_cast<float>(r1 % 150 - 75) * 0.01f);
-            EXPECT_FLOAT_EQ(p->vy, -static_cast<float>(r2 % 200 + 450) * 0.01f);
-            EXPECT_FLOAT_EQ(p->vz, static_cast<float>(r3 % 80 - 40) * 0.01f);
+            ExpectPickupThrown(*p);
+            across.insert(p->vx);
         }
+        EXPECT_GT(across.size(), 5u) << "they scatter";
         auto hers = [] {
             int n = 0;
             for (const Pickup* p = GetPickupList()->sentinel.next; p; p = p->next) n += p->cell == 6;
@@ -557,6 +555,34 @@ TEST(KakutouCharaXimora, UpUpBStartsTheWaveWithEmptyHandsUnpairedAndOutOfCooldow
     });
 }
 
+// Ximora's glow on frame f of the up-up special at `level`, for her at p:
+// one picture a level up to three, held before her (closer the higher the
+// level) to frame 20, then swung over her on an arc to frame 29,
+// stretching across and flattening.
+std::vector<hmtest::EffectRow> GatherGlow(const hmtest::TimelinePlayer& p, int level, int f) {
+    if (f > 29) return {};
+    const bool right = p.facingRight != 0;
+    float x = 0, y = 0, sx = 0.4f, sy = 0.4f;
+    if (f <= 20) {
+        const float u = static_cast<float>(std::max(2 - level, 0));
+        x = p.x - Dir(right) * (42.0f - 2.0f * u);
+        y = p.y - (62.0f - 2.0f * u);
+    } else {
+        const float ff = static_cast<float>(f);
+        const float theta = Radians(right ? 490.0f - 20.0f * ff : 20.0f * ff - 170.0f);
+        x = right ? p.x + 12.0f - 41.0f * std::sin(theta) : p.x - 41.0f * std::sin(theta) - 12.0f;
+        y = p.y - (39.0f - 28.0f * std::cos(theta));
+        sx = 0.4f + 0.01f * (ff - 21.0f);
+        sy = 0.4f - 0.034f * (ff - 21.0f);
+    }
+    std::vector<hmtest::EffectRow> rows;
+    for (int i = 0; i <= std::min(level, 2); ++i)
+        rows.push_back({.anim = i, .x = x, .y = y, .z = p.z,
+                        .look = hmtest::EffectLook{.life = 1, .fadeStart = 2, .flip = right, .scaleX = sx,
+                                                   .scaleY = sy}});
+    return rows;
+}
+
 struct WaveCase {
     int gauge;
     int level, left;
@@ -589,13 +615,8 @@ TEST(KakutouCharaXimora, TheWaveOfTheLevelHerGaugeBuysSetsOffOnFrame30AndSheStan
                 EXPECT_EQ(frames[f].sounds, f == 30 ? std::vector<int>{4} : std::vector<int>{});
                 ASSERT_EQ(frames[f].objects.size(), f == 30 ? 1u : 0u);
                 // The glow: one picture a level up to three, until frame 29.
-                std::vector<int> anims;
-                for (const hmtest::TimelineEffect& e : frames[f].effects)
-                    if (e.ownSheet) anims.push_back(e.anim);
-                const std::vector<int> glow = c.level == 0   ? std::vector<int>{0}
-                                              : c.level == 1 ? std::vector<int>{0, 1}
-                                                             : std::vector<int>{0, 1, 2};
-                EXPECT_EQ(anims, f <= 29 ? glow : std::vector<int>{});
+                EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(frames[f]),
+                                               GatherGlow(frames[f].player[0], c.level, static_cast<int>(f))));
             }
             const hmtest::TimelineObject& o = frames[30].objects[0];
             EXPECT_EQ(o.kind, 50);
@@ -639,18 +660,13 @@ TEST(KakutouCharaXimora, TheGlowIsHeldBeforeHerThenSwungOverOnAnArc) {
             GetEffectManager()->Clear();
             const TimelineFrame& frame = b.fight.Step(0);
             ASSERT_EQ(frame.player[0].actionFrames, c.frame);
-            ASSERT_FALSE(frame.effects.empty());
-            const hmtest::TimelineEffect& e = frame.effects[0];
-            EXPECT_NEAR(e.x - frame.player[0].x, c.dx, 1e-3);
-            EXPECT_NEAR(e.y - frame.player[0].y, c.dy, 1e-3);
-            EXPECT_FLOAT_EQ(e.z, frame.player[0].z);
-            ASSERT_FALSE(GetEffectManager()->effects.empty());
-            const Effect& glow = *GetEffectManager()->effects.front();
-            EXPECT_NEAR(glow.transform->scaleX, c.scaleX, 1e-5);
-            EXPECT_NEAR(glow.transform->scaleY, c.scaleY, 1e-5);
-            EXPECT_EQ(glow.flip, c.facingRight ? 1 : 0);
-            EXPECT_EQ(glow.life, 1);
-            EXPECT_EQ(glow.fadeStart, 2);
+            const hmtest::TimelinePlayer& p = frame.player[0];
+            std::vector<hmtest::EffectRow> glow;
+            for (int i = 0; i <= (c.gauge >= 24 ? 2 : 0); ++i)
+                glow.push_back({.anim = i, .x = p.x + c.dx, .y = p.y + c.dy, .z = p.z,
+                                .look = hmtest::EffectLook{.life = 1, .fadeStart = 2, .flip = c.facingRight,
+                                                           .scaleX = c.scaleX, .scaleY = c.scaleY}});
+            EXPECT_TRUE(hmtest::EffectsAre(frame.effects, glow));
         }
     });
 }

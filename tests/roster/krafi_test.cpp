@@ -18,6 +18,7 @@
 #include "platform/core/crt.h"
 #include "roster/krafi.h"
 #include "tests/frontend/title_fixture.h"
+#include "tests/roster/cpu_hook_cases.h"
 #include "tests/roster/roster_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/move_timeline.h"
@@ -85,6 +86,16 @@ TEST(KakutouCharaKrafi, ABlowMeetingTheStanceIsParriedWithoutDamageAndAnsweredBy
             if (f.player[0].animId == 44) parried = k;
         }
         ASSERT_GE(parried, 0) << "never parried";
+        // The parry's spark where the blow (190 .. 225 across, 48 to 32 up,
+        // reaching 17 nearer than her) meets her: its middle, 17 higher and
+        // as much again as it reaches nearer, that far nearer again.
+        std::vector<hmtest::TimelineEffect> sparks;
+        for (const hmtest::TimelineEffect& e : b.fight.Last().effects)
+            if (e.kind == 1) sparks.push_back(e);
+        ASSERT_EQ(sparks.size(), 1u);
+        EXPECT_FLOAT_EQ(sparks[0].x, 207.5f);
+        EXPECT_FLOAT_EQ(sparks[0].y, -40.0f - 17.0f - 17.0f);
+        EXPECT_FLOAT_EQ(sparks[0].z, 217.0f + 17.0f);
         EXPECT_EQ(b.fight.Last().player[0].action, 16);
         EXPECT_EQ(b.fight.Last().player[0].hitStatus, 4);
         EXPECT_FLOAT_EQ(b.fight.Last().player[0].hitPoints, full);
@@ -179,6 +190,14 @@ TEST(KakutouCharaKrafi, TheStanceCatchesAThrownWeaponOutOfTheAirAndNothingElse) 
                 EXPECT_EQ(held->vx, 0.0f);
                 EXPECT_EQ(held->inFlight, 0);
                 EXPECT_EQ(f.player[0].facingRight, 1);
+                // A flash where it was caught.
+                std::vector<hmtest::TimelineEffect> flashes;
+                for (const hmtest::TimelineEffect& e : f.effects)
+                    if (e.kind == 0) flashes.push_back(e);
+                ASSERT_EQ(flashes.size(), 1u);
+                EXPECT_FLOAT_EQ(flashes[0].x, 230.0f);
+                EXPECT_FLOAT_EQ(flashes[0].y, c.y);
+                EXPECT_FLOAT_EQ(flashes[0].z, 200.0f);
                 for (int k = 1; k < 8; ++k) EXPECT_EQ(b.fight.Step(0).player[0].action, 57);
                 EXPECT_EQ(b.fight.Step(0).player[0].action, 0);
                 EXPECT_NE(b.fight.Record(0).carried.get(), nullptr);
@@ -390,16 +409,55 @@ TEST(KakutouCharaKrafi, TheWeaponStanceParriesABlowAndAnswersWithAGuardAndTwoStr
     });
 }
 
+// The draws given to frame f of the dashing slash: the trail's first
+// jitter and (before frame 15) its second, reaching both ends of r(20).
+int TrailDraw(int f, int which) { return which == 0 ? (7 * f) % 20 : (11 * f + 3) % 20; }
+
+// The slash's trail on frame f for krafi at p, its jitters drawn as
+// TrailDraw gives them: two stretched glows behind her, anchored at their
+// bottoms, the second half as bright; widening in height to frame 6,
+// stretching longer and fading out from frame 15.
+std::vector<hmtest::EffectRow> SlashTrail(const hmtest::TimelinePlayer& p, int f) {
+    if (f < 2 || f > 25) return {};
+    float h = 1.0f, v = 1.0f, l = 1.0f;
+    if (f < 6) h = 0.2f * static_cast<float>(f - 1);
+    if (f >= 15) {
+        v = 1.0f + 0.1f * static_cast<float>(f - 14);
+        h = l = std::max(1.0f - 0.1f * static_cast<float>(f - 14), 0.0f);
+    }
+    const float j = static_cast<float>(TrailDraw(f, 0) - 10) * 0.01f;
+    const float k = f >= 15 ? j : static_cast<float>(TrailDraw(f, 1) - 10) * 0.05f;
+    const bool right = p.facingRight != 0;
+    const hmtest::EffectRow glow = {
+        .anim = 0, .x = p.x - Dir(right) * (30.0f + 70.0f * (1.0f - h)), .y = p.y + 10.0f + 13.0f * (1.0f - v),
+        .z = p.z,
+        .look = hmtest::EffectLook{.life = 1, .fadeStart = 2, .drawFlags = DRAW_CENTER_X | DRAW_BOTTOM,
+                                   .flip = right, .scaleX = (1.0f + j) * v}};
+    hmtest::EffectRow first = glow, second = glow;
+    first.look->scaleY = (1.0f + j) * h;
+    first.look->colour = OpaqueGrey(static_cast<int>(l * 128.0f));
+    second.look->scaleY = (1.0f + k) * h;
+    second.look->colour = OpaqueGrey(static_cast<int>(l * 64.0f));
+    return {first, second};
+}
+
 TEST(KakutouCharaKrafi, BOutOfADashWithAWeaponIsTheDashingSlash) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
         Bout b;
         b.Hold(0);
         b.self->Dash(&b.fight.Record(0), 3);
+        const float before = b.fight.State(0).x;
         b.fight.Step(INPUT_RIGHT);
         ASSERT_EQ(b.fight.State(0).action, 3);
-        const std::vector<TimelineFrame> frames = PlayAction(b.fight, kB, 56);
-        ASSERT_EQ(frames.size(), 31u);
+        const float pace = b.fight.State(0).x - before;  // her dash with the weapon
+        // Every frame's draws chosen, so that the trail's jitters are known.
+        std::vector<TimelineFrame> frames;
+        for (int f = 0; f <= 30; ++f) {
+            hm::srand(SeedGiving({Remainder(20, TrailDraw(f, 0)), Remainder(20, TrailDraw(f, 1))}));
+            frames.push_back(b.fight.Step(f == 0 ? kB : 0));
+            ASSERT_EQ(frames.back().player[0].action, f < 30 ? 56 : 0) << f;
+        }
         EXPECT_EQ(frames[0].player[0].animId, 41);
         const FieldObject& w = *b.fight.Record(0).carried;
         const BoxGeometry slash = {-static_cast<float>(w.swingBox[2]) - 35, -static_cast<float>(w.swingBox[0]),
@@ -407,9 +465,10 @@ TEST(KakutouCharaKrafi, BOutOfADashWithAWeaponIsTheDashingSlash) {
                                    -18, 17};
         PlayerRecord& r = b.fight.Record(0);
         const float damage = b.self->ScaleByLevel(r.profile.ratings[2], r.state, w.power) * 2.75f;
-        // Her dash speed (one level better with the kind-0 object) and 5.5 more,
-        // slowing in thirteenths from frame 8.
-        const float rush = b.self->RunSpeed(&r, r.profile.ratings[4], r.state, 0) + 5.5f;
+        // As fast as her dash with the weapon and 5.5 more, slowing in
+        // thirteenths from frame 8.
+        EXPECT_GT(pace, 3.0f);
+        const float rush = pace + 5.5f;
         std::int16_t id = 0;
         for (int f = 0; f < 30; ++f) {
             SCOPED_TRACE(f);
@@ -417,6 +476,7 @@ TEST(KakutouCharaKrafi, BOutOfADashWithAWeaponIsTheDashingSlash) {
                 const float step = f < 8 ? rush : rush * static_cast<float>(20 - f) / 13.0f;
                 EXPECT_NEAR(frames[f].player[0].x - frames[f - 1].player[0].x, step, 1e-3);
             }
+            EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(frames[f], 0), SlashTrail(frames[f].player[0], f)));
             const std::vector<TimelineBox> own = OwnBoxes(frames[f]);
             if (f < 2 || f > 7) {
                 EXPECT_TRUE(own.empty());
@@ -498,17 +558,56 @@ TEST(KakutouCharaKrafi, TheSpiritIsPlacedOnTheFirstFrameEvenInTheAirAndThenClose
     });
 }
 
+// The spirit's pictures on a frame for krafi at p with the spirit at
+// `spirit`: its body, dark in her tint an eighth as bright, and one
+// particle of its trail rising and shrinking: on an even frame a smoke
+// drifting (d0 - d1) * 0.015 across and turned `turn` degrees, on an odd
+// one an ember.
+std::vector<hmtest::EffectRow> SpiritPictures(const hmtest::TimelinePlayer& p, const float* spirit, int d0, int d1,
+                                              int turn) {
+    const bool right = p.facingRight != 0;
+    const auto eighth = [&p](int shift) { return ((p.tint >> shift) & 0xFFu) / 8u; };
+    const hmtest::EffectRow at = {.anim = 1, .x = spirit[0], .y = spirit[1], .z = spirit[2],
+                                  .look = hmtest::EffectLook{.life = 4, .fadeStart = 1,
+                                                             .colour = 0xFF000000u | eighth(16) << 16 | eighth(8) << 8 | eighth(0),
+                                                             .fadeOutGrey = 32, .flip = right, .scaleX = 0.7f,
+                                                             .scaleY = 0.7f}};
+    hmtest::EffectRow particle = at;
+    particle.look->fadeStart = 1;
+    particle.look->vy = -2.1f;
+    particle.look->growthX = particle.look->growthY = -0.0012f;
+    if (p.actionFrames % 2 == 0) {
+        particle.anim = 2;
+        particle.look->life = 35;
+        particle.look->colour = 0xFF303030;
+        particle.look->fadeOutGrey = 48;
+        particle.look->angle = Radians(static_cast<float>(turn));
+        particle.look->pivotX = particle.look->pivotY = 25;
+        particle.look->vx = static_cast<float>(d0 - d1) * 0.015f;
+    } else {
+        particle.look->life = 30;
+        particle.look->colour = 0xFF0C0C0C;
+        particle.look->fadeOutGrey = 12;
+    }
+    return {at, particle};
+}
+
+// Standing, white: a body of grey 31 and a particle each frame; under a
+// tint the body takes an eighth of each of its colours.
 TEST(KakutouCharaKrafi, TheSpiritDrawsABodyAndOneTrailParticleAFrameFromHerSheet) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
         Bout b;
-        for (int k = 0; k < 2; ++k) {
+        b.fight.Run(0, 2);
+        for (int k = 0; k < 3; ++k) {
             SCOPED_TRACE(k);
+            if (k == 2) b.fight.State(0).tint = 0xFF4080C7;
+            hm::srand(SeedGiving({Remainder(30, 29), Remainder(30, 0), Remainder(360, 359)}));
             const TimelineFrame& f = b.fight.Step(0);
-            int own = 0;
-            for (const hmtest::TimelineEffect& e : f.effects)
-                if (e.kind == -1 && e.ownSheet) ++own;
-            EXPECT_GE(own, 2);
+            if (k == 2) {
+                ASSERT_EQ(f.player[0].tint, 0xFF4080C7u);
+            }
+            EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(f), SpiritPictures(f.player[0], b.self->spirit, 29, 0, 359)));
         }
     });
 }
@@ -535,13 +634,7 @@ TEST(KakutouCharaKrafi, TheSpiritsEvenTrailParticleIsTurnedByItsDraw) {
         hm::srand(seed);
         const TimelineFrame& f = b.fight.Step();
         ASSERT_EQ(f.player[0].actionFrames % 2, 0);
-        std::vector<hmtest::TimelineEffect> trail;
-        for (const hmtest::TimelineEffect& e : f.effects)
-            if (e.kind == -1 && e.ownSheet && e.anim == 2) trail.push_back(e);
-        ASSERT_EQ(trail.size(), 1u);
-        EXPECT_NEAR(trail[0].look.angle, static_cast<float>(turn) * 3.14159265f / 180.0f, 1e-5);
-        EXPECT_NEAR(trail[0].look.vx, static_cast<float>(d0 - d1) * 0.015f, 1e-6);
-        EXPECT_EQ(trail[0].look.life, 35);
+        EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(f), SpiritPictures(f.player[0], b.self->spirit, d0, d1, turn)));
     });
 }
 

@@ -360,6 +360,8 @@ TEST(BattleCPUSovek, PressesTheCancelAfterABlowThatLaunchedTheTarget) {
 namespace {
 
 using hmtest::MoveTimeline;
+using rostertest::Radians;
+using rostertest::WhiteWithAlpha;
 using hmtest::TimelineFrame;
 
 constexpr int kLorvanthe = 8, kSovek = 16;
@@ -507,11 +509,35 @@ TEST(LorvantheAndSovek, ASlideOutOfADashEndsAtAWallOrAnEdge) {
     });
 }
 
-// The spell's effects of the player's own sheet (offsets from the player).
-struct SpellEffect {
-    int anim;
-    float dy, dz;
-};
+// The spell's pictures on frame f for lorvanthe at p: a glow a frame
+// rising to 108 above her and brightening to frame 23; on frame 21 a
+// light at the top growing from a fifth; on frame 24 two lights there
+// fading, the second slower.
+std::vector<hmtest::EffectRow> SpellPictures(const hmtest::TimelinePlayer& p, int f) {
+    const bool right = p.facingRight != 0;
+    const auto light = [&](int anim, float up, float nearer, int life, int fade) {
+        return hmtest::EffectRow{.anim = anim, .x = p.x, .y = p.y - up, .z = p.z + nearer,
+                                 .look = hmtest::EffectLook{.life = life, .fadeStart = fade, .flip = right}};
+    };
+    std::vector<hmtest::EffectRow> rows;
+    if (f <= 23) {
+        const int n = f + 1;
+        hmtest::EffectRow glow = light(1, std::min(6.0f * static_cast<float>(n), 108.0f), -1, 1, 1);
+        glow.look->colour = WhiteWithAlpha(std::min(static_cast<int>(14.166667f * static_cast<float>(n)), 255));
+        rows.push_back(glow);
+    }
+    if (f == 21) {
+        hmtest::EffectRow top = light(7, 108, 0, 12, 0);
+        top.look->scaleX = top.look->scaleY = 0.2f;
+        top.look->growX = top.look->growY = 0.08f;
+        rows.push_back(top);
+    }
+    if (f == 24) {
+        rows.push_back(light(1, 108, -1, 20, 8));
+        rows.push_back(light(5, 108, -1, 48, 20));
+    }
+    return rows;
+}
 
 // The rocks leave a trail of their own from the same sheet.
 constexpr int kRockTrail = 8;
@@ -543,25 +569,10 @@ TEST(Lorvanthe, TheSpellRaisesAColumnDropsTwoRocksAndStands) {
                 EXPECT_EQ(p.animId, 42);
             }
             EXPECT_FLOAT_EQ(p.x, 300.0f);
-            // Room for both at once: GCC 12 takes a growth from one to two
-            // for a write past the end.
-            std::vector<SpellEffect> wanted;
-            wanted.reserve(2);
-            if (f <= 23) wanted.push_back({1, -std::min(6.0f * static_cast<float>(f + 1), 108.0f), -1});
-            if (f == 21) wanted.push_back({7, -108, 0});
-            if (f == 24) wanted.insert(wanted.end(), {{1, -108, -1}, {5, -108, -1}});
-            std::vector<SpellEffect> seen;
-            for (const hmtest::TimelineEffect& e : frame.effects) {
-                if (!e.ownSheet || e.anim == kRockTrail) continue;
-                seen.push_back({e.anim, e.y - p.y, e.z - p.z});
-                EXPECT_FLOAT_EQ(e.x, p.x);
-            }
-            ASSERT_EQ(seen.size(), wanted.size());
-            for (std::size_t k = 0; k < seen.size(); ++k) {
-                EXPECT_EQ(seen[k].anim, wanted[k].anim);
-                EXPECT_FLOAT_EQ(seen[k].dy, wanted[k].dy);
-                EXPECT_FLOAT_EQ(seen[k].dz, wanted[k].dz);
-            }
+            std::vector<hmtest::TimelineEffect> seen;
+            for (const hmtest::TimelineEffect& e : hmtest::OwnSheetEffects(frame))
+                if (e.anim != kRockTrail) seen.push_back(e);
+            EXPECT_TRUE(hmtest::EffectsAre(seen, SpellPictures(p, f)));
             EXPECT_EQ(frame.objects.size(), f == 21 ? 2u : 0u);
             EXPECT_EQ(frame.sounds, f == 21 ? std::vector<int>{40} : std::vector<int>{});
         }
@@ -815,12 +826,23 @@ TEST(Sovek, TheRisingShotLoosesItsArrowUpwardAndStands) {
     });
 }
 
-// The mark's three rings just added under player `i`: one a frame.
-std::vector<const SpriteEffect*> MarkRings() {
-    std::vector<const SpriteEffect*> rings;
-    for (const auto& e : GetEffectManager()->effects)
-        if (e->ownSheets && e->lowerLayer && e->age == 1) rings.push_back(dynamic_cast<const SpriteEffect*>(e.get()));
-    return rings;
+// The seal's mark under a sealed player at `at` whose seal is `age` frames
+// old: three rings flat on the floor 4 nearer, brightening 15 a frame, the
+// second and third turned by the age, one each way, spinning on; `life`
+// frames long (15 when it fires, else 1).
+std::vector<hmtest::EffectRow> SealMark(const hmtest::TimelinePlayer& at, int age, int life) {
+    std::vector<hmtest::EffectRow> rows;
+    for (const int turn : {0, 1, -1}) {
+        rows.push_back({.anim = turn == 0 ? 9 : turn == 1 ? 10 : 11, .x = at.x, .y = 0, .z = at.z - 4.0f,
+                        .look = hmtest::EffectLook{.life = life, .fadeStart = 1,
+                                                   .colour = WhiteWithAlpha(std::min(15 * age, 255)), .flip = 1,
+                                                   .lowerLayer = 1, .scaleY = 0.34f,
+                                                   .angle = Radians(static_cast<float>(turn * age)),
+                                                   .spin = Radians(static_cast<float>(turn)),
+                                                   .pivotX = turn ? 62.0f : 0.0f, .pivotY = turn ? 62.0f : 0.0f,
+                                                   .order = turn ? 1 : 0}});
+    }
+    return rows;
 }
 
 TEST(Sovek, ASealedPlayersMarkGrowsBrighterUntilItJumps) {
@@ -835,18 +857,9 @@ TEST(Sovek, ASealedPlayersMarkGrowsBrighterUntilItJumps) {
         // brightens by 15 a frame and turns a degree a frame.
         for (int f = 0; f < 120; ++f) {
             SCOPED_TRACE(f);
-            fight.Step(0);
+            const TimelineFrame& frame = fight.Step(0);
             EXPECT_TRUE(InPlay<SovekMoveObjectB>().empty());
-            const std::vector<const SpriteEffect*> rings = MarkRings();
-            ASSERT_EQ(rings.size(), 3u);
-            for (const SpriteEffect* ring : rings) {
-                EXPECT_FLOAT_EQ(ring->x, 420.0f);
-                EXPECT_FLOAT_EQ(ring->y, 0.0f);
-                EXPECT_FLOAT_EQ(ring->z, 196.0f);
-                EXPECT_EQ(ring->life, 1);
-                EXPECT_EQ(ring->colour >> 24, static_cast<std::uint32_t>(std::min(15 * f, 255)));
-                EXPECT_FLOAT_EQ(ring->transform->scaleY, 0.34f);
-            }
+            EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(frame), SealMark(frame.player[1], f, 1)));
         }
         EXPECT_EQ(sovek.sealAge[1], 120);
         EXPECT_EQ(sovek.sealed[1], 1);
@@ -867,8 +880,11 @@ TEST(Sovek, ASealedPlayersMarkGrowsBrighterUntilItJumps) {
             EXPECT_FLOAT_EQ(frame.objects[0].x, target.x + 4.0f);
             EXPECT_FLOAT_EQ(frame.objects[0].y, target.y - 180.0f);
             EXPECT_FLOAT_EQ(frame.objects[0].z, target.z + 1.0f);
-            // The firing frame's mark lingers.
-            for (const SpriteEffect* ring : MarkRings()) EXPECT_EQ(ring->life, 15);
+            // The firing frame's mark lingers, where the target was as sovek saw it.
+            std::vector<hmtest::TimelineEffect> marks;
+            for (const hmtest::TimelineEffect& e : hmtest::OwnSheetEffects(frame))
+                if (e.look.lowerLayer) marks.push_back(e);
+            EXPECT_TRUE(hmtest::EffectsAre(marks, SealMark(target, 120 + f, 15)));
         }
         EXPECT_EQ(sovek.sealed[1], 0);
         EXPECT_EQ(sovek.sealAge[1], 0);

@@ -497,6 +497,99 @@ TEST(KakutouCharaLufti, ACaughtPlayerKnockedOutOrTakenOutOfPlayIsLeftWhereItIs) 
     }
 }
 
+using rostertest::Dir;
+using rostertest::Radians;
+
+// A piece of her sheet lying on the arena floor at (x, depth z), in the
+// floor layer: one frame long, s across and 0.32 s up, turned `degrees`
+// before it is scaled about its middle.
+hmtest::EffectRow FloorPiece(bool right, int anim, float x, float z, float s, float degrees) {
+    return {.anim = anim, .x = x, .y = 0, .z = z,
+            .look = hmtest::EffectLook{.life = 1, .flip = right, .lowerLayer = 1, .scaleX = s, .scaleY = 0.32f * s,
+                                       .angle = Radians(degrees), .pivotX = 64, .pivotY = 64, .order = 1}};
+}
+
+// The whirlwind's pictures on frame f for lufti at p, her pull speed at
+// `pull`: five pieces spreading out to frame 14, five pairs of light and
+// dark closing in to 39, then the turning column (with a faint ring
+// fading in on four frames of every eight, tighter the faster she pulls)
+// to 279, shrinking away to 289; from 40 to 279 on two frames of three a
+// rising grey particle, whose four jitters are read back from the one
+// `made` shows (its sizes and its pivot).
+std::vector<hmtest::EffectRow> WhirlPictures(const hmtest::TimelinePlayer& p, int f, float pull,
+                                             const std::vector<hmtest::TimelineEffect>& made) {
+    const bool right = p.facingRight != 0;
+    const float left = Dir(right), ff = static_cast<float>(f), z = p.z - 6.0f;
+    std::vector<hmtest::EffectRow> rows;
+    if (f <= 14) {
+        const float r = std::min(8.0f * ff, 76.0f), s = std::min(0.2f + 0.08f * ff, 0.85f);
+        for (int k = 0; k < 5; ++k) {
+            const float a = Radians(72.0f * static_cast<float>(k));
+            rows.push_back(FloorPiece(right, 1, p.x + r * std::sin(a), z - 0.32f * r * std::cos(a), s, 0));
+        }
+    } else if (f <= 39) {
+        const float t = ff - 15.0f;
+        const float radius = std::max(0.0f, 76.0f - 3.04f * t), s = std::min(0.85f + 0.04f * t, 1.6f);
+        const int v = std::max(0, 15 * (32 - f));
+        const auto b = static_cast<std::uint32_t>(std::max(52, 390 - 9 * f)) << 24;
+        const auto grey = [b](int g) { return b | (rostertest::OpaqueGrey(g) & 0xFFFFFFu); };
+        for (int k = 0; k < 5; ++k) {
+            const float phi = Radians(static_cast<float>(8 * (f + 9 * k) - 120));
+            const float x = p.x + left * radius * std::sin(phi), depth = z - 0.32f * radius * std::cos(phi);
+            hmtest::EffectRow light = FloorPiece(right, 1, x, depth, s, left * 2.88f * t);
+            hmtest::EffectRow dark = FloorPiece(right, 0, x, depth, s, left * 2.88f * t);
+            light.look->colour = grey(v);
+            dark.look->colour = grey(255 - v);
+            rows.push_back(light);
+            rows.push_back(dark);
+        }
+    } else if (f < 280) {
+        hmtest::EffectRow column = FloorPiece(right, 0, p.x, z, 1.6f, left * (ff - 40.0f) * 5.76f);
+        column.look->scaleY = 0.576f;
+        rows.push_back(column);
+        if ((f - 40) % 8 >= 4) {
+            const float q = std::min(0.04f * pull, 0.15f);
+            hmtest::EffectRow ring = FloorPiece(right, 0, p.x, z, 1.0f + 136.0f * q, left * (ff - 24.0f) * 5.76f);
+            ring.look->colour = 0x0EFFFFFF;
+            ring.look->life = ring.look->fadeStart = ring.look->fadeInFrames = 16;
+            ring.look->fadeInPeak = 0x0E;
+            ring.look->growthX = -q;
+            ring.look->growthY = -0.32f * q;
+            rows.push_back(ring);
+        }
+    } else {
+        const float shrink = std::max(0.0f, 1.0f - 0.1f * (ff - 279.0f));
+        hmtest::EffectRow column = FloorPiece(right, 0, p.x, z, 1.6f * shrink, left * (ff - 40.0f) * 5.76f);
+        column.look->scaleY = 0.576f * shrink;
+        column.look->colour = rostertest::OpaqueGrey(534 - f);
+        rows.push_back(column);
+    }
+    if (f >= 40 && f < 280 && f % 3 != 0) {
+        // Its jitters j = r(16) - 8, as its sizes and pivot show them.
+        int j[4] = {0, 0, 0, 0};
+        if (rows.size() < made.size()) {
+            const hmtest::EffectLook& seen = made[rows.size()].look;
+            j[0] = rostertest::DrawShown(seen.scaleX, 1.0f - 8 * 0.012f, 0.012f, 16) - 8;
+            j[1] = rostertest::DrawShown(seen.scaleY, 0.5f - 8 * 0.028f, 0.028f, 16) - 8;
+            j[2] = rostertest::DrawShown(seen.pivotX, 56.0f, 1.0f, 16) - 8;
+            j[3] = rostertest::DrawShown(seen.pivotY, 56.0f, 1.0f, 16) - 8;
+            for (const int d : j) EXPECT_GE(d, -8) << "no draw gives the particle's jitter";
+        }
+        const float turn = f % 2 == 0 ? -1.0f : 1.0f;
+        rows.push_back({.anim = f % 2 == 0 ? 6 : 7, .x = p.x, .y = p.y - 19.0f, .z = p.z + 17.0f,
+                        .look = hmtest::EffectLook{.life = 28, .fadeStart = 21, .colour = 0xFF606060,
+                                                   .fadeOutGrey = 0x60, .flip = right,
+                                                   .scaleX = 1.0f + 0.012f * static_cast<float>(j[0]),
+                                                   .scaleY = 0.5f + 0.028f * static_cast<float>(j[1]),
+                                                   .growthX = 0.0092f, .growthY = 0.002944f,
+                                                   .angle = turn * Radians(14.4f * ff), .spin = turn * Radians(8.0f),
+                                                   .pivotX = static_cast<float>(64 + j[2]),
+                                                   .pivotY = static_cast<float>(64 + j[3]), .order = 1,
+                                                   .vy = -10.5f}});
+    }
+    return rows;
+}
+
 // The whirlwind's pieces of her own sheet on a frame, and its particle's
 // four jitter draws.
 struct WhirlPictureCase {
@@ -531,22 +624,9 @@ TEST(KakutouCharaLufti, TheWhirlwindsPictureByFrameWithItsRingsAndRisingParticle
                 const bool particle = f >= 40 && f < 280 && f % 3 != 0;
                 EXPECT_EQ(own, c.pieces + (ring ? 1 : 0) + (particle ? 1 : 0));
                 EXPECT_EQ(particles, particle ? 1 : 0);
-                if (f >= 40) {
-                    // The column on the floor at her feet, 1.6 across and 0.576 up, shrinking after 279.
-                    const hmtest::TimelineEffect& column = t.effects.front();
-                    const float s = f < 280 ? 1.0f : std::max(0.0f, 1.0f - 0.1f * static_cast<float>(f - 279));
-                    EXPECT_EQ(column.anim, 0);
-                    EXPECT_EQ(column.look.life, 1);
-                    EXPECT_EQ(column.look.lowerLayer, 1);
-                    EXPECT_FLOAT_EQ(column.x, 300.0f);
-                    EXPECT_FLOAT_EQ(column.y, 0.0f);
-                    EXPECT_FLOAT_EQ(column.z, 194.0f);
-                    EXPECT_NEAR(column.look.scaleX, 1.6f * s, 1e-5);
-                    EXPECT_NEAR(column.look.scaleY, 0.576f * s, 1e-5);
-                }
-                if (particle) {
-                    EXPECT_EQ(t.effects.back().anim, f % 2 == 0 ? 6 : 7);
-                }
+                const std::vector<hmtest::TimelineEffect> pictures = hmtest::OwnSheetEffects(t);
+                EXPECT_TRUE(hmtest::EffectsAre(
+                    pictures, WhirlPictures(t.player[0], f, t.player[0].ScratchFloat(12), pictures)));
             }
         }
     });
@@ -563,16 +643,13 @@ TEST(KakutouCharaLufti, APlayerSheKnockedDownThrowsTwoPickupsThatFlyBackToHer) {
         std::vector<const Pickup*> thrown;
         for (const Pickup* p = GetPickupList()->sentinel.next; p; p = p->next) thrown.push_back(p);
         ASSERT_EQ(thrown.size(), 2u);
-        hm::srand(77);
         for (const Pickup* p : thrown) {
-            const int r1 = hm::rand(), r2 = hm::rand(), r3 = hm::rand();
             EXPECT_EQ(p->x, 380.0f);
             EXPECT_EQ(p->cell, 9);
             EXPECT_EQ(p->target, 0);
-            EXPECT_FLOAT_EQ(p->vx, static_cast<float>(r1 % 150 - 75) * 0.01f);
-            EXPECT_FLOAT_EQ(p->vy, -static_cast<float>(r2 % 200 + 450) * 0.01f);
-            EXPECT_FLOAT_EQ(p->vz, static_cast<float>(r3 % 80 - 40) * 0.01f);
+            rostertest::ExpectPickupThrown(*p);
         }
+        EXPECT_NE(thrown[0]->vx, thrown[1]->vx);
         b.own->state.collectCount = 5;
         b.Run(200);
         EXPECT_TRUE(GetPickupList()->Empty());
@@ -630,6 +707,24 @@ TEST(KakutouCharaLufti, HerChargeReleasedFires20To3And35OnTheLevelsAndBelow20IsT
     }
 }
 
+// The charge's glow for lufti at p: over her head, 4 behind her, 82 above
+// her feet and 1 nearer, at `scale`, turned `degrees` against her facing
+// about its middle; with a white echo of alpha `echo` (none below 0) at
+// `echoScale`.
+std::vector<hmtest::EffectRow> ChargeGlow(const hmtest::TimelinePlayer& p, float scale, float degrees, int echo,
+                                          float echoScale) {
+    const bool right = p.facingRight != 0;
+    const hmtest::EffectRow glow = {
+        .anim = 0, .x = p.x - Dir(right) * 4.0f, .y = p.y - 82.0f, .z = p.z + 1.0f,
+        .look = hmtest::EffectLook{.life = 1, .flip = right, .scaleX = scale, .scaleY = scale,
+                                   .angle = -Dir(right) * Radians(degrees), .pivotX = 64, .pivotY = 64, .order = 1}};
+    if (echo < 0) return {glow};
+    hmtest::EffectRow copy = glow;
+    copy.look->colour = rostertest::WhiteWithAlpha(echo);
+    copy.look->scaleX = copy.look->scaleY = echoScale;
+    return {glow, copy};
+}
+
 TEST(KakutouCharaLufti, HerChargeSoundsOnFrame7AndItsGlowGrowsToTheTargetScale) {
     titletest::DataFolder();
     for (const bool right : {true, false}) hmtest::RunInChild([&] {
@@ -647,17 +742,14 @@ TEST(KakutouCharaLufti, HerChargeSoundsOnFrame7AndItsGlowGrowsToTheTargetScale) 
             if (f > 5) scale = std::min(scale + 0.06f, target);
             EXPECT_FLOAT_EQ(t.player[0].ScratchFloat(13), scale);
             EXPECT_FLOAT_EQ(t.player[0].ScratchFloat(14), target);
-            int own = 0;
-            for (const hmtest::TimelineEffect& e : t.effects) {
-                if (!e.ownSheet) continue;
-                ++own;
-                // Over her head: 4 behind, 82 above her feet, 1 nearer.
-                EXPECT_FLOAT_EQ(e.x, right ? 300.0f - 4.0f : 300.0f + 4.0f);
-                EXPECT_FLOAT_EQ(e.y, -82.0f);
-                EXPECT_FLOAT_EQ(e.z, 201.0f);
-            }
-            const bool echo = f >= 20 && (f - 20) % 5 != 4;
-            EXPECT_EQ(own, f <= 5 ? 0 : echo ? 2 : 1);
+            // Turning in fifths from frame 15 to 35, echoed from 20 to 39.
+            const int m = (f - 20) % 5;
+            const bool echo = f >= 20 && m != 4;
+            EXPECT_TRUE(hmtest::EffectsAre(
+                hmtest::OwnSheetEffects(t),
+                f <= 5 ? std::vector<hmtest::EffectRow>{}
+                       : ChargeGlow(t.player[0], scale, f >= 15 && f <= 35 ? static_cast<float>((f - 15) % 5) * 14.4f : 0.0f,
+                                    echo ? 0x80 - 0x19 * m : -1, scale + 0.12f * static_cast<float>(m))));
         }
     });
 }
@@ -696,6 +788,24 @@ TEST(KakutouCharaLufti, WithAKind6DropHerBIsThePoweredChargeFiringLevel3After15F
             b.Run(14);
             EXPECT_EQ(b.own->state.animId, 42);
             b.Step();  // frame 15: fired however briefly B was held
+            // The glow grows 0.1 a frame to 0.8, turning in fifths to frame 10,
+            // echoed from frame 10; it is placed before the frame's motion.
+            const std::vector<TimelineFrame>& frames = b.fight.Frames();
+            for (int f = 0; f <= 15; ++f) {
+                SCOPED_TRACE(f);
+                const std::size_t at = frames.size() - 16 + static_cast<std::size_t>(f);
+                hmtest::TimelinePlayer p = frames[at].player[0];
+                const hmtest::TimelinePlayer& before = frames[at > 0 ? at - 1 : at].player[0];
+                p.x = before.x;
+                p.y = before.y;
+                p.z = before.z;
+                const float scale = std::min(0.1f * static_cast<float>(f + 1), 0.8f);
+                const int k = f - 10;
+                EXPECT_TRUE(hmtest::EffectsAre(
+                    hmtest::OwnSheetEffects(frames[at], 0),
+                    ChargeGlow(p, scale, f <= 10 ? static_cast<float>(f % 5) * 14.4f : 0.0f,
+                               k >= 0 ? 0x80 - 0x16 * k : -1, scale + 0.13f * static_cast<float>(k))));
+            }
             EXPECT_EQ(b.own->state.animId, 43);
             EXPECT_EQ(b.self->scratch[8], 3);
             b.Step();
@@ -733,6 +843,38 @@ TEST(KakutouCharaLufti, ABNextToAStaggeringOpponentIsTheFollowUpOnlyWithEmptyHan
             EXPECT_EQ(b.Step(kB | (c.forward ? kRight : 0)).player[0].action, c.action);
         });
     }
+}
+
+// The sweep's swirl on frame f for lufti at p, on the floor 48 ahead of
+// her and 6 nearer: a piece a frame to frame 14 growing and turning 15
+// degrees a frame towards 0, on frames 0, 6 and 12 a faint echo one step
+// behind it spinning on and spreading, and on frame 15 a last piece,
+// level, spreading as it fades.
+std::vector<hmtest::EffectRow> SwirlPictures(const hmtest::TimelinePlayer& p, int f) {
+    const bool right = p.facingRight != 0;
+    const float x = p.x + Dir(right) * 48.0f, z = p.z - 6.0f, ff = static_cast<float>(f);
+    if (f == 15) {
+        hmtest::EffectRow last = FloorPiece(right, 1, x, z, 1.0f, 0);
+        last.look->life = 15;
+        last.look->fadeStart = 1;
+        last.look->growX = 0.1f;
+        last.look->growY = 0.032f;
+        return {last};
+    }
+    if (f > 15) return {};
+    const float s = std::min(1.0f, 0.2f + 0.08f * ff);
+    std::vector<hmtest::EffectRow> rows = {FloorPiece(right, 1, x, z, s, -Dir(right) * (15.0f - ff) * 15.0f)};
+    if (f % 6 == 0) {
+        hmtest::EffectRow echo = FloorPiece(right, 1, x, z, s, -Dir(right) * (16.0f - ff) * 15.0f);
+        echo.look->colour = 0x20FFFFFF;
+        echo.look->life = 3;
+        echo.look->fadeStart = 1;
+        echo.look->spin = Dir(right) * Radians(15.0f);
+        echo.look->growX = 0.035f;
+        echo.look->growY = 0.0112f;
+        rows.push_back(echo);
+    }
+    return rows;
 }
 
 // --- Special 56 --------------------------------------------------------------------------
@@ -790,9 +932,7 @@ TEST(KakutouCharaLufti, TheSweepsThreeBoxesClimbOnFrames17To25ItsOrbsRiseOn16To2
                 EXPECT_FLOAT_EQ(boxes[0].knockY, -7.5f);
             }
             EXPECT_EQ(std::count(t.sounds.begin(), t.sounds.end(), 3), f == 3 || f == 20 ? 1 : 0);
-            int own = 0;
-            for (const hmtest::TimelineEffect& e : t.effects) own += e.ownSheet ? 1 : 0;
-            EXPECT_EQ(own, f <= 14 ? (f % 6 == 0 ? 2 : 1) : f == 15 ? 1 : 0);
+            EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(t), SwirlPictures(t.player[0], f)));
             int orbs = 0;
             for (const hmtest::TimelineObject& o : t.objects) orbs += o.kind == 50 && o.owner == 0;
             if (f < 40) {
@@ -815,20 +955,10 @@ TEST(KakutouCharaLufti, TheSwirlsWhiteEchoStartsOneStepBehindTheSwirl) {
         b.StaggerAhead();
         b.Step((right ? kRight : kLeft) | kB);
         ASSERT_EQ(b.own->state.action, 56);
-        const float sign = right ? -1.0f : 1.0f;
-        constexpr float kStep = 15.0f * 3.14159265f / 180.0f;
-        for (int f = 0; f <= 14; ++f) {
+        for (int f = 0; f <= 16; ++f) {
             SCOPED_TRACE(f);
             const TimelineFrame& t = f == 0 ? b.fight.Last() : b.Step();
-            std::vector<const hmtest::TimelineEffect*> pieces, echoes;
-            for (const hmtest::TimelineEffect& e : t.effects)
-                if (e.ownSheet) (e.look.colour == 0x20FFFFFFu ? echoes : pieces).push_back(&e);
-            ASSERT_EQ(pieces.size(), 1u);
-            EXPECT_NEAR(pieces[0]->look.angle, sign * static_cast<float>(15 - f) * kStep, 1e-4);
-            ASSERT_EQ(echoes.size(), f % 6 == 0 ? 1u : 0u);
-            if (!echoes.empty()) {
-                EXPECT_NEAR(echoes[0]->look.angle, sign * static_cast<float>(16 - f) * kStep, 1e-4);
-            }
+            EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(t), SwirlPictures(t.player[0], f)));
         }
     });
 }
@@ -923,14 +1053,10 @@ TEST(KakutouCharaLufti, TheSweepsSwirlLiesOnTheFloor48AheadOfHer) {
             b.Run(15);
             const std::vector<TimelineFrame>& frames = b.fight.Frames();
             for (std::size_t f = frames.size() - 16; f < frames.size(); ++f) {
-                for (const hmtest::TimelineEffect& e : frames[f].effects) {
-                    if (!e.ownSheet) continue;
-                    EXPECT_EQ(e.anim, 1);
-                    EXPECT_EQ(e.look.lowerLayer, 1);
-                    EXPECT_FLOAT_EQ(e.x, right ? 348.0f : 252.0f);
-                    EXPECT_FLOAT_EQ(e.y, 0.0f);
-                    EXPECT_FLOAT_EQ(e.z, 194.0f);
-                }
+                const hmtest::TimelinePlayer& p = frames[f].player[0];
+                ASSERT_FLOAT_EQ(p.x, 300.0f);
+                ASSERT_FLOAT_EQ(p.z, 200.0f);
+                EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(frames[f]), SwirlPictures(p, p.actionFrames)));
             }
         });
     }

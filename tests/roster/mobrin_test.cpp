@@ -37,20 +37,19 @@ struct Cut {
 };
 constexpr Cut kCuts[] = {{3, 0, false, 0}, {7, 0, false, 3}, {11, 2, true, 0}};
 
-// The slash streak of cut `cut` (0 .. 2): 30 ahead and 59 up, turned by
-// -14 degrees (+14 facing left); the second 16 lower and turned the other
-// way; the third 8 lower, 40 ahead and level.  Each lives 20 frames.
-void ExpectStreak(const hmtest::TimelineEffect& e, const TimelinePlayer& p, int cut) {
+// The slash streak of cut `cut` (0 .. 2) in animation `anim`: 30 ahead
+// and 59 up, turned by -14 degrees (+14 facing left); the second 16 lower
+// and turned the other way; the third 8 lower, 40 ahead and level.  Each
+// is flattened to 0.35, grows 0.02 across and 0.01 down a frame about its
+// pivot (30, 30) and lives 20 frames, fading from its fifth.
+void ExpectStreak(const hmtest::TimelineEffect& e, const TimelinePlayer& p, int cut, int anim) {
     constexpr float kAhead[3] = {30, 30, 40}, kLower[3] = {0, 16, 8}, kTurn[3] = {-14, 14, 0};
-    const float dir = p.facingRight ? 1.0f : -1.0f;
-    EXPECT_FLOAT_EQ(e.x, p.x + dir * kAhead[cut]);
-    EXPECT_FLOAT_EQ(e.y, p.y - 59 + kLower[cut]);
-    EXPECT_FLOAT_EQ(e.z, p.z + 17);
-    EXPECT_NEAR(e.look.angle, dir * kTurn[cut] * 3.14159265f / 180.0f, 1e-5);
-    EXPECT_EQ(e.look.life, 20);
-    EXPECT_EQ(e.look.fadeStart, 5);
-    EXPECT_FLOAT_EQ(e.look.scaleX, 1.0f);
-    EXPECT_FLOAT_EQ(e.look.scaleY, 0.35f);
+    const bool right = p.facingRight != 0;
+    EXPECT_TRUE(hmtest::EffectIs(
+        e, {.anim = anim, .x = p.x + Dir(right) * kAhead[cut], .y = p.y - 59 + kLower[cut], .z = p.z + 17,
+            .look = hmtest::EffectLook{.life = 20, .fadeStart = 5, .flip = right, .scaleX = 1.0f, .scaleY = 0.35f,
+                                       .growX = 0.02f, .growY = 0.01f, .angle = Dir(right) * Radians(kTurn[cut]),
+                                       .pivotX = 30, .pivotY = 30}}));
 }
 
 // Each cut frame holds one own box with the row's ranges and damage, a
@@ -71,9 +70,7 @@ void ExpectCuts(const std::vector<TimelineFrame>& frames, const BoxGeometry& geo
         EXPECT_NE(ids[c], 0);
         EXPECT_EQ(f.sounds, (std::vector<int>{3}));
         ASSERT_EQ(f.effects.size(), 1u);
-        EXPECT_TRUE(f.effects[0].ownSheet);
-        EXPECT_EQ(f.effects[0].anim, anim);
-        ExpectStreak(f.effects[0], f.player[0], c);
+        ExpectStreak(f.effects[0], f.player[0], c, anim);
     }
     EXPECT_NE(ids[0], ids[1]);
     EXPECT_NE(ids[1], ids[2]);
@@ -186,11 +183,7 @@ void ExpectObjectCuts(const std::vector<TimelineFrame>& frames, const BoxGeometr
         const bool cut = f % 4 == 3;
         EXPECT_EQ(frames[f].sounds, cut ? std::vector<int>{3} : std::vector<int>{});
         ASSERT_EQ(frames[f].effects.size(), cut ? 1u : 0u);
-        if (cut) {
-            EXPECT_TRUE(frames[f].effects[0].ownSheet);
-            EXPECT_EQ(frames[f].effects[0].anim, 1);
-            ExpectStreak(frames[f].effects[0], frames[f].player[0], (f - 3) / 4);
-        }
+        if (cut) ExpectStreak(frames[f].effects[0], frames[f].player[0], (f - 3) / 4, 1);
     }
     EXPECT_NE(groupIds[0], groupIds[1]);
     EXPECT_NE(groupIds[1], groupIds[2]);

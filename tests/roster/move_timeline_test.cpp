@@ -100,4 +100,24 @@ TEST(MoveTimeline, ARequestForOneFrameThenTheKeysAgain) {
     });
 }
 
+// A row that states the look compares it whole and names what differs; a
+// row that states none compares which effect and where only.
+TEST(MoveTimeline, AnEffectRowWithALookComparesItWholeAndNamesWhatDiffers) {
+    hmtest::TimelineEffect spark;
+    spark.ownSheet = true;
+    spark.anim = 3;
+    spark.x = 300;
+    spark.look.life = 18;
+    spark.look.growX = 0.05f;
+    spark.look.colour = 0xFF545454;
+    EXPECT_TRUE(hmtest::EffectIs(spark, {.anim = 3, .x = 300}));
+    EXPECT_TRUE(hmtest::EffectIs(spark, {.anim = 3, .x = 300, .look = hmtest::EffectLook{.life = 18, .colour = 0xFF545454, .growX = 0.05f}}));
+    const testing::AssertionResult differs =
+        hmtest::EffectIs(spark, {.anim = 3, .x = 300, .look = hmtest::EffectLook{.life = 19, .colour = 0xFF545454}});
+    EXPECT_FALSE(differs);
+    EXPECT_STREQ(differs.message(), "the effect differs from its row: life 18 (the row: 19); growX 0.0500000007 (the row: 0)");
+    const testing::AssertionResult moved = hmtest::EffectsAre({spark}, {{.anim = 3, .x = 301}, {.anim = 3}});
+    EXPECT_STREQ(moved.message(), "1 effects, 2 rows\neffect 0: x 300 (the row: 301)");
+}
+
 }  // namespace

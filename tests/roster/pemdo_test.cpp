@@ -542,6 +542,18 @@ TEST(KakutouCharaPemdo, TheFetchStartsFromDownDownBOrARequestOnlyEmptyHandedWith
     }
 }
 
+// The blur of the doll's swing on frame f of the fetch: half-bright white
+// for one frame at the doll, 28 above it, flattened to 0.4 (both sizes by
+// `k`, the held kind's), turned 45 degrees a frame against the doll's way
+// about its middle, rotated before it is scaled.
+hmtest::EffectRow SwingBlur(const KakutouCharaPemdo& pemdo, int f, float k) {
+    const bool right = pemdo.dollFacing != 0;
+    return {.anim = 1, .x = pemdo.dollX, .y = pemdo.dollY - 28.0f, .z = pemdo.dollZ,
+            .look = hmtest::EffectLook{.life = 1, .colour = 0x80FFFFFF, .flip = right, .scaleX = k,
+                                       .scaleY = 0.4f * k, .angle = (right ? -45.0f : 45.0f) * static_cast<float>(f) * 3.14159f / 180.0f,
+                                       .pivotX = 64, .pivotY = 64, .order = 1}};
+}
+
 TEST(KakutouCharaPemdo, TheDollFetchesALooseObjectSwingsItHomeAndPemdoStandsThreeFramesLater) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -608,14 +620,8 @@ TEST(KakutouCharaPemdo, TheDollFetchesALooseObjectSwingsItHomeAndPemdoStandsThre
                 }
                 EXPECT_EQ(b.pemdo->dollCell, 3 + ((f - 25) % 8) / 2);
                 // The swing's blur from her own sheet, one a frame, turning
-                // 45 degrees a frame against the doll's way (it faces right).
-                int blurs = 0;
-                for (const hmtest::TimelineEffect& e : t.effects) {
-                    if (!(e.kind == -1 && e.ownSheet && e.sheet == 0 && e.anim == 1)) continue;
-                    ++blurs;
-                    EXPECT_NEAR(e.look.angle, -45.0f * static_cast<float>(f) * 3.14159f / 180.0f, 1e-4);
-                }
-                EXPECT_EQ(blurs, 1);
+                // 45 degrees a frame against the doll's way.
+                EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(t), {SwingBlur(*b.pemdo, f, 1.0f)}));
             } else {
                 EXPECT_TRUE(boxes.empty());
             }
@@ -631,6 +637,31 @@ TEST(KakutouCharaPemdo, TheDollFetchesALooseObjectSwingsItHomeAndPemdoStandsThre
         EXPECT_EQ(loose->transform.scaleY, 1.0f);
         EXPECT_LE(strikes, 1) << "one id: a victim is struck once per fetch";
     });
+}
+
+// The swing's blur is as large as a kind-0 or kind-6 object, larger for a
+// kind-1 one and smaller for kinds 2 to 5.
+TEST(KakutouCharaPemdo, TheSwingsBlurIsSizedByTheFetchedObjectsKind) {
+    struct Case {
+        int kind;
+        float k;
+    };
+    const Case cases[] = {{0, 1.0f}, {1, 1.35f}, {2, 0.6f}, {5, 0.6f}, {6, 1.0f}};
+    titletest::DataFolder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        hmtest::RunInChild([&c] {
+            Bout b;
+            Lay(c.kind, 350, 230);
+            hm::srand(3);
+            b.Step(0, 60);
+            while (b.own->state.action == 60 && !(b.own->state.actionFrames >= 25 && b.pemdo->dollOut)) b.Step();
+            ASSERT_EQ(b.own->state.action, 60);
+            const hmtest::TimelineFrame& t = b.fight.Last();
+            EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(t),
+                                           {SwingBlur(*b.pemdo, t.player[0].actionFrames, c.k)}));
+        });
+    }
 }
 
 TEST(KakutouCharaPemdo, ATargetTakenAwayBringsTheDollBackEmptyHanded) {

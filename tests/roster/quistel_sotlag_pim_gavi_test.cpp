@@ -221,12 +221,33 @@ void ExpectLeapPath(const Leap& leap, bool right, int off, float forward, float 
 
 // --- Quistel ---------------------------------------------------------------------
 
-// The own-sheet effects added in a frame, their animations in order.
-std::vector<int> OwnSheetAnimations(const TimelineFrame& frame) {
-    std::vector<int> anims;
-    for (const hmtest::TimelineEffect& e : frame.effects)
-        if (e.ownSheet) anims.push_back(e.anim);
-    return anims;
+// The crescent's pictures on frame f for quistel at p: three sprites of
+// the trail round the arc (one lingering on frame 7), and from frame 6 to
+// 13 the grey swing turning with the blade.
+std::vector<hmtest::EffectRow> CrescentPictures(const hmtest::TimelinePlayer& p, int f) {
+    const bool right = p.facingRight != 0;
+    const float dir = Dir(right);
+    const float ff = static_cast<float>(f);
+    std::vector<hmtest::EffectRow> rows;
+    for (int i = 0; f <= 7 && i < (f == 7 ? 1 : 3); ++i) {
+        const double fi = static_cast<double>(i);
+        const float a = dir * Radians(205.0f + 45.0f * ff + 15.0f * static_cast<float>(i));
+        rows.push_back({.anim = 3,
+                        .x = p.x + dir * (14.0f - 2.0f * ff) + 28.0f * std::sin(a),
+                        .y = p.y - 17.0f - (54.0f + 38.0f * std::cos(a)),
+                        .z = p.z + 17.0f,
+                        .look = hmtest::EffectLook{.life = f == 7 ? 20 : static_cast<int>(2.0 * f + 0.7 * fi),
+                                                   .fadeStart = f == 7 ? 14 : static_cast<int>(f + 0.7 * fi),
+                                                   .flip = right, .scaleX = 0.42f, .scaleY = 0.65f, .angle = a,
+                                                   .pivotX = 16, .pivotY = 64, .order = 1, .offsetY = -45}});
+    }
+    if (f >= 6 && f <= 13)
+        rows.push_back({.anim = 2, .x = p.x, .y = p.y - 59.0f, .z = p.z + 17.0f,
+                        .look = hmtest::EffectLook{.life = 6, .fadeStart = 2, .colour = 0xFF808080, .fadeOutGrey = 128,
+                                                   .flip = right, .scaleX = 0.882f, .scaleY = 1.365f,
+                                                   .angle = dir * Radians(45.0f * (ff - 6.0f)), .pivotX = 64,
+                                                   .pivotY = 64}});
+    return rows;
 }
 
 TEST(QuistelMoves, TheCrescentSlashRisesStrikingFromFrameTwoToNineWithItsTrailAndSwing) {
@@ -245,24 +266,8 @@ TEST(QuistelMoves, TheCrescentSlashRisesStrikingFromFrameTwoToNineWithItsTrailAn
                 SCOPED_TRACE(f);
                 EXPECT_EQ(frames[f].sounds, f == 1 ? std::vector<int>{35} : std::vector<int>{});
                 // Three trail sprites a frame (one on frame 7), the swing from frame 6 to 13.
-                std::vector<int> anims(f < 7 ? 3 : f == 7 ? 1 : 0, 3);
-                if (f >= 6 && f <= 13) anims.push_back(2);
-                EXPECT_EQ(OwnSheetAnimations(frames[f]), anims);
-                for (const hmtest::TimelineEffect& e : frames[f].effects) {
-                    if (!e.ownSheet) continue;
-                    if (e.anim == 3 && f == 7) {
-                        // The trail's last sprite lingers.
-                        EXPECT_EQ(e.look.life, 20);
-                        EXPECT_EQ(e.look.fadeStart, 14);
-                    }
-                    if (e.anim == 2) {
-                        // The swing, grey, fading out from grey 128.
-                        EXPECT_EQ(e.look.life, 6);
-                        EXPECT_EQ(e.look.fadeStart, 2);
-                        EXPECT_EQ(e.look.colour, 0xFF808080u);
-                        EXPECT_EQ(e.look.fadeOutGrey, 128);
-                    }
-                }
+                EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(frames[f]),
+                                               CrescentPictures(frames[f].player[0], static_cast<int>(f))));
                 const std::vector<TimelineBox> boxes = OwnBoxes(frames[f]);
                 ASSERT_EQ(boxes.size(), f >= 2 && f <= 9 ? 1u : 0u);
                 if (boxes.empty()) continue;
@@ -272,15 +277,35 @@ TEST(QuistelMoves, TheCrescentSlashRisesStrikingFromFrameTwoToNineWithItsTrailAn
                 EXPECT_NE(boxes[0].attackId, 0);
                 EXPECT_EQ(boxes[0].attackId, id);
             }
-            // The trail's first sprite round the arc at 205 degrees (mirrored facing left).
-            const hmtest::TimelinePlayer& p = frames[0].player[0];
-            const hmtest::TimelineEffect& first = frames[0].effects[0];
-            const float a = 205.0f * 3.14159265f / 180.0f;
-            EXPECT_NEAR(first.x, p.x + (right ? 1.0f : -1.0f) * (14.0f + 28.0f * std::sin(a)), 1e-3);
-            EXPECT_NEAR(first.y, p.y - 17.0f - (54.0f + 38.0f * std::cos(a)), 1e-3);
-            EXPECT_FLOAT_EQ(first.z, p.z + 17.0f);
         }
     });
+}
+
+// The hovering blades on frame f for quistel at p (none after frame 60):
+// on each side (+1, then -1) the blade drawing apart and rising, fading
+// out over frames 56 to 60, and from frame 5 to 54 its turning edge.
+std::vector<hmtest::EffectRow> BladePictures(const hmtest::TimelinePlayer& p, int f) {
+    const bool right = p.facingRight != 0;
+    const float ff = static_cast<float>(f);
+    const float k = std::min(0.08f * ff, 0.8f);
+    const float sx = std::sin(Radians(149.4f - 2.112f * ff)) * k;
+    const int alpha = f < 56 ? 255 : 205 - 50 * (f - 56);
+    std::vector<hmtest::EffectRow> rows;
+    for (const float side : {1.0f, -1.0f}) {
+        if (f > 60) break;
+        const float x = p.x + side * (40.0f - 1.4f * ff);
+        rows.push_back({.anim = 4, .x = x, .y = p.y - 17.0f - (36.0f + 0.4f * ff), .z = p.z + 17.0f,
+                        .look = hmtest::EffectLook{.life = 1, .fadeStart = 2, .colour = WhiteWithAlpha(alpha),
+                                                   .flip = right, .scaleX = sx, .scaleY = k, .pivotX = 62,
+                                                   .pivotY = 62}});
+        if (f < 5 || f > 54) continue;
+        rows.push_back({.anim = f >= 10 && f <= 49 ? 6 : 5, .x = x, .y = p.y - 17.0f - (34.0f + 0.4f * ff),
+                        .z = p.z + 17.0f,
+                        .look = hmtest::EffectLook{.life = 1, .fadeStart = 2, .flip = right, .scaleX = sx,
+                                                   .scaleY = k, .angle = side * Radians(3.52f * (ff - 5.0f)),
+                                                   .pivotX = 62.5f, .pivotY = 62, .order = 1}});
+    }
+    return rows;
 }
 
 struct HoverCase {
@@ -328,21 +353,8 @@ TEST(QuistelMoves, TheHoveringBladeHangsSixtyThreeFramesWideningItsBoxThenDrops)
                 EXPECT_FLOAT_EQ(p.x, x0);
                 EXPECT_EQ(frames[f].sounds, f == 2 ? std::vector<int>{34} : std::vector<int>{});
                 // Two blades a frame to frame 60, with a second sprite each from 5 to 54.
-                const std::vector<int> anims = OwnSheetAnimations(frames[f]);
-                const int inner = f >= 10 && f <= 49 ? 6 : 5;
-                if (f < 5 || (f > 54 && f <= 60))
-                    EXPECT_EQ(anims, (std::vector<int>{4, 4}));
-                else if (f <= 54)
-                    EXPECT_EQ(anims, (std::vector<int>{4, inner, 4, inner}));
-                else
-                    EXPECT_TRUE(anims.empty());
-                // The outer blades fade out over their last five frames.
-                const std::uint32_t alpha = f < 56 ? 255u : static_cast<std::uint32_t>(205 - 50 * (f - 56));
-                for (const hmtest::TimelineEffect& e : frames[f].effects) {
-                    if (e.ownSheet && e.anim == 4) {
-                        EXPECT_EQ(e.look.colour >> 24, alpha);
-                    }
-                }
+                EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(frames[f]),
+                                               BladePictures(frames[f].player[0], static_cast<int>(f))));
                 const std::vector<TimelineBox> boxes = OwnBoxes(frames[f]);
                 ASSERT_EQ(boxes.size(), f >= 4 && f <= 50 ? 1u : 0u);
                 if (boxes.empty()) continue;
@@ -378,8 +390,24 @@ void ExpectItemBlast(const std::vector<TimelineFrame>& frames, std::size_t at10,
     }
     EXPECT_NE(first, 0);
     EXPECT_TRUE(OwnBoxes(frames[at10 + 4]).empty());
-    // Frame 14: the blast's flame and three puffs of smoke, and its sound.
-    EXPECT_EQ(OwnSheetAnimations(frames[at10 + 4]), (std::vector<int>{1, 0, 0, 0}));
+    // Frame 14: the blast's flame rising and growing, three puffs of dark
+    // smoke spreading flat, all 63 ahead; and its sound.
+    const hmtest::TimelinePlayer& p = frames[at10 + 4].player[0];
+    const bool right = p.facingRight != 0;
+    const float x = p.x + Dir(right) * 63.0f;
+    std::vector<hmtest::EffectRow> blast = {
+        {.anim = 1, .x = x, .y = p.y - 52.0f, .z = p.z + 20.0f,
+         .look = hmtest::EffectLook{.life = 18, .fadeStart = 9, .flip = right, .growX = 0.05f, .growY = 0.05f,
+                                    .offsetY = -21, .ay = -0.4f}}};
+    for (int i = 0; i < 3; ++i) {
+        const float fi = static_cast<float>(i);
+        blast.push_back({.anim = 0, .x = x, .y = p.y - 40.0f, .z = p.z + 20.0f,
+                         .look = hmtest::EffectLook{.life = 13 + 2 * i, .fadeStart = 5 + 2 * i, .colour = 0xFF545454,
+                                                    .fadeOutGrey = 84, .flip = right, .scaleX = 1.3f + 0.3f * fi,
+                                                    .scaleY = 0.3f + 0.1f * fi, .growX = -0.035f + 0.0035f * fi,
+                                                    .growY = 0.095f + 0.013f * fi, .offsetY = -41}});
+    }
+    EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(frames[at10 + 4]), blast));
     EXPECT_EQ(frames[at10 + 4].sounds, std::vector<int>{33});
     // Frame 15: the recoil on quistel herself and the blast, 37 to each side of 63 ahead.
     const std::vector<TimelineBox> last = OwnBoxes(frames[at10 + 5]);
@@ -834,24 +862,15 @@ TEST(PimMoves, TheLeapSpinsForwardWithABoxOnEveryOddFrame) {
 // body, 45 degrees apart and flying outwards, those of every second hit
 // turned half a step; each lives 23 frames.
 void ExpectStarburst(const TimelineFrame& frame, const hmtest::TimelinePlayer& pim, int animation) {
-    std::vector<hmtest::TimelineEffect> stars;
-    for (const hmtest::TimelineEffect& e : frame.effects)
-        if (e.ownSheet) stars.push_back(e);
-    ASSERT_EQ(stars.size(), 8u);
-    for (std::size_t i = 0; i < stars.size(); ++i) {
-        SCOPED_TRACE(i);
-        const hmtest::TimelineEffect& e = stars[i];
-        EXPECT_EQ(e.anim, animation);
-        EXPECT_FLOAT_EQ(e.x, pim.x);
-        EXPECT_FLOAT_EQ(e.y, pim.y - 59);
-        EXPECT_FLOAT_EQ(e.z, pim.z + 16);
-        const float degrees = 45.0f * static_cast<float>(i) + 22.5f * static_cast<float>(animation);
-        const float theta = degrees * 3.14159265f / 180.0f;
-        EXPECT_NEAR(e.look.angle, theta, 1e-5);
-        EXPECT_NEAR(e.look.vx, 2.1f * std::sin(theta), 1e-5);
-        EXPECT_EQ(e.look.life, 23);
-        EXPECT_EQ(e.look.fadeStart, 15);
+    std::vector<hmtest::EffectRow> stars;
+    for (int i = 0; i < 8; ++i) {
+        const float theta = Radians(45.0f * static_cast<float>(i) + 22.5f * static_cast<float>(animation));
+        stars.push_back({.anim = animation, .x = pim.x, .y = pim.y - 59, .z = pim.z + 16,
+                         .look = hmtest::EffectLook{.life = 23, .fadeStart = 15, .flip = pim.facingRight,
+                                                    .angle = theta, .pivotX = 16, .pivotY = 16, .order = 1,
+                                                    .vx = 2.1f * std::sin(theta), .vy = -2.1f * std::cos(theta)}});
     }
+    EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(frame), stars));
 }
 
 // Kind 1 with one id: a victim juggled by the leap is struck again on

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -200,6 +201,39 @@ using hmtest::TimelineFrame;
 // The points of a B or A attack by level, the level being the rating
 // while nothing raises it.
 constexpr float kPoints[8] = {15, 13, 11, 9, 8, 7, 6, 5};
+
+// The pictures of the moves turn by degrees stored as radians, converted
+// with the factor 3.14159 / 180.
+inline float Radians(float degrees) { return degrees * 3.14159f / 180.0f; }
+// +1 for a player facing right, -1 facing left: forward on the x axis.
+inline float Dir(bool facingRight) { return facingRight ? 1.0f : -1.0f; }
+// White with the given alpha; an opaque grey of the given level.
+inline std::uint32_t WhiteWithAlpha(int alpha) { return static_cast<std::uint32_t>(alpha) << 24 | 0xFFFFFFu; }
+inline std::uint32_t OpaqueGrey(int level) {
+    const auto g = static_cast<std::uint32_t>(level);
+    return 0xFF000000u | g << 16 | g << 8 | g;
+}
+
+// The draw 0 .. n - 1 that a picture's number shows when the rule made it
+// as base + draw * step, or -1 when no whole draw in that range gives it:
+// a picture placed at random is checked by what its rule can make, not by
+// drawing its numbers again.
+inline int DrawShown(float value, float base, float step, int n) {
+    const float k = (value - base) / step;
+    const float whole = std::round(k);
+    if (std::fabs(k - whole) > 1e-3f || whole < 0 || whole >= static_cast<float>(n)) return -1;
+    return static_cast<int>(whole);
+}
+
+// A pickup knocked out of a player: a speed its rule can make, (r(150) -
+// 75) / 100 across, -(r(200) + 450) / 100 up and (r(80) - 40) / 100 in
+// depth.
+template <class P>
+void ExpectPickupThrown(const P& p) {
+    EXPECT_GE(DrawShown(p.vx, -0.75f, 0.01f, 150), 0) << "across " << p.vx;
+    EXPECT_GE(DrawShown(p.vy, -4.5f, -0.01f, 200), 0) << "up " << p.vy;
+    EXPECT_GE(DrawShown(p.vz, -0.4f, 0.01f, 80), 0) << "depth " << p.vz;
+}
 
 // Every player standing on the floor again, fresh for the next case of a
 // table (one timeline a child).

@@ -63,6 +63,7 @@ struct FrameSeen {
     std::vector<int> sounds;
     int objectsAdded;  // player 0's kind-100 objects
     hmtest::TimelinePlayer own{};  // player 0 as the timeline saw it, scratch words too
+    std::vector<hmtest::TimelineEffect> pictures{};  // of a character's own sheet, whole
 };
 
 // Inside a child: the fight on the arena through the move timeline, player
@@ -99,6 +100,7 @@ public:
         }
         for (const hmtest::TimelineEffect& e : t.effects)
             if (e.ownSheet) seen.effects.push_back({e.anim, e.x - s.x, e.y - s.y, e.z - s.z});
+        seen.pictures = hmtest::OwnSheetEffects(t);
         return seen;
     }
 
@@ -140,6 +142,69 @@ std::vector<int> BoxFrames(const std::vector<FrameSeen>& seen) {
 }
 
 // ---- tolven's charge ------------------------------------------------------------
+
+float Radians(float degrees) { return degrees * 3.14159f / 180.0f; }
+std::uint32_t OpaqueGrey(int g) {
+    const auto v = static_cast<std::uint32_t>(g);
+    return 0xFF000000u | v << 16 | v << 8 | v;
+}
+
+// A mark of a charge for her at p: growing from nothing, `behind` behind
+// her and `up` above her feet, `nearer` nearer, fading after ten of its 25
+// frames.
+hmtest::EffectRow ChargeMark(const hmtest::TimelinePlayer& p, int anim, float behind, float up, float nearer) {
+    const bool right = p.facingRight != 0;
+    return {.anim = anim, .x = p.x + (right ? -behind : behind), .y = p.y - up, .z = p.z + nearer,
+            .look = hmtest::EffectLook{.life = 25, .fadeStart = 10, .flip = right, .scaleX = 0, .scaleY = 0,
+                                       .growX = 0.02f, .growY = 0.02f}};
+}
+
+// The beam's pictures on frame f (from the release) of a fired charge of
+// `level` for tolven at p, reaching d ahead (the wall's distance, +-1000
+// when none cuts it): layers of a head and a body reaching to |d| + 20 (a
+// shot's to where its tail begins) beyond her, brightening in and fading
+// out, with a tail at a wall; there a turning spark and, on the frames that
+// fire, a burst.
+std::vector<hmtest::EffectRow> BeamPictures(const hmtest::TimelinePlayer& p, int level, int f, float d, bool cut) {
+    const bool right = p.facingRight != 0, beam = level == 5;
+    const float toward = right ? 1.0f : -1.0f, reach = std::fabs(d);
+    int ramp = std::min(255, (f - 3) * 64);
+    if (beam && f >= 77) ramp = std::max(0, 2719 - 32 * f);
+    if (!beam && f >= 10 * level - 8) ramp = std::max(0, 20 * (10 * level - f) + 95);
+    const std::uint32_t colour = OpaqueGrey(static_cast<int>(static_cast<float>(ramp) * (beam ? 0.2f : 0.333f)));
+    const float s = beam ? 1.0f : 0.3f + 0.15f * static_cast<float>(level - 2);
+    std::vector<hmtest::EffectRow> rows;
+    const auto piece = [&](int anim, float x, float raise, float depth, float edge) {
+        rows.push_back({.anim = anim, .x = x, .y = p.y - raise, .z = p.z + depth,
+                        .look = hmtest::EffectLook{.life = 1, .colour = colour, .drawFlags = DRAW_CENTER_Y,
+                                                   .flip = right, .scaleX = s, .scaleY = s, .edgeX = edge}});
+    };
+    const int layers = beam ? 5 : 3;
+    for (int i = 0; i < layers; ++i) {
+        const float k = static_cast<float>(level - 2);
+        const float step = beam ? 8.0f * static_cast<float>(i) : static_cast<float>(i) * (2.0f * k + 10.0f);
+        const float raise = (beam ? 70.0f : 54.0f + 4.0f * k) - step, depth = (beam ? 32.0f : 16.0f + 4.0f * k) - step;
+        const float bodyX = p.x + toward * (beam ? 226.0f : 247.0f * s) - (beam ? 99.0f : 99.0f * s);
+        piece(2, p.x + toward * (beam ? 52.0f : 73.0f * s) - (beam ? 75.0f : 75.0f * s), raise, depth, 0);
+        piece(3, bodyX, raise, depth, reach - std::fabs(bodyX - p.x) + (beam ? 20.0f : 16.0f - 28.0f * s));
+        if (cut) piece(4, p.x + d + toward * (beam ? 48.0f : 16.0f) - 28.0f * s, raise, depth, 0);
+    }
+    if (!cut) return rows;
+    const float wallX = p.x + d + toward * (beam ? 24.0f : 8.0f);
+    rows.push_back({.anim = 0, .x = wallX, .y = p.y - 53.0f, .z = p.z + 17.0f,
+                    .look = hmtest::EffectLook{.life = 1, .colour = OpaqueGrey(ramp), .flip = right,
+                                               .scaleX = 0.6f * 1.66667f * s, .scaleY = 0.6f * 1.66667f * s,
+                                               .angle = Radians(25.0f * static_cast<float>(f)), .pivotX = 79,
+                                               .pivotY = 79, .order = 1}});
+    const int shots = level == 2 ? 1 : level == 3 ? 3 : 5;
+    const bool fires = beam ? f > 7 && f % 5 == 0 : f >= 7 && (f - 7) % 5 == 0 && (f - 7) / 5 < shots;
+    if (fires)
+        rows.push_back({.anim = 1, .x = wallX, .y = p.y - 53.0f, .z = p.z + 17.0f,
+                        .look = hmtest::EffectLook{.life = 20, .fadeStart = 10, .colour = OpaqueGrey(ramp),
+                                                   .flip = right, .scaleX = 0, .scaleY = 0, .growX = 0.06f * s,
+                                                   .growY = 0.166667f * s, .pivotX = 80, .pivotY = 80}});
+    return rows;
+}
 
 float BPoints(int rating) {
     MotionState s{};
@@ -185,10 +250,16 @@ TEST(TolvenCharge, TheTimeHeldDecidesSwingShotsOrBeam) {
         for (int mark : {40, 87, 134, 181}) {
             if (mark >= release) continue;
             EXPECT_EQ(seen[mark].sounds, std::vector<int>{28}) << mark;
-            ASSERT_EQ(seen[mark].effects.size(), 1u) << mark;
-            EXPECT_EQ(seen[mark].effects[0].anim, 1);
-            EXPECT_FLOAT_EQ(seen[mark].effects[0].x, -21.0f);
-            EXPECT_FLOAT_EQ(seen[mark].effects[0].y, -38.0f);
+            EXPECT_TRUE(hmtest::EffectsAre(seen[mark].pictures, {ChargeMark(seen[mark].own, 1, 21, 38, 3)})) << mark;
+        }
+        // The beam's picture from the fourth frame of a fired charge to its end,
+        // in an open arena.
+        const int level = c.sound == 27 ? 5 : c.sound == 26 ? (c.boxesAfter.size() == 1 ? 2 : c.boxesAfter.size() == 3 ? 3 : 4) : 0;
+        for (int f = 0; level > 0 && f < c.standsAfter; ++f) {
+            SCOPED_TRACE(f);
+            const FrameSeen& at = seen[release + f];
+            EXPECT_TRUE(hmtest::EffectsAre(at.pictures, f < 4 ? std::vector<hmtest::EffectRow>{}
+                                                              : BeamPictures(at.own, level, f, 1000, false)));
         }
         EXPECT_TRUE(seen[39].sounds.empty());
     });
@@ -289,19 +360,38 @@ TEST(TolvenCharge, ThePlainSwingKeepsTheSlideOnlyWhenLetGoEarly) {
 struct WallCase {
     const char* name;
     bool wall;
+    bool right;
+    float wallX;
 };
 
-const WallCase kWallCases[] = {{"open arena", false}, {"a wall 100 ahead", true}};
+const WallCase kWallCases[] = {{"open arena", false, true, 0},
+                               {"a wall 100 ahead", true, true, 400},
+                               {"facing left, a wall 100 ahead", true, false, 200}};
 
 // A wall cuts only the picture: the shot still reaches 1000.
 TEST(TolvenCharge, AWallCutsTheBeamPictureButNotTheShot) {
     EachInChild(kWallCases, [](const WallCase& c) {
         Arena arena(kTolven);
-        if (c.wall) fighttest::AddWall(400);
+        arena.Place(0, 300, 200, c.right);
+        if (c.wall) fighttest::AddWall(c.wallX);
         const std::vector<FrameSeen> seen = Charge(arena, 40, 8);
         const FrameSeen& shot = seen[47];
         ASSERT_EQ(shot.boxes.size(), 1u);
-        EXPECT_FLOAT_EQ(shot.boxes[0].x1, 1000.0f);
+        EXPECT_FLOAT_EQ(shot.boxes[0].x1, c.right ? 1000.0f : -15.0f);
+        // The beam reaches the wall, within her body's half-width of it, its
+        // body ending where the tail there begins.
+        for (int f : {4, 7}) {
+            SCOPED_TRACE(f);
+            const FrameSeen& at = seen[40 + f];
+            const float toward = c.right ? 1.0f : -1.0f;
+            float d = 1000 * toward;
+            for (const hmtest::TimelineEffect& e : at.pictures)
+                if (e.anim == 4) d = e.x - at.own.x - toward * 16.0f + 28.0f * 0.3f;
+            if (c.wall) {
+                EXPECT_NEAR(at.own.x + d, c.wallX, 10.0f);
+            }
+            EXPECT_TRUE(hmtest::EffectsAre(at.pictures, BeamPictures(at.own, 2, f, d, c.wall)));
+        }
         int heads = 0, bodies = 0, tails = 0, sparks = 0;
         for (const EffectSeen& e : shot.effects) {
             heads += e.anim == 2;
@@ -563,14 +653,19 @@ TEST(TolvenVolley, VolleysRiseAndLastLongerWithEveryPress) {
         }
         EXPECT_EQ(BoxFrames(seen), c.boxFrames);
         EXPECT_LT(seen[20].y, seen[0].y);  // she rose
-        // Lifted 0.15 a frame beyond her vertical step (a fresh one's, whose
-        // count of rising frames starts as the move's) until the last volley.
-        KakutouCharaTolven steps;
-        float vy = -3.8f;
+        // Lifted 0.15 a frame beyond her rise from the floor (halved on its
+        // first frame, then steady to its sixth and 0.22 less a frame after)
+        // until the last volley: where she is frame by frame.
+        float vy = -3.8f, y = seen[0].y - seen[0].own.Speed(1);
         for (std::size_t f = 0; f < seen.size() && seen[f].action == 58 && seen[f].airborne; ++f) {
+            SCOPED_TRACE(f);
             const bool done = f > 0 && seen[f - 1].own.scratch[3] != 0;
-            vy = steps.VerticalStep(-1, vy, 0) - (done ? 0.0f : 0.15f);
-            EXPECT_FLOAT_EQ(seen[f].own.Speed(1), vy) << f;
+            if (f == 0) vy *= 0.5f;
+            if (f > 5) vy += 0.22f;
+            if (!done) vy -= 0.15f;
+            y += vy;
+            EXPECT_NEAR(seen[f].own.Speed(1), vy, 1e-5);
+            EXPECT_NEAR(seen[f].y, y, 1e-3);
         }
         EXPECT_EQ(seen[14].hitStatus, 1);
         EXPECT_EQ(seen[15].hitStatus, 0);
@@ -791,12 +886,21 @@ TEST(GorbalCharge, TheTimeHeldDecidesSwingShotOrShock) {
         EXPECT_EQ(seen[release + c.standsAfter].action, 0);
         for (int mark : {40, 180}) {
             if (mark >= release) continue;
-            ASSERT_EQ(seen[mark].effects.size(), 1u) << mark;
-            EXPECT_EQ(seen[mark].effects[0].anim, 0);
-            EXPECT_FLOAT_EQ(seen[mark].effects[0].x, -1.0f);
-            EXPECT_FLOAT_EQ(seen[mark].effects[0].y, -46.0f);
-            EXPECT_FLOAT_EQ(seen[mark].effects[0].z, 10.0f);
+            EXPECT_TRUE(hmtest::EffectsAre(seen[mark].pictures, {ChargeMark(seen[mark].own, 0, 1, 46, 10)})) << mark;
             EXPECT_TRUE(seen[mark].sounds.empty());
+        }
+        if (c.thrown != 0) {
+            // The throw's puff: the shot's drifting forward and spreading
+            // up, the shock's rising and spreading across.
+            const FrameSeen& at = seen[release + 2];
+            hmtest::EffectRow puff = ChargeMark(at.own, 0, c.thrown == 1 ? -15.0f : 4.0f, c.thrown == 1 ? 46 : 51, 3);
+            puff.look->life = 35;
+            puff.look->fadeStart = 15;
+            puff.look->growX = c.thrown == 1 ? 0.006f : 0.02f;
+            puff.look->growY = c.thrown == 1 ? 0.02f : 0.008f;
+            if (c.thrown == 1) puff.look->vx = 0.5f;
+            if (c.thrown == 2) puff.look->vy = -1.0f;
+            EXPECT_TRUE(hmtest::EffectsAre(at.pictures, {puff}));
         }
         const std::vector<GorbalMoveObject*> out = Projectiles();
         if (c.thrown == 0) {
@@ -910,6 +1014,17 @@ GorbalMoveObject* SettledTrap(Arena& arena, float x) {
     return o;
 }
 
+// The kick's puff for her at p moving `slide` across: 15 ahead, 46 above
+// her feet, drifting forward with 0.3 of her slide, spreading up.
+hmtest::EffectRow KickPuff(const hmtest::TimelinePlayer& p, float slide) {
+    hmtest::EffectRow puff = ChargeMark(p, 0, -15, 46, 3);
+    puff.look->life = 35;
+    puff.look->fadeStart = 15;
+    puff.look->growX = 0.006f;
+    puff.look->vx = (p.facingRight ? 0.5f : -0.5f) + 0.3f * slide;
+    return puff;
+}
+
 struct KickCase {
     const char* name;
     float dx, dz;      // the trap from her
@@ -943,10 +1058,7 @@ TEST(GorbalKick, HerSettledTrapAtHerFeetIsKickedAtOnce) {
         EXPECT_FLOAT_EQ(trap->vx, 1.2f);
         EXPECT_FLOAT_EQ(trap->y, y - 3.4f);
         for (const FrameSeen& f : arena.Hold(0, 55)) seen.push_back(f);
-        ASSERT_EQ(seen[2].effects.size(), 1u);
-        EXPECT_EQ(seen[2].effects[0].anim, 0);
-        EXPECT_FLOAT_EQ(seen[2].effects[0].x, 15.0f);
-        EXPECT_FLOAT_EQ(seen[2].effects[0].y, -46.0f);
+        EXPECT_TRUE(hmtest::EffectsAre(seen[2].pictures, {KickPuff(seen[2].own, 0)}));
         EXPECT_EQ(trap->inFlight, 1);
         EXPECT_EQ(seen[55].action, 56);
         EXPECT_EQ(seen[56].action, 0);
@@ -965,8 +1077,10 @@ TEST(GorbalKick, TheKickSendsTheTrapUpAndForwardOutOfADash) {
         const std::size_t k = static_cast<std::size_t>(kick - seen.begin());
         ASSERT_GT(k, 0u);
         EXPECT_EQ(seen[k - 1].action, 3);
-        // The slide out of the dash: 2 a frame for its first 10 frames.
+        // The slide out of the dash: 2 a frame for its first 10 frames, and
+        // the puff of frame 2 drifts on with 0.3 of it.
         EXPECT_FLOAT_EQ(seen[k + 5].x - seen[k + 4].x, 2.0f);
+        EXPECT_TRUE(hmtest::EffectsAre(seen[k + 2].pictures, {KickPuff(seen[k + 2].own, 2.0f)}));
         EXPECT_FLOAT_EQ(seen[k + 11].x - seen[k + 10].x, 0.0f);
         // On frame 2 the trap leaps: up 3.4 and forward 1.2, the trap still pulsing.
         EXPECT_FLOAT_EQ(trap->vx, 1.2f);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "foundation/input_devices.h"
@@ -660,6 +661,75 @@ TEST(BattleCPUTriml, ItsBForwardStartsTheChargedStrikeAndHoldsIt) {
 
 // --- Bimeso: the rising swing ----------------------------------------------------------
 
+// The fan's ten pictures on frame f of the swing for bimeso at p: for i =
+// 0 to 4 a streak off the swing's point (i = 4 on it), growing in height,
+// flying out along the swing's angle, and a spark 23 back along it, whose
+// spread (within 30 degrees of that angle) and speed (-2 to 1) its two
+// draws give: they are read back from the spark `made` shows.
+struct SparkDraws {
+    int spread, speed;  // r(60), r(4)
+};
+std::vector<hmtest::EffectRow> FanPictures(const hmtest::TimelinePlayer& p, int f,
+                                           const std::vector<hmtest::TimelineEffect>& made,
+                                           std::vector<SparkDraws>* read = nullptr) {
+    using rostertest::Radians;
+    const bool right = p.facingRight != 0;
+    const float side = rostertest::Dir(right);
+    const float psi = Radians(static_cast<float>(48 - f) * 6.0f) * side;
+    const float px = p.x + 13.5f * std::sin(psi), py = p.y - 27.0f * std::cos(psi);
+    const float a = static_cast<float>(68 - f) * 2.0f;
+    const float theta = Radians(a) * side;
+    std::vector<hmtest::EffectRow> rows;
+    for (int i = 0; i < 5; ++i) {
+        float qx = px + 20.0f * side, qy = py - 59.0f;
+        if (i < 4) {
+            const float phi = Radians(a + 90.0f - 90.0f * static_cast<float>(i)) * side;
+            qx += 8.0f * std::sin(phi);
+            qy -= 8.0f * std::cos(phi);
+        }
+        rows.push_back({.anim = i, .x = qx, .y = qy - 17.0f, .z = p.z + 17.0f,
+                        .look = hmtest::EffectLook{.life = 24, .fadeStart = 8, .flip = right, .scaleX = 0.5f,
+                                                   .scaleY = 0, .growY = 0.08f, .capY = 0.5f, .angle = theta,
+                                                   .pivotX = 14, .pivotY = 60, .offsetY = 52,
+                                                   .vx = 2.6f * std::sin(theta), .vy = -2.6f * std::cos(theta)}});
+        qx -= 23.0f * std::sin(theta);
+        qy += 23.0f * std::cos(theta);
+        // The spark's draws as its flight shows them: a speed of 0 shows no spread.
+        int spread = 0, speed = 2;
+        if (rows.size() < made.size()) {
+            const hmtest::EffectLook& seen = made[rows.size()].look;
+            const int size = static_cast<int>(std::lround(std::hypot(seen.vx, seen.vy)));
+            speed = -1;
+            for (const int v : {-size, size}) {
+                if (v == 0) {
+                    speed = 2;
+                    break;
+                }
+                float turn = a + 30.0f - std::atan2(seen.vx / static_cast<float>(v), seen.vy / static_cast<float>(v)) /
+                                             Radians(1.0f) * side;
+                while (turn < -0.5f) turn += 360.0f;
+                while (turn >= 359.5f) turn -= 360.0f;
+                const int r = rostertest::DrawShown(turn, 0.0f, 1.0f, 60);
+                if (r >= 0) {
+                    spread = r;
+                    speed = v + 2;
+                    break;
+                }
+            }
+            EXPECT_GE(speed, 0) << "no two draws give spark " << i << "'s flight";
+            if (read && speed != 2) read->push_back({spread, speed});
+            if (read && speed == 2) read->push_back({-1, speed});
+        }
+        const float theta2 = Radians(a + 30.0f - static_cast<float>(spread)) * side;
+        const float v = static_cast<float>(speed - 2);
+        rows.push_back({.anim = i + 5, .x = qx, .y = qy - 17.0f, .z = p.z + 17.0f,
+                        .look = hmtest::EffectLook{.life = 18, .fadeStart = 6, .flip = right, .scaleX = 0.2f,
+                                                   .scaleY = 0.2f, .vx = v * std::sin(theta2),
+                                                   .vy = v * std::cos(theta2)}});
+    }
+    return rows;
+}
+
 // Every third frame from 18 to 54 one box, reaching w = trunc(1.5 f) (at
 // most 42) further and g = f (at most 52) higher, all with the swing's one
 // id; the fan and the swing sound on frames 18, 24, 30, 36 and 42; she
@@ -676,19 +746,16 @@ TEST(KakutouCharaBimeso, TheSwingWidensAndRisesEveryThirdFrameWithItsFan) {
         const int id = frames[0].player[0].scratch[1];
         EXPECT_NE(id, 0);
         EXPECT_EQ(b.own->state.vulnerable, 0);  // stood again
+        std::vector<SparkDraws> sparks;
         for (int f = 0; f < 58; ++f) {
             SCOPED_TRACE(f);
             const std::vector<TimelineBox> boxes = Own(frames[f]);
             const bool boxFrame = f >= 18 && f <= 54 && f % 3 == 0;
             const bool fanFrame = f == 18 || f == 24 || f == 30 || f == 36 || f == 42;
             EXPECT_EQ(frames[f].sounds, fanFrame ? std::vector<int>{3} : std::vector<int>{});
-            std::vector<int> anims;
-            for (const hmtest::TimelineEffect& e : frames[f].effects) {
-                EXPECT_TRUE(e.ownSheet);
-                EXPECT_EQ(e.sheet, 0);
-                anims.push_back(e.anim);
-            }
-            EXPECT_EQ(anims, fanFrame ? (std::vector<int>{0, 5, 1, 6, 2, 7, 3, 8, 4, 9}) : std::vector<int>{});
+            EXPECT_TRUE(hmtest::EffectsAre(frames[f].effects,
+                                           fanFrame ? FanPictures(frames[f].player[0], f, frames[f].effects, &sparks)
+                                                    : std::vector<hmtest::EffectRow>{}));
             if (!boxFrame) {
                 EXPECT_TRUE(boxes.empty());
                 continue;
@@ -701,6 +768,20 @@ TEST(KakutouCharaBimeso, TheSwingWidensAndRisesEveryThirdFrameWithItsFan) {
             EXPECT_EQ(boxes[0].noBonus, 1);
             EXPECT_EQ(boxes[0].launchStatus, 3);
         }
+        // The fans' 25 sparks fly at every speed their rule gives, spread
+        // to both sides of the swing's angle.
+        std::set<int> speeds;
+        int narrowest = 60, widest = -1;
+        for (const SparkDraws& d : sparks) {
+            speeds.insert(d.speed - 2);
+            if (d.spread < 0) continue;
+            narrowest = std::min(narrowest, d.spread);
+            widest = std::max(widest, d.spread);
+        }
+        EXPECT_EQ(sparks.size(), 25u);
+        EXPECT_EQ(speeds, (std::set<int>{-2, -1, 0, 1}));
+        EXPECT_LT(narrowest, 15);
+        EXPECT_GE(widest, 45);
     });
 }
 
@@ -716,14 +797,17 @@ TEST(KakutouCharaBimeso, TheFansStreaksAndSparksStandWhereTheSwingPointsAndDrawT
             b.own->state.facingRight = right ? 1 : 0;
             b.Step(kB | (right ? kRight : kLeft));
             for (int k = 1; k < 18; ++k) b.Step(0);
-            constexpr unsigned kSeed = 41;
+            // The first spark's draws at one end of their ranges, the second's
+            // at the other: spread 0 and speed 1, spread 59 and speed -2.
+            using rostertest::Remainder;
+            const unsigned kSeed =
+                rostertest::SeedGiving({Remainder(60, 0), Remainder(4, 3), Remainder(60, 59), Remainder(4, 0)});
             hm::srand(kSeed);
             const TimelineFrame& f = b.Step(0);
             const int next = hm::rand();
             hm::srand(kSeed);
-            int draws[10];
-            for (int& d : draws) d = hm::rand();
-            EXPECT_EQ(hm::rand(), next);
+            for (int k = 0; k < 10; ++k) hm::rand();
+            EXPECT_EQ(hm::rand(), next) << "two draws a spark";
             ASSERT_EQ(f.effects.size(), 10u);
             const float x = f.player[0].x, y = f.player[0].y, z = f.player[0].z, side = right ? 1.0f : -1.0f;
             struct Spot {
@@ -738,45 +822,21 @@ TEST(KakutouCharaBimeso, TheFansStreaksAndSparksStandWhereTheSwingPointsAndDrawT
                 EXPECT_NEAR(f.effects[s.effect].y, y + s.dy, 1e-3);
                 EXPECT_NEAR(f.effects[s.effect].z, z + 17.0f, 1e-3);
             }
-            // The ten as the effects' own step of this frame left them.
-            std::vector<const SpriteEffect*> mine;
-            for (const std::unique_ptr<Effect>& e : GetEffectManager()->effects)
-                if (e->ownSheets == b.own->effectSheet.get()) mine.push_back(dynamic_cast<const SpriteEffect*>(e.get()));
-            ASSERT_EQ(mine.size(), 10u);
-            const float kDeg = 3.14159265f / 180.0f;
-            const float theta = 100.0f * kDeg * side;
-            for (const SpriteEffect* e : mine) {
-                ASSERT_NE(e, nullptr);
-                SCOPED_TRACE(e->animIndex);
-                EXPECT_EQ(e->flip, right ? 1 : 0);
-                EXPECT_EQ(e->colour, 0xFFFFFFFFu);
-                EXPECT_EQ(e->fadeInFrames, 0);
+            std::vector<SparkDraws> read;
+            EXPECT_TRUE(hmtest::EffectsAre(f.effects, FanPictures(f.player[0], 18, f.effects, &read)));
+            ASSERT_EQ(read.size(), 5u);
+            EXPECT_EQ(read[0].spread, 0);
+            EXPECT_EQ(read[0].speed, 3);
+            EXPECT_EQ(read[1].spread, 59);
+            EXPECT_EQ(read[1].speed, 0);
+            // Added before the effects' own step of this frame, which moved each once.
+            int mine = 0;
+            for (const std::unique_ptr<Effect>& e : GetEffectManager()->effects) {
+                if (e->ownSheets != b.own->effectSheet.get()) continue;
+                ++mine;
                 EXPECT_EQ(e->age, 1);
-                if (e->animIndex < 5) {
-                    EXPECT_EQ(e->life, 24);
-                    EXPECT_EQ(e->fadeStart, 8);
-                    EXPECT_FLOAT_EQ(e->transform->scaleX, 0.5f);
-                    EXPECT_FLOAT_EQ(e->transform->scaleY, 0.08f);  // from 0, one frame grown
-                    EXPECT_FLOAT_EQ(e->scaleVelocity[1], 0.08f);
-                    EXPECT_FLOAT_EQ(e->scaleCap[1], 0.5f);
-                    EXPECT_NEAR(e->transform->angle, theta, 1e-5);
-                    EXPECT_FLOAT_EQ(e->transform->pivotX, 14.0f);
-                    EXPECT_FLOAT_EQ(e->transform->pivotY, 60.0f);
-                    EXPECT_FLOAT_EQ(e->transform->offsetY, 52.0f);
-                    EXPECT_NEAR(e->velocity[0], 2.6f * std::sin(theta), 1e-5);
-                    EXPECT_NEAR(e->velocity[1], -2.6f * std::cos(theta), 1e-5);
-                } else {
-                    const int i = e->animIndex - 5;
-                    const float theta2 = (100.0f + 30.0f - static_cast<float>(draws[2 * i] % 60)) * kDeg * side;
-                    const float v = static_cast<float>(draws[2 * i + 1] % 4 - 2);
-                    EXPECT_EQ(e->life, 18);
-                    EXPECT_EQ(e->fadeStart, 6);
-                    EXPECT_FLOAT_EQ(e->transform->scaleX, 0.2f);
-                    EXPECT_FLOAT_EQ(e->transform->scaleY, 0.2f);
-                    EXPECT_NEAR(e->velocity[0], v * std::sin(theta2), 1e-5);
-                    EXPECT_NEAR(e->velocity[1], v * std::cos(theta2), 1e-5);
-                }
             }
+            EXPECT_EQ(mine, 10);
         });
     }
 }

@@ -31,6 +31,11 @@ struct Bout {
     PlayerRecord& own() { return fight.Record(0); }
     KakutouCharaVarolk* varolk() { return dynamic_cast<KakutouCharaVarolk*>(fight.Behaviour(0)); }
     void Dash() { DashRight(fight); }
+    // How far her dash carried her on its last frame.
+    float DashPace() const {
+        const auto& frames = fight.Frames();
+        return frames.back().player[0].x - frames[frames.size() - 2].player[0].x;
+    }
     float PointsB(int rating) const { return kPoints[rating]; }
     MoveTimeline fight;
 };
@@ -89,7 +94,8 @@ TEST(KakutouCharaVarolk, TheDashStrikeRunsSlowsFromFrame16AndStrikesOnFrames4To1
             b.fight.Run(0, 2);
             b.Dash();
             const PlayerRecord& r = b.own();
-            const float run = b.varolk()->RunSpeed(&b.own(), r.profile.ratings[4], r.state, 0);
+            const float run = b.DashPace();  // the strike rushes on as fast as her dash
+            EXPECT_GT(run, 3.0f);
             const int r0 = r.profile.ratings[0];
             std::vector<TimelineFrame> frames = PlayAction(b.fight, kDashKeys | kB | c.keys, 56);
             ASSERT_EQ(frames.size(), 36u);
@@ -143,10 +149,10 @@ TEST(KakutouCharaVarolk, AWallStopsTheDashStrikeAcrossWithoutACrash) {
         WalledArena(470);
         b.fight.Run(0, 2);
         b.Dash();
+        const float run = b.DashPace();
         const float hitPoints = b.own().state.hitPoints;
         std::vector<TimelineFrame> frames = PlayAction(b.fight, kDashKeys | kB, 56);
         ASSERT_EQ(frames.size(), 36u);
-        const float run = b.varolk()->RunSpeed(&b.own(), b.own().profile.ratings[4], b.own().state, 0);
         // Every frame moves its whole way across or, once the wall is met, not at all.
         int stopped = 0;
         for (std::size_t f = 1; f + 1 < frames.size(); ++f) {
@@ -269,6 +275,17 @@ struct ShockSeen {
     float knockY, bounce;
 };
 
+// A ring of the landing under varolk at p, for a start height whose share
+// (0 at 20 above the floor or less, 1 at 50 or more) is `share`: flat on
+// the arena floor in the layer beneath, growing from nothing, ten frames
+// long, fading from its sixth.
+hmtest::EffectRow Ring(const hmtest::TimelinePlayer& p, float share) {
+    return {.anim = 0, .x = p.x, .y = 0, .z = p.z,
+            .look = hmtest::EffectLook{.life = 10, .fadeStart = 6, .flip = p.facingRight, .lowerLayer = 1,
+                                       .scaleX = 0, .scaleY = 0, .growX = 0.12f + 0.18f * share,
+                                       .growY = 0.024f + 0.038f * share}};
+}
+
 TEST(KakutouCharaVarolk, TheShockWaveReachesFurtherTheHigherTheStompBegan) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -299,14 +316,9 @@ TEST(KakutouCharaVarolk, TheShockWaveReachesFurtherTheHigherTheStompBegan) {
                 const std::vector<TimelineBox> boxes = OwnBoxes(landed[k]);
                 EXPECT_EQ(boxes.size(), frame == 2 ? 8u : 0u);
                 const bool ring = frame == 1 || frame == 5 || frame == 8;
-                ASSERT_EQ(landed[k].effects.size(), ring ? 1u : 0u);
-                if (ring) {
-                    const hmtest::TimelineEffect& e = landed[k].effects[0];
-                    EXPECT_TRUE(e.ownSheet);
-                    EXPECT_EQ(e.anim, 0);
-                    EXPECT_EQ(e.y, 0.0f);
-                    EXPECT_FLOAT_EQ(e.x, landed[k].player[0].x);
-                }
+                std::vector<hmtest::EffectRow> rings;
+                if (ring) rings.push_back(Ring(landed[k].player[0], f));
+                EXPECT_TRUE(hmtest::EffectsAre(landed[k].effects, rings));
             }
             const std::vector<TimelineBox> boxes = OwnBoxes(landed[1]);
             ASSERT_EQ(boxes.size(), 8u);
@@ -334,16 +346,8 @@ TEST(KakutouCharaVarolk, TheRingGrowsByTheShareOfTheStartHeightAndLiesOnTheFloor
             StompFrom(b, h);
             for (int k = 0; k < 80 && b.varolk()->scratch[2] != 1; ++k) b.fight.Step(0);
             ASSERT_EQ(b.own().state.actionFrames, 0);
-            b.fight.Step(0);  // phase 1, frame 1: the first ring
-            const auto& effects = GetEffectManager()->effects;
-            ASSERT_FALSE(effects.empty());
-            const Effect& ring = *effects.back();
-            EXPECT_FLOAT_EQ(ring.scaleVelocity[0], 0.12f + 0.18f * f);
-            EXPECT_FLOAT_EQ(ring.scaleVelocity[1], 0.024f + 0.038f * f);
-            EXPECT_EQ(ring.lowerLayer, 1);
-            EXPECT_EQ(ring.life, 10);
-            EXPECT_EQ(ring.fadeStart, 6);
-            EXPECT_EQ(ring.y, 0.0f);
+            const TimelineFrame& first = b.fight.Step(0);  // phase 1, frame 1: the first ring
+            EXPECT_TRUE(hmtest::EffectsAre(first.effects, {Ring(first.player[0], f)}));
         }
     });
 }

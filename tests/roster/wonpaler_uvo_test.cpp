@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -357,11 +358,13 @@ TEST(KakutouCharaWonpaler, OnFrame120LightningStrikesEveryStaggeringPlayerNearHe
         EXPECT_EQ(box.dropsPickup, 1);
         EXPECT_EQ(box.victims[0], 1);
         EXPECT_EQ(f.player[1].action, 31);  // launched
-        const std::vector<hmtest::TimelineEffect> want = {{-1, true, 0, 0, x + 92, 24, 158}};
-        std::vector<hmtest::TimelineEffect> ownEffects;
-        for (const hmtest::TimelineEffect& e : f.effects)
-            if (e.ownSheet) ownEffects.push_back(e);
-        EXPECT_EQ(ownEffects, want);
+        // The bolt stands on the floor at the victim, 8 nearer, unturned,
+        // its thunder on its own frame 4.
+        EXPECT_TRUE(hmtest::EffectsAre(
+            hmtest::OwnSheetEffects(f),
+            {{.anim = 0, .x = x + 92, .y = 24, .z = 158,
+              .look = hmtest::EffectLook{.life = 28, .fadeStart = 20, .drawFlags = DRAW_CENTER_X | DRAW_BOTTOM,
+                                         .soundIndex = 24, .soundFrame = 4}}}));
         // The thunder sounds on the effect's own frame 4.
         b.Run(5);
         const std::vector<TimelineFrame>& frames = b.fight.Frames();
@@ -694,35 +697,42 @@ TEST(KakutouCharaUvo, AVictimLiftedByTheFirstHitIsCarriedUpByTheOthers) {
     });
 }
 
-// The whirlwind's pieces of one frame: 48 effects of her own sheet, each
-// with its two jitter draws in piece order.
-struct Piece {
-    float y, scaleX, scaleY, angle;
-    std::uint32_t colour;
-};
-
-std::vector<Piece> ExpectedPieces(unsigned seed, int frame, float y) {
-    float s = 1.0f;
-    std::uint32_t g = 128;
-    if (frame <= 11) {
-        s = static_cast<float>(frame - 6) / 6.0f;
-        g = static_cast<std::uint32_t>(16 * frame - 96);
-    } else if (frame > 30) {
-        s = 1.0f + 0.1f * static_cast<float>(frame - 30);
-        g = static_cast<std::uint32_t>(6 - 13 * frame) & 0xFF;
-    }
-    hm::srand(seed);
-    std::vector<Piece> pieces;
+// The whirlwind's 48 pieces on frame f for uvo at p, stacked 4 apart from
+// 32 above her feet, 30 ahead and 17 nearer, wider the higher, turning 70
+// degrees a frame and fanned 3 apart, bright and full from frame 12 to 30,
+// growing in before and stretching out after; each piece's jitter across
+// and up (from -8 to 7) is read back from its sizes in `made`, and kept in
+// `jitters`.
+std::vector<hmtest::EffectRow> WhirlwindPieces(const hmtest::TimelinePlayer& p, int f,
+                                               const std::vector<hmtest::TimelineEffect>& made,
+                                               std::set<int>* jitters) {
+    const float s = f <= 11 ? static_cast<float>(f - 6) / 6.0f : f <= 30 ? 1.0f : 1.0f + 0.1f * static_cast<float>(f - 30);
+    const std::uint32_t g = f <= 11 ? static_cast<std::uint32_t>(16 * f - 96)
+                            : f <= 30 ? 128u
+                                      : static_cast<std::uint32_t>(6 - 13 * f) & 0xFFu;
+    const bool right = p.facingRight != 0;
+    std::vector<hmtest::EffectRow> rows;
     for (int k = 0; k < 48; ++k) {
-        const int across = hm::rand() % 16 - 8;
-        const int up = hm::rand() % 16 - 8;
-        pieces.push_back({y - static_cast<float>(4 * k + 32),
-                          (static_cast<float>(across) * 0.005f + 0.0075f * static_cast<float>(k) + 0.1f) * s,
-                          static_cast<float>(up) * 0.005f + 0.15f,
-                          static_cast<float>(70 * frame - 3 * k) * 0.01745327777777778f,
-                          0xFF000000u | g << 16 | g << 8 | g});
+        const float fk = static_cast<float>(k);
+        int across = 0, up = 0;
+        if (static_cast<std::size_t>(k) < made.size()) {
+            across = rostertest::DrawShown(made[static_cast<std::size_t>(k)].look.scaleX / s, 0.1f + 0.0075f * fk - 0.04f,
+                                           0.005f, 16) - 8;
+            up = rostertest::DrawShown(made[static_cast<std::size_t>(k)].look.scaleY, 0.15f - 0.04f, 0.005f, 16) - 8;
+            EXPECT_GE(across, -8) << "piece " << k << ": no draw gives its width";
+            EXPECT_GE(up, -8) << "piece " << k << ": no draw gives its height";
+            jitters->insert(across);
+            jitters->insert(up);
+        }
+        rows.push_back({.anim = 0, .x = p.x + (right ? 30.0f : -30.0f), .y = p.y - (4.0f * fk + 32.0f), .z = p.z + 17.0f,
+                        .look = hmtest::EffectLook{.life = 1, .colour = 0xFF000000u | g << 16 | g << 8 | g,
+                                                   .flip = right,
+                                                   .scaleX = (static_cast<float>(across) * 0.005f + 0.0075f * fk + 0.1f) * s,
+                                                   .scaleY = static_cast<float>(up) * 0.005f + 0.15f,
+                                                   .angle = rostertest::Radians(static_cast<float>(70 * f - 3 * k)),
+                                                   .pivotX = 80, .pivotY = 80, .order = 1}});
     }
-    return pieces;
+    return rows;
 }
 
 TEST(KakutouCharaUvo, TheWhirlwindsPiecesStandOnFrames7To39WithTheirJitterGreyAndTurn) {
@@ -730,40 +740,20 @@ TEST(KakutouCharaUvo, TheWhirlwindsPiecesStandOnFrames7To39WithTheirJitterGreyAn
     hmtest::RunInChild([] {
         Bout b(kUvo);
         BeginSpecial(b);
+        std::set<int> jitters;
         for (int f = 1; f <= 41; ++f) {
             SCOPED_TRACE(f);
-            const unsigned seed = 1000u + static_cast<unsigned>(f);
-            hm::srand(seed);
             const TimelineFrame& t = b.Step();
-            int own = 0;
-            for (const hmtest::TimelineEffect& e : t.effects) own += e.ownSheet ? 1 : 0;
+            const std::vector<hmtest::TimelineEffect> pieces = hmtest::OwnSheetEffects(t);
             const bool on = f >= 7 && f <= 39;
-            EXPECT_EQ(own, on ? 48 : 0);
-            if (!on || (f != 8 && f != 20 && f != 35)) continue;
-            const MotionState& st = b.own->state;
-            const std::vector<Piece> want = ExpectedPieces(seed, f, st.y);
-            int seen = 0;
-            for (const std::unique_ptr<Effect>& e : GetEffectManager()->effects) {
-                if (!e->ownSheets) continue;
-                const int k = static_cast<int>(std::lround((st.y - e->y - 32.0f) / 4.0f));
-                ASSERT_GE(k, 0);
-                ASSERT_LT(k, 48);
-                const Piece& p = want[static_cast<std::size_t>(k)];
-                EXPECT_FLOAT_EQ(e->x, st.x + 30.0f);
-                EXPECT_FLOAT_EQ(e->z, st.z + 17.0f);
-                EXPECT_EQ(e->flip, 1);
-                EXPECT_EQ(e->life, 1);
-                EXPECT_FLOAT_EQ(e->transform->scaleX, p.scaleX) << k;
-                EXPECT_FLOAT_EQ(e->transform->scaleY, p.scaleY) << k;
-                EXPECT_FLOAT_EQ(e->transform->angle, p.angle) << k;
-                EXPECT_EQ(e->transform->order, 1);
-                EXPECT_EQ(e->transform->pivotX, 80.0f);
-                EXPECT_EQ(e->transform->pivotY, 80.0f);
-                EXPECT_EQ(e->colour, p.colour) << k;
-                ++seen;
-            }
-            EXPECT_EQ(seen, 48);
+            EXPECT_EQ(pieces.size(), on ? 48u : 0u);
+            if (!on) continue;
+            EXPECT_TRUE(hmtest::EffectsAre(pieces, WhirlwindPieces(t.player[0], f, pieces, &jitters)));
         }
+        // Over the whirlwind the jitters take every value their draws give.
+        EXPECT_EQ(jitters.size(), 16u);
+        EXPECT_EQ(*jitters.begin(), -8);
+        EXPECT_EQ(*jitters.rbegin(), 7);
     });
 }
 

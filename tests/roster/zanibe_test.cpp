@@ -378,12 +378,6 @@ std::vector<hmtest::TimelineEffect> Pictures(const hmtest::TimelineFrame& frame,
 float Deg(float degrees) { return degrees * 3.14159265f / 180.0f; }
 std::uint32_t White(int alpha) { return static_cast<std::uint32_t>(alpha) << 24 | 0xFFFFFFu; }
 
-void ExpectAt(const hmtest::TimelineEffect& e, float x, float y, float z) {
-    EXPECT_NEAR(e.x, x, 2e-3);
-    EXPECT_NEAR(e.y, y, 2e-3);
-    EXPECT_NEAR(e.z, z, 2e-3);
-}
-
 // The fan follows her to frame 27, fading in to frame 10 and out from 27,
 // pushed ahead to frame 12 and drawn back after; butterflies leave on
 // frames 9, 16, 23 and 30 and drift back.
@@ -404,13 +398,11 @@ TEST(ZanibePictures, TheFanAndTheButterfliesOfTheSweep) {
                 ASSERT_EQ(fan.size(), 1u);
                 const hmtest::TimelinePlayer& anchor = f <= 27 ? p : at27;
                 const float d = f <= 12 ? static_cast<float>(f) : 18.0f - 2.2f * static_cast<float>(f - 12);
-                ExpectAt(fan[0], p.x + d, anchor.y - 57, anchor.z + 17);
                 const int alpha = f <= 10 ? 21 * (f - 4) : f >= 27 ? std::max(0, 494 - 10 * f) : 128;
-                EXPECT_EQ(fan[0].look.colour, White(alpha));
-                EXPECT_EQ(fan[0].look.animTick, f - 5);
-                EXPECT_EQ(fan[0].look.life, 1);
-                EXPECT_EQ(fan[0].look.flip, 1);
-                EXPECT_FLOAT_EQ(fan[0].look.scaleX, 1.0f);
+                EXPECT_TRUE(hmtest::EffectIs(
+                    fan[0], {.anim = 11, .x = p.x + d, .y = anchor.y - 57, .z = anchor.z + 17,
+                             .look = hmtest::EffectLook{.life = 1, .fadeStart = 1, .colour = White(alpha), .flip = 1,
+                                                        .animTick = f - 5}}));
             }
             const std::vector<hmtest::TimelineEffect> butterflies = Pictures(frames[static_cast<std::size_t>(f)], 10);
             if (f != 9 && f != 16 && f != 23 && f != 30) {
@@ -420,16 +412,12 @@ TEST(ZanibePictures, TheFanAndTheButterfliesOfTheSweep) {
             ASSERT_EQ(butterflies.size(), 1u);
             const float theta = Deg(static_cast<float>(260 - 9 * f));
             const float late = static_cast<float>(f - 5);
-            ExpectAt(butterflies[0], p.x + 54 * std::sin(theta), p.y - (14.04f * std::cos(theta) + 61 - late),
-                     p.z + 17 - late);
-            const hmtest::EffectLook& b = butterflies[0].look;
-            EXPECT_EQ(b.life, 40);
-            EXPECT_EQ(b.fadeStart, 28);
-            EXPECT_EQ(b.colour, 0x80FFFFFFu);
-            EXPECT_EQ(b.fadeOutGrey, 128);
-            EXPECT_FLOAT_EQ(b.scaleX, 0.3f);
-            EXPECT_FLOAT_EQ(b.vx, 2.1f);
-            EXPECT_FLOAT_EQ(b.ax, -0.045f);
+            EXPECT_TRUE(hmtest::EffectIs(
+                butterflies[0],
+                {.anim = 10, .x = p.x + 54 * std::sin(theta), .y = p.y - (14.04f * std::cos(theta) + 61 - late),
+                 .z = p.z + 17 - late,
+                 .look = hmtest::EffectLook{.life = 40, .fadeStart = 28, .colour = 0x80FFFFFF, .fadeOutGrey = 128,
+                                            .flip = 1, .scaleX = 0.3f, .scaleY = 0.3f, .vx = 2.1f, .ax = -0.045f}}));
         }
     });
 }
@@ -460,23 +448,22 @@ TEST(ZanibePictures, TheSummonsHaloRingsBeamsAndSplashes) {
             for (const hmtest::TimelineEffect& e : Pictures(frame, 6)) (e.look.life == 4 ? anchorHalo : ownHalo).push_back(e);
             if (f >= 1 && f <= 92) {
                 ASSERT_EQ(anchorHalo.size(), 1u);
-                ExpectAt(anchorHalo[0], hang.x, hang.y - 33, hang.z - 1);
                 const float sx = f <= 7 ? 0.22f + 0.031f * static_cast<float>(f) : 0.44f;
                 const float sy = f <= 11 ? 0.11f : f <= 22 ? 0.11f + 0.033f * static_cast<float>(f - 12) : 0.44f;
-                EXPECT_NEAR(anchorHalo[0].look.scaleX, sx, 1e-5);
-                EXPECT_NEAR(anchorHalo[0].look.scaleY, sy, 1e-5);
-                EXPECT_EQ(anchorHalo[0].look.colour, 0x40FFFFFFu);
-                EXPECT_EQ(anchorHalo[0].look.blendMode, BLEND_ALPHA);
-                EXPECT_EQ(anchorHalo[0].look.flip, 0);
+                EXPECT_TRUE(hmtest::EffectIs(
+                    anchorHalo[0], {.anim = 6, .x = hang.x, .y = hang.y - 33, .z = hang.z - 1,
+                                    .look = hmtest::EffectLook{.life = 4, .fadeStart = 4, .colour = 0x40FFFFFF,
+                                                               .blendMode = BLEND_ALPHA, .scaleX = sx, .scaleY = sy}}));
             } else {
                 EXPECT_TRUE(anchorHalo.empty());
             }
             const bool beams = f >= 27 && f <= 83;
             ASSERT_EQ(ownHalo.size(), beams ? 1u : 0u);
             if (beams) {
-                ExpectAt(ownHalo[0], p.x, p.y - 33, p.z - 1);
-                EXPECT_EQ(ownHalo[0].look.colour, 0xFFFFFFFFu);
-                EXPECT_FLOAT_EQ(ownHalo[0].look.scaleX, 0.44f);
+                EXPECT_TRUE(hmtest::EffectIs(
+                    ownHalo[0], {.anim = 6, .x = p.x, .y = p.y - 33, .z = p.z - 1,
+                                 .look = hmtest::EffectLook{.life = 1, .fadeStart = 1, .blendMode = BLEND_ALPHA,
+                                                            .scaleX = 0.44f, .scaleY = 0.44f}}));
             }
             // Rings: three sparks a side on each ring, frames 40..104.
             const std::vector<hmtest::TimelineEffect> inner = Pictures(frame, 7), outer = Pictures(frame, 8);
@@ -485,14 +472,28 @@ TEST(ZanibePictures, TheSummonsHaloRingsBeamsAndSplashes) {
                 ASSERT_EQ(outer.size(), 6u);
                 const int alpha = f < 46 ? 32 * (f - 39) : f > 86 ? 192 + 10 * (86 - f) : 192;
                 const float r = 0.6f * static_cast<float>(f - 44) + 3.0f;
-                const float ti = static_cast<float>(2 * (40 - f)), to = static_cast<float>(2 * f - 80);  // right, j 0
-                ExpectAt(inner[0], hang.x + r * std::sin(Deg(ti)) + 39, hang.y - (r * std::cos(Deg(ti)) + 82), hang.z + 17);
-                ExpectAt(outer[0], hang.x + r * std::sin(Deg(to)) + 84, hang.y - (r * std::cos(Deg(to)) + 47), hang.z + 17);
-                EXPECT_NEAR(inner[0].look.angle, Deg(ti - 45), 1e-4);
-                EXPECT_NEAR(outer[0].look.angle, Deg(to + 45), 1e-4);
-                EXPECT_EQ(inner[0].look.colour, White(alpha));
-                EXPECT_EQ(outer[0].look.pivotFlags, 3);
-                EXPECT_FLOAT_EQ(outer[0].look.scaleX, 0.28f);
+                // Right side first, three sparks on each ring, each turned
+                // 45 degrees off its place on the ring.
+                for (int k = 0; k < 6; ++k) {
+                    SCOPED_TRACE(k);
+                    const int sigma = k / 3, j = k % 3;
+                    const float side = sigma == 0 ? 1.0f : -1.0f;
+                    const float ti = static_cast<float>(2 * (40 - 30 * sigma - 60 * j - f));
+                    const float to = static_cast<float>(2 * (f + 30 * sigma + 60 * j) - 80);
+                    const hmtest::EffectLook spark{.life = 1, .fadeStart = 1, .colour = White(alpha), .flip = 1,
+                                                   .scaleX = 0.28f, .scaleY = 0.28f, .pivotFlags = 3};
+                    hmtest::EffectLook turned = spark;
+                    turned.angle = Deg(ti - 45);
+                    EXPECT_TRUE(hmtest::EffectIs(inner[static_cast<std::size_t>(k)],
+                                                 {.anim = 7, .x = hang.x + r * std::sin(Deg(ti)) + side * 39,
+                                                  .y = hang.y - (r * std::cos(Deg(ti)) + 82), .z = hang.z + 17,
+                                                  .look = turned}));
+                    turned.angle = Deg(to + 45);
+                    EXPECT_TRUE(hmtest::EffectIs(outer[static_cast<std::size_t>(k)],
+                                                 {.anim = 8, .x = hang.x + r * std::sin(Deg(to)) + side * 84,
+                                                  .y = hang.y - (r * std::cos(Deg(to)) + 47), .z = hang.z + 17,
+                                                  .look = turned}));
+                }
             } else {
                 EXPECT_TRUE(inner.empty());
                 EXPECT_TRUE(outer.empty());
@@ -508,10 +509,15 @@ TEST(ZanibePictures, TheSummonsHaloRingsBeamsAndSplashes) {
             }
             ASSERT_EQ(innerGlow.size(), 2u);
             ASSERT_EQ(outerGlow.size(), 2u);
-            ExpectAt(innerGlow[0], p.x + 39, p.y - 82, p.z + 17);
-            ExpectAt(outerGlow[1], p.x - 84, p.y - 47, p.z + 17);
-            EXPECT_EQ(innerGlow[0].look.colour, 0x15FFFFFFu);
-            EXPECT_FLOAT_EQ(outerGlow[0].look.scaleX, 0.36f);
+            const hmtest::EffectLook glow{.life = 12, .fadeStart = 12, .colour = 0x15FFFFFF, .flip = 1, .scaleX = 0.36f,
+                                          .scaleY = 0.36f};
+            for (int k = 0; k < 2; ++k) {
+                const float side = k == 0 ? 1.0f : -1.0f;
+                EXPECT_TRUE(hmtest::EffectIs(innerGlow[static_cast<std::size_t>(k)],
+                                             {.anim = 0, .x = p.x + side * 39, .y = p.y - 82, .z = p.z + 17, .look = glow}));
+                EXPECT_TRUE(hmtest::EffectIs(outerGlow[static_cast<std::size_t>(k)],
+                                             {.anim = 3, .x = p.x + side * 84, .y = p.y - 47, .z = p.z + 17, .look = glow}));
+            }
             ASSERT_EQ(innerBeam.size(), 2u);
             ASSERT_EQ(outerBeam.size(), 2u);
             const bool splash = f >= 42 && f <= 77;
@@ -520,38 +526,33 @@ TEST(ZanibePictures, TheSummonsHaloRingsBeamsAndSplashes) {
             struct Column {
                 const hmtest::TimelineEffect* beam;
                 const hmtest::TimelineEffect* splash;
+                int beamAnim, splashAnim;
                 float across, top, reach, tilt, splashSide;
             };
             const Column columns[] = {
-                {&innerBeam[0], splash ? &innerSplash[0] : nullptr, 39, -82, 65, Deg(3), -6},
-                {&innerBeam[1], splash ? &innerSplash[1] : nullptr, -39, -82, 65, Deg(-3), 6},
-                {&outerBeam[0], splash ? &outerSplash[0] : nullptr, 84, -47, 30, Deg(-6), 6},
-                {&outerBeam[1], splash ? &outerSplash[1] : nullptr, -84, -47, 30, Deg(6), -6},
+                {&innerBeam[0], splash ? &innerSplash[0] : nullptr, 1, 2, 39, -82, 65, Deg(3), -6},
+                {&innerBeam[1], splash ? &innerSplash[1] : nullptr, 1, 2, -39, -82, 65, Deg(-3), 6},
+                {&outerBeam[0], splash ? &outerSplash[0] : nullptr, 4, 5, 84, -47, 30, Deg(-6), 6},
+                {&outerBeam[1], splash ? &outerSplash[1] : nullptr, 4, 5, -84, -47, 30, Deg(6), -6},
             };
             for (const Column& c : columns) {
                 SCOPED_TRACE(c.across);
-                const float length = c.reach - p.y;  // down to the floor
-                ExpectAt(*c.beam, p.x + c.across, p.y + c.top + length / 2, p.z + 17);
-                const hmtest::EffectLook& look = c.beam->look;
-                EXPECT_NEAR(look.scaleX, BeamWidthAt(f), 1e-5);
-                EXPECT_NEAR(look.angle, c.tilt, 1e-5);
-                EXPECT_FLOAT_EQ(look.pivotY, 2.0f);
-                EXPECT_EQ(look.pivotFlags, 1);
-                EXPECT_FLOAT_EQ(look.sourceW, 124.0f);
-                EXPECT_NEAR(look.sourceH, length, 1e-3);
-                EXPECT_EQ(look.colour, 0x15FFFFFFu);
-                EXPECT_EQ(look.life, 12);
+                // The beam hangs from its top down to the floor, tilted, as
+                // wide as the frame makes it.
+                const float length = c.reach - p.y;
+                EXPECT_TRUE(hmtest::EffectIs(
+                    *c.beam, {.anim = c.beamAnim, .x = p.x + c.across, .y = p.y + c.top + length / 2, .z = p.z + 17,
+                              .look = hmtest::EffectLook{.life = 12, .fadeStart = 12, .colour = 0x15FFFFFF, .flip = 1,
+                                                         .scaleX = BeamWidthAt(f), .angle = c.tilt, .pivotY = 2,
+                                                         .pivotFlags = 1, .sourceW = 124, .sourceH = length}}));
                 if (!c.splash) continue;
                 const float foot = p.x + c.across + (p.y + 17) * std::sin(c.tilt);
-                ExpectAt(*c.splash, foot + c.splashSide, 0, p.z);
-                const hmtest::EffectLook& s = c.splash->look;
-                EXPECT_FLOAT_EQ(s.scaleX, 0.63f);
-                EXPECT_FLOAT_EQ(s.scaleY, 0.23f);
-                EXPECT_NEAR(s.angle, Deg(28.0f * static_cast<float>(f)), 1e-3);
-                EXPECT_EQ(s.order, 1);
-                EXPECT_EQ(s.drawFlags, 3);
-                EXPECT_EQ(s.colour, 0x20FFFFFFu);
-                EXPECT_EQ(s.lowerLayer, 1);
+                EXPECT_TRUE(hmtest::EffectIs(
+                    *c.splash, {.anim = c.splashAnim, .x = foot + c.splashSide, .y = 0, .z = p.z,
+                                .look = hmtest::EffectLook{.life = 6, .fadeStart = 6, .colour = 0x20FFFFFF,
+                                                           .drawFlags = 3, .flip = 1, .lowerLayer = 1, .scaleX = 0.63f,
+                                                           .scaleY = 0.23f, .angle = Deg(28.0f * static_cast<float>(f)),
+                                                           .pivotFlags = 3, .order = 1}}));
             }
         }
     });

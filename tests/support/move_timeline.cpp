@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iomanip>
 #include <set>
+#include <sstream>
+#include <string>
 
 #include "chara/chara_open.h"
 #include "chara/cpu_controller.h"
@@ -68,25 +73,136 @@ EffectLook Look(const Effect& e) {
     look.flip = e.flip;
     look.lowerLayer = e.lowerLayer;
     look.animTick = e.animTick;
+    look.startDelay = e.startDelay;
+    look.soundIndex = e.soundIndex;
+    look.soundFrame = e.soundFrame;
+    look.growX = e.scaleVelocity[0];
+    look.growY = e.scaleVelocity[1];
+    look.capX = e.scaleCap[0];
+    look.capY = e.scaleCap[1];
+    look.spin = e.spin;
     if (e.transform) {
         look.scaleX = e.transform->scaleX;
         look.scaleY = e.transform->scaleY;
         look.angle = e.transform->angle;
         look.tilt = e.transform->tilt;
+        look.pivotX = e.transform->pivotX;
         look.pivotY = e.transform->pivotY;
         look.pivotFlags = e.transform->pivotFlags;
         look.order = e.transform->order;
+        look.offsetX = e.transform->offsetX;
+        look.offsetY = e.transform->offsetY;
+        look.edgeX = e.transform->edgeX;
     }
     if (e.sourceSize) {
         look.sourceW = e.sourceSize[0];
         look.sourceH = e.sourceSize[1];
     }
     look.vx = e.velocity[0];
+    look.vy = e.velocity[1];
+    look.vz = e.velocity[2];
     if (const auto* sprite = dynamic_cast<const SpriteEffect*>(&e)) {
         look.ax = sprite->acceleration[0];
+        look.ay = sprite->acceleration[1];
+        look.az = sprite->acceleration[2];
         look.fadeOutGrey = sprite->fadeOutGrey;
+        look.fadeInFrames = sprite->fadeInFrames;
+        look.fadeInPeak = sprite->fadeInPeak;
+        look.growthX = sprite->scaleAcceleration[0];
+        look.growthY = sprite->scaleAcceleration[1];
+        look.stopOnFloor = sprite->stopOnFloor;
+    } else if (const auto* debris = dynamic_cast<const DebrisEffect*>(&e)) {
+        look.ax = debris->acceleration[0];
+        look.ay = debris->acceleration[1];
+        look.az = debris->acceleration[2];
     }
     return look;
+}
+
+// Two numbers of an effect the same to a few parts in a hundred thousand
+// (the rows work them out as the moves describe them, in another order).
+bool Near(float actual, float want) { return std::fabs(actual - want) <= 1e-5f + 1e-5f * std::fabs(want); }
+
+// Adds "name actual (the row: want)" to the differences when they differ.
+class Differences {
+public:
+    void Int(const char* name, long long actual, long long want) {
+        if (actual != want) Note(name) << actual << " (the row: " << want << ")";
+    }
+    void Colour(const char* name, std::uint32_t actual, std::uint32_t want) {
+        if (actual != want) Note(name) << std::hex << "0x" << actual << " (the row: 0x" << want << ")" << std::dec;
+    }
+    void Float(const char* name, float actual, float want) {
+        if (!Near(actual, want)) Note(name) << std::setprecision(9) << actual << " (the row: " << want << ")";
+    }
+    bool Any() const { return any_; }
+    std::string Text() const { return out_.str(); }
+
+private:
+    std::ostringstream& Note(const char* name) {
+        out_ << (any_ ? "; " : "") << name << " ";
+        any_ = true;
+        return out_;
+    }
+    std::ostringstream out_;
+    bool any_ = false;
+};
+
+void CompareLooks(Differences& d, const EffectLook& a, const EffectLook& w) {
+    d.Int("life", a.life, w.life);
+    d.Int("fadeStart", a.fadeStart, w.fadeStart);
+    d.Colour("colour", a.colour, w.colour);
+    d.Int("fadeOutGrey", a.fadeOutGrey, w.fadeOutGrey);
+    d.Int("fadeInFrames", a.fadeInFrames, w.fadeInFrames);
+    d.Colour("fadeInPeak", a.fadeInPeak, w.fadeInPeak);
+    d.Int("blendMode", a.blendMode, w.blendMode);
+    d.Int("drawFlags", a.drawFlags, w.drawFlags);
+    d.Int("flip", a.flip, w.flip);
+    d.Int("lowerLayer", a.lowerLayer, w.lowerLayer);
+    d.Int("animTick", a.animTick, w.animTick);
+    d.Int("startDelay", a.startDelay, w.startDelay);
+    d.Int("soundIndex", a.soundIndex, w.soundIndex);
+    d.Int("soundFrame", a.soundFrame, w.soundFrame);
+    d.Float("scaleX", a.scaleX, w.scaleX);
+    d.Float("scaleY", a.scaleY, w.scaleY);
+    d.Float("growX", a.growX, w.growX);
+    d.Float("growY", a.growY, w.growY);
+    d.Float("capX", a.capX, w.capX);
+    d.Float("capY", a.capY, w.capY);
+    d.Float("growthX", a.growthX, w.growthX);
+    d.Float("growthY", a.growthY, w.growthY);
+    d.Float("angle", a.angle, w.angle);
+    d.Float("spin", a.spin, w.spin);
+    d.Float("tilt", a.tilt, w.tilt);
+    d.Float("pivotX", a.pivotX, w.pivotX);
+    d.Float("pivotY", a.pivotY, w.pivotY);
+    d.Int("pivotFlags", a.pivotFlags, w.pivotFlags);
+    d.Int("order", a.order, w.order);
+    d.Float("offsetX", a.offsetX, w.offsetX);
+    d.Float("offsetY", a.offsetY, w.offsetY);
+    d.Float("edgeX", a.edgeX, w.edgeX);
+    d.Float("sourceW", a.sourceW, w.sourceW);
+    d.Float("sourceH", a.sourceH, w.sourceH);
+    d.Float("vx", a.vx, w.vx);
+    d.Float("vy", a.vy, w.vy);
+    d.Float("vz", a.vz, w.vz);
+    d.Float("ax", a.ax, w.ax);
+    d.Float("ay", a.ay, w.ay);
+    d.Float("az", a.az, w.az);
+    d.Int("stopOnFloor", a.stopOnFloor, w.stopOnFloor);
+}
+
+std::string Differing(const TimelineEffect& e, const EffectRow& row) {
+    Differences d;
+    d.Int("kind", e.kind, row.kind);
+    d.Int("ownSheet", e.ownSheet, row.ownSheet);
+    d.Int("sheet", e.sheet, row.sheet);
+    d.Int("anim", e.anim, row.anim);
+    d.Float("x", e.x, row.x);
+    d.Float("y", e.y, row.y);
+    d.Float("z", e.z, row.z);
+    if (row.look) CompareLooks(d, e.look, *row.look);
+    return d.Any() ? d.Text() : std::string();
 }
 
 TimelinePlayer Snapshot(PlayerRecord& record, const CharaBehaviour* behaviour) {
@@ -388,6 +504,36 @@ void MoveTimeline::Draw() {
     for (int i = 0; i < kPlayerCount; ++i) manager->DrawAboveHud(camera, i);
     device->EndScene();
     device->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+::testing::AssertionResult EffectIs(const TimelineEffect& effect, const EffectRow& row) {
+    const std::string differing = Differing(effect, row);
+    if (differing.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the effect differs from its row: " << differing;
+}
+
+::testing::AssertionResult EffectsAre(const std::vector<TimelineEffect>& effects, const std::vector<EffectRow>& rows) {
+    std::ostringstream out;
+    bool any = false;
+    if (effects.size() != rows.size()) {
+        out << effects.size() << " effects, " << rows.size() << " rows";
+        any = true;
+    }
+    for (std::size_t i = 0; i < std::min(effects.size(), rows.size()); ++i) {
+        const std::string differing = Differing(effects[i], rows[i]);
+        if (differing.empty()) continue;
+        out << (any ? "\n" : "") << "effect " << i << ": " << differing;
+        any = true;
+    }
+    if (!any) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << out.str();
+}
+
+std::vector<TimelineEffect> OwnSheetEffects(const TimelineFrame& frame, int anim) {
+    std::vector<TimelineEffect> out;
+    for (const TimelineEffect& e : frame.effects)
+        if (e.ownSheet && (anim < 0 || e.anim == anim)) out.push_back(e);
+    return out;
 }
 
 std::vector<PlayedEffect> SoundEffectsPlayed() {

@@ -15,8 +15,10 @@
 //     facing right, from the owner's position after its action ran: a box
 //     put into play before the frame's motion shows that motion in its
 //     offsets) and its y and z ranges as offsets from the owner;
-//   - the effects spawned (kind) or added (own sheet or not, sheet and
-//     animation), the field objects added and the sound effects played.
+//   - the effects spawned (kind) or added (own sheet or not, sheet,
+//     animation, place and look: life, fades, colour, blending, scale and
+//     its growth, turn, pivot, speed and acceleration, sound), the field
+//     objects added and the sound effects played.
 // Input goes the real way: a scripted word presses the keys of that
 // player's bindings, the keyboard is polled and the player manager pushes
 // the word into the input history, where the command checks read it.  A
@@ -38,6 +40,17 @@
 //       });
 //   }
 //
+// An effect is checked against an EffectRow: which effect and where, and
+// when the row gives an EffectLook, its whole look, every field the row
+// does not set at a fresh sprite's default:
+//
+//   EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(f),
+//       {{.anim = 3, .x = p.x - 10, .y = p.y - 53, .z = p.z + 3,
+//         .look = hmtest::EffectLook{.life = 25, .fadeStart = 10, .flip = 1,
+//                                    .scaleX = 0, .scaleY = 0, .growX = 0.02f, .growY = 0.02f}}}));
+//
+// A failure names each field that differs, with both values.
+//
 // Frame numbers: Frames()[k] is the k-th frame stepped, 0 first.  Sounds
 // played outside the fixture's frames (the headless record of all played
 // sounds, platform/sound/headless_audio.h) are read with
@@ -47,7 +60,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "foundation/sprite_renderer.h"
 #include "match/camera.h"
@@ -132,17 +148,31 @@ struct TimelinePlayer {
     float ScratchFloat(int word) const;
 };
 
-// How an added effect will be drawn, as it stood when it was added.
+// How an added effect will be drawn and how it moves and changes, as it
+// stood when it was added.  The defaults are those of a fresh sprite effect
+// (white, additive, centred both ways, silent, scale 1, nothing moving), so
+// a row states only what its move sets.
 struct EffectLook {
     int life = 0, fadeStart = 0;
-    std::uint32_t colour = 0;
-    int blendMode = 0, drawFlags = 0;
-    int flip = 0, lowerLayer = 0, animTick = 0;
-    float scaleX = 1, scaleY = 1, angle = 0, tilt = 0, pivotY = 0;
+    std::uint32_t colour = 0xFFFFFFFF;
+    int fadeOutGrey = 0;                      // sprite effects; 0: from 255
+    int fadeInFrames = 0;                     // sprite effects
+    std::uint32_t fadeInPeak = 0;             // sprite effects; 0: 255
+    int blendMode = BLEND_ADD, drawFlags = DRAW_CENTER_X | DRAW_CENTER_Y;
+    int flip = 0, lowerLayer = 0, animTick = -1, startDelay = 0;
+    int soundIndex = 0, soundFrame = -1;      // -1: silent
+    float scaleX = 1, scaleY = 1;
+    float growX = 0, growY = 0;               // scale speed a frame
+    float capX = 0, capY = 0;                 // the growth's limit, 0 none
+    float growthX = 0, growthY = 0;           // sprite effects: the scale speed's own growth
+    float angle = 0, spin = 0, tilt = 0;      // radians; spin a frame
+    float pivotX = 0, pivotY = 0;
     int pivotFlags = 0, order = 0;
-    float sourceW = 0, sourceH = 0;  // 0: the cell's own size
-    float vx = 0, ax = 0;            // x speed and (sprite effects) acceleration
-    int fadeOutGrey = 0;             // sprite effects
+    float offsetX = 0, offsetY = 0, edgeX = 0;
+    float sourceW = 0, sourceH = 0;           // 0: the cell's own size
+    float vx = 0, vy = 0, vz = 0;             // speed
+    float ax = 0, ay = 0, az = 0;             // sprite and debris effects: acceleration
+    int stopOnFloor = 0;                      // sprite effects
 };
 
 struct TimelineEffect {
@@ -151,12 +181,32 @@ struct TimelineEffect {
     int sheet = 0, anim = 0;
     float x = 0, y = 0, z = 0;
     EffectLook look{};
-    // Which effect and where: the look is left to the tests that read it.
+    // Which effect and where: the look is left to the tests that read it
+    // (or to an EffectRow that states it).
     bool operator==(const TimelineEffect& o) const {
         return kind == o.kind && ownSheet == o.ownSheet && sheet == o.sheet && anim == o.anim && x == o.x &&
                y == o.y && z == o.z;
     }
 };
+
+// An effect as a test expects it: which effect and where, and, when the
+// row states it, its whole look.  The defaults are a sprite the move built
+// from the character's own effect sheet.
+struct EffectRow {
+    int kind = -1;
+    bool ownSheet = true;
+    int sheet = 0, anim = 0;
+    float x = 0, y = 0, z = 0;
+    std::optional<EffectLook> look{};  // unstated: kind, sheet, animation and place only
+};
+
+// Whether the effect is the row: kind, sheet, animation and place always,
+// every field of the look when the row states one.  Numbers are compared
+// to a few parts in a hundred thousand; the message names every field that
+// differs, with both values.
+::testing::AssertionResult EffectIs(const TimelineEffect& effect, const EffectRow& row);
+// The effects in order, one row each (the message names the effect's index).
+::testing::AssertionResult EffectsAre(const std::vector<TimelineEffect>& effects, const std::vector<EffectRow>& rows);
 
 struct TimelineObject {
     int kind = 0;
@@ -172,6 +222,10 @@ struct TimelineFrame {
     std::vector<TimelineObject> objects;
     std::vector<int> sounds;  // sound-effect indices in the order played
 };
+
+// The effects of a frame drawn from a character's own sheet (of one
+// animation, or of any with -1), in the order added.
+std::vector<TimelineEffect> OwnSheetEffects(const TimelineFrame& frame, int anim = -1);
 
 // A scripted frame of one player: the word its keys give, and a request
 // value (-1 none) that makes the word reach the history as a computer
