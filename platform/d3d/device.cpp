@@ -579,7 +579,7 @@ public:
         }
         if (stride < size) return D3DERR_INVALIDCALL;
 
-        const PixelState& st = CurrentPixelState();
+        PixelState& st = CurrentPixelState();
         const std::size_t count = static_cast<std::size_t>(primitiveCount) + 2;
         const auto* bytes = static_cast<const unsigned char*>(vertices);
         const Texture* texture = ours_[0];
@@ -588,6 +588,11 @@ public:
             if (headless::DrawnVertex* into = RecordDraw(count, st, texture))
                 ReadVertices(bytes, stride, diffuseAt, uvAt, into, count);
             if (!headless::Rasterising()) return D3D_OK;
+        }
+        st.texture = TextureView{};
+        if (texture) {
+            const Surface& level = texture->Level0();
+            st.texture = TextureView{level.Pixels(), level.Width(), level.Height(), level.Pitch()};
         }
         // A sprite's four corners need no allocation.
         RasterVertex few[4];
@@ -733,17 +738,12 @@ private:
         fvf_ = 0;
     }
 
-    // The pixel state of a draw now; its texture is looked at each time, the
-    // rest made again only after a state changed.
-    const PixelState& CurrentPixelState() {
+    // The pixel state of a draw now, made again only after a state changed;
+    // its texture is the caller's to set (the record needs none).
+    PixelState& CurrentPixelState() {
         if (pixelStateStale_) {
             pixelState_ = StatesNow();
             pixelStateStale_ = false;
-        }
-        pixelState_.texture = TextureView{};
-        if (const Texture* texture = ours_[0]) {
-            const Surface& level = texture->Level0();
-            pixelState_.texture = TextureView{level.Pixels(), level.Width(), level.Height(), level.Pitch()};
         }
         return pixelState_;
     }
