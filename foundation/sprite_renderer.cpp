@@ -118,8 +118,11 @@ void SpriteRenderer::SetBlendMode(IDirect3DDevice9* device, int mode) {
     device->SetRenderState(D3DRS_DESTBLEND, kModes[mode].dest);
 }
 
-void SpriteRenderer::BuildSpriteQuad(SpriteCorner out[4], const SpriteSource& s, float x, float y, float z,
-                                     const SpriteTransform* t, int flags) {
+namespace {
+
+// SpriteRenderer::BuildSpriteQuad, built into DrawSprite too.
+[[gnu::always_inline]] inline void BuildQuad(SpriteCorner out[4], const SpriteSource& s, float x, float y, float z,
+                                             const SpriteTransform* t, int flags, float farZ) {
     if (!t) return BuildPlainQuad(out, s, x, y, z, flags, farZ);
     const float w = s.srcW, h = s.srcH;
     const float cornerX[4] = {0.0f, w, w, 0.0f};
@@ -210,6 +213,13 @@ void SpriteRenderer::BuildSpriteQuad(SpriteCorner out[4], const SpriteSource& s,
     for (int i = 0; i < 4; ++i) out[i].depth = SpriteDepth(depth[i], farZ);
 }
 
+}  // namespace
+
+void SpriteRenderer::BuildSpriteQuad(SpriteCorner out[4], const SpriteSource& s, float x, float y, float z,
+                                     const SpriteTransform* t, int flags) {
+    BuildQuad(out, s, x, y, z, t, flags, farZ);
+}
+
 void SpriteRenderer::MakeVertex(SpriteVertex* vertex, float x, float y, float depth, float u, float v,
                                 D3DCOLOR colour) {
     *vertex = SpriteVertex{x, y, depth, 1.0f, colour, u, v};
@@ -218,7 +228,7 @@ void SpriteRenderer::MakeVertex(SpriteVertex* vertex, float x, float y, float de
 void SpriteRenderer::DrawSprite(IDirect3DDevice9* device, const SpriteSource& source, IDirect3DTexture9* texture,
                                 float x, float y, float z, const SpriteTransform* transform, int flags) {
     SpriteCorner corners[4];
-    BuildSpriteQuad(corners, source, x, y, z, transform, flags);
+    BuildQuad(corners, source, x, y, z, transform, flags, farZ);
     SpriteVertex vertices[4];
     for (int i = 0; i < 4; ++i)
         MakeVertex(&vertices[i], corners[i].x, corners[i].y, corners[i].depth, corners[i].u, corners[i].v,
