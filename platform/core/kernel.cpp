@@ -366,7 +366,13 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         t_state->waitAll = all;
         t_state->timed = onTheClock;
         t_state->deadline = VirtualNow() + ms;
+        // Told with the lock free, so that the main thread, woken, does not
+        // wait for it at once.  Meanwhile this thread counts as waiting, and
+        // the wait below looks at what it waits for before it sleeps, so
+        // nothing signalled or reached meanwhile is missed.
+        lock.unlock();
         g_kernelChanged.notify_all();
+        lock.lock();
     }
     bool woken = true;
     if (onTheClock) {
