@@ -36,7 +36,7 @@ void Voice::Start(bool loop) {
         bool any = false;
         for (const auto& n : notifications)
             if (n.dwOffset == 0) {
-                SetEvent(n.hEventNotify);
+                Mixer::Instance().Signal(n.hEventNotify);
                 any = true;
             }
         if (any) refillWanted = unlocks + 1;
@@ -47,7 +47,7 @@ void Voice::Halt() {
     if (!playing) return;
     playing = false;
     for (const auto& n : notifications)
-        if (n.dwOffset == DSBPN_OFFSETSTOP) SetEvent(n.hEventNotify);
+        if (n.dwOffset == DSBPN_OFFSETSTOP) Mixer::Instance().Signal(n.hEventNotify);
 }
 
 // The cursor moved from byte `from` to byte `to`, counted without wrapping
@@ -62,7 +62,7 @@ void Voice::SignalCrossed(std::uint64_t from, std::uint64_t to, bool ended) {
         std::uint64_t offset = n.dwOffset;
         if (offset <= from) offset += length;
         if (to - from >= length || offset <= to) {
-            SetEvent(n.hEventNotify);
+            Mixer::Instance().Signal(n.hEventNotify);
             any = true;
         }
     }
@@ -92,6 +92,21 @@ void Mixer::ListPlaying(Voice& voice) {
     const auto at = std::upper_bound(playing_.begin(), playing_.end(), voice.order,
                                      [](std::uint64_t order, const Voice* v) { return order < v->order; });
     playing_.insert(at, &voice);
+}
+
+void Mixer::Signal(HANDLE event) {
+    if (holdSignals_)
+        heldSignals_.push_back(event);
+    else
+        SetEvent(event);
+}
+
+void Mixer::HoldSignals(bool hold) { holdSignals_ = hold; }
+
+std::vector<HANDLE> Mixer::TakeHeldSignals() {
+    std::vector<HANDLE> taken;
+    taken.swap(heldSignals_);
+    return taken;
 }
 
 bool Mixer::RefillPending() const {

@@ -76,6 +76,15 @@ public:
     bool RefillPending() const;
     void DropPendingRefills();
 
+    // Signals a notification event of a voice.  While held (the headless
+    // host's mix), the events are kept in order until the caller takes them
+    // and signals them once the mutex is free, so that a refill woken by one
+    // does not at once wait for the mix to let go of the mutex.  Caller holds
+    // mutex.
+    void Signal(HANDLE event);
+    void HoldSignals(bool hold);
+    std::vector<HANDLE> TakeHeldSignals();
+
 private:
     // Heard: added to the accumulator; else only its cursor moves.
     void MixVoice(Voice& voice, std::size_t frames, bool heard);
@@ -86,6 +95,8 @@ private:
     // loaded.
     std::vector<Voice*> playing_;
     std::uint64_t nextOrder_ = 0;
+    bool holdSignals_ = false;
+    std::vector<HANDLE> heldSignals_;
     std::vector<std::int32_t> accumulator_;  // all zeros between two mixes
 };
 
