@@ -15,9 +15,25 @@ float SpriteDepth(float z, float farZ) {
     return 1.0f - z / farZ;
 }
 
+// The corners are built as SpriteCorners (BuildSpriteQuad) or straight into
+// a sprite's vertices (DrawSprite): the same fields but the depth, which a
+// vertex keeps as its z.
+float& DepthOf(SpriteCorner& corner) { return corner.depth; }
+float& DepthOf(SpriteVertex& vertex) { return vertex.z; }
+
+template <typename Corner>
+void Put(Corner& corner, float x, float y, float depth, float u, float v) {
+    corner.x = x;
+    corner.y = y;
+    DepthOf(corner) = depth;
+    corner.u = u;
+    corner.v = v;
+}
+
 // BuildSpriteQuad without a transform: the same sums in the same order, on
 // the two edges of each axis.
-void BuildPlainQuad(SpriteCorner out[4], const SpriteSource& s, float x, float y, float z, int flags, float farZ) {
+template <typename Corner>
+void BuildPlainQuad(Corner out[4], const SpriteSource& s, float x, float y, float z, int flags, float farZ) {
     const float w = s.srcW, h = s.srcH;
     float x0 = x + 0.0f, x1 = x + w;
     float y0 = y + 0.0f, y1 = y + h;
@@ -49,10 +65,10 @@ void BuildPlainQuad(SpriteCorner out[4], const SpriteSource& s, float x, float y
     float v0 = top, v1 = top + dv;
     if (flags & DRAW_MIRROR_Y) std::swap(v0, v1);
     const float depth = SpriteDepth(z, farZ);
-    out[0] = SpriteCorner{x0, y0, depth, left, v0};
-    out[1] = SpriteCorner{x1, y0, depth, left + du, v0};
-    out[2] = SpriteCorner{x1, y1, depth, left + du, v1};
-    out[3] = SpriteCorner{x0, y1, depth, left, v1};
+    Put(out[0], x0, y0, depth, left, v0);
+    Put(out[1], x1, y0, depth, left + du, v0);
+    Put(out[2], x1, y1, depth, left + du, v1);
+    Put(out[3], x0, y1, depth, left, v1);
 }
 
 }  // namespace
@@ -121,7 +137,8 @@ void SpriteRenderer::SetBlendMode(IDirect3DDevice9* device, int mode) {
 namespace {
 
 // SpriteRenderer::BuildSpriteQuad, built into DrawSprite too.
-[[gnu::always_inline]] inline void BuildQuad(SpriteCorner out[4], const SpriteSource& s, float x, float y, float z,
+template <typename Corner>
+[[gnu::always_inline]] inline void BuildQuad(Corner out[4], const SpriteSource& s, float x, float y, float z,
                                              const SpriteTransform* t, int flags, float farZ) {
     if (!t) return BuildPlainQuad(out, s, x, y, z, flags, farZ);
     const float w = s.srcW, h = s.srcH;
@@ -210,7 +227,7 @@ namespace {
         out[0].v = out[1].v = top + dv;
         out[2].v = out[3].v = top;
     }
-    for (int i = 0; i < 4; ++i) out[i].depth = SpriteDepth(depth[i], farZ);
+    for (int i = 0; i < 4; ++i) DepthOf(out[i]) = SpriteDepth(depth[i], farZ);
 }
 
 }  // namespace
@@ -227,12 +244,12 @@ void SpriteRenderer::MakeVertex(SpriteVertex* vertex, float x, float y, float de
 
 void SpriteRenderer::DrawSprite(IDirect3DDevice9* device, const SpriteSource& source, IDirect3DTexture9* texture,
                                 float x, float y, float z, const SpriteTransform* transform, int flags) {
-    SpriteCorner corners[4];
-    BuildQuad(corners, source, x, y, z, transform, flags, farZ);
     SpriteVertex vertices[4];
-    for (int i = 0; i < 4; ++i)
-        MakeVertex(&vertices[i], corners[i].x, corners[i].y, corners[i].depth, corners[i].u, corners[i].v,
-                   source.colour);
+    for (SpriteVertex& vertex : vertices) {
+        vertex.rhw = 1.0f;
+        vertex.diffuse = source.colour;
+    }
+    BuildQuad(vertices, source, x, y, z, transform, flags, farZ);
     device->SetTexture(0, texture);
     if (flags & DRAW_MIRROR_X) device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, vertices, sizeof(SpriteVertex));
