@@ -142,15 +142,6 @@ template <typename Corner>
                                              const SpriteTransform* t, int flags, float farZ) {
     if (!t) return BuildPlainQuad(out, s, x, y, z, flags, farZ);
     const float w = s.srcW, h = s.srcH;
-    const float cornerX[4] = {0.0f, w, w, 0.0f};
-    const float cornerY[4] = {0.0f, 0.0f, h, h};
-    float depth[4];
-    for (int i = 0; i < 4; ++i) {
-        out[i].x = x + cornerX[i];
-        out[i].y = y + cornerY[i];
-        depth[i] = z;
-    }
-
     const float texW = static_cast<float>(static_cast<unsigned>(s.texWidth));
     const float texH = static_cast<float>(static_cast<unsigned>(s.texHeight));
     const float left = s.srcX / texW, top = s.srcY / texH;
@@ -164,44 +155,48 @@ template <typename Corner>
     out[3].u = left;
     out[3].v = top + dv;
 
-    float sx = 1.0f, sy = 1.0f;
-    if (t) {
-        sx = t->scaleX;
-        sy = t->scaleY;
-        float px = t->pivotX, py = t->pivotY;
-        if (t->pivotFlags & 1) px += w / 2.0f;
-        if (t->pivotFlags & 2) py += h / 2.0f;
-        if (t->pivotFlags & 4) py += h;
-        const float ox = t->offsetX * sx, oy = t->offsetY * sy;
-        // Unturned or untilted (about half of a fight's transforms): cos 0 is 1
-        // and sin of a zero is that zero, sign and all, without asking the library.
-        const bool turned = t->angle != 0.0f;
-        const float c = turned ? std::cos(t->angle) : 1.0f, sn = turned ? std::sin(t->angle) : t->angle;
-        const float tilt = t->tilt != 0.0f ? std::sin(t->tilt) : t->tilt;
-        for (int i = 0; i < 4; ++i) {
-            const float dx = cornerX[i], dy = cornerY[i];
-            if (t->order & 1) {
-                const float a = dx + ox - px, b = dy + oy - py;
-                const float rx = a * c - b * sn, ry = a * sn + b * c;
-                out[i].x = x + px * sx + rx * sx;
-                out[i].y = y + py * sy + ry * sy;
-                depth[i] = z - tilt * ry * sy;
-            } else {
-                const float a = dx * sx + ox - px * sx, b = dy * sy + oy - py * sy;
-                const float rx = a * c - b * sn, ry = a * sn + b * c;
-                out[i].x = x + px * sx + rx;
-                out[i].y = y + py * sy + ry;
-                depth[i] = z - tilt * ry;
-            }
+    const float sx = t->scaleX, sy = t->scaleY;
+    float px = t->pivotX, py = t->pivotY;
+    if (t->pivotFlags & 1) px += w / 2.0f;
+    if (t->pivotFlags & 2) py += h / 2.0f;
+    if (t->pivotFlags & 4) py += h;
+    const float ox = t->offsetX * sx, oy = t->offsetY * sy;
+    // Unturned or untilted (about half of a fight's transforms): cos 0 is 1
+    // and sin of a zero is that zero, sign and all, without asking the library.
+    const bool turned = t->angle != 0.0f;
+    const float c = turned ? std::cos(t->angle) : 1.0f, sn = turned ? std::sin(t->angle) : t->angle;
+    const float tilt = t->tilt != 0.0f ? std::sin(t->tilt) : t->tilt;
+    float depth[4];
+    // Corner i, (dx, dy) from the top left of the sprite as it lies in its
+    // texture, placed; one corner at a time, as the compiler otherwise
+    // builds the corners' offsets in memory and reads them back whole before
+    // they are stored.
+    auto place = [&](int i, float dx, float dy) {
+        if (t->order & 1) {
+            const float a = dx + ox - px, b = dy + oy - py;
+            const float rx = a * c - b * sn, ry = a * sn + b * c;
+            out[i].x = x + px * sx + rx * sx;
+            out[i].y = y + py * sy + ry * sy;
+            depth[i] = z - tilt * ry * sy;
+        } else {
+            const float a = dx * sx + ox - px * sx, b = dy * sy + oy - py * sy;
+            const float rx = a * c - b * sn, ry = a * sn + b * c;
+            out[i].x = x + px * sx + rx;
+            out[i].y = y + py * sy + ry;
+            depth[i] = z - tilt * ry;
         }
-        if (t->edgeX != 0.0f) {
-            if (flags & DRAW_MIRROR_X) {
-                out[1].x = x + t->edgeX;
-                out[2].x = x + t->edgeX;
-            } else {
-                out[0].x = x - t->edgeX;
-                out[3].x = x - t->edgeX;
-            }
+    };
+    place(0, 0.0f, 0.0f);
+    place(1, w, 0.0f);
+    place(2, w, h);
+    place(3, 0.0f, h);
+    if (t->edgeX != 0.0f) {
+        if (flags & DRAW_MIRROR_X) {
+            out[1].x = x + t->edgeX;
+            out[2].x = x + t->edgeX;
+        } else {
+            out[0].x = x - t->edgeX;
+            out[3].x = x - t->edgeX;
         }
     }
 
