@@ -347,6 +347,8 @@ int main(int argc, char** argv) {
     std::string error;
     if (!hm::tools::GenerateDataSet(data, error)) {
         std::fprintf(stderr, "no data set: %s\n", error.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);  // what was written of it
         return 1;
     }
     int status = 0;

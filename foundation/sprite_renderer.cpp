@@ -15,9 +15,25 @@ float SpriteDepth(float z, float farZ) {
     return 1.0f - z / farZ;
 }
 
+// The corners are built as SpriteCorners (BuildSpriteQuad) or straight into
+// a sprite's vertices (DrawSprite): the same fields but the depth, which a
+// vertex keeps as its z.
+float& DepthOf(SpriteCorner& corner) { return corner.depth; }
+float& DepthOf(SpriteVertex& vertex) { return vertex.z; }
+
+template <typename Corner>
+void Put(Corner& corner, float x, float y, float depth, float u, float v) {
+    corner.x = x;
+    corner.y = y;
+    DepthOf(corner) = depth;
+    corner.u = u;
+    corner.v = v;
+}
+
 // BuildSpriteQuad without a transform: the same sums in the same order, on
 // the two edges of each axis.
-void BuildPlainQuad(SpriteCorner out[4], const SpriteSource& s, float x, float y, float z, int flags, float farZ) {
+template <typename Corner>
+void BuildPlainQuad(Corner out[4], const SpriteSource& s, float x, float y, float z, int flags, float farZ) {
     const float w = s.srcW, h = s.srcH;
     float x0 = x + 0.0f, x1 = x + w;
     float y0 = y + 0.0f, y1 = y + h;
@@ -49,10 +65,10 @@ void BuildPlainQuad(SpriteCorner out[4], const SpriteSource& s, float x, float y
     float v0 = top, v1 = top + dv;
     if (flags & DRAW_MIRROR_Y) std::swap(v0, v1);
     const float depth = SpriteDepth(z, farZ);
-    out[0] = SpriteCorner{x0, y0, depth, left, v0};
-    out[1] = SpriteCorner{x1, y0, depth, left + du, v0};
-    out[2] = SpriteCorner{x1, y1, depth, left + du, v1};
-    out[3] = SpriteCorner{x0, y1, depth, left, v1};
+    Put(out[0], x0, y0, depth, left, v0);
+    Put(out[1], x1, y0, depth, left + du, v0);
+    Put(out[2], x1, y1, depth, left + du, v1);
+    Put(out[3], x0, y1, depth, left, v1);
 }
 
 }  // namespace
@@ -118,19 +134,14 @@ void SpriteRenderer::SetBlendMode(IDirect3DDevice9* device, int mode) {
     device->SetRenderState(D3DRS_DESTBLEND, kModes[mode].dest);
 }
 
-void SpriteRenderer::BuildSpriteQuad(SpriteCorner out[4], const SpriteSource& s, float x, float y, float z,
-                                     const SpriteTransform* t, int flags) {
+namespace {
+
+// SpriteRenderer::BuildSpriteQuad, built into DrawSprite too.
+template <typename Corner>
+[[gnu::always_inline]] inline void BuildQuad(Corner out[4], const SpriteSource& s, float x, float y, float z,
+                                             const SpriteTransform* t, int flags, float farZ) {
     if (!t) return BuildPlainQuad(out, s, x, y, z, flags, farZ);
     const float w = s.srcW, h = s.srcH;
-    const float cornerX[4] = {0.0f, w, w, 0.0f};
-    const float cornerY[4] = {0.0f, 0.0f, h, h};
-    float depth[4];
-    for (int i = 0; i < 4; ++i) {
-        out[i].x = x + cornerX[i];
-        out[i].y = y + cornerY[i];
-        depth[i] = z;
-    }
-
     const float texW = static_cast<float>(static_cast<unsigned>(s.texWidth));
     const float texH = static_cast<float>(static_cast<unsigned>(s.texHeight));
     const float left = s.srcX / texW, top = s.srcY / texH;
@@ -144,44 +155,48 @@ void SpriteRenderer::BuildSpriteQuad(SpriteCorner out[4], const SpriteSource& s,
     out[3].u = left;
     out[3].v = top + dv;
 
-    float sx = 1.0f, sy = 1.0f;
-    if (t) {
-        sx = t->scaleX;
-        sy = t->scaleY;
-        float px = t->pivotX, py = t->pivotY;
-        if (t->pivotFlags & 1) px += w / 2.0f;
-        if (t->pivotFlags & 2) py += h / 2.0f;
-        if (t->pivotFlags & 4) py += h;
-        const float ox = t->offsetX * sx, oy = t->offsetY * sy;
-        // Unturned or untilted (about half of a fight's transforms): cos 0 is 1
-        // and sin of a zero is that zero, sign and all, without asking the library.
-        const bool turned = t->angle != 0.0f;
-        const float c = turned ? std::cos(t->angle) : 1.0f, sn = turned ? std::sin(t->angle) : t->angle;
-        const float tilt = t->tilt != 0.0f ? std::sin(t->tilt) : t->tilt;
-        for (int i = 0; i < 4; ++i) {
-            const float dx = cornerX[i], dy = cornerY[i];
-            if (t->order & 1) {
-                const float a = dx + ox - px, b = dy + oy - py;
-                const float rx = a * c - b * sn, ry = a * sn + b * c;
-                out[i].x = x + px * sx + rx * sx;
-                out[i].y = y + py * sy + ry * sy;
-                depth[i] = z - tilt * ry * sy;
-            } else {
-                const float a = dx * sx + ox - px * sx, b = dy * sy + oy - py * sy;
-                const float rx = a * c - b * sn, ry = a * sn + b * c;
-                out[i].x = x + px * sx + rx;
-                out[i].y = y + py * sy + ry;
-                depth[i] = z - tilt * ry;
-            }
+    const float sx = t->scaleX, sy = t->scaleY;
+    float px = t->pivotX, py = t->pivotY;
+    if (t->pivotFlags & 1) px += w / 2.0f;
+    if (t->pivotFlags & 2) py += h / 2.0f;
+    if (t->pivotFlags & 4) py += h;
+    const float ox = t->offsetX * sx, oy = t->offsetY * sy;
+    // Unturned or untilted (about half of a fight's transforms): cos 0 is 1
+    // and sin of a zero is that zero, sign and all, without asking the library.
+    const bool turned = t->angle != 0.0f;
+    const float c = turned ? std::cos(t->angle) : 1.0f, sn = turned ? std::sin(t->angle) : t->angle;
+    const float tilt = t->tilt != 0.0f ? std::sin(t->tilt) : t->tilt;
+    float depth[4];
+    // Corner i, (dx, dy) from the top left of the sprite as it lies in its
+    // texture, placed; one corner at a time, as the compiler otherwise
+    // builds the corners' offsets in memory and reads them back whole before
+    // they are stored.
+    auto place = [&](int i, float dx, float dy) {
+        if (t->order & 1) {
+            const float a = dx + ox - px, b = dy + oy - py;
+            const float rx = a * c - b * sn, ry = a * sn + b * c;
+            out[i].x = x + px * sx + rx * sx;
+            out[i].y = y + py * sy + ry * sy;
+            depth[i] = z - tilt * ry * sy;
+        } else {
+            const float a = dx * sx + ox - px * sx, b = dy * sy + oy - py * sy;
+            const float rx = a * c - b * sn, ry = a * sn + b * c;
+            out[i].x = x + px * sx + rx;
+            out[i].y = y + py * sy + ry;
+            depth[i] = z - tilt * ry;
         }
-        if (t->edgeX != 0.0f) {
-            if (flags & DRAW_MIRROR_X) {
-                out[1].x = x + t->edgeX;
-                out[2].x = x + t->edgeX;
-            } else {
-                out[0].x = x - t->edgeX;
-                out[3].x = x - t->edgeX;
-            }
+    };
+    place(0, 0.0f, 0.0f);
+    place(1, w, 0.0f);
+    place(2, w, h);
+    place(3, 0.0f, h);
+    if (t->edgeX != 0.0f) {
+        if (flags & DRAW_MIRROR_X) {
+            out[1].x = x + t->edgeX;
+            out[2].x = x + t->edgeX;
+        } else {
+            out[0].x = x - t->edgeX;
+            out[3].x = x - t->edgeX;
         }
     }
 
@@ -207,7 +222,14 @@ void SpriteRenderer::BuildSpriteQuad(SpriteCorner out[4], const SpriteSource& s,
         out[0].v = out[1].v = top + dv;
         out[2].v = out[3].v = top;
     }
-    for (int i = 0; i < 4; ++i) out[i].depth = SpriteDepth(depth[i], farZ);
+    for (int i = 0; i < 4; ++i) DepthOf(out[i]) = SpriteDepth(depth[i], farZ);
+}
+
+}  // namespace
+
+void SpriteRenderer::BuildSpriteQuad(SpriteCorner out[4], const SpriteSource& s, float x, float y, float z,
+                                     const SpriteTransform* t, int flags) {
+    BuildQuad(out, s, x, y, z, t, flags, farZ);
 }
 
 void SpriteRenderer::MakeVertex(SpriteVertex* vertex, float x, float y, float depth, float u, float v,
@@ -217,12 +239,12 @@ void SpriteRenderer::MakeVertex(SpriteVertex* vertex, float x, float y, float de
 
 void SpriteRenderer::DrawSprite(IDirect3DDevice9* device, const SpriteSource& source, IDirect3DTexture9* texture,
                                 float x, float y, float z, const SpriteTransform* transform, int flags) {
-    SpriteCorner corners[4];
-    BuildSpriteQuad(corners, source, x, y, z, transform, flags);
     SpriteVertex vertices[4];
-    for (int i = 0; i < 4; ++i)
-        MakeVertex(&vertices[i], corners[i].x, corners[i].y, corners[i].depth, corners[i].u, corners[i].v,
-                   source.colour);
+    for (SpriteVertex& vertex : vertices) {
+        vertex.rhw = 1.0f;
+        vertex.diffuse = source.colour;
+    }
+    BuildQuad(vertices, source, x, y, z, transform, flags, farZ);
     device->SetTexture(0, texture);
     if (flags & DRAW_MIRROR_X) device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, vertices, sizeof(SpriteVertex));

@@ -32,8 +32,14 @@ void Sleep(DWORD ms) { platform::host::Current().windows.Sleep(ms); }
 // ---- Kernel objects ----------------------------------------------------------
 namespace {
 
+// Each says what it is, so that a wait's checks, made again at every wake of
+// every waiting thread and at every settling of the threads, ask no type
+// information.
 struct KernelObject {
+    enum class Kind { kEvent, kThread };
+    explicit KernelObject(Kind k) : kind(k) {}
     virtual ~KernelObject() = default;
+    const Kind kind;
 };
 
 // Events and threads share one mutex and condition variable, so a wait on
@@ -45,6 +51,7 @@ std::mutex& g_kernelMutex = *new std::mutex;
 std::condition_variable& g_kernelChanged = *new std::condition_variable;
 
 struct Event : KernelObject {
+    Event() : KernelObject(Kind::kEvent) {}
     bool manualReset = false;
     bool signalled = false;
 };
@@ -81,6 +88,7 @@ thread_local ThreadState* t_state = nullptr;
 // The thread itself runs detached, as a thread ends on its own whether its
 // handle is closed or not: the handle only looks at its state.
 struct Thread : KernelObject {
+    Thread() : KernelObject(Kind::kThread) {}
     std::shared_ptr<ThreadState> state = std::make_shared<ThreadState>();
     DWORD id = 0;
 };
@@ -92,15 +100,25 @@ struct ThreadExit {
 std::atomic<DWORD> g_nextThreadId{2};
 thread_local DWORD t_threadId = 1;
 
+Event* AsEvent(HANDLE handle) {
+    auto* object = static_cast<KernelObject*>(handle);
+    return object && object->kind == KernelObject::Kind::kEvent ? static_cast<Event*>(object) : nullptr;
+}
+
+Thread* AsThread(HANDLE handle) {
+    auto* object = static_cast<KernelObject*>(handle);
+    return object && object->kind == KernelObject::Kind::kThread ? static_cast<Thread*>(object) : nullptr;
+}
+
 // Is the object signalled?  Caller holds g_kernelMutex.
 bool IsSignalled(KernelObject* object) {
-    if (auto* e = dynamic_cast<Event*>(object)) return e->signalled;
-    if (auto* t = dynamic_cast<Thread*>(object)) return t->state->finished;
+    if (Event* e = AsEvent(object)) return e->signalled;
+    if (Thread* t = AsThread(object)) return t->state->finished;
     return false;
 }
 
 void Consume(KernelObject* object) {
-    if (auto* e = dynamic_cast<Event*>(object))
+    if (Event* e = AsEvent(object))
         if (!e->manualReset) e->signalled = false;
 }
 
@@ -217,7 +235,7 @@ HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID param, D
 void ExitThread(DWORD exitCode) { throw ThreadExit{exitCode}; }
 
 BOOL GetExitCodeThread(HANDLE handle, DWORD* exitCode) {
-    auto* t = dynamic_cast<Thread*>(static_cast<KernelObject*>(handle));
+    Thread* t = AsThread(handle);
     if (!t || !exitCode) return FALSE;
     std::lock_guard lock(g_kernelMutex);
     *exitCode = t->state->finished ? t->state->exitCode : STILL_ACTIVE;
@@ -234,16 +252,20 @@ HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, LPCSTR) {
 }
 
 BOOL SetEvent(HANDLE handle) {
-    auto* e = dynamic_cast<Event*>(static_cast<KernelObject*>(handle));
+    Event* e = AsEvent(handle);
     if (!e) return FALSE;
-    std::lock_guard lock(g_kernelMutex);
-    e->signalled = true;
+    {
+        std::lock_guard lock(g_kernelMutex);
+        e->signalled = true;
+    }
+    // Told once the lock is free, so that a waiter woken on another core
+    // (or preferred on this one) does not wake only to wait for the lock.
     g_kernelChanged.notify_all();
     return TRUE;
 }
 
 BOOL ResetEvent(HANDLE handle) {
-    auto* e = dynamic_cast<Event*>(static_cast<KernelObject*>(handle));
+    Event* e = AsEvent(handle);
     if (!e) return FALSE;
     std::lock_guard lock(g_kernelMutex);
     e->signalled = false;
@@ -344,7 +366,13 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         t_state->waitAll = all;
         t_state->timed = onTheClock;
         t_state->deadline = VirtualNow() + ms;
+        // Told with the lock free, so that the main thread, woken, does not
+        // wait for it at once.  Meanwhile this thread counts as waiting, and
+        // the wait below looks at what it waits for before it sleeps, so
+        // nothing signalled or reached meanwhile is missed.
+        lock.unlock();
         g_kernelChanged.notify_all();
+        lock.lock();
     }
     bool woken = true;
     if (onTheClock) {
@@ -372,7 +400,7 @@ namespace platform::core_internal {
 bool SettleThreads() {
     const std::chrono::milliseconds bound = ThreadRunBound();
     std::unique_lock lock(g_kernelMutex);
-    if (g_kernelChanged.wait_for(lock, bound, AllThreadsSettled)) return true;
+    if (AllThreadsSettled() || g_kernelChanged.wait_for(lock, bound, AllThreadsSettled)) return true;
     const DWORD now = VirtualNow();
     for (const std::shared_ptr<ThreadState>& s : g_started) {
         if (Settled(*s, now)) continue;
@@ -395,7 +423,12 @@ bool NextDeadline(DWORD now, DWORD* in) {
 
 void ClockMoved() {
     std::lock_guard lock(g_kernelMutex);
-    g_kernelChanged.notify_all();
+    // Only a worker's timed wait looks at the clock: a thread waiting on
+    // anything else is not woken to look again (on one core each such wake
+    // is a switch there and back).
+    if (std::any_of(g_started.begin(), g_started.end(),
+                    [](const std::shared_ptr<ThreadState>& s) { return s->waitingFor && s->timed; }))
+        g_kernelChanged.notify_all();
 }
 
 HeldCall::HeldCall() {

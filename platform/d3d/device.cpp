@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <typeinfo>
 
 #include "platform/core/faults.h"
@@ -495,7 +496,7 @@ public:
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
         if (HRESULT hr = Fault<"IDirect3DDevice9::SetRenderState">(); hr != D3D_OK) return hr;
         if (state >= kRenderStates) return D3DERR_INVALIDCALL;
-        renderStates_[state] = value;
+        SetState(renderStates_[state], value);
         return D3D_OK;
     }
 
@@ -525,7 +526,7 @@ public:
 
     HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override {
         if (stage >= kStages || type >= kStageStates) return D3DERR_INVALIDCALL;
-        stageStates_[stage][type] = value;
+        SetState(stageStates_[stage][type], value);
         return D3D_OK;
     }
 
@@ -537,7 +538,7 @@ public:
 
     HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override {
         if (sampler >= kStages || type >= kSamplerStates) return D3DERR_INVALIDCALL;
-        samplerStates_[sampler][type] = value;
+        SetState(samplerStates_[sampler][type], value);
         return D3D_OK;
     }
 
@@ -578,18 +579,26 @@ public:
         }
         if (stride < size) return D3DERR_INVALIDCALL;
 
-        PixelState st = CurrentPixelState();
-        // A sprite's four corners need no allocation.
+        PixelState& st = CurrentPixelState();
         const std::size_t count = static_cast<std::size_t>(primitiveCount) + 2;
+        const auto* bytes = static_cast<const unsigned char*>(vertices);
+        const Texture* texture = ours_[0];
+        if (host::Current().windows.RecordsDraws()) {
+            // Read straight into the record.
+            if (headless::DrawnVertex* into = RecordDraw(count, st, texture))
+                ReadVertices(bytes, stride, diffuseAt, uvAt, into, count);
+            if (!headless::Rasterising()) return D3D_OK;
+        }
+        st.texture = TextureView{};
+        if (texture) {
+            const Surface& level = texture->Level0();
+            st.texture = TextureView{level.Pixels(), level.Width(), level.Height(), level.Pitch()};
+        }
+        // A sprite's four corners need no allocation.
         RasterVertex few[4];
         std::vector<RasterVertex> many(count > 4 ? count : 0);
         RasterVertex* corners = count > 4 ? many.data() : few;
-        ReadVertices(static_cast<const unsigned char*>(vertices), stride, diffuseAt, uvAt, corners, count);
-        const Texture* texture = ours_[0];
-        if (host::Current().windows.RecordsDraws()) {
-            RecordDraw(corners, count, st, texture);
-            if (!headless::Rasterising()) return D3D_OK;
-        }
+        ReadVertices(bytes, stride, diffuseAt, uvAt, corners, count);
         std::lock_guard lock(pictureMutex_);
         // The texture the fan reads (none without texels) and its stamp.
         Surface* level = texture && st.texture.texels ? &const_cast<Surface&>(texture->Level0()) : nullptr;
@@ -632,13 +641,21 @@ public:
     }
 
 private:
-    // The fan's vertices as the rasteriser takes them: white without a
-    // colour, (0, 0) without texture coordinates (at 0: none).
-    static void ReadVertices(const unsigned char* bytes, UINT stride, UINT diffuseAt, UINT uvAt, RasterVertex* out,
+    // A state set anew: the pixel state is made again only when one changed.
+    void SetState(DWORD& state, DWORD value) {
+        if (state == value) return;
+        state = value;
+        pixelStateStale_ = true;
+    }
+
+    // The fan's vertices as the rasteriser (RasterVertex) and the record
+    // (DrawnVertex, the same fields in the same places) take them: white
+    // without a colour, (0, 0) without texture coordinates (at 0: none).
+    template <typename Vertex>
+    static void ReadVertices(const unsigned char* bytes, UINT stride, UINT diffuseAt, UINT uvAt, Vertex* out,
                              std::size_t count) {
-        static_assert(offsetof(RasterVertex, y) == 4 && offsetof(RasterVertex, z) == 8 &&
-                      offsetof(RasterVertex, diffuse) == 12 && offsetof(RasterVertex, u) == 16 &&
-                      offsetof(RasterVertex, v) == 20 && sizeof(RasterVertex) == 24);
+        static_assert(offsetof(Vertex, y) == 4 && offsetof(Vertex, z) == 8 && offsetof(Vertex, u) == 16 &&
+                      offsetof(Vertex, v) == 20 && sizeof(Vertex) == 24 && std::is_trivially_copyable_v<Vertex>);
         if (diffuseAt == 16 && uvAt == 20) {
             // Position, rhw, colour, texture coordinates (every sprite): the
             // position's three floats, then the colour and coordinates as
@@ -651,18 +668,12 @@ private:
             return;
         }
         for (std::size_t i = 0; i < count; ++i, bytes += stride) {
-            RasterVertex& v = out[i];
-            std::memcpy(&v.x, bytes, 4);
-            std::memcpy(&v.y, bytes + 4, 4);
-            std::memcpy(&v.z, bytes + 8, 4);
-            v.diffuse = 0xFFFFFFFFu;
-            if (diffuseAt) std::memcpy(&v.diffuse, bytes + diffuseAt, 4);
-            v.u = 0;
-            v.v = 0;
-            if (uvAt) {
-                std::memcpy(&v.u, bytes + uvAt, 4);
-                std::memcpy(&v.v, bytes + uvAt + 4, 4);
-            }
+            auto* to = reinterpret_cast<unsigned char*>(out + i);
+            const std::uint32_t white = 0xFFFFFFFFu;
+            const float none[2] = {0.0f, 0.0f};
+            std::memcpy(to, bytes, 12);
+            std::memcpy(to + 12, diffuseAt ? bytes + diffuseAt : reinterpret_cast<const unsigned char*>(&white), 4);
+            std::memcpy(to + 16, uvAt ? bytes + uvAt : reinterpret_cast<const unsigned char*>(none), 8);
         }
     }
 
@@ -691,6 +702,7 @@ private:
 
     void ResetStates() {
         ReleaseTextures();
+        pixelStateStale_ = true;
         renderStates_.fill(0);
         renderStates_[D3DRS_ZENABLE] = params_.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
         renderStates_[D3DRS_FILLMODE] = 3;  // solid
@@ -726,7 +738,19 @@ private:
         fvf_ = 0;
     }
 
-    PixelState CurrentPixelState() const {
+    // The pixel state of a draw now, made again only after a state changed;
+    // its texture is the caller's to set (the record needs none).
+    PixelState& CurrentPixelState() {
+        if (pixelStateStale_) {
+            pixelState_ = StatesNow();
+            pixelStateStale_ = false;
+        }
+        return pixelState_;
+    }
+
+    // The pixel state the render, stage 0 and sampler 0 states give, without
+    // a texture.
+    PixelState StatesNow() const {
         PixelState st;
         const auto& rs = renderStates_;
         st.zEnable = rs[D3DRS_ZENABLE] != D3DZB_FALSE;
@@ -747,10 +771,6 @@ private:
         st.alphaOp = t[D3DTSS_ALPHAOP];
         st.alphaArg1 = t[D3DTSS_ALPHAARG1];
         st.alphaArg2 = t[D3DTSS_ALPHAARG2];
-        if (const Texture* texture = ours_[0]) {
-            const Surface& level = texture->Level0();
-            st.texture = TextureView{level.Pixels(), level.Width(), level.Height(), level.Pitch()};
-        }
         const auto& m = samplerStates_[0];
         st.linear = m[D3DSAMP_MAGFILTER] == D3DTEXF_LINEAR;
         st.addressU = m[D3DSAMP_ADDRESSU];
@@ -769,6 +789,8 @@ private:
     std::array<std::array<DWORD, kSamplerStates>, kStages> samplerStates_{};
     std::array<IDirect3DBaseTexture9*, kStages> textures_{};
     std::array<Texture*, kStages> ours_{};  // the same where they are ours, else null
+    PixelState pixelState_;         // CurrentPixelState's
+    bool pixelStateStale_ = true;  // a state changed since it was made
     DWORD fvf_ = 0;
     bool inScene_ = false;
     std::vector<WaitingDraw> waiting_;

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <type_traits>
 #include <utility>
 
 #include "platform/host/host.h"
@@ -180,19 +179,8 @@ std::string EntryNameOf(const void* data, std::size_t size) {
     return {};
 }
 
-// The vertices are kept as given: the record's vertex is the fan's, field
-// for field.
-static_assert(sizeof(headless::DrawnVertex) == sizeof(RasterVertex) && std::is_trivially_copyable_v<RasterVertex> &&
-              std::is_trivially_copyable_v<headless::DrawnVertex>);
-static_assert(offsetof(headless::DrawnVertex, x) == offsetof(RasterVertex, x) &&
-              offsetof(headless::DrawnVertex, y) == offsetof(RasterVertex, y) &&
-              offsetof(headless::DrawnVertex, z) == offsetof(RasterVertex, z) &&
-              offsetof(headless::DrawnVertex, colour) == offsetof(RasterVertex, diffuse) &&
-              offsetof(headless::DrawnVertex, u) == offsetof(RasterVertex, u) &&
-              offsetof(headless::DrawnVertex, v) == offsetof(RasterVertex, v));
-
-void RecordDraw(const RasterVertex* fan, std::size_t count, const PixelState& state, const Texture* texture) {
-    if (!headless::Recording()) return;
+headless::DrawnVertex* RecordDraw(std::size_t count, const PixelState& state, const Texture* texture) {
+    if (!headless::Recording()) return nullptr;
     if (g_pendingDraws == g_pending.draws.size()) g_pending.draws.emplace_back();
     headless::Draw& d = g_pending.draws[g_pendingDraws++];
     // A slot an earlier frame drew with the same texture (no other texture
@@ -211,11 +199,6 @@ void RecordDraw(const RasterVertex* fan, std::size_t count, const PixelState& st
         }
     }
     if (d.vertices.size() != count) d.vertices.resize(count);
-    void* to = d.vertices.data();
-    if (count == 4)  // a sprite: copied in a few moves
-        std::memcpy(to, fan, 4 * sizeof(RasterVertex));
-    else
-        std::memcpy(to, fan, count * sizeof(RasterVertex));
     d.blend = state.blend;
     d.srcBlend = state.srcBlend;
     d.destBlend = state.destBlend;
@@ -227,6 +210,7 @@ void RecordDraw(const RasterVertex* fan, std::size_t count, const PixelState& st
     d.zFunc = state.zFunc;
     d.linearFilter = state.linear;
     d.colourOp = state.colourOp;
+    return d.vertices.data();
 }
 
 void RecordClear(DWORD flags, D3DCOLOR colour) {

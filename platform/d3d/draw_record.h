@@ -138,11 +138,12 @@ void NameEntryBytes(const void* data, std::size_t size, const char* name);
 namespace platform::d3d {
 
 struct PixelState;
-struct RasterVertex;
 class Texture;
 
 // Used by the device on the headless backend, on the thread that draws.
-void RecordDraw(const RasterVertex* fan, std::size_t count, const PixelState& state, const Texture* texture);
+// RecordDraw records a fan of `count` vertices and returns where the device
+// writes them, as given (null while not recording).
+headless::DrawnVertex* RecordDraw(std::size_t count, const PixelState& state, const Texture* texture);
 void RecordClear(DWORD flags, D3DCOLOR colour);
 // The frame's draws become the last drawn frame (presented) or are dropped.
 void FinishDrawnFrame(bool presented);

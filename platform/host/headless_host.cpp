@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <chrono>
 #include <cstdio>
@@ -28,8 +29,12 @@ namespace platform::headless {
 namespace {
 std::atomic<DWORD> g_now{0};
 std::atomic<DWORD> g_slept{0};
-std::mutex& g_listenerMutex = *new std::mutex;  // never destroyed
-std::map<int, ClockListener>& g_listeners = *new std::map<int, ClockListener>;
+// The listeners as a whole, replaced (never changed) when one is added or
+// removed, so that each move of the clock calls them from a list of its own
+// without copying it.  Never destroyed, as its mutex.
+using Listeners = std::map<int, ClockListener>;
+std::mutex& g_listenerMutex = *new std::mutex;
+std::shared_ptr<const Listeners>& g_listeners = *new std::shared_ptr<const Listeners>(std::make_shared<Listeners>());
 int g_nextListener = 1;
 
 // Never destroyed: a worker may ask for a box while the process ends.
@@ -58,12 +63,12 @@ void MoveClock(DWORD ms) {
     g_now.store(to);
     core_internal::ClockMoved();
     if (ms == 0) return;
-    std::vector<ClockListener> copy;
+    std::shared_ptr<const Listeners> listeners;
     {
         std::lock_guard lock(g_listenerMutex);
-        for (auto& [id, l] : g_listeners) copy.push_back(l);
+        listeners = g_listeners;
     }
-    for (auto& l : copy) l(from, to);
+    for (const auto& [id, l] : *listeners) l(from, to);
 }
 
 }  // namespace
@@ -86,13 +91,17 @@ void AdvanceClock(DWORD ms) {
 int AddClockListener(ClockListener listener) {
     std::lock_guard lock(g_listenerMutex);
     int id = g_nextListener++;
-    g_listeners.emplace(id, std::move(listener));
+    auto next = std::make_shared<Listeners>(*g_listeners);
+    next->emplace(id, std::move(listener));
+    g_listeners = std::move(next);
     return id;
 }
 
 void RemoveClockListener(int id) {
     std::lock_guard lock(g_listenerMutex);
-    g_listeners.erase(id);
+    auto next = std::make_shared<Listeners>(*g_listeners);
+    next->erase(id);
+    g_listeners = std::move(next);
 }
 
 DWORD TotalSleptMs() { return g_slept.load(); }

@@ -28,21 +28,76 @@ using sound::Mixer;
 constexpr std::size_t kStepFrames = kOutputRate / 100;       // 10 ms
 constexpr std::size_t kCaptureLimit = std::size_t{1} << 23;  // frames kept, about three minutes
 
-// The mixed output kept for the tests.  Its room is mapped once for the most
-// it ever holds (the limit and one step over it), so that it never moves
-// while it grows; only the pages written cost memory.  The mixer writes
-// every sample it is handed, so nothing is filled before it; and the room
-// ahead is made ready a stretch at a time (about six seconds of output in
-// one call), not a page at a time as the mixer first writes into it, which
-// cost a fault every other step.  Kept pages stay ready once emptied.
+// The mixed output kept for the tests, as a ring: the oldest is dropped by
+// moving its start, not the rest.  Its room is mapped once for the most it
+// ever holds (the limit and one step over it), so that it never moves; only
+// the pages written cost memory.  The mixer writes every sample it is handed,
+// so nothing is filled before it; and the room is made ready a stretch at a
+// time (about six seconds of output in one call), not a page at a time as
+// the mixer first writes into it, which cost a fault every other step.  A
+// step that would run past the room's end is mixed aside and kept in two
+// pieces.
 class Capture {
 public:
-    // Room for `samples` more at the end, counted in from now on.
-    std::int16_t* Grow(std::size_t samples) {
+    // Where the next `samples` (at most a step) are mixed.
+    std::int16_t* Room(std::size_t samples) {
         Map();
-        const std::size_t at = size_;
+        const std::size_t at = End();
+        if (at + samples > kRoom) {
+            aside_.resize(samples);
+            return aside_.data();
+        }
+        MakeReady(at + samples);
+        return base_ + at;
+    }
+    // Keeps the `samples` just mixed into Room(samples).
+    void Keep(std::size_t samples) {
+        const std::size_t at = End();
+        if (at + samples > kRoom) {
+            MakeReady(kRoom);
+            const std::size_t first = kRoom - at;
+            std::memcpy(base_ + at, aside_.data(), first * sizeof(std::int16_t));
+            std::memcpy(base_, aside_.data() + first, (samples - first) * sizeof(std::int16_t));
+        }
         size_ += samples;
-        const std::size_t bytes = size_ * sizeof(std::int16_t);
+    }
+    // Drops the oldest `samples`.
+    void DropOldest(std::size_t samples) {
+        start_ = (start_ + samples) % kRoom;
+        size_ -= samples;
+    }
+    void Clear() {
+        start_ = 0;
+        size_ = 0;
+    }
+    std::size_t Size() const { return size_; }
+    // What is kept, oldest first.
+    std::vector<std::int16_t> Copy() const {
+        std::vector<std::int16_t> out(size_);
+        const std::size_t first = std::min(size_, kRoom - start_);
+        if (first) std::memcpy(out.data(), base_ + start_, first * sizeof(std::int16_t));
+        if (size_ > first) std::memcpy(out.data() + first, base_, (size_ - first) * sizeof(std::int16_t));
+        return out;
+    }
+
+private:
+    static constexpr std::size_t kRoom = (kCaptureLimit + kStepFrames) * kOutputChannels;  // samples
+    static constexpr std::size_t kMostBytes = kRoom * sizeof(std::int16_t);
+    static constexpr std::size_t kReadyStretch = std::size_t{1} << 20;
+
+    std::size_t End() const { return (start_ + size_) % kRoom; }
+
+    void Map() {
+        if (base_) return;
+        void* room = mmap(nullptr, kMostBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (room == MAP_FAILED) throw std::bad_alloc();
+        base_ = static_cast<std::int16_t*>(room);
+    }
+
+    // The room up to sample `end` made ready.  Kept pages stay ready once
+    // emptied.
+    void MakeReady(std::size_t end) {
+        const std::size_t bytes = end * sizeof(std::int16_t);
         while (readyBytes_ < bytes) {
             // Without MADV_POPULATE_WRITE (an older kernel) each page is
             // made as it is first written, as before.
@@ -52,31 +107,13 @@ public:
 #endif
             readyBytes_ += length;
         }
-        return base_ + at;
-    }
-    // Drops the oldest `samples`.
-    void DropOldest(std::size_t samples) {
-        std::memmove(base_, base_ + samples, (size_ - samples) * sizeof(std::int16_t));
-        size_ -= samples;
-    }
-    void Clear() { size_ = 0; }
-    std::size_t Size() const { return size_; }
-    const std::int16_t* Data() const { return base_; }
-
-private:
-    static constexpr std::size_t kMostBytes = (kCaptureLimit + kStepFrames) * kOutputChannels * sizeof(std::int16_t);
-    static constexpr std::size_t kReadyStretch = std::size_t{1} << 20;
-
-    void Map() {
-        if (base_) return;
-        void* room = mmap(nullptr, kMostBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (room == MAP_FAILED) throw std::bad_alloc();
-        base_ = static_cast<std::int16_t*>(room);
     }
 
-    std::int16_t* base_ = nullptr;  // never unmapped: the capture lives as long as the process
-    std::size_t size_ = 0;          // samples kept
-    std::size_t readyBytes_ = 0;    // from the start, the bytes made ready
+    std::int16_t* base_ = nullptr;     // never unmapped: the capture lives as long as the process
+    std::size_t start_ = 0;            // the oldest sample kept
+    std::size_t size_ = 0;             // samples kept
+    std::size_t readyBytes_ = 0;       // from the start, the bytes made ready
+    std::vector<std::int16_t> aside_;  // a step mixed across the room's end
 };
 
 // Guarded by the mixer's mutex.
@@ -86,6 +123,21 @@ std::uint64_t g_mixedFrames = 0;
 Capture& g_capture = *new Capture;
 std::atomic<bool> g_lockstep{true};
 
+// The mix holds the events it signals while it holds the mixer's mutex
+// (Mixer::HoldSignals): they are signalled once it lets go, so that a refill
+// thread they wake does not wake only to wait for the mutex.
+void LetGo(Mixer& mixer, std::unique_lock<std::mutex>& lock) {
+    mixer.HoldSignals(false);
+    const std::vector<HANDLE> held = mixer.TakeHeldSignals();
+    lock.unlock();
+    for (HANDLE event : held) SetEvent(event);
+}
+
+void TakeBack(Mixer& mixer, std::unique_lock<std::mutex>& lock) {
+    lock.lock();
+    mixer.HoldSignals(true);
+}
+
 // A notification asked a buffer's owner to refill it: the mix goes on once
 // it has.  The refill threads run until each waits again (none takes
 // virtual time; the clock moves on the main thread alone); a refill still
@@ -93,9 +145,9 @@ std::atomic<bool> g_lockstep{true};
 // waiting is given up as for any wait of the clock, once: the mix goes on
 // without its refill.
 void WaitForRefills(Mixer& mixer, std::unique_lock<std::mutex>& lock) {
-    lock.unlock();
+    LetGo(mixer, lock);
     const bool settled = core_internal::SettleThreads();
-    lock.lock();
+    TakeBack(mixer, lock);
     if (!mixer.RefillPending()) return;
     if (!settled)
         std::fprintf(stderr, "headless: the mix waited %lld ms for a refill; it goes on without it\n",
@@ -105,7 +157,8 @@ void WaitForRefills(Mixer& mixer, std::unique_lock<std::mutex>& lock) {
 
 void Advance(DWORD from, DWORD to) {
     Mixer& mixer = Mixer::Instance();
-    std::unique_lock lock(mixer.mutex);
+    std::unique_lock lock(mixer.mutex, std::defer_lock);
+    TakeBack(mixer, lock);
     g_clockMs += static_cast<DWORD>(to - from);
     const std::uint64_t target = g_clockMs * kOutputRate / 1000;
     while (g_mixedFrames < target) {
@@ -116,11 +169,14 @@ void Advance(DWORD from, DWORD to) {
             mixer.MixLocked(nullptr, frames);
             continue;
         }
-        // Mixed straight onto the end of the capture: no copy and no
-        // allocation a step.
-        mixer.MixLocked(g_capture.Grow(frames * kOutputChannels), frames);
+        // Mixed straight onto the end of the capture: no copy (but across
+        // the room's end) and no allocation a step.
+        const std::size_t samples = frames * kOutputChannels;
+        mixer.MixLocked(g_capture.Room(samples), frames);
+        g_capture.Keep(samples);
         if (g_capture.Size() > kCaptureLimit * kOutputChannels) g_capture.DropOldest((kCaptureLimit / 2) * kOutputChannels);
     }
+    LetGo(mixer, lock);
 }
 
 class HeadlessAudio final : public host::Audio {
@@ -159,7 +215,7 @@ using headless_host::g_mixedFrames;
 std::vector<std::int16_t> TakeMixedAudio() {
     std::lock_guard lock(sound::Mixer::Instance().mutex);
     // Copied out, so that the capture keeps its room.
-    std::vector<std::int16_t> out(g_capture.Data(), g_capture.Data() + g_capture.Size());
+    std::vector<std::int16_t> out = g_capture.Copy();
     g_capture.Clear();
     return out;
 }

@@ -41,6 +41,12 @@ struct Voice {
     // an Unlock up to this count before it mixes on (see headless_audio.h).
     std::uint64_t refillWanted = 0;
 
+    // The mixer's: the voice's place among its voices (Mixer::Add), and
+    // whether it is in its list of the voices playing.
+    bool added = false;
+    std::uint64_t order = 0;
+    bool listed = false;
+
     DWORD PlayCursor() const;
     DWORD LoopBytes() const { return frames * format.nBlockAlign; }
     // Start, stop and reach offsets; each signals its notification events.
@@ -58,6 +64,9 @@ public:
     // Caller holds mutex.
     void Add(const std::shared_ptr<Voice>& voice);
     void Remove(const Voice* voice);
+    // A voice of the mixer started: it joins the voices playing, in its
+    // place among all of them.  Caller holds mutex.
+    void ListPlaying(Voice& voice);
     // Mixes `frames` output frames of every playing voice into out
     // (interleaved, saturated), advancing the cursors; out may be null to
     // only advance (the cursors move and notify as they would, no sample is
@@ -67,12 +76,28 @@ public:
     bool RefillPending() const;
     void DropPendingRefills();
 
+    // Signals a notification event of a voice.  While held (the headless
+    // host's mix), the events are kept in order until the caller takes them
+    // and signals them once the mutex is free, so that a refill woken by one
+    // does not at once wait for the mix to let go of the mutex.  Caller holds
+    // mutex.
+    void Signal(HANDLE event);
+    void HoldSignals(bool hold);
+    std::vector<HANDLE> TakeHeldSignals();
+
 private:
     // Heard: added to the accumulator; else only its cursor moves.
     void MixVoice(Voice& voice, std::size_t frames, bool heard);
 
     std::vector<std::shared_ptr<Voice>> voices_;
-    std::vector<std::int32_t> accumulator_;
+    // Those of voices_ that were started and had not stopped when last
+    // mixed, in the same order: a step walks them alone, not every sound
+    // loaded.
+    std::vector<Voice*> playing_;
+    std::uint64_t nextOrder_ = 0;
+    bool holdSignals_ = false;
+    std::vector<HANDLE> heldSignals_;
+    std::vector<std::int32_t> accumulator_;  // all zeros between two mixes
 };
 
 // The output runs while at least one device exists.

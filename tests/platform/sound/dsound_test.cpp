@@ -150,6 +150,23 @@ TEST_F(HeadlessSound, MixesBuffersWithSaturation) {
     EXPECT_EQ(out[1], -20000);
 }
 
+// A buffer released while it plays is heard no more (nothing reads what it
+// freed), and those started before and after it go on.
+TEST_F(HeadlessSound, ABufferReleasedWhilePlayingIsHeardNoMore) {
+    MakeBuffer(Pcm(2, 44100, 16), Samples16({1000, -1000, 1000, -1000}));
+    MakeBuffer(Pcm(2, 44100, 16), Samples16({200, -200, 200, -200}));
+    MakeBuffer(Pcm(2, 44100, 16), Samples16({30, -30, 30, -30}));
+    for (auto& buffer : buffers_) buffer->Play(0, 0, DSBPLAY_LOOPING);
+    auto out = Run(10);
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[0], 1230);
+    buffers_[1].reset();
+    out = Run(10);
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[0], 1030);
+    EXPECT_EQ(out[1], -1030);
+}
+
 TEST_F(HeadlessSound, ResamplesAnyPcmToTheOutput) {
     // 8-bit mono at 22050 Hz: every source frame lasts two output frames, the
     // frames between are interpolated.
