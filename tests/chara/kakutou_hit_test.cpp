@@ -578,8 +578,8 @@ TEST(KakutouHit, AStunnedLumpMeetsWallsAndLedges) {
 }
 
 // A launched player bounces off a wall: the picture turns to the other
-// flying animation and the spin turns with it; the crash costs the light 2
-// points.
+// flying animation and the spin turns with it, and it flies back at three
+// quarters of the 1 a frame it came at; the crash costs the light 2 points.
 TEST(KakutouHit, ALaunchedPlayerBouncesOffWallsFlippingItsPicture) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -602,10 +602,12 @@ TEST(KakutouHit, ALaunchedPlayerBouncesOffWallsFlippingItsPicture) {
                 EXPECT_EQ(anim, bounces % 2 ? 17 : 18);
                 EXPECT_EQ(behaviours[1]->scratch[1], bounces % 2 ? 0 : 1) << "the direction flag turns";
                 const float angle = victim->GetDrawTransform()->angle;
+                const float x = victim->state.x;
                 RunFrame(behaviours[1], victim);
                 GetAttackList()->DeleteAll();
                 if (victim->state.action == 31) {
                     EXPECT_LT(victim->GetDrawTransform()->angle, angle) << "the spin turns back";
+                    EXPECT_FLOAT_EQ(victim->state.x - x, -0.75f) << "flying back";
                 }
             }
         }
