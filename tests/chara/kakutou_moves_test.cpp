@@ -399,6 +399,41 @@ TEST(KakutouMoves, AJumpKeepsTheSpeedItLeftWith) {
     });
 }
 
+// The wider steering some characters take in the air: a direction held
+// adds 0.22 a frame, a kept (running) flight's once its rise has slowed
+// past 2.8, up to 2.7 (2.1195 while drifting in depth), any other's past
+// 3.7, up to 1.35; a flight's second frame holds it to the wide limit.
+TEST(KakutouMoves, WideSteeringInTheAirAsATable) {
+    const struct {
+        const char* name;
+        std::int16_t held;
+        float vx, vy, vz;
+        int keep, riseFrames;
+        float steered;
+    } cases[] = {
+        {"kept, still rising at 2.8", INPUT_RIGHT, 0, -2.8f, 0, 1, 3, 0},
+        {"kept, slowed to 2.75", INPUT_RIGHT, 0, -2.75f, 0, 1, 3, 0.22f},
+        {"kept, to the left", INPUT_LEFT, 0, 0, 0, 1, 3, -0.22f},
+        {"kept, up to 2.7", INPUT_RIGHT, 2.6f, 0, 0, 1, 3, 2.7f},
+        {"kept, up to 2.1195 drifting in depth", INPUT_RIGHT, 2.6f, 0, 0.5f, 1, 3, 2.1195f},
+        {"kept, down to -2.7", INPUT_LEFT, -2.6f, 0, 0, 1, 3, -2.7f},
+        {"other, still rising at 3.7", INPUT_RIGHT, 0, -3.7f, 0, 0, 3, 0},
+        {"other, slowed to 3.65", INPUT_RIGHT, 0, -3.65f, 0, 0, 3, 0.22f},
+        {"other, up to 1.35", INPUT_RIGHT, 1.3f, 0, 0, 0, 3, 1.35f},
+        {"other, down to -1.35", INPUT_LEFT, -1.3f, 0, 0, 0, 3, -1.35f},
+        {"the second frame of a fast flight", 0, 3.0f, -4.2f, 0, 0, 1, 2.7f},
+        {"and drifting in depth", 0, -3.0f, -4.2f, 0.75f, 0, 1, -2.1195f},
+        {"a later frame keeps it", 0, 3.0f, -4.2f, 0, 0, 2, 3.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KakutouChara fighter;
+        fighter.riseFrames = static_cast<std::int16_t>(c.riseFrames);
+        std::int16_t history[kInputHistory] = {c.held};
+        EXPECT_FLOAT_EQ(fighter.WideAirControl(history, c.vx, c.vy, c.vz, c.keep), c.steered);
+    }
+}
+
 // A dash drifts 1 a frame in depth while up or down is held.
 TEST(KakutouMoves, ADashDriftsOneAFrameInDepth) {
     const struct {
