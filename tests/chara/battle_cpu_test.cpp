@@ -431,7 +431,12 @@ const MoveCase kMoveCases[] = {
          f.at(0).facingRight = 0;
      }, Words({0, kB})},
     {"melee: out of reach", &BattleCPU::Melee, [](Fighters& f, BattleCPU&) { Place(f, 65, 0); }, Words({0})},
+    {"melee: 17 deeper still in the band", &BattleCPU::Melee, [](Fighters& f, BattleCPU&) { Place(f, 30, 17); },
+     Words({0, kB})},
     {"melee: too deep", &BattleCPU::Melee, [](Fighters& f, BattleCPU&) { Place(f, 30, 17.5f); }, Words({0})},
+    {"melee: 18 nearer still in the band", &BattleCPU::Melee, [](Fighters& f, BattleCPU&) { Place(f, 30, -18); },
+     Words({0, kB})},
+    {"melee: too near", &BattleCPU::Melee, [](Fighters& f, BattleCPU&) { Place(f, 30, -18.5f); }, Words({0})},
     {"melee: a launched target", &BattleCPU::Melee, [](Fighters& f, BattleCPU&) {
          Place(f, 30, 0);
          f.at(1).hitStatus = 3;
@@ -541,6 +546,12 @@ const MoveCase kMoveCases[] = {
          c.destX = 329;
          c.destZ = 150;
      }, Words({kLeft})},
+    {"dash: 31 short of the destination it runs on", &BattleCPU::Approach, [](Fighters& f, BattleCPU& c) {
+         Place(f, 200, 0);
+         f.at(0).action = 3;
+         c.destX = 331;
+         c.destZ = 200;
+     }, Words({0})},
     {"dash: facing left, past it", &BattleCPU::Approach, [](Fighters& f, BattleCPU& c) {
          Place(f, 200, 0);
          f.at(0).action = 3;

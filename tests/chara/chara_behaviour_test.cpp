@@ -621,6 +621,26 @@ TEST(CharaBehaviourBookkeeping, GaugeTrailSegmentsAreTrimmedAlternateAndDrainOne
     EXPECT_EQ(record.gaugeTrail.front().amount, 4.0f);
 }
 
+// The trail starts draining, 60 frames on, only once the player stands,
+// jumps, falls or lies down; while it attacks, flinches or flies it waits.
+TEST(CharaBehaviourBookkeeping, TheTrailDrainsOnceThePlayerStandsJumpsFallsOrLiesDown) {
+    const struct {
+        int action;
+        float left;  // of a segment of 2 after 60 frames
+    } cases[] = {{0, 1}, {6, 1}, {9, 1}, {33, 1}, {12, 2}, {28, 2}, {31, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        PlayerRecord record;
+        MotionState s{};
+        s.hitPoints = 50;
+        CharaBehaviour::PushGaugeTrail(&record, s, 2);
+        s.action = c.action;
+        for (int f = 0; f < 60; ++f) CharaBehaviour::TickGaugeTrail(&record, s);
+        ASSERT_EQ(record.gaugeTrail.size(), 1u);
+        EXPECT_EQ(record.gaugeTrail.front().amount, c.left);
+    }
+}
+
 TEST(CharaBehaviourBookkeeping, PointsAddToTheShownRunWithinItsWindow) {
     const struct {
         const char* name;

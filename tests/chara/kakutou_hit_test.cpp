@@ -29,6 +29,17 @@ namespace {
 using fighters::LoadArena;
 using fighters::SetUpPlayers;
 
+// A kind-0 box of player 0 facing right: 10 points whole, a light knock.
+void PlainBox(AttackBox& b) {
+    b.owner = 0;
+    b.facingRight = 1;
+    b.damage = 10;
+    b.fullDamage = 1;
+    b.knockX = 1.0f;
+    b.knockY = -3.0f;
+    b.sparkKind = 0;
+}
+
 struct HitCase {
     const char* name;
     std::function<void(AttackBox&)> box;        // from a plain kind-0 box of player 0
@@ -55,6 +66,9 @@ const HitCase kHitCases[] = {
      [](PlayerRecord& r) { r.state.hitStatus = 3; r.state.lastAttackId = -1; }, 10, 28},
     {"kind 2 that does not follow it does nothing", [](AttackBox& b) { b.kind = 2; b.followIds[3] = 6; },
      [](PlayerRecord& r) { r.state.hitStatus = 3; r.state.lastAttackId = 5; }, 0, 0},
+    {"kind 2 misses a player getting up, though it follows its last attack",
+     [](AttackBox& b) { b.kind = 2; b.followIds[3] = 5; },
+     [](PlayerRecord& r) { r.state.hitStatus = 1; r.state.lastAttackId = 5; }, 0, 0},
     {"kind 3 reaches a player getting up", [](AttackBox& b) { b.kind = 3; },
      [](PlayerRecord& r) { r.state.hitStatus = 1; }, 10, 28},
     {"kind 3 misses a downed player", [](AttackBox& b) { b.kind = 3; },
@@ -67,6 +81,9 @@ const HitCase kHitCases[] = {
     {"kind 9 strikes its own owner", [](AttackBox& b) { b.kind = 9; b.owner = 1; }, [](PlayerRecord&) {}, 10, 28},
     {"kind 8 may strike its owner", [](AttackBox& b) { b.kind = 8; b.owner = 1; }, [](PlayerRecord&) {}, 10, 28},
     {"a player's own kind 0 box does nothing", [](AttackBox& b) { b.owner = 1; }, [](PlayerRecord&) {}, 0, 0},
+    {"an object-proof player shrugs off an object", [](AttackBox& b) { b.fromObject = 1; },
+     [](PlayerRecord& r) { r.state.objectProof = 1; }, 0, 0},
+    {"but not a blow", [](AttackBox&) {}, [](PlayerRecord& r) { r.state.objectProof = 1; }, 10, 28},
     {"a knock-down box launches", [](AttackBox& b) { b.knockDown = 1; }, [](PlayerRecord&) {}, 10, 31},
     {"a stunned-up player staggers", [](AttackBox&) {}, [](PlayerRecord& r) { r.state.stunDamage = 8; }, 10, 29},
     {"past 18 the stun doubles and launches", [](AttackBox&) {}, [](PlayerRecord& r) { r.state.stunDamage = 18; },
@@ -136,13 +153,7 @@ TEST(KakutouHit, BoxesReachAFighterByKindSideAndStatus) {
             PlayerRecord* victim = manager->GetRecord(1);
             c.victim(*victim);
             AttackBox box;
-            box.owner = 0;
-            box.facingRight = 1;
-            box.damage = 10;
-            box.fullDamage = 1;
-            box.knockX = 1.0f;
-            box.knockY = -3.0f;
-            box.sparkKind = 0;
+            PlainBox(box);
             c.box(box);
             behaviours[1]->ReceiveHit(victim, manager->players.get(), &box, nullptr);
             EXPECT_FLOAT_EQ(100.0f - victim->state.hitPoints, c.loss);
@@ -150,6 +161,37 @@ TEST(KakutouHit, BoxesReachAFighterByKindSideAndStatus) {
             const bool struck = box.victims[0] == 1;
             EXPECT_EQ(struck, c.loss > 0 || box.noDamage) << "the victim is recorded on the box";
         }
+    });
+}
+
+// A launch leaves the flying player open to a juggle (a kind-1 box of the
+// attack that launched it) only when the launching box says so.
+TEST(KakutouHit, ALaunchIsOpenToAJuggleOnlyWhenItsBoxSaysSo) {
+    const struct {
+        const char* name;
+        std::uint8_t launchStatus;
+        float juggled;  // what the juggle takes
+    } cases[] = {
+        {"a plain launch", 0, 0},
+        {"a launch open to follow-ups", 3, 10},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerManager* manager = GetPlayerManager();
+        PlayerRecord* victim = manager->GetRecord(1);
+        AttackBox launch;
+        PlainBox(launch);
+        launch.attackId = 7;
+        launch.knockDown = 1;
+        launch.launchStatus = c.launchStatus;
+        behaviours[1]->ReceiveHit(victim, manager->players.get(), &launch, nullptr);
+        ASSERT_EQ(victim->state.action, 31);
+        AttackBox juggle;
+        PlainBox(juggle);
+        juggle.attackId = 7;
+        juggle.kind = 1;
+        const float before = victim->state.hitPoints;
+        behaviours[1]->ReceiveHit(victim, manager->players.get(), &juggle, nullptr);
+        EXPECT_FLOAT_EQ(before - victim->state.hitPoints, c.juggled);
     });
 }
 
@@ -536,8 +578,8 @@ TEST(KakutouHit, AStunnedLumpMeetsWallsAndLedges) {
 }
 
 // A launched player bounces off a wall: the picture turns to the other
-// flying animation and the spin turns with it; the crash costs the light 2
-// points.
+// flying animation and the spin turns with it, and it flies back at three
+// quarters of the 1 a frame it came at; the crash costs the light 2 points.
 TEST(KakutouHit, ALaunchedPlayerBouncesOffWallsFlippingItsPicture) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -560,10 +602,12 @@ TEST(KakutouHit, ALaunchedPlayerBouncesOffWallsFlippingItsPicture) {
                 EXPECT_EQ(anim, bounces % 2 ? 17 : 18);
                 EXPECT_EQ(behaviours[1]->scratch[1], bounces % 2 ? 0 : 1) << "the direction flag turns";
                 const float angle = victim->GetDrawTransform()->angle;
+                const float x = victim->state.x;
                 RunFrame(behaviours[1], victim);
                 GetAttackList()->DeleteAll();
                 if (victim->state.action == 31) {
                     EXPECT_LT(victim->GetDrawTransform()->angle, angle) << "the spin turns back";
+                    EXPECT_FLOAT_EQ(victim->state.x - x, -0.75f) << "flying back";
                 }
             }
         }

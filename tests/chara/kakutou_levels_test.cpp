@@ -6,8 +6,10 @@
 // less the burst charges and the boost of its kind, never below 0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "chara/kakutou_chara.h"
 #include "foundation/input_devices.h"
@@ -241,6 +243,28 @@ TEST(KakutouLevels, AJumpLeavesTheGroundAfterItsLevelsFrames) {
     });
 }
 
+struct Flight {
+    float top;  // the height reached
+    int air;    // frames in the air, the landing's included
+};
+
+// Player 0, at jumping level 0, jumps straight up holding C for the first
+// `held` frames of the flight.
+Flight StraightJump(int held) {
+    P(0)->profile.ratings[5] = 0;
+    // The take-off's last step is the flight's first frame.
+    Step({INPUT_C});
+    while (P(0)->state.action == 5) Step({held > 0 ? INPUT_C : 0});
+    EXPECT_EQ(P(0)->state.action, 6);
+    float top = P(0)->state.y;
+    int air = 1;
+    for (; air < 100 && P(0)->state.action == 6; ++air) {
+        Step({air < held ? INPUT_C : 0});
+        top = std::min(top, P(0)->state.y);
+    }
+    return {-top, air};
+}
+
 // How high a straight jump rises and how long it stays up by the frames C
 // is held into the flight: it rises at 4.2 a frame, slowed once when the
 // hold ends (or at the fifth frame) by a factor the hold's length raises,
@@ -258,21 +282,33 @@ TEST(KakutouLevels, AJumpRisesHigherTheLongerItIsHeld) {
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
         FaceToFace();
-        P(0)->profile.ratings[5] = 0;
-        // The take-off's last step is the flight's first frame.
-        Step({INPUT_C});
-        while (P(0)->state.action == 5) Step({c.held > 0 ? INPUT_C : 0});
-        ASSERT_EQ(P(0)->state.action, 6);
-        float top = P(0)->state.y;
-        int air = 1;
-        for (; air < 100 && P(0)->state.action == 6; ++air) {
-            Step({air < c.held ? INPUT_C : 0});
-            top = std::min(top, P(0)->state.y);
-        }
-        EXPECT_NEAR(-top, c.top, 1e-3f);
-        EXPECT_EQ(air, c.air);
+        const Flight flight = StraightJump(c.held);
+        EXPECT_NEAR(flight.top, c.top, 1e-3f);
+        EXPECT_EQ(flight.air, c.air);
         EXPECT_EQ(P(0)->state.action, 8);
         EXPECT_EQ(P(0)->state.y, 0.0f);
+    });
+}
+
+// A light fighter's rise weighs the hold without the cap at 4 frames, and
+// still only the flight's first five frames count: held on, it rises as
+// high as held five.
+TEST(KakutouLevels, ALightFightersHoldCountsItsFirstFiveFramesInTheAir) {
+    struct LightFighter : KakutouChara {
+        float VerticalStep(int airFrame, float vy, int held) override { return FloatyVerticalStep(airFrame, vy, held); }
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        fighters::LoadArena();
+        float tops[3];
+        const int holds[3] = {3, 5, 8};
+        for (int k = 0; k < 3; ++k) {
+            FaceToFace();
+            GetPlayerManager()->behaviours[0] = std::make_unique<LightFighter>();
+            tops[k] = StraightJump(holds[k]).top;
+        }
+        EXPECT_GT(std::fabs(tops[1] - tops[0]), 1.0f) << "the fourth and fifth frames held change the rise";
+        EXPECT_FLOAT_EQ(tops[2], tops[1]) << "a sixth frame held does not";
     });
 }
 

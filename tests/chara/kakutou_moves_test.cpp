@@ -359,36 +359,98 @@ TEST(KakutouMoves, AirBlowsStrikeInTheirFrameAndHarderAfterADashJump) {
 
 // A straight jump takes off in place; one with a direction held leaves at
 // 2.7 a frame across and keeps it, or 0.75 in depth, both times 0.785 on a
-// diagonal; a dash jump runs on at the dash's speed (4.8 at level 2).
+// diagonal; a dash jump runs on at the dash's speed (4.8 at level 2), and
+// so does one that A+B cancels a dash's B blow into, though nothing is held
+// by then.
 TEST(KakutouMoves, AJumpKeepsTheSpeedItLeftWith) {
+    constexpr std::int16_t kDash = INPUT_RIGHT | INPUT_D, kJump = INPUT_C, kChord = INPUT_A | INPUT_B;
     const struct {
         const char* name;
-        bool dash;
-        std::int16_t held;
+        std::vector<std::int16_t> leadIn;  // the words before the jump's
+        std::int16_t jump, held;
+        int action;    // in the air
         float vx, vz;  // a frame in the air
     } cases[] = {
-        {"straight up", false, 0, 0, 0},
-        {"to the right", false, INPUT_RIGHT, 2.7f, 0},
-        {"to the left", false, INPUT_LEFT, -2.7f, 0},
-        {"up in depth", false, INPUT_UP, 0, -0.75f},
-        {"down and right", false, INPUT_DOWN | INPUT_RIGHT, 2.7f * 0.785f, 0.75f * 0.785f},
-        {"out of a dash", true, 0, 4.8f, 0},
+        {"straight up", {}, kJump, 0, 6, 0, 0},
+        {"to the right", {}, kJump, INPUT_RIGHT, 6, 2.7f, 0},
+        {"to the left", {}, kJump, INPUT_LEFT, 6, -2.7f, 0},
+        {"up in depth", {}, kJump, INPUT_UP, 6, 0, -0.75f},
+        {"down and right", {}, kJump, INPUT_DOWN | INPUT_RIGHT, 6, 2.7f * 0.785f, 0.75f * 0.785f},
+        {"out of a dash", {kDash}, kJump, 0, 7, 4.8f, 0},
+        {"out of a dash's B blow", {kDash, INPUT_B}, kChord, 0, 7, 4.8f, 0},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
         fighters::FaceToFace();
         PlayerRecord* own = GetPlayerManager()->GetRecord(0);
         own->profile.ratings[4] = 2;
-        if (c.dash) fighters::Step({INPUT_RIGHT | INPUT_D});
-        fighters::Step({INPUT_C | c.held});
+        for (std::int16_t word : c.leadIn) fighters::Step({word});
+        fighters::Step({c.jump | c.held});
+        ASSERT_EQ(own->state.action, 5);
         for (int f = 0; f < 20 && own->state.action == 5; ++f) fighters::Step({c.held});
-        ASSERT_EQ(own->state.action, c.dash ? 7 : 6);
+        ASSERT_EQ(own->state.action, c.action);
         for (int f = 0; f < 10; ++f) {
             SCOPED_TRACE(f);
             const float x = own->state.x, z = own->state.z;
             fighters::Step({c.held});
-            ASSERT_EQ(own->state.action, c.dash ? 7 : 6);
+            ASSERT_EQ(own->state.action, c.action);
             EXPECT_NEAR(own->state.x - x, c.vx, 1e-4f);
             EXPECT_NEAR(own->state.z - z, c.vz, 1e-4f);
+        }
+    });
+}
+
+// The wider steering some characters take in the air: a direction held
+// adds 0.22 a frame, a kept (running) flight's once its rise has slowed
+// past 2.8, up to 2.7 (2.1195 while drifting in depth), any other's past
+// 3.7, up to 1.35; a flight's second frame holds it to the wide limit.
+TEST(KakutouMoves, WideSteeringInTheAirAsATable) {
+    const struct {
+        const char* name;
+        std::int16_t held;
+        float vx, vy, vz;
+        int keep, riseFrames;
+        float steered;
+    } cases[] = {
+        {"kept, still rising at 2.8", INPUT_RIGHT, 0, -2.8f, 0, 1, 3, 0},
+        {"kept, slowed to 2.75", INPUT_RIGHT, 0, -2.75f, 0, 1, 3, 0.22f},
+        {"kept, to the left", INPUT_LEFT, 0, 0, 0, 1, 3, -0.22f},
+        {"kept, up to 2.7", INPUT_RIGHT, 2.6f, 0, 0, 1, 3, 2.7f},
+        {"kept, up to 2.1195 drifting in depth", INPUT_RIGHT, 2.6f, 0, 0.5f, 1, 3, 2.1195f},
+        {"kept, down to -2.7", INPUT_LEFT, -2.6f, 0, 0, 1, 3, -2.7f},
+        {"other, still rising at 3.7", INPUT_RIGHT, 0, -3.7f, 0, 0, 3, 0},
+        {"other, slowed to 3.65", INPUT_RIGHT, 0, -3.65f, 0, 0, 3, 0.22f},
+        {"other, up to 1.35", INPUT_RIGHT, 1.3f, 0, 0, 0, 3, 1.35f},
+        {"other, down to -1.35", INPUT_LEFT, -1.3f, 0, 0, 0, 3, -1.35f},
+        {"the second frame of a fast flight", 0, 3.0f, -4.2f, 0, 0, 1, 2.7f},
+        {"and drifting in depth", 0, -3.0f, -4.2f, 0.75f, 0, 1, -2.1195f},
+        {"a later frame keeps it", 0, 3.0f, -4.2f, 0, 0, 2, 3.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KakutouChara fighter;
+        fighter.riseFrames = static_cast<std::int16_t>(c.riseFrames);
+        std::int16_t history[kInputHistory] = {c.held};
+        EXPECT_FLOAT_EQ(fighter.WideAirControl(history, c.vx, c.vy, c.vz, c.keep), c.steered);
+    }
+}
+
+// A dash drifts 1 a frame in depth while up or down is held.
+TEST(KakutouMoves, ADashDriftsOneAFrameInDepth) {
+    const struct {
+        const char* name;
+        std::int16_t held;
+        float vz;
+    } cases[] = {{"up", INPUT_UP, -1}, {"down", INPUT_DOWN, 1}, {"neither", 0, 0}};
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
+        fighters::FaceToFace();
+        PlayerRecord* own = GetPlayerManager()->GetRecord(0);
+        fighters::Step({INPUT_RIGHT | INPUT_D});
+        for (int f = 0; f < 5; ++f) {
+            SCOPED_TRACE(f);
+            const float z = own->state.z;
+            fighters::Step({INPUT_RIGHT | c.held});
+            ASSERT_EQ(own->state.action, 3);
+            EXPECT_FLOAT_EQ(own->state.z - z, c.vz);
         }
     });
 }

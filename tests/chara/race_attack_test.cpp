@@ -627,6 +627,16 @@ TEST(RaceHits, TheRulesAsATable) {
              b.followIds[3] = 5;
          },
          true, 4, 28},
+        {"kind 2 misses status 1, though it follows its last attack",
+         [](MotionState& s, PlayerRecord&) {
+             s.hitStatus = 1;
+             s.lastAttackId = 5;
+         },
+         [](AttackBox& b) {
+             b.kind = 2;
+             b.followIds[3] = 5;
+         },
+         false, 0, 0},
         {"kind 10 never hits", none, kind(10), false, 0, 0},
         {"an own box misses", none, [](AttackBox& b) { b.owner = 0; }, false, 0, 0},
         {"an own box of kind 8 hits",
@@ -634,6 +644,13 @@ TEST(RaceHits, TheRulesAsATable) {
          [](AttackBox& b) {
              b.owner = 0;
              b.kind = 8;
+         },
+         true, 4, 28},
+        {"an own box of kind 9 hits",
+         none,
+         [](AttackBox& b) {
+             b.owner = 0;
+             b.kind = 9;
          },
          true, 4, 28},
         {"another's kind 9 misses", none, kind(9), false, 0, 0},
@@ -700,12 +717,16 @@ TEST(RaceHits, FlinchAndStaggerRunTheirCourse) {
         if (stagger) victim.record.state.stunDamage = 9;
         AttackBox box;
         DefaultBox(box, victim.S());
+        const float x = victim.S().x;
         Hit(victim, box);
         ASSERT_EQ(victim.S().action, stagger ? 29 : 28);
         EXPECT_EQ(victim.record.carried == nullptr, stagger);
         int frames = 0;
         while (victim.S().action != 0 && frames++ < 100) victim.Frame(0);
         EXPECT_EQ(frames, stagger ? 50 : 35);
+        // A flinch gives way along the blow, one a frame for two frames; a
+        // stagger holds its ground.
+        EXPECT_FLOAT_EQ(victim.S().x - x, stagger ? 0.0f : 2.0f);
         EXPECT_GT(victim.S().stunDamage, 0);
         for (int f = 0; f < 21; ++f) victim.Frame(0);
         EXPECT_EQ(victim.S().stunDamage, 0);
