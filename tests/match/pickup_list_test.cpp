@@ -157,9 +157,16 @@ TEST(Pickups, ATokenFallsAndBouncesThenHomesOnItsPlayer) {
         bool bounced = false;
         float lowest = -1000;
         for (int f = 0; f < 60; ++f) {
-            const float vy = token.vy;
+            const float vy = token.vy, vx = token.vx, x = token.x;
             ASSERT_TRUE(token.Update(nullptr, 4));
-            bounced = bounced || (vy > 0 && token.vy < 0);
+            if (vy > 0 && token.vy < 0) {
+                // Each bounce keeps nine tenths of its speed across, and it
+                // moves on at that speed from the bounce's own frame.
+                SCOPED_TRACE(f);
+                bounced = true;
+                EXPECT_FLOAT_EQ(token.vx, 0.9f * vx);
+                EXPECT_FLOAT_EQ(token.x, x + 0.9f * vx);
+            }
             lowest = std::max(lowest, token.y);
         }
         EXPECT_TRUE(bounced);
