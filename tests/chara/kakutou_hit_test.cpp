@@ -23,6 +23,7 @@
 #include "tests/chara/fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/harness.h"
+#include "tools/lib/assets.h"
 
 namespace {
 
@@ -1242,6 +1243,50 @@ TEST(KakutouHit, ABounceCountsTowardTheTimeDown) {
         }
         EXPECT_TRUE(bounced);
         EXPECT_EQ(frames, 109);
+    });
+}
+
+// A body thrown as a projectile that lands with a rise left bounces: the hit
+// notice it leaves itself knocks it 5 down first, a drop of 3.654 in that
+// frame after its flight, so that where a step lies that little below the
+// edge it came down on it bounces from the step, and from the floor it lay
+// on otherwise; then it rises 3.78 in the next frame.
+TEST(KakutouHit, AThrownBodyBouncesFromWhereItsFirstDropReaches) {
+    const struct {
+        const char* name;
+        float x;      // where the body comes down, on a floor up to x 300
+        float step;   // how far below it a floor beyond 300.5 lies
+        float bounce;  // the height it bounces from
+    } cases[] = {
+        {"mid-floor", 150, 3.3f, 0},
+        {"at the edge, a step 3.3 below", 297, 3.3f, 3.3f},
+        {"at the edge, a step 4 below", 297, 4.0f, 0},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        StageSet* stage = GetStageSet();
+        stage->Destroy();
+        ASSERT_TRUE(stage->Create(1));
+        const hm::tools::Bytes file = hm::tools::MakeRecordFile(
+            {hm::tools::StageBox(2, {0, 0, 0}, 300, 500), hm::tools::StageBox(2, {300.5f, c.step, 0}, 1000, 500)});
+        ASSERT_TRUE(StageOpen().ParseStage(&stage->stages[0], file.data(), file.size()));
+        PlayerRecord* body = GetPlayerManager()->GetRecord(1);
+        body->state.x = c.x;
+        body->state.y = -10;
+        AttackBox box;
+        box.owner = 0;
+        box.knockDown = 1;
+        box.noDamage = 1;
+        box.reaction = 2;
+        box.facingRight = 1;
+        box.launchRise = -4.0f;
+        behaviours[1]->ReceiveHit(body, GetPlayerManager()->players.get(), &box, nullptr);
+        ASSERT_EQ(body->state.action, 32);
+        for (int f = 0; f < 30 && body->state.action == 32; ++f) fighters::Step();
+        ASSERT_EQ(body->state.action, 31);
+        EXPECT_NEAR(body->state.y, c.bounce, 1e-4f);
+        fighters::Step();
+        EXPECT_NEAR(body->state.y, c.bounce - 3.78f, 1e-4f) << "rising";
+        GetAttackList()->DeleteAll();
     });
 }
 

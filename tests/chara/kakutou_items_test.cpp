@@ -366,6 +366,43 @@ TEST(KakutouItems, APickUpEndsInAStandOrInTheDashItCameFrom) {
     });
 }
 
+// Down and A over an object lying at the player's feet: with empty hands the
+// press picks it up; with an object in hand it throws that one, and the one on
+// the floor stays where it lies.
+TEST(KakutouItems, DownAndAOverAnObjectPicksItUpOnlyWithEmptyHands) {
+    const struct {
+        const char* name;
+        bool holding;
+        int action;  // the press starts
+    } cases[] = {
+        {"empty hands", false, 43},
+        {"an object in hand", true, 50},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerRecord* own = HoldingItem(behaviours, 0);
+        FieldObject* held = own->carried.get();
+        if (!c.holding) delete own->TakeCarried();
+        FieldObject* lying = charatest::Stick();
+        lying->x = own->state.x + 10;
+        lying->z = own->state.z;
+        lying->pickable = 1;
+        FieldObjectList* list = GetFieldObjectList();
+        list->Add(lying);
+        fighters::Step({INPUT_DOWN | INPUT_A});
+        EXPECT_EQ(own->state.action, c.action);
+        if (c.holding) {
+            EXPECT_EQ(own->carried.get(), held);
+            ASSERT_EQ(list->Count(), 1);
+            EXPECT_EQ(list->Nth(1), lying);
+            EXPECT_EQ(lying->pickable, 1);
+        } else {
+            EXPECT_EQ(own->carried.get(), lying);
+            EXPECT_EQ(list->Count(), 0);
+        }
+        list->Clear();
+    });
+}
+
 // How long each item action holds the player, with an object that strikes
 // from frame 10 for 6 and is thrown at frame 4 + 7, 8 frames after that
 // for the throw to end: a swing ends 8 frames after its strikes, a throw 20
