@@ -346,7 +346,7 @@ TEST(KakutouCharaKesabo, TheBreakLeavesABlueGhostThatGrowsAndFadesIn16Frames) {
         KesaboBout b(true);
         b.own().state.hitPoints = static_cast<float>(b.self->startHitPoints) - 40;
         b.self->Down(&b.own(), 33);
-        float width15 = 0;
+        float width15 = 0, height15 = 0;
         for (int t = 15; t >= -1; --t) {
             SCOPED_TRACE(t);
             b.fight.Step(0);
@@ -357,9 +357,13 @@ TEST(KakutouCharaKesabo, TheBreakLeavesABlueGhostThatGrowsAndFadesIn16Frames) {
             if (t <= 0) continue;
             EXPECT_EQ(ghost[0].Alpha(), 255 * t / 30);
             EXPECT_EQ(ghost[0].destBlend, static_cast<DWORD>(D3DBLEND_ONE));
-            // Wider by 0.2 of the cell every frame it runs.
-            if (t == 15) width15 = ghost[0].Width();
+            // Wider by 0.2 and taller by 0.1 of the cell every frame it runs.
+            if (t == 15) {
+                width15 = ghost[0].Width();
+                height15 = ghost[0].Height();
+            }
             EXPECT_NEAR(ghost[0].Width() / width15, (1.0f + 0.2f * static_cast<float>(16 - t)) / 1.2f, 1e-4);
+            EXPECT_NEAR(ghost[0].Height() / height15, (1.0f + 0.1f * static_cast<float>(16 - t)) / 1.1f, 1e-4);
         }
     });
 }

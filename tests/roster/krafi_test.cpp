@@ -93,6 +93,8 @@ TEST(KakutouCharaKrafi, ABlowMeetingTheStanceIsParriedWithoutDamageAndAnsweredBy
         for (const hmtest::TimelineEffect& e : b.fight.Last().effects)
             if (e.kind == 1) sparks.push_back(e);
         ASSERT_EQ(sparks.size(), 1u);
+        // Mirrored as the blow faces (bofla's, to the left), not as krafi does.
+        EXPECT_EQ(sparks[0].look.flip, 0);
         EXPECT_FLOAT_EQ(sparks[0].x, 207.5f);
         EXPECT_FLOAT_EQ(sparks[0].y, -40.0f - 17.0f - 17.0f);
         EXPECT_FLOAT_EQ(sparks[0].z, 217.0f + 17.0f);
@@ -195,6 +197,8 @@ TEST(KakutouCharaKrafi, TheStanceCatchesAThrownWeaponOutOfTheAirAndNothingElse) 
                 for (const hmtest::TimelineEffect& e : f.effects)
                     if (e.kind == 0) flashes.push_back(e);
                 ASSERT_EQ(flashes.size(), 1u);
+                // Mirrored as the weapon flew (to the left), not as she now faces.
+                EXPECT_EQ(flashes[0].look.flip, 0);
                 EXPECT_FLOAT_EQ(flashes[0].x, 230.0f);
                 EXPECT_FLOAT_EQ(flashes[0].y, c.y);
                 EXPECT_FLOAT_EQ(flashes[0].z, 200.0f);

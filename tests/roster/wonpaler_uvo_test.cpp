@@ -737,8 +737,10 @@ std::vector<hmtest::EffectRow> WhirlwindPieces(const hmtest::TimelinePlayer& p, 
 
 TEST(KakutouCharaUvo, TheWhirlwindsPiecesStandOnFrames7To39WithTheirJitterGreyAndTurn) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
+    for (bool right : {true, false}) hmtest::RunInChild([&] {
+        SCOPED_TRACE(right ? "facing right" : "facing left");
         Bout b(kUvo);
+        b.fight.Place(0, 300, 200, right);
         BeginSpecial(b);
         std::set<int> jitters;
         for (int f = 1; f <= 41; ++f) {
