@@ -90,7 +90,6 @@ thread_local ThreadState* t_state = nullptr;
 struct Thread : KernelObject {
     Thread() : KernelObject(Kind::kThread) {}
     std::shared_ptr<ThreadState> state = std::make_shared<ThreadState>();
-    DWORD id = 0;
 };
 
 struct ThreadExit {
@@ -137,7 +136,7 @@ bool Reached(DWORD deadline, DWORD now) { return static_cast<DWORD>(now - deadli
 // Has the thread ended, or is it inside a wait that nothing would end yet
 // (or held, or given up)?  Caller holds g_kernelMutex.
 bool Settled(const ThreadState& s, DWORD now) {
-    if (s.finished || s.held || s.givenUp) return true;
+    if (s.held || s.givenUp) return true;
     if (!s.waitingFor || WouldWake(*s.waitingFor, s.waitAll)) return false;
     return !s.timed || !Reached(s.deadline, now);
 }
@@ -154,7 +153,7 @@ bool AllThreadsSettled() {
 bool NextDeadlineLocked(DWORD now, DWORD* in) {
     bool any = false;
     for (const std::shared_ptr<ThreadState>& s : g_started) {
-        if (s->finished || s->held || s->givenUp || !s->waitingFor || !s->timed) continue;
+        if (s->held || s->givenUp || !s->waitingFor || !s->timed) continue;
         const DWORD left = Reached(s->deadline, now) ? 0 : s->deadline - now;
         if (!any || left < *in) *in = left;
         any = true;
@@ -192,10 +191,9 @@ HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID param, D
     if (!start) return nullptr;
     if (auto f = platform::faults::Take("CreateThread"); f && *f != 0) return nullptr;
     auto* t = new Thread;
-    t->id = g_nextThreadId.fetch_add(1);
     t->state->start = start;
-    t->state->id = t->id;
-    if (threadId) *threadId = t->id;
+    t->state->id = g_nextThreadId.fetch_add(1);
+    if (threadId) *threadId = t->state->id;
     {
         // Counted from before it runs, so that no wait for the threads to
         // settle can miss it.
@@ -203,7 +201,7 @@ HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID param, D
         g_started.push_back(t->state);
     }
     try {
-        std::thread([state = t->state, start, param, id = t->id]() {
+        std::thread([state = t->state, start, param, id = t->state->id]() {
             t_threadId = id;
             t_state = state.get();
             platform::core_internal::PauseThread();

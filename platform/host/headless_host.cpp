@@ -163,9 +163,6 @@ void ResetAll() {
 namespace platform::headless_host {
 namespace {
 
-// The game's other threads run until each waits (or is given up).
-void LetThreadsRun() { core_internal::SettleThreads(); }
-
 class HeadlessWindows final : public host::Windows {
 public:
     DWORD Now() override { return headless::g_now.load(); }
@@ -184,13 +181,13 @@ public:
             std::this_thread::yield();
             return;
         }
-        LetThreadsRun();
+        core_internal::SettleThreads();
         headless::g_slept.fetch_add(ms);
         headless::AdvanceClock(ms);
-        LetThreadsRun();
+        core_internal::SettleThreads();
     }
     void ThreadStarted() override {
-        if (platform::IsMainThread()) LetThreadsRun();
+        if (platform::IsMainThread()) core_internal::SettleThreads();
     }
     bool VirtualTime() override { return true; }
 

@@ -192,8 +192,11 @@ TEST(RaceCPUPlan, TargetsBySectionRatingAndChance) {
         EXPECT_EQ(cpu.lastSection, 5);
         EXPECT_GE(cpu.targetX, 4000.0f);
         EXPECT_LT(cpu.targetX, 4010.0f);
+        cpu.targetX = -1.0f;  // a marker past 100 plans again though it is no further on
         planAt(450);
         EXPECT_EQ(cpu.lastSection, 5);
+        EXPECT_GE(cpu.targetX, 4000.0f);
+        EXPECT_LT(cpu.targetX, 4010.0f);
         // An area nobody can ever take ends the plan with the old target.
         const float keptX = cpu.targetX, keptZ = cpu.targetZ;
         planAt(650);
