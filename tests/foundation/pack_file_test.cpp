@@ -2,6 +2,8 @@
 // broken, each as a small pack written by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "foundation/pack_file.h"
@@ -27,6 +29,7 @@ struct PackCase {
     Bytes loaded;                 // what Load reads (when size is not 0)
     const char* message;          // the one box shown, or null
     bool findAlso = true;         // Find answers the same size and message
+    std::int64_t offset = -1;     // the offset Find gives, when not -1
 };
 
 Bytes WithU32(Bytes pack, std::size_t at, std::uint32_t value) {
@@ -40,6 +43,58 @@ Bytes WithZeros(Bytes bytes, std::size_t size) {
 }
 
 const std::string kLongName(64, 'n');
+
+// Packs laid out byte by byte here, the count's two bytes as given: `count`
+// entries named "e0", "e1", ..., each of two bytes numbering it (low byte
+// first), in order behind the directory.
+Bytes CountedPack(std::uint8_t countLow, std::uint8_t countHigh, int count) {
+    Bytes pack = {countLow, countHigh};
+    const std::uint32_t data = 2 + 72 * static_cast<std::uint32_t>(count);
+    for (int i = 0; i < count; ++i) {
+        Bytes entry(72, 0);
+        const std::string name = "e" + std::to_string(i);
+        std::copy(name.begin(), name.end(), entry.begin());
+        entry = WithU32(WithU32(entry, 64, data + 2 * static_cast<std::uint32_t>(i)), 68, 2);
+        pack.insert(pack.end(), entry.begin(), entry.end());
+    }
+    for (int i = 0; i < count; ++i) {
+        pack.push_back(static_cast<std::uint8_t>(i));
+        pack.push_back(static_cast<std::uint8_t>(i >> 8));
+    }
+    return pack;
+}
+
+// Where the data of CountedPack's entry i stands.
+std::int64_t CountedOffset(int count, int i) { return 2 + 72 * count + 2 * i; }
+
+// A byte that tells apart positions 64 KiB apart, and 256 apart.
+std::uint8_t PatternByte(std::size_t at) {
+    return static_cast<std::uint8_t>(at * 7 + (at >> 8) * 3 + (at >> 16) * 31);
+}
+Bytes PatternBytes(std::size_t at, std::size_t size) {
+    Bytes bytes;
+    for (std::size_t i = 0; i < size; ++i) bytes.push_back(PatternByte(at + i));
+    return bytes;
+}
+
+// Four entries whose data stand across the 32 KiB and 64 KiB marks, one of
+// more than 64 KiB, and one past 2 GiB, in a file of 0x20006 bytes of
+// the pattern after its directory.
+Bytes FarPack() {
+    const struct {
+        const char* name;
+        std::uint32_t offset, size;
+    } entries[] = {{"a", 0x7FFF, 2}, {"b", 0xFFFF, 3}, {"big", 0x10005, 0x10001}, {"far", 0x80000000u, 4}};
+    Bytes pack = {4, 0};
+    for (const auto& e : entries) {
+        Bytes entry(72, 0);
+        std::copy(e.name, e.name + std::strlen(e.name), entry.begin());
+        entry = WithU32(WithU32(entry, 64, e.offset), 68, e.size);
+        pack.insert(pack.end(), entry.begin(), entry.end());
+    }
+    while (pack.size() < 0x20006) pack.push_back(PatternByte(pack.size()));
+    return pack;
+}
 
 const PackCase kCases[] = {
     {"an entry", [] { return MakePack({{"a.bmp", kAlpha}, {"b.wav", kBeta}}); }, "b.wav", 3, kBeta, nullptr},
@@ -74,6 +129,34 @@ const PackCase kCases[] = {
      "a.bmp", 0, {}, "パックファイルが壊れています(1)。", false},
     {"entry size near 4 GiB", [] { return WithU32(MakePack({{"a.bmp", kAlpha}}), 2 + 68, 0xFFFFFFF0u); },
      "a.bmp", 0, {}, "パックファイルが壊れています(1)。", false},
+    // Counts across the edges of a byte, signed and not, and of a signed
+    // 16-bit count; the last entry is asked for.
+    {"127 entries", [] { return CountedPack(0x7F, 0, 127); }, "e126", 2, {126, 0}, nullptr, true,
+     CountedOffset(127, 126)},
+    {"128 entries", [] { return CountedPack(0x80, 0, 128); }, "e127", 2, {127, 0}, nullptr, true,
+     CountedOffset(128, 127)},
+    {"255 entries", [] { return CountedPack(0xFF, 0, 255); }, "e254", 2, {254, 0}, nullptr, true,
+     CountedOffset(255, 254)},
+    {"256 entries", [] { return CountedPack(0x00, 1, 256); }, "e255", 2, {255, 0}, nullptr, true,
+     CountedOffset(256, 255)},
+    {"257 entries", [] { return CountedPack(0x01, 1, 257); }, "e256", 2, {0, 1}, nullptr, true,
+     CountedOffset(257, 256)},
+    {"1000 entries: the last stands past 64 KiB", [] { return CountedPack(0xE8, 3, 1000); }, "e999", 2,
+     {0xE7, 3}, nullptr, true, CountedOffset(1000, 999)},
+    {"1000 entries: one listed across the 32 KiB mark", [] { return CountedPack(0xE8, 3, 1000); }, "e455", 2,
+     {0xC7, 1}, nullptr, true, CountedOffset(1000, 455)},
+    {"1000 entries: a name not there", [] { return CountedPack(0xE8, 3, 1000); }, "e1000", 0, {},
+     "ファイルが異常です。"},
+    {"count 32767 before a short directory", [] { return CountedPack(0xFF, 0x7F, 3); }, "e2", 2, {2, 0}, nullptr,
+     true, CountedOffset(3, 2)},
+    {"count 32767: a name not before the cut", [] { return CountedPack(0xFF, 0x7F, 3); }, "e3", 0, {},
+     "パックファイルが壊れています。"},
+    {"count 32768 is negative", [] { return CountedPack(0x00, 0x80, 3); }, "e0", 0, {}, "ファイルが異常です。"},
+    // Data offsets and sizes past what 15 and 16 bits hold.
+    {"data across 32767", FarPack, "a", 2, PatternBytes(0x7FFF, 2), nullptr, true, 0x7FFF},
+    {"data across 65535", FarPack, "b", 3, PatternBytes(0xFFFF, 3), nullptr, true, 0xFFFF},
+    {"an entry of 65537 bytes", FarPack, "big", 0x10001, PatternBytes(0x10005, 0x10001), nullptr, true, 0x10005},
+    {"an offset past 2 GiB: zeros", FarPack, "far", 4, {0, 0, 0, 0}, nullptr, true, 0x80000000LL},
 };
 
 class PackFileTest : public ::testing::TestWithParam<PackCase> {
@@ -116,6 +199,9 @@ TEST_P(PackFileTest, LoadsAndFindsOrSaysWhy) {
     DWORD offset = 12345;
     EXPECT_EQ(pack.Find("data\\test.vuk", c.name, offset), c.size);
     ExpectOneBox(c.message);
+    if (c.offset >= 0) {
+        EXPECT_EQ(offset, c.offset);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Packs, PackFileTest, ::testing::ValuesIn(kCases),
