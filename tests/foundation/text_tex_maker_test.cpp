@@ -53,6 +53,9 @@ TEST_F(TextTexMakerTest, EveryCharacterGetsANodeWithATextureOfItsAdvance) {
         {"kana", hm::Utf8ToSjis("キーボード"), {0, 0, 0, 0, 0}, {0x834C, 0x815B, 0x837B, 0x815B, 0x8368}},
         {"half-width kana", "\xB1", {0}, {0xB1}},
         {"lead byte before the end", "A\x83", {0}, {'A'}},
+        // Trail bytes past 0x7F, and lead bytes at the ends of both ranges.
+        {"trail bytes past 0x7F", hm::Utf8ToSjis("日ム↑"), {0, 0, 0}, {0x93FA, 0x8380, 0x81AA}},
+        {"lead bytes of both ranges", hm::Utf8ToSjis("漾龠滌"), {0, 0, 0}, {0xE040, 0xEA9E, 0x9FFC}},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.name);
