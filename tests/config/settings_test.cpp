@@ -2,6 +2,11 @@
 // the game reading what the settings program saved.
 #include "tests/config/config_fixture.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
 #include "foundation/game_info.h"
 #include "foundation/input_devices.h"
 #include "tests/frontend/title_fixture.h"
@@ -232,7 +237,10 @@ TEST(ConfigSettings, AFailedSaveSaysSoKeepsTheOldFileAndTheWindowOpen) {
 
 TEST(ConfigSettings, TheGameReadsAndUsesWhatTheToolSaved) {
     std::string keyFile, optionFile;
-    hmtest::RunInChild([] {
+    // Files of this process's own, so that two copies of the test side by side never read each
+    // other's.
+    const std::string handedOver = HM_BINARY_DIR "/config_saved_" + std::to_string(getpid()) + "_";
+    hmtest::RunInChild([&] {
         configtest::CaptureScript capture;
         capture.player = 0;
         for (int code : {0x11, 0x1F, 0x1E, 0x20, 0x24, 0x25, 0x26, 0x27, 0x39}) capture.inputs.push_back(configtest::Key(code));
@@ -250,11 +258,13 @@ TEST(ConfigSettings, TheGameReadsAndUsesWhatTheToolSaved) {
         const std::string keys = hmtest::ReadBytes("Key.dat"), option = hmtest::ReadBytes("Option.dat");
         ASSERT_EQ(keys.size(), 56u);
         ASSERT_EQ(option.size(), 284u);
-        hmtest::WriteBytes(HM_BINARY_DIR "/config_saved_Key.dat", keys);
-        hmtest::WriteBytes(HM_BINARY_DIR "/config_saved_Option.dat", option);
+        hmtest::WriteBytes((handedOver + "Key.dat").c_str(), keys);
+        hmtest::WriteBytes((handedOver + "Option.dat").c_str(), option);
     });
-    keyFile = hmtest::ReadBytes(HM_BINARY_DIR "/config_saved_Key.dat");
-    optionFile = hmtest::ReadBytes(HM_BINARY_DIR "/config_saved_Option.dat");
+    keyFile = hmtest::ReadBytes((handedOver + "Key.dat").c_str());
+    optionFile = hmtest::ReadBytes((handedOver + "Option.dat").c_str());
+    std::filesystem::remove(handedOver + "Key.dat");
+    std::filesystem::remove(handedOver + "Option.dat");
     ASSERT_EQ(keyFile.size(), 56u);
     ASSERT_FALSE(titletest::DataFolder().empty());
     hmtest::RunInChild([&] {
