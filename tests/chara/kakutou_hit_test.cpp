@@ -1027,6 +1027,60 @@ TEST(KakutouHit, ABurstStrikesThePlayerItselfAndThoseOpenNearIt) {
     });
 }
 
+// The blast reaches its own player only while it follows the last hit he
+// took.  Player 0's blow, made earlier in the step, is tested first: one
+// that launches him open to follow-ups leaves its own attack the last, and
+// the blast passes him by; one that only makes him flinch, or none, leaves
+// him open and the blast launches him.
+TEST(KakutouHit, AnotherPlayersBlowLandingFirstSparesABurstingPlayerHisOwnBlast) {
+    const struct {
+        const char* name;
+        bool blow;
+        std::uint8_t knockDown, launchStatus;  // of player 0's blow
+        bool blasted;                          // the blast strikes player 1
+    } cases[] = {
+        {"no blow: the blast launches its own player", false, 0, 0, true},
+        {"a launch open to follow-ups lands first: the blast misses him", true, 1, 3, false},
+        {"a blow that makes him flinch leaves him open to it", true, 0, 0, true},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerManager* manager = GetPlayerManager();
+        AttackList* list = GetAttackList();
+        list->Clear();
+        fighters::GiveAnimations();
+        PlayerRecord* bursting = manager->GetRecord(1);
+        const float x = bursting->state.x;
+        if (c.blow) {
+            auto* blow = new AttackBox();
+            PlainBox(*blow);
+            blow->attackId = list->NextId();
+            blow->kind = 3;  // reaches a player juggled or not
+            blow->knockDown = c.knockDown;
+            blow->launchStatus = c.launchStatus;
+            blow->x0 = x - 10;
+            blow->x1 = x + 10;
+            blow->y0 = -60;
+            blow->y1 = -10;
+            blow->z0 = 180;
+            blow->z1 = 220;
+            list->Add(blow);
+        }
+        behaviours[1]->burstCounter = 2;
+        bursting->state.actionFrames = 11;
+        behaviours[1]->RunAction(bursting, manager->players.get(), -1, 0);
+        AttackBox* blast = list->first;
+        while (blast && blast->kind != 8) blast = blast->next;
+        ASSERT_NE(blast, nullptr);
+        manager->HitTest();
+        EXPECT_EQ(blast->victims[0] == 1, c.blasted);
+        EXPECT_FLOAT_EQ(100.0f - bursting->state.hitPoints,
+                        (c.blow ? 10.0f : 0.0f) + (c.blasted ? bursting->state.lastDamage : 0.0f));
+        EXPECT_EQ(bursting->state.lastAttacker, c.blasted ? -1 : 0);  // none when its own blast launched it
+        EXPECT_EQ(bursting->state.action, c.blasted || c.knockDown ? 31 : 28);
+        list->Clear();
+    });
+}
+
 // A hit's poison, weakness and burst charge reach every character but those
 // proof against them (poison: rosters 16 and 19; weakness: 24; a charge:
 // 16).  A new poisoning or weakening sets the box's time, never adding up

@@ -20,6 +20,7 @@
 #include "match/wrapped_bundle.h"
 #include "platform/core/crt.h"
 #include "platform/d3d/draw_record.h"
+#include "tests/chara/fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/harness.h"
 #include "tools/lib/assets.h"
@@ -1043,6 +1044,70 @@ TEST(FieldObjectList, AnItemIsPickedUpWithin32AcrossAnd16Deep) {
             delete taken;
         }
         list->Clear();
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A bomb that struck a player in the air launches him open to follow-ups,
+// and its blast, following the bomb's own attack, strikes him again as he
+// flies; once another player's blow has landed on him in between, the blast
+// passes him by.  (The fight's base fighters, on the fight stage.)
+TEST(FieldObject, ABombsBlastFollowsUpItsHitOnlyWhileItWasTheLastToLand) {
+    const struct {
+        const char* name;
+        bool between;  // player 2's blow lands before the blast
+    } cases[] = {
+        {"the blast strikes the player its bomb launched", false},
+        {"another player's blow in between spares him the blast", true},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerManager* manager = GetPlayerManager();
+        AttackList* list = GetAttackList();
+        list->Clear();
+        GetFieldObjectList()->Clear();
+        fighters::GiveAnimations();
+        PlayerRecord* victim = manager->GetRecord(1);
+        victim->state.airborne = 1;
+        victim->state.action = 6;
+        auto* bomb = dynamic_cast<BlastObject*>(Item(5, victim->state.x, -20, victim->state.z));
+        ASSERT_NE(bomb, nullptr);
+        bomb->owner = 0;
+        bomb->facingRight = 1;
+        bomb->attackId = list->NextId();
+        bomb->damage = 10;
+        bomb->PutAttackBox();
+        ASSERT_NE(list->first, nullptr);
+        behaviours[1]->ReceiveHit(victim, manager->players.get(), list->first, nullptr);
+        ASSERT_EQ(victim->state.action, 31);
+        ASSERT_EQ(victim->state.hitStatus, 3) << "the bomb leaves him open to follow-ups";
+        list->DeleteAll();
+        if (c.between) {
+            AttackBox blow;
+            blow.owner = 2;
+            blow.attackId = list->NextId();
+            blow.kind = 3;  // reaches a juggled player
+            blow.damage = 5;
+            blow.knockDown = 1;
+            blow.launchStatus = 3;
+            blow.knockY = -3.0f;
+            behaviours[1]->ReceiveHit(victim, manager->players.get(), &blow, nullptr);
+            ASSERT_EQ(victim->state.hitStatus, 3);
+        }
+        bomb->armed = 1;
+        bomb->fuse = 0;
+        EXPECT_FALSE(bomb->Alive()) << "it blasts";
+        AttackBox* blast = list->first;
+        ASSERT_NE(blast, nullptr);
+        ASSERT_EQ(blast->kind, 8);
+        const float before = victim->state.hitPoints;
+        manager->HitTest();
+        EXPECT_EQ(blast->victims[0] == 1, !c.between);
+        EXPECT_EQ(victim->state.hitPoints < before, !c.between);
+        list->Clear();
+        GetFieldObjectList()->Clear();
     });
 }
 
