@@ -1051,17 +1051,22 @@ TEST(FieldObjectList, AnItemIsPickedUpWithin32AcrossAnd16Deep) {
 
 namespace {
 
-// A bomb that struck a player in the air launches him open to follow-ups,
-// and its blast, following the bomb's own attack, strikes him again as he
-// flies; once another player's blow has landed on him in between, the blast
-// passes him by.  (The fight's base fighters, on the fight stage.)
-TEST(FieldObject, ABombsBlastFollowsUpItsHitOnlyWhileItWasTheLastToLand) {
+// An object whose attack struck a player in the air launches him open to
+// follow-ups, and a box following up that attack strikes him again as he
+// flies (the bomb's blast by the bomb's id it follows, the piercing arrow's
+// own box by its id, of the kind that may strike again); once another
+// player's blow has landed on him in between, the follow-up passes him by.
+// (The fight's base fighters, on the fight stage.)
+TEST(FieldObject, AnObjectsFollowUpStrikesOnlyWhileItsHitWasTheLastToLand) {
     const struct {
         const char* name;
-        bool between;  // player 2's blow lands before the blast
+        int kind;      // of the supply item
+        bool between;  // player 2's blow lands before the follow-up
     } cases[] = {
-        {"the blast strikes the player its bomb launched", false},
-        {"another player's blow in between spares him the blast", true},
+        {"the bomb's blast strikes the player its bomb launched", 5, false},
+        {"another player's blow in between spares him the blast", 5, true},
+        {"the arrow strikes the player it launched again", 4, false},
+        {"another player's blow in between spares him the arrow", 4, true},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
         PlayerManager* manager = GetPlayerManager();
@@ -1072,17 +1077,16 @@ TEST(FieldObject, ABombsBlastFollowsUpItsHitOnlyWhileItWasTheLastToLand) {
         PlayerRecord* victim = manager->GetRecord(1);
         victim->state.airborne = 1;
         victim->state.action = 6;
-        auto* bomb = dynamic_cast<BlastObject*>(Item(5, victim->state.x, -20, victim->state.z));
-        ASSERT_NE(bomb, nullptr);
-        bomb->owner = 0;
-        bomb->facingRight = 1;
-        bomb->attackId = list->NextId();
-        bomb->damage = 10;
-        bomb->PutAttackBox();
+        FieldObject* o = Item(c.kind, victim->state.x, -20, victim->state.z);
+        o->owner = 0;
+        o->facingRight = 1;
+        o->attackId = list->NextId();
+        o->damage = 10;
+        o->PutAttackBox();
         ASSERT_NE(list->first, nullptr);
         behaviours[1]->ReceiveHit(victim, manager->players.get(), list->first, nullptr);
         ASSERT_EQ(victim->state.action, 31);
-        ASSERT_EQ(victim->state.hitStatus, 3) << "the bomb leaves him open to follow-ups";
+        ASSERT_EQ(victim->state.hitStatus, 3) << "the object leaves him open to follow-ups";
         list->DeleteAll();
         if (c.between) {
             AttackBox blow;
@@ -1096,15 +1100,19 @@ TEST(FieldObject, ABombsBlastFollowsUpItsHitOnlyWhileItWasTheLastToLand) {
             behaviours[1]->ReceiveHit(victim, manager->players.get(), &blow, nullptr);
             ASSERT_EQ(victim->state.hitStatus, 3);
         }
-        bomb->armed = 1;
-        bomb->fuse = 0;
-        EXPECT_FALSE(bomb->Alive()) << "it blasts";
-        AttackBox* blast = list->first;
-        ASSERT_NE(blast, nullptr);
-        ASSERT_EQ(blast->kind, 8);
+        if (auto* bomb = dynamic_cast<BlastObject*>(o)) {
+            bomb->armed = 1;
+            bomb->fuse = 0;
+            EXPECT_FALSE(bomb->Alive()) << "it blasts";
+        } else {
+            o->PutAttackBox();
+        }
+        AttackBox* followUp = list->first;
+        ASSERT_NE(followUp, nullptr);
+        ASSERT_EQ(followUp->kind, c.kind == 5 ? 8 : 1);
         const float before = victim->state.hitPoints;
         manager->HitTest();
-        EXPECT_EQ(blast->victims[0] == 1, !c.between);
+        EXPECT_EQ(followUp->victims[0] == 1, !c.between);
         EXPECT_EQ(victim->state.hitPoints < before, !c.between);
         list->Clear();
         GetFieldObjectList()->Clear();
