@@ -196,6 +196,84 @@ TEST(KakutouHit, ALaunchIsOpenToAJuggleOnlyWhenItsBoxSaysSo) {
     });
 }
 
+// A juggle goes on only while its own attack was the last to hit the flying
+// player.  Player 0 launches player 1 open to follow-ups (attack 7); when
+// player 2's blow (attack 9, which reaches a juggled player and launches it
+// open again) lands before player 0's follow-up, the follow-up does nothing,
+// whichever kind names the last hit: kind 1 by its own id, kinds 2, 8 and 9
+// by the id they follow (kind 9 is the flying player's own box).  The
+// second attacker's follow-up of its own blow then goes on juggling.
+TEST(KakutouHit, AFollowUpMissesOnceAnotherPlayersBlowLandedBetween) {
+    // A follow-up of `kind` by `owner` that continues attack `followed`.
+    auto followUp = [](AttackBox& b, std::int32_t kind, std::int16_t owner, std::int16_t followed) {
+        PlainBox(b);
+        b.kind = kind;
+        b.owner = kind == 9 ? 1 : owner;
+        if (kind == 1) {
+            b.attackId = followed;
+        } else {
+            b.attackId = static_cast<std::int16_t>(100 + owner);  // a box of its own id
+            b.followIds[0] = followed;
+        }
+    };
+    const struct {
+        const char* name;
+        std::int32_t kind;
+        bool between;  // player 2's blow lands before the follow-up
+        float loss;    // what player 0's follow-up takes
+    } cases[] = {
+        {"kind 1 juggles on with the launch's id", 1, false, 10},
+        {"kind 1 misses after another player's blow", 1, true, 0},
+        {"kind 2 follows the launch", 2, false, 10},
+        {"kind 2 misses after another player's blow", 2, true, 0},
+        {"kind 8 follows the launch", 8, false, 10},
+        {"kind 8 misses after another player's blow", 8, true, 0},
+        {"the flying player's own kind 9 follows the launch", 9, false, 10},
+        {"and misses after another player's blow", 9, true, 0},
+    };
+    fighters::ForEachCase(cases, [&followUp](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerManager* manager = GetPlayerManager();
+        PlayerRecord* victim = manager->GetRecord(1);
+        KakutouChara* flying = behaviours[1];
+        AttackBox launch;
+        PlainBox(launch);
+        launch.attackId = 7;
+        launch.knockDown = 1;
+        launch.launchStatus = 3;
+        flying->ReceiveHit(victim, manager->players.get(), &launch, nullptr);
+        ASSERT_EQ(victim->state.action, 31);
+        ASSERT_EQ(victim->state.hitStatus, 3);
+        if (c.between) {
+            AttackBox blow;
+            PlainBox(blow);
+            blow.owner = 2;
+            blow.attackId = 9;
+            blow.kind = 3;
+            blow.knockDown = 1;
+            blow.launchStatus = 3;
+            flying->ReceiveHit(victim, manager->players.get(), &blow, nullptr);
+            ASSERT_EQ(victim->state.hitStatus, 3);
+            ASSERT_EQ(victim->state.lastAttacker, 2);
+        }
+        const MotionState before = victim->state;
+        AttackBox box;
+        followUp(box, c.kind, 0, 7);
+        flying->ReceiveHit(victim, manager->players.get(), &box, nullptr);
+        EXPECT_FLOAT_EQ(before.hitPoints - victim->state.hitPoints, c.loss);
+        EXPECT_EQ(box.victims[0], c.loss > 0 ? 1 : -1) << "the victim is recorded on the box";
+        EXPECT_EQ(victim->state.hitsInRow, before.hitsInRow + (c.loss > 0 ? 1 : 0));
+        if (!c.between) return;
+        EXPECT_EQ(victim->state.lastAttacker, 2) << "a follow-up that missed names no attacker";
+        EXPECT_EQ(victim->state.lastAttackId, 9);
+        EXPECT_TRUE(victim->WasHitLastBy(9));
+        AttackBox own;
+        followUp(own, c.kind, 2, 9);
+        const float left = victim->state.hitPoints;
+        flying->ReceiveHit(victim, manager->players.get(), &own, nullptr);
+        EXPECT_FLOAT_EQ(left - victim->state.hitPoints, 10) << "the second attacker's follow-up juggles on";
+    });
+}
+
 // What a box of 10 takes from a player whose defence halves it: 1 less as
 // the third hit in a row and 2 less from the fourth, never below 1 before
 // the halving nor after it; a player caught in its own attack, or weakened,
@@ -946,6 +1024,60 @@ TEST(KakutouHit, ABurstStrikesThePlayerItselfAndThoseOpenNearIt) {
         EXPECT_EQ(box->victims[0], 1);
         EXPECT_EQ(box->victims[1], 2);
         GetAttackList()->Clear();
+    });
+}
+
+// The blast reaches its own player only while it follows the last hit he
+// took.  Player 0's blow, made earlier in the step, is tested first: one
+// that launches him open to follow-ups leaves its own attack the last, and
+// the blast passes him by; one that only makes him flinch, or none, leaves
+// him open and the blast launches him.
+TEST(KakutouHit, AnotherPlayersBlowLandingFirstSparesABurstingPlayerHisOwnBlast) {
+    const struct {
+        const char* name;
+        bool blow;
+        std::uint8_t knockDown, launchStatus;  // of player 0's blow
+        bool blasted;                          // the blast strikes player 1
+    } cases[] = {
+        {"no blow: the blast launches its own player", false, 0, 0, true},
+        {"a launch open to follow-ups lands first: the blast misses him", true, 1, 3, false},
+        {"a blow that makes him flinch leaves him open to it", true, 0, 0, true},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerManager* manager = GetPlayerManager();
+        AttackList* list = GetAttackList();
+        list->Clear();
+        fighters::GiveAnimations();
+        PlayerRecord* bursting = manager->GetRecord(1);
+        const float x = bursting->state.x;
+        if (c.blow) {
+            auto* blow = new AttackBox();
+            PlainBox(*blow);
+            blow->attackId = list->NextId();
+            blow->kind = 3;  // reaches a player juggled or not
+            blow->knockDown = c.knockDown;
+            blow->launchStatus = c.launchStatus;
+            blow->x0 = x - 10;
+            blow->x1 = x + 10;
+            blow->y0 = -60;
+            blow->y1 = -10;
+            blow->z0 = 180;
+            blow->z1 = 220;
+            list->Add(blow);
+        }
+        behaviours[1]->burstCounter = 2;
+        bursting->state.actionFrames = 11;
+        behaviours[1]->RunAction(bursting, manager->players.get(), -1, 0);
+        AttackBox* blast = list->first;
+        while (blast && blast->kind != 8) blast = blast->next;
+        ASSERT_NE(blast, nullptr);
+        manager->HitTest();
+        EXPECT_EQ(blast->victims[0] == 1, c.blasted);
+        EXPECT_FLOAT_EQ(100.0f - bursting->state.hitPoints,
+                        (c.blow ? 10.0f : 0.0f) + (c.blasted ? bursting->state.lastDamage : 0.0f));
+        EXPECT_EQ(bursting->state.lastAttacker, c.blasted ? -1 : 0);  // none when its own blast launched it
+        EXPECT_EQ(bursting->state.action, c.blasted || c.knockDown ? 31 : 28);
+        list->Clear();
     });
 }
 

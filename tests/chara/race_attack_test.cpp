@@ -705,6 +705,84 @@ TEST(RaceHits, TheRulesAsATable) {
     }
 }
 
+// A runner launched open to follow-ups (by runner 1's attack 77) is juggled
+// on only while that attack was the last to hit it.  When runner 2's blow
+// (attack 9, of a kind that reaches it and launching it open again) lands
+// first, runner 1's follow-up does nothing, whichever kind names the last
+// hit: kind 1 by its own id, kinds 2, 8 and 9 by the id they follow (kind 9
+// is the runner's own box); runner 2's follow-up of its blow then strikes.
+TEST(RaceHits, AFollowUpMissesOnceAnotherRunnersBlowLandedBetween) {
+    // A follow-up of `kind` by `owner` continuing attack `followed`.
+    auto followUp = [](AttackBox& b, std::int32_t kind, std::int16_t owner, std::int16_t followed) {
+        b.kind = kind;
+        b.owner = kind == 9 ? 0 : owner;
+        if (kind == 1) {
+            b.attackId = followed;
+        } else {
+            b.attackId = static_cast<std::int16_t>(100 + owner);
+            b.followIds[0] = followed;
+        }
+    };
+    const struct {
+        const char* name;
+        std::int32_t kind;
+        bool between;  // runner 2's blow lands before the follow-up
+        bool hits;     // runner 1's follow-up strikes
+    } cases[] = {
+        {"kind 1 juggles on with the launch's id", 1, false, true},
+        {"kind 1 misses after another runner's blow", 1, true, false},
+        {"kind 2 follows the launch", 2, false, true},
+        {"kind 2 misses after another runner's blow", 2, true, false},
+        {"kind 8 follows the launch", 8, false, true},
+        {"kind 8 misses after another runner's blow", 8, true, false},
+        {"the runner's own kind 9 follows the launch", 9, false, true},
+        {"and misses after another runner's blow", 9, true, false},
+    };
+    LoadCourse(Course({}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner victim(500);
+        AttackBox launch;
+        DefaultBox(launch, victim.S());
+        launch.knockDown = 1;
+        launch.launchStatus = 3;
+        Hit(victim, launch);
+        ASSERT_EQ(victim.S().action, 31);
+        ASSERT_EQ(victim.S().hitStatus, 3);
+        if (c.between) {
+            AttackBox blow;
+            DefaultBox(blow, victim.S());
+            blow.owner = 2;
+            blow.attackId = 9;
+            blow.kind = 3;
+            blow.knockDown = 1;
+            blow.launchStatus = 3;
+            Hit(victim, blow);
+            ASSERT_EQ(victim.S().hitStatus, 3);
+            ASSERT_EQ(victim.S().lastAttacker, 2);
+        }
+        const MotionState before = victim.S();
+        AttackBox box;
+        DefaultBox(box, victim.S());
+        followUp(box, c.kind, 1, 77);
+        Hit(victim, box);
+        EXPECT_NEAR(before.hitPoints - victim.S().hitPoints, c.hits ? 4 : 0, 0.001f);
+        EXPECT_EQ(box.victims[0], c.hits ? 0 : -1);
+        EXPECT_EQ(victim.S().hitsInRow, before.hitsInRow + (c.hits ? 1 : 0));
+        if (!c.between) continue;
+        EXPECT_EQ(victim.S().lastAttacker, 2) << "a follow-up that missed names no attacker";
+        EXPECT_EQ(victim.S().lastAttackId, 9);
+        EXPECT_TRUE(victim.record.WasHitLastBy(9));
+        AttackBox own;
+        DefaultBox(own, victim.S());
+        followUp(own, c.kind, 2, 9);
+        const float left = victim.S().hitPoints;
+        Hit(victim, own);
+        EXPECT_EQ(own.victims[0], 0) << "the second attacker's follow-up juggles on";
+        EXPECT_LT(victim.S().hitPoints, left);
+    }
+}
+
 // After a flinch the runner stands at frame 35 and its damage is forgiven
 // 20 frames later; a stagger drops what it holds and lasts 50.
 TEST(RaceHits, FlinchAndStaggerRunTheirCourse) {

@@ -20,6 +20,7 @@
 #include "match/wrapped_bundle.h"
 #include "platform/core/crt.h"
 #include "platform/d3d/draw_record.h"
+#include "tests/chara/fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/harness.h"
 #include "tools/lib/assets.h"
@@ -1043,6 +1044,78 @@ TEST(FieldObjectList, AnItemIsPickedUpWithin32AcrossAnd16Deep) {
             delete taken;
         }
         list->Clear();
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// An object whose attack struck a player in the air launches him open to
+// follow-ups, and a box following up that attack strikes him again as he
+// flies (the bomb's blast by the bomb's id it follows, the piercing arrow's
+// own box by its id, of the kind that may strike again); once another
+// player's blow has landed on him in between, the follow-up passes him by.
+// (The fight's base fighters, on the fight stage.)
+TEST(FieldObject, AnObjectsFollowUpStrikesOnlyWhileItsHitWasTheLastToLand) {
+    const struct {
+        const char* name;
+        int kind;      // of the supply item
+        bool between;  // player 2's blow lands before the follow-up
+    } cases[] = {
+        {"the bomb's blast strikes the player its bomb launched", 5, false},
+        {"another player's blow in between spares him the blast", 5, true},
+        {"the arrow strikes the player it launched again", 4, false},
+        {"another player's blow in between spares him the arrow", 4, true},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerManager* manager = GetPlayerManager();
+        AttackList* list = GetAttackList();
+        list->Clear();
+        GetFieldObjectList()->Clear();
+        fighters::GiveAnimations();
+        PlayerRecord* victim = manager->GetRecord(1);
+        victim->state.airborne = 1;
+        victim->state.action = 6;
+        FieldObject* o = Item(c.kind, victim->state.x, -20, victim->state.z);
+        o->owner = 0;
+        o->facingRight = 1;
+        o->attackId = list->NextId();
+        o->damage = 10;
+        o->PutAttackBox();
+        ASSERT_NE(list->first, nullptr);
+        behaviours[1]->ReceiveHit(victim, manager->players.get(), list->first, nullptr);
+        ASSERT_EQ(victim->state.action, 31);
+        ASSERT_EQ(victim->state.hitStatus, 3) << "the object leaves him open to follow-ups";
+        list->DeleteAll();
+        if (c.between) {
+            AttackBox blow;
+            blow.owner = 2;
+            blow.attackId = list->NextId();
+            blow.kind = 3;  // reaches a juggled player
+            blow.damage = 5;
+            blow.knockDown = 1;
+            blow.launchStatus = 3;
+            blow.knockY = -3.0f;
+            behaviours[1]->ReceiveHit(victim, manager->players.get(), &blow, nullptr);
+            ASSERT_EQ(victim->state.hitStatus, 3);
+        }
+        if (auto* bomb = dynamic_cast<BlastObject*>(o)) {
+            bomb->armed = 1;
+            bomb->fuse = 0;
+            EXPECT_FALSE(bomb->Alive()) << "it blasts";
+        } else {
+            o->PutAttackBox();
+        }
+        AttackBox* followUp = list->first;
+        ASSERT_NE(followUp, nullptr);
+        ASSERT_EQ(followUp->kind, c.kind == 5 ? 8 : 1);
+        const float before = victim->state.hitPoints;
+        manager->HitTest();
+        EXPECT_EQ(followUp->victims[0] == 1, !c.between);
+        EXPECT_EQ(victim->state.hitPoints < before, !c.between);
+        list->Clear();
+        GetFieldObjectList()->Clear();
     });
 }
 

@@ -832,3 +832,81 @@ TEST(MoveObjects, PillarsThatStruckCallDownOneMoreEach) {
 }
 
 }  // namespace
+
+namespace {
+
+// The objects whose box strikes again and again under one attack id (kind 1,
+// leaving its victim open to follow-ups) juggle a player only while their
+// attack was the last to hit him: once another player's blow lands between
+// two of their boxes, the later boxes pass him by.
+struct JuggleCase {
+    const char* name;
+    int roster;
+    float targetX;  // where player 1 stands in the object's way
+    int frames;
+    std::function<void()> launch;
+};
+
+const JuggleCase kJuggleCases[] = {
+    {"falmir's burst", kFalmir, 380, 50, [] { moveobj::ShootFalmirBolt(0); }},
+    {"gavi's centre pillar", kGavi, 310, 20, [] { moveobj::StandGaviPillar(0, GetAttackList()->NextId()); }},
+};
+
+TEST(MoveObjects, ARepeatingBoxJugglesOnlyWhileItsAttackHitLast) {
+    titletest::DataFolder();
+    for (const JuggleCase& c : kJuggleCases) {
+        for (const bool between : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (between ? ", with player 2's blow between" : ", alone"));
+            hmtest::RunInChild([&c, between] {
+                titletest::StartTitle();
+                SetUpTeams(c.roster);
+                KakutouScene scene;
+                ToFight(scene, c.targetX);
+                c.launch();
+                // The object's strikes on player 1 after the first that
+                // leaves him open to follow-ups (falmir's bolt itself only
+                // makes him flinch), by the frames (from 0) they cost him
+                // hit points.
+                int first = -1, blowFrame = -1, later = 0;
+                float hp = StateOf(1).hitPoints;
+                for (int f = 0; f < c.frames; ++f) {
+                    ASSERT_EQ(Frame(scene), 0);
+                    const MotionState s = StateOf(1);
+                    if (f == blowFrame) {
+                        EXPECT_LT(s.hitPoints, hp) << "the blow lands";
+                        EXPECT_EQ(s.lastAttacker, 2);
+                        EXPECT_EQ(s.hitStatus, 3) << "and leaves him open to follow-ups too";
+                    } else if (s.hitPoints < hp && first >= 0) {
+                        ++later;
+                    } else if (s.hitPoints < hp && s.hitStatus == 3) {
+                        first = f;
+                    }
+                    hp = s.hitPoints;
+                    if (between && f == first) {
+                        // Player 2's blow: it reaches a juggled player and
+                        // launches him open again, delivered next frame.
+                        auto* blow = new AttackBox();
+                        blow->owner = 2;
+                        blow->attackId = GetAttackList()->NextId();
+                        blow->kind = 11;
+                        blow->damage = 2;
+                        blow->fullDamage = 1;
+                        blow->knockDown = 1;
+                        blow->launchStatus = 3;
+                        blow->knockY = -3.0f;
+                        blow->facingRight = 1;
+                        GetPlayerManager()->GetRecord(1)->AddHitNotice(blow);
+                        blowFrame = f + 1;
+                    }
+                }
+                ASSERT_GE(first, 0) << "the object strikes";
+                if (between)
+                    EXPECT_EQ(later, 0);
+                else
+                    EXPECT_GT(later, 0);
+            });
+        }
+    }
+}
+
+}  // namespace
