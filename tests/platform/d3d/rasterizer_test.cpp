@@ -188,30 +188,75 @@ TEST_F(RasterTest, AlphaTestWritesNeitherColourNorDepth) {
 }
 
 TEST_F(RasterTest, EveryBlendModeAgainstHandComputedValues) {
-    // Destination (200, 100, 50); source (80, 160, 240) with alpha 128.
+    // Destination (200, 100, 50); source (80, 160, 240) with alpha 128, and
+    // with alpha 64, where a source alpha and its inverse (191) give other
+    // pixels, and truncating instead of rounding shows: 80 x 191 / 255 is
+    // 59.9, so 60.
+    constexpr D3DCOLOR kHalf = 0x8050A0F0, kQuarter = 0x4050A0F0;
     struct Case {
         DWORD src, dest;
+        D3DCOLOR source;
         std::uint32_t expected;
     } cases[] = {
-        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0xFF8C8291},  // alpha
-        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0xFFF0B4AA},          // additive
-        {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, 0xFFB4D2FF},       // premultiplied, saturating
-        {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, 0xFF892503},      // darken
-        {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, 0xFF1161C1},     // invert
-        {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, 0xFF3F3F2F},         // multiply
-        {D3DBLEND_ONE, D3DBLEND_ZERO, 0xFF50A0F0},              // the source alone
-        {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, 0xFF3F3F2F},        // multiply the other way
+        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, kHalf, 0xFF8C8291},  // alpha
+        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, kHalf, 0xFFF0B4AA},          // additive
+        {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, kHalf, 0xFFB4D2FF},       // premultiplied, saturating
+        {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, kHalf, 0xFF892503},      // darken
+        {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, kHalf, 0xFF1161C1},     // invert
+        {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, kHalf, 0xFF3F3F2F},         // multiply
+        {D3DBLEND_ONE, D3DBLEND_ZERO, kHalf, 0xFF50A0F0},              // the source alone
+        {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, kHalf, 0xFF3F3F2F},        // multiply the other way
+        // Alpha 64: the pairs the game blends with.
+        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, kQuarter, 0xFFAA7362},  // (80 64 + 200 191) / 255 = 170.9
+        {D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA, kQuarter, 0xFF6E91C0},  // the other way round
+        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, kQuarter, 0xFFDC8C6E},
+        {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, kQuarter, 0xFFE6EBFF},
+        // Alpha 64: each factor on the source alone (the destination's factor
+        // ZERO), then on the destination alone.
+        {D3DBLEND_ZERO, D3DBLEND_ZERO, kQuarter, 0xFF000000},
+        {D3DBLEND_ONE, D3DBLEND_ZERO, kQuarter, 0xFF50A0F0},
+        {D3DBLEND_SRCCOLOR, D3DBLEND_ZERO, kQuarter, 0xFF1964E2},     // 80 x 80 / 255 = 25.1
+        {D3DBLEND_INVSRCCOLOR, D3DBLEND_ZERO, kQuarter, 0xFF373C0E},  // 80 x 175 / 255 = 54.9
+        {D3DBLEND_SRCALPHA, D3DBLEND_ZERO, kQuarter, 0xFF14283C},     // 80 x 64 / 255 = 20.1
+        {D3DBLEND_INVSRCALPHA, D3DBLEND_ZERO, kQuarter, 0xFF3C78B4},  // 80 x 191 / 255 = 59.9
+        {D3DBLEND_DESTALPHA, D3DBLEND_ZERO, kQuarter, 0xFF50A0F0},    // the back buffer's alpha reads as 255
+        {D3DBLEND_INVDESTALPHA, D3DBLEND_ZERO, kQuarter, 0xFF000000},
+        {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, kQuarter, 0xFF3F3F2F},    // 80 x 200 / 255 = 62.7
+        {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, kQuarter, 0xFF1161C1}, // 80 x 55 / 255 = 17.3
+        {D3DBLEND_SRCALPHASAT, D3DBLEND_ZERO, kQuarter, 0xFF000000},  // min(64, 255 - 255)
+        {D3DBLEND_ZERO, D3DBLEND_ONE, kQuarter, 0xFFC86432},
+        {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, kQuarter, 0xFF3F3F2F},     // 200 x 80 / 255 = 62.7
+        {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, kQuarter, 0xFF892503},  // 200 x 175 / 255 = 137.3
+        {D3DBLEND_ZERO, D3DBLEND_SRCALPHA, kQuarter, 0xFF32190D},     // 200 x 64 / 255 = 50.2
+        {D3DBLEND_ZERO, D3DBLEND_INVSRCALPHA, kQuarter, 0xFF964B25},  // 200 x 191 / 255 = 149.8
+        {D3DBLEND_ZERO, D3DBLEND_DESTALPHA, kQuarter, 0xFFC86432},
+        {D3DBLEND_ZERO, D3DBLEND_INVDESTALPHA, kQuarter, 0xFF000000},
+        {D3DBLEND_ZERO, D3DBLEND_DESTCOLOR, kQuarter, 0xFF9D270A},    // 200 x 200 / 255 = 156.9
+        {D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR, kQuarter, 0xFF2B3D28}, // 200 x 55 / 255 = 43.1
+        {D3DBLEND_ZERO, D3DBLEND_SRCALPHASAT, kQuarter, 0xFF000000},
     };
-    for (const Case& c : cases) {
-        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-        ClearAll();
-        Fan(Quad(0, 0, 4, 4, 0.5f, 0xFFC86432));
-        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        device->SetRenderState(D3DRS_SRCBLEND, c.src);
-        device->SetRenderState(D3DRS_DESTBLEND, c.dest);
-        Fan(Quad(0, 0, 4, 4, 0.5f, 0x8050A0F0));
-        EXPECT_EQ(Pixel(1, 1), c.expected) << c.src << "/" << c.dest;
-    }
+    // Each case untextured (one colour: a table of every back-buffer value
+    // for the general blends, runs for the usual two) and through a white
+    // texel, taken pixel by pixel.
+    IDirect3DTexture9* white = MakeTexture(1, 1, {0xFFFFFFFF});
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    for (const Case& c : cases)
+        for (IDirect3DTexture9* texture : {static_cast<IDirect3DTexture9*>(nullptr), white}) {
+            device->SetTexture(0, nullptr);
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+            ClearAll();
+            Fan(Quad(0, 0, 4, 4, 0.5f, 0xFFC86432));
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+            device->SetRenderState(D3DRS_SRCBLEND, c.src);
+            device->SetRenderState(D3DRS_DESTBLEND, c.dest);
+            device->SetTexture(0, texture);
+            Fan(Quad(0, 0, 4, 4, 0.5f, c.source));
+            EXPECT_EQ(Pixel(1, 1), c.expected)
+                << c.src << "/" << c.dest << " alpha " << (c.source >> 24) << (texture ? " textured" : "");
+        }
+    device->SetTexture(0, nullptr);
+    white->Release();
 }
 
 TEST_F(RasterTest, TextureStageModulatesAddsOrPassesTheDiffuseColour) {
@@ -316,6 +361,59 @@ TEST_F(RasterTest, VertexColoursAreInterpolatedAcrossTheFan) {
     for (int x = 0; x < 256; x += 17) {
         const int expected = static_cast<int>((x + 0.5) * 255.0 / 256.0 + 0.5);
         EXPECT_EQ(Pixel(x, 1), 0xFF000000u | (static_cast<std::uint32_t>(expected) << 16)) << x;
+    }
+}
+
+// Three corners of three colours (and three alphas): pixel (x, y) lies
+// (x + 0.5) / 64 of the way from A to B and (y + 0.5) / 64 of the way from A
+// to C, and each channel is that mix rounded.  The same pixels whichever
+// corner the fan starts at and whichever way it turns.
+TEST_F(RasterTest, AShadedTriangleMixesItsThreeCornersByWhereEachPixelLies) {
+    struct Corner {
+        float x, y;
+    };
+    const Corner a{-0.5f, -0.5f}, b{63.5f, -0.5f}, c{-0.5f, 63.5f};
+    // Colours A (240 16 64), B (0 200 128), C (48 96 255); alphas A 255, B 16, C 144.
+    const D3DCOLOR colourA = 0xFFF01040, colourB = 0xFF00C880, colourC = 0xFF3060FF;
+    const D3DCOLOR alphaA = 0xFFFFFFFF, alphaB = 0x10FFFFFF, alphaC = 0x90FFFFFF;
+    struct Expected {
+        int x, y;
+        std::uint32_t colour;  // drawn as it is
+        int alpha;             // white over black through the usual alpha blend: the alpha as grey
+    } expected[] = {
+        {0, 0, 0xFFED1242, 0xFC},    // red 240 - 240 / 128 - 192 / 128 = 236.6; alpha 252.3
+        {62, 0, 0xFF04C480, 0x15},   // red 4.1, green 196.3, blue 128.0; alpha 20.7
+        {0, 62, 0xFF3360FB, 0x91},   // red 50.6, green 95.6, blue 251.0; alpha 144.7
+        {20, 20, 0xFF666592, 0x8F},  // red 101.6, green 100.6, blue 145.7; alpha 142.9
+        {40, 3, 0xFF4E8973, 0x62},   // red 77.6, green 136.8, blue 114.9; alpha 97.7
+        {3, 40, 0xFF694DBC, 0xAC},   // red 105.4, green 76.7, blue 188.4; alpha 171.7
+        {31, 31, 0xFF1B92BE, 0x53},  // red 27.4, green 145.9, blue 189.5; alpha 82.7
+    };
+    const struct {
+        const char* name;
+        int first, second, third;  // of the corners A, B, C
+    } orders[] = {{"A B C", 0, 1, 2}, {"B C A", 1, 2, 0}, {"A C B, the other way round", 0, 2, 1}};
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    const Corner corners[3] = {a, b, c};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.name);
+        for (bool alpha : {false, true}) {
+            const D3DCOLOR colours[3] = {alpha ? alphaA : colourA, alpha ? alphaB : colourB,
+                                         alpha ? alphaC : colourC};
+            std::vector<Vertex> fan;
+            for (int i : {order.first, order.second, order.third})
+                fan.push_back({corners[i].x, corners[i].y, 0.5f, 1, colours[i], 0, 0});
+            ClearAll();
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, alpha);
+            ASSERT_EQ(Fan(fan), D3D_OK);
+            for (const Expected& e : expected) {
+                const std::uint32_t grey = static_cast<std::uint32_t>(e.alpha) * 0x010101u;
+                EXPECT_EQ(Pixel(e.x, e.y), alpha ? 0xFF000000u | grey : e.colour)
+                    << e.x << "," << e.y << (alpha ? " alpha" : " colour");
+            }
+        }
     }
 }
 
