@@ -354,6 +354,65 @@ TEST_F(RasterTest, PointAndLinearSamplingWithClampedEdges) {
     texture->Release();
 }
 
+// The same 2 x 2 texels on turned sprites: an eighth turn (a diamond whose
+// corners sit 8 pixels from its centre (20, 20), so that at pixel (x, y)
+// s = (dx + dy) / 8 + 1 and t = (dy - dx) / 8 + 1 texels) and a quarter turn
+// (an upright 8 x 8 square at (40, 10) whose texture runs down it: s = (y +
+// 0.5) / 4, t = 2 - (x + 0.5) / 4), point sampled and filtered, clamped.
+TEST_F(RasterTest, TurnedSpritesSampleTheTexelsUnderEachPixel) {
+    const std::uint32_t black = 0xFF000000, red = 0xFFFF0000, blue = 0xFF0000FF, white = 0xFFFFFFFF;
+    IDirect3DTexture9* texture = MakeTexture(2, 2, {black, red, blue, white});
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const std::vector<Vertex> diamond = {{20, 12, 0.5f, 1, white, 0, 0}, {28, 20, 0.5f, 1, white, 1, 0},
+                                         {20, 28, 0.5f, 1, white, 1, 1}, {12, 20, 0.5f, 1, white, 0, 1}};
+    const std::vector<Vertex> quarter = {{39.5f, 9.5f, 0.5f, 1, white, 0, 1}, {47.5f, 9.5f, 0.5f, 1, white, 0, 0},
+                                         {47.5f, 17.5f, 0.5f, 1, white, 1, 0}, {39.5f, 17.5f, 0.5f, 1, white, 1, 1}};
+    struct Sample {
+        int x, y;
+        std::uint32_t point, linear;
+    };
+    const struct {
+        const char* name;
+        const std::vector<Vertex>& fan;
+        std::vector<Sample> samples;
+    } cases[] = {
+        {"an eighth turn", diamond,
+         {
+             {20, 20, white, 0xFF804080},  // s = t = 1: the four texels a quarter each
+             {17, 20, blue, 0xFF201CDF},   // s 0.625, t 1.375: weights 32 and 224 of 256
+             {20, 16, black, black},       // s = t = 0.5: on the first texel's centre
+             {23, 22, red, 0xFFFF6060},    // s 1.625 clamps to the second column; t 0.875: weight 96
+             {18, 23, white, 0xFF9F9FFF},  // s 1.125, t 1.625: weights 160 and 32
+             {21, 17, black, 0xFF400000},  // s 0.75, t 0.5: a quarter of the way to red
+         }},
+        {"a quarter turn", quarter,
+         {
+             {40, 10, blue, blue},          // the top left shows the bottom left texel
+             {47, 10, black, black},
+             {40, 17, white, white},
+             {47, 17, red, red},
+             {42, 15, white, 0xFFDFC3DF},   // s = t = 1.375: weights 224 and 224
+             {45, 12, black, 0xFF200420},   // s = t = 0.625: weights 32 and 32
+             {43, 14, white, 0xFF9F649F},   // s = t = 1.125: weights 160 and 160
+         }},
+    };
+    for (const auto& c : cases)
+        for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+            SCOPED_TRACE(std::string(c.name) + (filter == D3DTEXF_LINEAR ? ", filtered" : ", point sampled"));
+            device->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+            ClearAll();
+            ASSERT_EQ(Fan(c.fan), D3D_OK);
+            for (const Sample& p : c.samples)
+                EXPECT_EQ(Pixel(p.x, p.y), filter == D3DTEXF_LINEAR ? p.linear : p.point) << p.x << "," << p.y;
+        }
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 TEST_F(RasterTest, VertexColoursAreInterpolatedAcrossTheFan) {
     // Red from 0 at the left edge to 255 at the right over 256 pixels.
     Fan({{-0.5f, 0, 0.5f, 1, 0xFF000000, 0, 0}, {255.5f, 0, 0.5f, 1, 0xFFFF0000, 0, 0},
