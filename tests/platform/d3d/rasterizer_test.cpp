@@ -423,57 +423,55 @@ TEST_F(RasterTest, VertexColoursAreInterpolatedAcrossTheFan) {
     }
 }
 
-// Three corners of three colours (and three alphas): pixel (x, y) lies
-// (x + 0.5) / 64 of the way from A to B and (y + 0.5) / 64 of the way from A
-// to C, and each channel is that mix rounded.  The same pixels whichever
-// corner the fan starts at and whichever way it turns.
+// Three corners of three colours (and three alphas, and two alike): pixel
+// (x, y) lies (x + 0.5) / 64 of the way from A to B and (y + 0.5) / 64 of
+// the way from A to C, and each channel is that mix rounded.  The same
+// pixels whichever corner the fan starts at and whichever way it turns.
 TEST_F(RasterTest, AShadedTriangleMixesItsThreeCornersByWhereEachPixelLies) {
     struct Corner {
         float x, y;
     };
-    const Corner a{-0.5f, -0.5f}, b{63.5f, -0.5f}, c{-0.5f, 63.5f};
-    // Colours A (240 16 64), B (0 200 128), C (48 96 255); alphas A 255, B 16, C 144.
-    const D3DCOLOR colourA = 0xFFF01040, colourB = 0xFF00C880, colourC = 0xFF3060FF;
-    const D3DCOLOR alphaA = 0xFFFFFFFF, alphaB = 0x10FFFFFF, alphaC = 0x90FFFFFF;
-    struct Expected {
-        int x, y;
-        std::uint32_t colour;  // drawn as it is
-        int alpha;             // white over black through the usual alpha blend: the alpha as grey
-    } expected[] = {
-        {0, 0, 0xFFED1242, 0xFC},    // red 240 - 240 / 128 - 192 / 128 = 236.6; alpha 252.3
-        {62, 0, 0xFF04C480, 0x15},   // red 4.1, green 196.3, blue 128.0; alpha 20.7
-        {0, 62, 0xFF3360FB, 0x91},   // red 50.6, green 95.6, blue 251.0; alpha 144.7
-        {20, 20, 0xFF666592, 0x8F},  // red 101.6, green 100.6, blue 145.7; alpha 142.9
-        {40, 3, 0xFF4E8973, 0x62},   // red 77.6, green 136.8, blue 114.9; alpha 97.7
-        {3, 40, 0xFF694DBC, 0xAC},   // red 105.4, green 76.7, blue 188.4; alpha 171.7
-        {31, 31, 0xFF1B92BE, 0x53},  // red 27.4, green 145.9, blue 189.5; alpha 82.7
+    const Corner corners[3] = {{-0.5f, -0.5f}, {63.5f, -0.5f}, {-0.5f, 63.5f}};
+    constexpr int kPixels = 7;
+    const int at[kPixels][2] = {{0, 0}, {62, 0}, {0, 62}, {20, 20}, {40, 3}, {3, 40}, {31, 31}};
+    struct Shading {
+        const char* name;
+        D3DCOLOR a, b, c;
+        bool alpha;  // white over black through the usual alpha blend: the alpha shows as grey
+        std::uint32_t expected[kPixels];
+    } shadings[] = {
+        // A (240 16 64), B (0 200 128), C (48 96 255).  At (0, 0) red is
+        // 240 - 240 / 128 - 192 / 128 = 236.6; at (62, 0) 4.1, 196.3, 128.0.
+        {"three colours", 0xFFF01040, 0xFF00C880, 0xFF3060FF, false,
+         {0xFFED1242, 0xFF04C480, 0xFF3360FB, 0xFF666592, 0xFF4E8973, 0xFF694DBC, 0xFF1B92BE}},
+        // A 255, B 16, C 144: 252.3 at (0, 0), 20.7 at (62, 0), 144.7 at (0, 62).
+        {"three alphas", 0xFFFFFFFF, 0x10FFFFFF, 0x90FFFFFF, true,
+         {0xFFFCFCFC, 0xFF151515, 0xFF919191, 0xFF8F8F8F, 0xFF626262, 0xFFACACAC, 0xFF535353}},
+        // A and B (16 240 64), C (200 32 90): only the rows differ.  At
+        // (0, 62) red is 16 + 184 x 125 / 128 = 195.7.
+        {"two corners alike", 0xFF10F040, 0xFF10F040, 0xFFC8205A, false,
+         {0xFF11EE40, 0xFF11EE40, 0xFFC42559, 0xFF4BAD48, 0xFF1AE541, 0xFF846C50, 0xFF6B8A4D}},
     };
     const struct {
         const char* name;
         int first, second, third;  // of the corners A, B, C
-    } orders[] = {{"A B C", 0, 1, 2}, {"B C A", 1, 2, 0}, {"A C B, the other way round", 0, 2, 1}};
+    } orders[] = {{"A B C", 0, 1, 2}, {"B C A", 1, 2, 0}, {"C A B", 2, 0, 1}, {"A C B, the other way round", 0, 2, 1}};
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    const Corner corners[3] = {a, b, c};
-    for (const auto& order : orders) {
-        SCOPED_TRACE(order.name);
-        for (bool alpha : {false, true}) {
-            const D3DCOLOR colours[3] = {alpha ? alphaA : colourA, alpha ? alphaB : colourB,
-                                         alpha ? alphaC : colourC};
+    for (const Shading& shading : shadings)
+        for (const auto& order : orders) {
+            SCOPED_TRACE(std::string(shading.name) + ", corners " + order.name);
+            const D3DCOLOR colours[3] = {shading.a, shading.b, shading.c};
             std::vector<Vertex> fan;
             for (int i : {order.first, order.second, order.third})
                 fan.push_back({corners[i].x, corners[i].y, 0.5f, 1, colours[i], 0, 0});
             ClearAll();
-            device->SetRenderState(D3DRS_ALPHABLENDENABLE, alpha);
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, shading.alpha);
             ASSERT_EQ(Fan(fan), D3D_OK);
-            for (const Expected& e : expected) {
-                const std::uint32_t grey = static_cast<std::uint32_t>(e.alpha) * 0x010101u;
-                EXPECT_EQ(Pixel(e.x, e.y), alpha ? 0xFF000000u | grey : e.colour)
-                    << e.x << "," << e.y << (alpha ? " alpha" : " colour");
-            }
+            for (int i = 0; i < kPixels; ++i)
+                EXPECT_EQ(Pixel(at[i][0], at[i][1]), shading.expected[i]) << at[i][0] << "," << at[i][1];
         }
-    }
 }
 
 TEST_F(RasterTest, AQuadDrawsWhatItsTwoTrianglesDraw) {

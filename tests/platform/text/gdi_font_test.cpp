@@ -145,19 +145,25 @@ std::size_t Pitch(UINT format, const GLYPHMETRICS& gm) {
 // cell the em is 36 x 2048 / 2203 = 33.47 pixels (2203 units of ascent and
 // descent to an em of 2048).  The small yo ョ stands on the baseline: its
 // outline runs from height 0 to 1110 units (18.1 pixels), from 498 units
-// (8.1 pixels) right of the pen.  The low line _ lies under it, from -195
-// to -246 units (3.2 to 4.0 pixels down).  The origin is the box's top left
-// from the pen on the baseline, so a box that ends on the baseline is as
-// tall as its origin is high, and its last row holds the foot's full ink.
+// (8.1 pixels) right of the pen; its top stroke runs across it, and only its
+// upright stroke reaches its foot.  This face's L stands above the baseline,
+// from 104 to 1538 units (1.7 to 25.1 pixels), from 143 units (2.3 pixels)
+// on: its foot runs across it, its top is the upright alone.  The low line _
+// lies under the baseline, from -195 to -246 units (3.2 to 4.0 pixels
+// down).  The origin is the box's top left from the pen on the baseline, so
+// a box that ends on the baseline is as tall as its origin is high.
 TEST_F(GdiFontTest, AGlyphsInkEndsWhereItsOriginAndBoxSay) {
+    constexpr int kNone = -1;
     struct Case {
         const char* name;
         UINT code;
         LONG originX, originY;
         UINT rows;
+        int across, gapped;  // a row inked in every column; a row with a column of no ink
     } cases[] = {
-        {"small yo", 0x8387, 8, 18, 18},  // from the row just above the baseline up
-        {"low line", 0x5F, 0, -3, 1},     // the fourth row under the baseline
+        {"small yo", 0x8387, 8, 18, 18, 0, 17},  // from the row just above the baseline up
+        {"L", 'L', 2, 25, 23, 22, 0},            // two rows above the baseline and up
+        {"low line", 0x5F, 0, -3, 1, 0, kNone},  // the fourth row under the baseline
     };
     for (const Case& c : cases)
         for (const FormatCase& f : {FormatCase{GGO_BITMAP, 0}, FormatCase{GGO_GRAY4_BITMAP, 16},
@@ -169,8 +175,12 @@ TEST_F(GdiFontTest, AGlyphsInkEndsWhereItsOriginAndBoxSay) {
             EXPECT_EQ(gm.gmptGlyphOrigin.x, c.originX);
             EXPECT_EQ(gm.gmptGlyphOrigin.y, c.originY);
             ASSERT_EQ(gm.gmBlackBoxY, c.rows);
-            // The first and the last row both hold full ink: the box is the ink's.
             const std::size_t pitch = Pitch(f.format, gm);
+            auto inked = [&](UINT row, UINT x) {
+                const std::uint8_t v = bits[row * pitch + (f.maxLevel ? x : x / 8)];
+                return f.maxLevel ? v != 0 : (v & (0x80 >> (x % 8))) != 0;
+            };
+            // The first and the last row both hold full ink: the box is the ink's.
             for (UINT row : {0u, c.rows - 1}) {
                 bool full = false;
                 for (UINT x = 0; x < gm.gmBlackBoxX; ++x) {
@@ -178,6 +188,16 @@ TEST_F(GdiFontTest, AGlyphsInkEndsWhereItsOriginAndBoxSay) {
                     full = full || (f.maxLevel ? v == f.maxLevel : (v & (0x80 >> (x % 8))) != 0);
                 }
                 EXPECT_TRUE(full) << "row " << row;
+            }
+            // Upright, not turned over.
+            int inkedAcross = 0, inkedGapped = 0;
+            for (UINT x = 0; x < gm.gmBlackBoxX; ++x) {
+                inkedAcross += inked(static_cast<UINT>(c.across), x);
+                if (c.gapped != kNone) inkedGapped += inked(static_cast<UINT>(c.gapped), x);
+            }
+            EXPECT_EQ(inkedAcross, static_cast<int>(gm.gmBlackBoxX)) << "row " << c.across;
+            if (c.gapped != kNone) {
+                EXPECT_LT(inkedGapped, static_cast<int>(gm.gmBlackBoxX) / 2) << "row " << c.gapped;
             }
         }
 }
