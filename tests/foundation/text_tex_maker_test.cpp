@@ -1,6 +1,7 @@
 // Glyph text textures: the chain a text makes, texture sizes and texels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,47 @@ TEST_F(TextTexMakerTest, TexelAlphasFollowTheGreyLevels) {
             }
         EXPECT_EQ(texels.argb, expected);
         EXPECT_GT(texels.Inked(), 20);
+    }
+}
+
+// A glyph's texture is its cell: the baseline lies the ascent (29 rows of
+// 36: 1802 of the face's 2203 units) below its top.  The small yo ョ stands
+// on the baseline, 18 rows tall, 8 columns in; the low line _ lies in the
+// fourth row under it (its outline 3.2 to 4.0 pixels down).  Every row of
+// both holds ink at full alpha (16 of 16 grey levels).
+TEST_F(TextTexMakerTest, AGlyphStandsOnTheBaselineOfItsTexture) {
+    struct Case {
+        const char* name;
+        const char* text;  // Shift-JIS
+        int left, top, bottom;  // the ink's columns and rows, inclusive
+    } cases[] = {
+        {"small yo", "\x83\x87", 8, 29 - 18, 28},
+        {"low line", "_", 0, 32, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto head = maker.MakeText(device, c.text, 5, nullptr);
+        ASSERT_NE(head, nullptr);
+        const auto texels = ReadTexture(head->texture);
+        ASSERT_EQ(texels.height, 36u);
+        int left = 1 << 30, top = 1 << 30, bottom = -1;
+        for (UINT y = 0; y < texels.height; ++y) {
+            bool full = false;
+            for (UINT x = 0; x < texels.width; ++x) {
+                const std::uint32_t alpha = texels.At(x, y) >> 24;
+                if (alpha == 0) continue;
+                left = std::min(left, static_cast<int>(x));
+                top = std::min(top, static_cast<int>(y));
+                bottom = std::max(bottom, static_cast<int>(y));
+                full = full || alpha == 255;
+            }
+            if (static_cast<int>(y) >= c.top && static_cast<int>(y) <= c.bottom) {
+                EXPECT_TRUE(full) << "row " << y;
+            }
+        }
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(top, c.top);
+        EXPECT_EQ(bottom, c.bottom);
     }
 }
 

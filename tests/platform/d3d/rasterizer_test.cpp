@@ -188,30 +188,75 @@ TEST_F(RasterTest, AlphaTestWritesNeitherColourNorDepth) {
 }
 
 TEST_F(RasterTest, EveryBlendModeAgainstHandComputedValues) {
-    // Destination (200, 100, 50); source (80, 160, 240) with alpha 128.
+    // Destination (200, 100, 50); source (80, 160, 240) with alpha 128, and
+    // with alpha 64, where a source alpha and its inverse (191) give other
+    // pixels, and truncating instead of rounding shows: 80 x 191 / 255 is
+    // 59.9, so 60.
+    constexpr D3DCOLOR kHalf = 0x8050A0F0, kQuarter = 0x4050A0F0;
     struct Case {
         DWORD src, dest;
+        D3DCOLOR source;
         std::uint32_t expected;
     } cases[] = {
-        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0xFF8C8291},  // alpha
-        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0xFFF0B4AA},          // additive
-        {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, 0xFFB4D2FF},       // premultiplied, saturating
-        {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, 0xFF892503},      // darken
-        {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, 0xFF1161C1},     // invert
-        {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, 0xFF3F3F2F},         // multiply
-        {D3DBLEND_ONE, D3DBLEND_ZERO, 0xFF50A0F0},              // the source alone
-        {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, 0xFF3F3F2F},        // multiply the other way
+        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, kHalf, 0xFF8C8291},  // alpha
+        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, kHalf, 0xFFF0B4AA},          // additive
+        {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, kHalf, 0xFFB4D2FF},       // premultiplied, saturating
+        {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, kHalf, 0xFF892503},      // darken
+        {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, kHalf, 0xFF1161C1},     // invert
+        {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, kHalf, 0xFF3F3F2F},         // multiply
+        {D3DBLEND_ONE, D3DBLEND_ZERO, kHalf, 0xFF50A0F0},              // the source alone
+        {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, kHalf, 0xFF3F3F2F},        // multiply the other way
+        // Alpha 64: the pairs the game blends with.
+        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, kQuarter, 0xFFAA7362},  // (80 64 + 200 191) / 255 = 170.9
+        {D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA, kQuarter, 0xFF6E91C0},  // the other way round
+        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, kQuarter, 0xFFDC8C6E},
+        {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, kQuarter, 0xFFE6EBFF},
+        // Alpha 64: each factor on the source alone (the destination's factor
+        // ZERO), then on the destination alone.
+        {D3DBLEND_ZERO, D3DBLEND_ZERO, kQuarter, 0xFF000000},
+        {D3DBLEND_ONE, D3DBLEND_ZERO, kQuarter, 0xFF50A0F0},
+        {D3DBLEND_SRCCOLOR, D3DBLEND_ZERO, kQuarter, 0xFF1964E2},     // 80 x 80 / 255 = 25.1
+        {D3DBLEND_INVSRCCOLOR, D3DBLEND_ZERO, kQuarter, 0xFF373C0E},  // 80 x 175 / 255 = 54.9
+        {D3DBLEND_SRCALPHA, D3DBLEND_ZERO, kQuarter, 0xFF14283C},     // 80 x 64 / 255 = 20.1
+        {D3DBLEND_INVSRCALPHA, D3DBLEND_ZERO, kQuarter, 0xFF3C78B4},  // 80 x 191 / 255 = 59.9
+        {D3DBLEND_DESTALPHA, D3DBLEND_ZERO, kQuarter, 0xFF50A0F0},    // the back buffer's alpha reads as 255
+        {D3DBLEND_INVDESTALPHA, D3DBLEND_ZERO, kQuarter, 0xFF000000},
+        {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, kQuarter, 0xFF3F3F2F},    // 80 x 200 / 255 = 62.7
+        {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, kQuarter, 0xFF1161C1}, // 80 x 55 / 255 = 17.3
+        {D3DBLEND_SRCALPHASAT, D3DBLEND_ZERO, kQuarter, 0xFF000000},  // min(64, 255 - 255)
+        {D3DBLEND_ZERO, D3DBLEND_ONE, kQuarter, 0xFFC86432},
+        {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, kQuarter, 0xFF3F3F2F},     // 200 x 80 / 255 = 62.7
+        {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, kQuarter, 0xFF892503},  // 200 x 175 / 255 = 137.3
+        {D3DBLEND_ZERO, D3DBLEND_SRCALPHA, kQuarter, 0xFF32190D},     // 200 x 64 / 255 = 50.2
+        {D3DBLEND_ZERO, D3DBLEND_INVSRCALPHA, kQuarter, 0xFF964B25},  // 200 x 191 / 255 = 149.8
+        {D3DBLEND_ZERO, D3DBLEND_DESTALPHA, kQuarter, 0xFFC86432},
+        {D3DBLEND_ZERO, D3DBLEND_INVDESTALPHA, kQuarter, 0xFF000000},
+        {D3DBLEND_ZERO, D3DBLEND_DESTCOLOR, kQuarter, 0xFF9D270A},    // 200 x 200 / 255 = 156.9
+        {D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR, kQuarter, 0xFF2B3D28}, // 200 x 55 / 255 = 43.1
+        {D3DBLEND_ZERO, D3DBLEND_SRCALPHASAT, kQuarter, 0xFF000000},
     };
-    for (const Case& c : cases) {
-        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-        ClearAll();
-        Fan(Quad(0, 0, 4, 4, 0.5f, 0xFFC86432));
-        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        device->SetRenderState(D3DRS_SRCBLEND, c.src);
-        device->SetRenderState(D3DRS_DESTBLEND, c.dest);
-        Fan(Quad(0, 0, 4, 4, 0.5f, 0x8050A0F0));
-        EXPECT_EQ(Pixel(1, 1), c.expected) << c.src << "/" << c.dest;
-    }
+    // Each case untextured (one colour: a table of every back-buffer value
+    // for the general blends, runs for the usual two) and through a white
+    // texel, taken pixel by pixel.
+    IDirect3DTexture9* white = MakeTexture(1, 1, {0xFFFFFFFF});
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    for (const Case& c : cases)
+        for (IDirect3DTexture9* texture : {static_cast<IDirect3DTexture9*>(nullptr), white}) {
+            device->SetTexture(0, nullptr);
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+            ClearAll();
+            Fan(Quad(0, 0, 4, 4, 0.5f, 0xFFC86432));
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+            device->SetRenderState(D3DRS_SRCBLEND, c.src);
+            device->SetRenderState(D3DRS_DESTBLEND, c.dest);
+            device->SetTexture(0, texture);
+            Fan(Quad(0, 0, 4, 4, 0.5f, c.source));
+            EXPECT_EQ(Pixel(1, 1), c.expected)
+                << c.src << "/" << c.dest << " alpha " << (c.source >> 24) << (texture ? " textured" : "");
+        }
+    device->SetTexture(0, nullptr);
+    white->Release();
 }
 
 TEST_F(RasterTest, TextureStageModulatesAddsOrPassesTheDiffuseColour) {
@@ -309,6 +354,65 @@ TEST_F(RasterTest, PointAndLinearSamplingWithClampedEdges) {
     texture->Release();
 }
 
+// The same 2 x 2 texels on turned sprites: an eighth turn (a diamond whose
+// corners sit 8 pixels from its centre (20, 20), so that at pixel (x, y)
+// s = (dx + dy) / 8 + 1 and t = (dy - dx) / 8 + 1 texels) and a quarter turn
+// (an upright 8 x 8 square at (40, 10) whose texture runs down it: s = (y +
+// 0.5) / 4, t = 2 - (x + 0.5) / 4), point sampled and filtered, clamped.
+TEST_F(RasterTest, TurnedSpritesSampleTheTexelsUnderEachPixel) {
+    const std::uint32_t black = 0xFF000000, red = 0xFFFF0000, blue = 0xFF0000FF, white = 0xFFFFFFFF;
+    IDirect3DTexture9* texture = MakeTexture(2, 2, {black, red, blue, white});
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const std::vector<Vertex> diamond = {{20, 12, 0.5f, 1, white, 0, 0}, {28, 20, 0.5f, 1, white, 1, 0},
+                                         {20, 28, 0.5f, 1, white, 1, 1}, {12, 20, 0.5f, 1, white, 0, 1}};
+    const std::vector<Vertex> quarter = {{39.5f, 9.5f, 0.5f, 1, white, 0, 1}, {47.5f, 9.5f, 0.5f, 1, white, 0, 0},
+                                         {47.5f, 17.5f, 0.5f, 1, white, 1, 0}, {39.5f, 17.5f, 0.5f, 1, white, 1, 1}};
+    struct Sample {
+        int x, y;
+        std::uint32_t point, linear;
+    };
+    const struct {
+        const char* name;
+        const std::vector<Vertex>& fan;
+        std::vector<Sample> samples;
+    } cases[] = {
+        {"an eighth turn", diamond,
+         {
+             {20, 20, white, 0xFF804080},  // s = t = 1: the four texels a quarter each
+             {17, 20, blue, 0xFF201CDF},   // s 0.625, t 1.375: weights 32 and 224 of 256
+             {20, 16, black, black},       // s = t = 0.5: on the first texel's centre
+             {23, 22, red, 0xFFFF6060},    // s 1.625 clamps to the second column; t 0.875: weight 96
+             {18, 23, white, 0xFF9F9FFF},  // s 1.125, t 1.625: weights 160 and 32
+             {21, 17, black, 0xFF400000},  // s 0.75, t 0.5: a quarter of the way to red
+         }},
+        {"a quarter turn", quarter,
+         {
+             {40, 10, blue, blue},          // the top left shows the bottom left texel
+             {47, 10, black, black},
+             {40, 17, white, white},
+             {47, 17, red, red},
+             {42, 15, white, 0xFFDFC3DF},   // s = t = 1.375: weights 224 and 224
+             {45, 12, black, 0xFF200420},   // s = t = 0.625: weights 32 and 32
+             {43, 14, white, 0xFF9F649F},   // s = t = 1.125: weights 160 and 160
+         }},
+    };
+    for (const auto& c : cases)
+        for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+            SCOPED_TRACE(std::string(c.name) + (filter == D3DTEXF_LINEAR ? ", filtered" : ", point sampled"));
+            device->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+            ClearAll();
+            ASSERT_EQ(Fan(c.fan), D3D_OK);
+            for (const Sample& p : c.samples)
+                EXPECT_EQ(Pixel(p.x, p.y), filter == D3DTEXF_LINEAR ? p.linear : p.point) << p.x << "," << p.y;
+        }
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 TEST_F(RasterTest, VertexColoursAreInterpolatedAcrossTheFan) {
     // Red from 0 at the left edge to 255 at the right over 256 pixels.
     Fan({{-0.5f, 0, 0.5f, 1, 0xFF000000, 0, 0}, {255.5f, 0, 0.5f, 1, 0xFFFF0000, 0, 0},
@@ -317,6 +421,57 @@ TEST_F(RasterTest, VertexColoursAreInterpolatedAcrossTheFan) {
         const int expected = static_cast<int>((x + 0.5) * 255.0 / 256.0 + 0.5);
         EXPECT_EQ(Pixel(x, 1), 0xFF000000u | (static_cast<std::uint32_t>(expected) << 16)) << x;
     }
+}
+
+// Three corners of three colours (and three alphas, and two alike): pixel
+// (x, y) lies (x + 0.5) / 64 of the way from A to B and (y + 0.5) / 64 of
+// the way from A to C, and each channel is that mix rounded.  The same
+// pixels whichever corner the fan starts at and whichever way it turns.
+TEST_F(RasterTest, AShadedTriangleMixesItsThreeCornersByWhereEachPixelLies) {
+    struct Corner {
+        float x, y;
+    };
+    const Corner corners[3] = {{-0.5f, -0.5f}, {63.5f, -0.5f}, {-0.5f, 63.5f}};
+    constexpr int kPixels = 7;
+    const int at[kPixels][2] = {{0, 0}, {62, 0}, {0, 62}, {20, 20}, {40, 3}, {3, 40}, {31, 31}};
+    struct Shading {
+        const char* name;
+        D3DCOLOR a, b, c;
+        bool alpha;  // white over black through the usual alpha blend: the alpha shows as grey
+        std::uint32_t expected[kPixels];
+    } shadings[] = {
+        // A (240 16 64), B (0 200 128), C (48 96 255).  At (0, 0) red is
+        // 240 - 240 / 128 - 192 / 128 = 236.6; at (62, 0) 4.1, 196.3, 128.0.
+        {"three colours", 0xFFF01040, 0xFF00C880, 0xFF3060FF, false,
+         {0xFFED1242, 0xFF04C480, 0xFF3360FB, 0xFF666592, 0xFF4E8973, 0xFF694DBC, 0xFF1B92BE}},
+        // A 255, B 16, C 144: 252.3 at (0, 0), 20.7 at (62, 0), 144.7 at (0, 62).
+        {"three alphas", 0xFFFFFFFF, 0x10FFFFFF, 0x90FFFFFF, true,
+         {0xFFFCFCFC, 0xFF151515, 0xFF919191, 0xFF8F8F8F, 0xFF626262, 0xFFACACAC, 0xFF535353}},
+        // A and B (16 240 64), C (200 32 90): only the rows differ.  At
+        // (0, 62) red is 16 + 184 x 125 / 128 = 195.7.
+        {"two corners alike", 0xFF10F040, 0xFF10F040, 0xFFC8205A, false,
+         {0xFF11EE40, 0xFF11EE40, 0xFFC42559, 0xFF4BAD48, 0xFF1AE541, 0xFF846C50, 0xFF6B8A4D}},
+    };
+    const struct {
+        const char* name;
+        int first, second, third;  // of the corners A, B, C
+    } orders[] = {{"A B C", 0, 1, 2}, {"B C A", 1, 2, 0}, {"C A B", 2, 0, 1}, {"A C B, the other way round", 0, 2, 1}};
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    for (const Shading& shading : shadings)
+        for (const auto& order : orders) {
+            SCOPED_TRACE(std::string(shading.name) + ", corners " + order.name);
+            const D3DCOLOR colours[3] = {shading.a, shading.b, shading.c};
+            std::vector<Vertex> fan;
+            for (int i : {order.first, order.second, order.third})
+                fan.push_back({corners[i].x, corners[i].y, 0.5f, 1, colours[i], 0, 0});
+            ClearAll();
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, shading.alpha);
+            ASSERT_EQ(Fan(fan), D3D_OK);
+            for (int i = 0; i < kPixels; ++i)
+                EXPECT_EQ(Pixel(at[i][0], at[i][1]), shading.expected[i]) << at[i][0] << "," << at[i][1];
+        }
 }
 
 TEST_F(RasterTest, AQuadDrawsWhatItsTwoTrianglesDraw) {

@@ -4,6 +4,9 @@
 // or not, mirrored, depth tested and written or not, alpha tested, runs of
 // every length from 1 to past a few vector steps, filtered and scaled,
 // untextured) is drawn at each width this machine has and compared.
+#include <string>
+#include <vector>
+
 #include "platform/d3d/rasterizer_simd.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 
@@ -93,6 +96,74 @@ TEST_F(VectorWidthTest, EveryWidthDrawsTheSamePixelsAndDepths) {
         EXPECT_EQ(d3d_test::FirstDifference(baseline.first, drawn.first), "none") << "colour at width " << static_cast<int>(width);
         EXPECT_EQ(d3d_test::FirstDifference(baseline.second, drawn.second), "none") << "depth at width " << static_cast<int>(width);
     }
+    texture->Release();
+}
+
+// What the widths share (choosing a run, the tint, the blend's sums) is
+// checked by hand: a row of sprite texels at their own size, 37 pixels (past
+// a few vector steps, with a tail), forward and mirrored, over (200, 100, 50).
+// The texels are (80, 160, 240) with alphas 64, 65, 191, 255 and 0 by turns;
+// tinted by 0xC0FF8040 they are (80, 80, 60) with alphas 48, 49, 144, 192, 0.
+TEST_F(VectorWidthTest, EveryWidthDrawsASpriteRowAsWorkedOutByHand) {
+    constexpr int kCount = 37, kLeft = 3, kRow = 10;
+    const std::uint32_t alphas[5] = {0x40, 0x41, 0xBF, 0xFF, 0x00};
+    std::vector<std::uint32_t> texels(64);
+    for (int i = 0; i < 64; ++i) texels[i] = alphas[i % 5] << 24 | 0x50A0F0u;
+    IDirect3DTexture9* texture = MakeTexture(64, 1, texels);
+    struct Case {
+        const char* name;
+        BOOL blend;
+        DWORD destBlend;
+        D3DCOLOR tint;
+        DWORD alphaRef;  // with the alpha test GREATER; 0xFFFFFFFF: no test
+        std::uint32_t expected[5];  // for each alpha of the texels, in turn
+    } cases[] = {
+        {"opaque", FALSE, D3DBLEND_ZERO, 0xFFFFFFFF, 0xFFFFFFFF,
+         {0xFF50A0F0, 0xFF50A0F0, 0xFF50A0F0, 0xFF50A0F0, 0xFF50A0F0}},
+        // (80 x 64 + 200 x 191) / 255 = 170.9; (80 x 65 + 200 x 190) / 255 = 169.4
+        {"alpha", TRUE, D3DBLEND_INVSRCALPHA, 0xFFFFFFFF, 0xFFFFFFFF,
+         {0xFFAA7362, 0xFFA97362, 0xFF6E91C0, 0xFF50A0F0, 0xFFC86432}},
+        // 200 + 80 x 64 / 255 = 220.1; 100 + 160 x 65 / 255 = 140.8
+        {"additive", TRUE, D3DBLEND_ONE, 0xFFFFFFFF, 0xFFFFFFFF,
+         {0xFFDC8C6E, 0xFFDC8D6F, 0xFFFFDCE6, 0xFFFFFFFF, 0xFFC86432}},
+        // (80 x 48 + 200 x 207) / 255 = 177.4; opaque tint 192: (80 x 192 + 200 x 63) / 255 = 109.6
+        {"alpha, tinted", TRUE, D3DBLEND_INVSRCALPHA, 0xC0FF8040, 0xFFFFFFFF,
+         {0xFFB16034, 0xFFB16034, 0xFF845938, 0xFF6E553A, 0xFFC86432}},
+        {"additive, tinted", TRUE, D3DBLEND_ONE, 0xC0FF8040, 0xFFFFFFFF,
+         {0xFFD7733D, 0xFFD7733E, 0xFFF59154, 0xFFFFA05F, 0xFFC86432}},
+        // Alpha 64 is not greater than 64: left out; 65 is drawn.
+        {"alpha, tested above 64", TRUE, D3DBLEND_INVSRCALPHA, 0xFFFFFFFF, 0x40,
+         {0xFFC86432, 0xFFA97362, 0xFF6E91C0, 0xFF50A0F0, 0xFFC86432}},
+    };
+    device->SetTexture(0, texture);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    for (VectorWidth width : {VectorWidth::kBaseline, VectorWidth::kAvx2, VectorWidth::kAvx512}) {
+        if (width > WidestVectors()) continue;
+        UseVectors(width);
+        for (const Case& c : cases)
+            for (bool mirrored : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (mirrored ? ", mirrored" : "") + " at width " +
+                             std::to_string(static_cast<int>(width)));
+                device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00C86432, 1.0f, 0);
+                device->SetRenderState(D3DRS_ALPHABLENDENABLE, c.blend);
+                device->SetRenderState(D3DRS_DESTBLEND, c.destBlend);
+                device->SetRenderState(D3DRS_ALPHATESTENABLE, c.alphaRef != 0xFFFFFFFF);
+                device->SetRenderState(D3DRS_ALPHAREF, c.alphaRef & 0xFF);
+                const float u0 = mirrored ? kCount / 64.0f : 0, u1 = mirrored ? 0 : kCount / 64.0f;
+                Fan(Quad(kLeft - 0.5f, kRow - 0.5f, kLeft + kCount - 0.5f, kRow + 0.5f, 0.5f, c.tint, u0, 0, u1, 1));
+                const std::vector<std::uint32_t> picture = BackBuffer();
+                for (int k = -1; k <= kCount; ++k) {
+                    const int texel = mirrored ? kCount - 1 - k : k;
+                    const std::uint32_t wanted = k < 0 || k == kCount ? 0xFFC86432u : c.expected[texel % 5];
+                    ASSERT_EQ(picture[static_cast<std::size_t>(kRow) * 640 + kLeft + k], wanted) << "pixel " << k;
+                }
+            }
+    }
+    device->SetTexture(0, nullptr);
     texture->Release();
 }
 

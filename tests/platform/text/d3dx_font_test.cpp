@@ -68,6 +68,23 @@ TEST_F(D3DXFontTest, DrawsInkInsideTheLineFromTheTopLeft) {
     EXPECT_TRUE(pureRed);
 }
 
+// The line's baseline lies the ascent (10 rows: 1802 of the face's 2203
+// units of a 12-row cell) below its top.  The small yo ョ stands on it: its
+// outline runs from height 0 to 1110 units of an em of 11.16 pixels (6.05),
+// and from 498 units of a 12-pixel-wide em (2.9) right of the pen, so its
+// ink starts in the pen's third column.
+TEST_F(D3DXFontTest, AGlyphStandsOnItsLinesBaselineFromThePen) {
+    const auto frame = Draw("ョ\nョ", RECT{100, 50, 640, 480}, 0);
+    for (int line = 0; line < 2; ++line) {
+        SCOPED_TRACE(line);
+        const int top = 50 + 12 * line;
+        const InkBox ink = Ink(frame, 0, top, 640, top + 12);
+        EXPECT_EQ(ink.bottom, top + 10 - 1) << "the row just above the baseline";
+        EXPECT_EQ(ink.top, top + 10 - 6);
+        EXPECT_EQ(ink.left, 100 + 2);
+    }
+}
+
 TEST_F(D3DXFontTest, NewlinesTabsAndTheClipRectangle) {
     INT height = 0;
     const auto lines = Draw("A\nB\n", RECT{0, 0, 640, 480}, 0, 0xFFFFFFFF, &height);

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/core/backend.h"
@@ -124,6 +126,109 @@ TEST_F(GdiFontTest, GlyphBitmapsHaveTheFormatsLevelsAndPadding) {
             }
         }
         EXPECT_EQ(top, c.maxLevel ? c.maxLevel : 1) << "a solid square reaches full ink";
+    }
+}
+
+// The bitmap of `code` in `format` with its metrics, rows `Pitch` bytes apart.
+std::vector<std::uint8_t> Outline(HDC dc, UINT code, UINT format, GLYPHMETRICS& gm) {
+    const DWORD size = GetGlyphOutlineA(dc, code, format, &gm, 0, nullptr, &kIdentity);
+    if (size == GDI_ERROR) return {};
+    std::vector<std::uint8_t> bits(size);
+    if (GetGlyphOutlineA(dc, code, format, &gm, size, bits.data(), &kIdentity) != size) return {};
+    return bits;
+}
+std::size_t Pitch(UINT format, const GLYPHMETRICS& gm) {
+    return format == GGO_BITMAP ? (gm.gmBlackBoxX + 31) / 32 * 4 : (gm.gmBlackBoxX + 3) / 4 * 4;
+}
+
+// Where the black box stands, from the face's own outlines: at 36 pixels a
+// cell the em is 36 x 2048 / 2203 = 33.47 pixels (2203 units of ascent and
+// descent to an em of 2048).  The small yo ョ stands on the baseline: its
+// outline runs from height 0 to 1110 units (18.1 pixels), from 498 units
+// (8.1 pixels) right of the pen; its top stroke runs across it, and only its
+// upright stroke reaches its foot.  This face's L stands above the baseline,
+// from 104 to 1538 units (1.7 to 25.1 pixels), from 143 units (2.3 pixels)
+// on: its foot runs across it, its top is the upright alone.  The low line _
+// lies under the baseline, from -195 to -246 units (3.2 to 4.0 pixels
+// down).  The origin is the box's top left from the pen on the baseline, so
+// a box that ends on the baseline is as tall as its origin is high.
+TEST_F(GdiFontTest, AGlyphsInkEndsWhereItsOriginAndBoxSay) {
+    constexpr int kNone = -1;
+    struct Case {
+        const char* name;
+        UINT code;
+        LONG originX, originY;
+        UINT rows;
+        int across, gapped;  // a row inked in every column; a row with a column of no ink
+    } cases[] = {
+        {"small yo", 0x8387, 8, 18, 18, 0, 17},  // from the row just above the baseline up
+        {"L", 'L', 2, 25, 23, 22, 0},            // two rows above the baseline and up
+        {"low line", 0x5F, 0, -3, 1, 0, kNone},  // the fourth row under the baseline
+    };
+    for (const Case& c : cases)
+        for (const FormatCase& f : {FormatCase{GGO_BITMAP, 0}, FormatCase{GGO_GRAY4_BITMAP, 16},
+                                    FormatCase{GGO_GRAY8_BITMAP, 64}}) {
+            SCOPED_TRACE(std::string(c.name) + " in format " + std::to_string(f.format));
+            GLYPHMETRICS gm{};
+            const std::vector<std::uint8_t> bits = Outline(dc, c.code, f.format, gm);
+            ASSERT_FALSE(bits.empty());
+            EXPECT_EQ(gm.gmptGlyphOrigin.x, c.originX);
+            EXPECT_EQ(gm.gmptGlyphOrigin.y, c.originY);
+            ASSERT_EQ(gm.gmBlackBoxY, c.rows);
+            const std::size_t pitch = Pitch(f.format, gm);
+            auto inked = [&](UINT row, UINT x) {
+                const std::uint8_t v = bits[row * pitch + (f.maxLevel ? x : x / 8)];
+                return f.maxLevel ? v != 0 : (v & (0x80 >> (x % 8))) != 0;
+            };
+            // The first and the last row both hold full ink: the box is the ink's.
+            for (UINT row : {0u, c.rows - 1}) {
+                bool full = false;
+                for (UINT x = 0; x < gm.gmBlackBoxX; ++x) {
+                    const std::uint8_t v = bits[row * pitch + (f.maxLevel ? x : x / 8)];
+                    full = full || (f.maxLevel ? v == f.maxLevel : (v & (0x80 >> (x % 8))) != 0);
+                }
+                EXPECT_TRUE(full) << "row " << row;
+            }
+            // Upright, not turned over.
+            int inkedAcross = 0, inkedGapped = 0;
+            for (UINT x = 0; x < gm.gmBlackBoxX; ++x) {
+                inkedAcross += inked(static_cast<UINT>(c.across), x);
+                if (c.gapped != kNone) inkedGapped += inked(static_cast<UINT>(c.gapped), x);
+            }
+            EXPECT_EQ(inkedAcross, static_cast<int>(gm.gmBlackBoxX)) << "row " << c.across;
+            if (c.gapped != kNone) {
+                EXPECT_LT(inkedGapped, static_cast<int>(gm.gmBlackBoxX) / 2) << "row " << c.gapped;
+            }
+        }
+}
+
+// A pixel's grey level is the level nearest its ink's coverage (0 to 255 as
+// the face renders it), rounded, not cut down: coverage 250 is 16 of 16
+// (15.7), not 15.
+TEST_F(GdiFontTest, GreyLevelsAreTheNearestToEachPixelsCoverage) {
+    const auto face = platform::text::FontOfHandle(font);
+    ASSERT_NE(face, nullptr);
+    const UINT code = 0x8341;  // ア: slanted strokes, many partly inked pixels
+    platform::text::GlyphImage image;
+    ASSERT_TRUE(face->Render(U'ア', platform::text::GlyphStyle::Grey, image));
+    for (const FormatCase& f : {FormatCase{GGO_GRAY2_BITMAP, 4}, FormatCase{GGO_GRAY4_BITMAP, 16},
+                                FormatCase{GGO_GRAY8_BITMAP, 64}}) {
+        SCOPED_TRACE(f.format);
+        GLYPHMETRICS gm{};
+        const std::vector<std::uint8_t> bits = Outline(dc, code, f.format, gm);
+        ASSERT_EQ(gm.gmBlackBoxX, static_cast<UINT>(image.width));
+        ASSERT_EQ(gm.gmBlackBoxY, static_cast<UINT>(image.rows));
+        const std::size_t pitch = Pitch(f.format, gm);
+        int roundedUp = 0;  // pixels whose level a cut-down coverage would give one less
+        for (int y = 0; y < image.rows; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const int coverage = image.coverage[static_cast<std::size_t>(y) * image.width + x];
+                const double exact = coverage * f.maxLevel / 255.0;
+                const long nearest = std::lround(exact);
+                roundedUp += nearest > static_cast<long>(exact);
+                ASSERT_EQ(bits[y * pitch + x], nearest) << x << "," << y << ": coverage " << coverage;
+            }
+        EXPECT_GT(roundedUp, 10);
     }
 }
 
