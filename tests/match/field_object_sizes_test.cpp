@@ -32,12 +32,15 @@ namespace {
 
 constexpr float kThrowerX = 100, kThrowerZ = 200;
 
-// Inside a child: the open arena as the current stage, the four players'
-// records with their own indices, player 0 standing at the thrower's place.
-void OpenArena() {
+// Inside a child: the open arena, with the walls given, as the current
+// stage, the four players' records with their own indices, player 0
+// standing at the thrower's place.
+void OpenArena(const std::vector<hm::tools::Record>& walls = {}) {
     StageSet* stage = GetStageSet();
     ASSERT_TRUE(stage->Create(1));
-    const hm::tools::Bytes file = hm::tools::MakeRecordFile({hm::tools::StageBox(2, {0, 0, 0}, 1000, 500)});
+    std::vector<hm::tools::Record> records = {hm::tools::StageBox(2, {0, 0, 0}, 1000, 500)};
+    records.insert(records.end(), walls.begin(), walls.end());
+    const hm::tools::Bytes file = hm::tools::MakeRecordFile(records);
     ASSERT_TRUE(StageOpen().ParseStage(&stage->stages[0], file.data(), file.size()));
     PlayerManager* manager = GetPlayerManager();
     manager->AllocPlayers();
@@ -280,6 +283,52 @@ TEST(FieldObjectSizes, EachLevelOfXimorasWaveWidensItsBoxAndStacksALayer) {
             EXPECT_EQ(PassWidths(&FieldObjectList::DrawOverlayAll), row.layers);
             EXPECT_EQ(PassWidths(&FieldObjectList::DrawShadowAll, &shadowColour), row.layers);
             EXPECT_EQ(shadowColour, 0xFF808080u);
+        }
+    });
+}
+
+// Each turn at a wall costs the wave a level, down to 0: its box narrows
+// by 4 on each side and its top layer goes, turn by turn.  The arena gets a
+// wall across its depth at z 150 (the wave's first turn, sliding into depth)
+// and one at x 600 (its second).
+TEST(FieldObjectSizes, EachTurnCostsXimorasWaveALevelDownToNone) {
+    const struct {
+        int level;
+        float widths[3];  // its box before the first turn, after it, after the second
+        std::size_t layers[3];
+    } rows[] = {
+        {2, {46, 38, 30}, {3, 2, 1}},
+        {1, {38, 30, 30}, {2, 1, 1}},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&rows] {
+        titletest::StartTitle();
+        OpenArena({hm::tools::StageAxisWall({0, 0, 150}, 1000, -300, 1),
+                   hm::tools::StageAxisWall({600, 0, 0}, 500, -300, 0)});
+        GiveLayerSheet();
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.level);
+            ClearAll();
+            XimoraMoveObject* wave = moveobj::SendXimoraWave(0, row.level);
+            ASSERT_NE(wave, nullptr);
+            int turns = 0;
+            std::uint8_t facing = wave->facingRight;
+            for (int frame = 0; frame < 150; ++frame) {
+                SCOPED_TRACE(frame);
+                GetFieldObjectList()->UpdateAll();
+                ASSERT_EQ(GetFieldObjectList()->Count(), 1);
+                if (wave->facingRight != facing) {
+                    facing = wave->facingRight;
+                    ++turns;
+                }
+                ASSERT_LT(turns, 3);
+                const AttackBox* box = BoxOf(wave->attackId);
+                ASSERT_NE(box, nullptr) << "it strikes nobody: its box is always out";
+                EXPECT_NEAR(box->x1 - box->x0, row.widths[turns], 1e-3f);
+                GetAttackList()->DeleteAll();
+                EXPECT_EQ(PassWidths(&FieldObjectList::DrawOverlayAll).size(), row.layers[turns]);
+            }
+            EXPECT_EQ(turns, 2) << "one wall in depth, one across";
         }
     });
 }
