@@ -1,10 +1,11 @@
 // The moves' field objects whose rules go by a size, a level, a frame or a
 // ring, row by row, on a small open arena of their own (a floor at height 0
-// over x 0..1000 and depth 0..500, no wall) with the thrower, player 0, at
-// (100, 0, 200) facing right: lufti's wave by its size (box, damage, fade,
-// tokens), lufti's orb by its size (the fragments' picture), ximora's wave
-// by its level (box width, layers), falmir's burst by its frame (boxes and
-// rings) and a bundle's debris by ring.
+// over x 0..1000 and depth 0..500, walls only where a test adds them) with
+// the thrower, player 0, at (100, 0, 200) facing right: lufti's wave by its
+// size (box, damage, fade, tokens), lufti's orb by its size (the fragments'
+// picture), ximora's wave by its level and its turns (box width, layers),
+// falmir's burst by its frame (blast boxes and their effects) and a
+// bundle's debris by ring.
 #include <gtest/gtest.h>
 
 #include <cmath>
