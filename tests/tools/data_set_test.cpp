@@ -679,6 +679,11 @@ TEST_F(DataSet, CharacterSelectShowsEachColumnsPlayerAndWhoHasDecided) {
                     }
                 EXPECT_GE(letters, 2 * 7) << "the label's letters";
                 EXPECT_EQ(shown, letters) << "letters of the label covered";
+                int under = 0;  // inside the outline, under the heading strip
+                for (int y = 219 - 198; y < label.h - 1; ++y)
+                    for (int x = 1; x < label.w - 1; ++x)
+                        under += std::abs(Lightness(parts.At(label.x + x, label.y + y)) - Lightness(fill)) >= 600;
+                EXPECT_EQ(under, 0) << "letters of the label under the heading strip";
                 if (frame == 1 && roster == 0) {
                     for (int y = 198; y < 219; ++y)
                         for (int x = 33; x < 129; ++x) look.push_back(at(screen, x, y) != fill);
@@ -762,7 +767,8 @@ TEST_F(DataSet, EveryBoxOfThePlayDisplayCarriesWordsOrAFigure) {
 // the bar's height and the cap, 31 rows, 15 rows above its top, with the
 // points on the cap's rows 2 to 18 from x 23 to 71; the cap covers the
 // base of a short bar.  So each cap names its team below the points, in
-// letters of its own.
+// letters of its own: told apart by where the letters cover at least half
+// a pixel, which is the same for one text in any ink on any fill.
 TEST_F(DataSet, EveryScoreBarsCapNamesItsTeam) {
     const Asset& bars = Picture("scoreber.bmp");
     const text_test::Texels t = FilePixels(Load(bars));
@@ -773,11 +779,16 @@ TEST_F(DataSet, EveryScoreBarsCapNamesItsTeam) {
         const hm::tools::CellRect& cap = bars.cells[static_cast<std::size_t>(4 + team)];
         ASSERT_EQ(cap, (hm::tools::CellRect{1 + 97 * team, 0, 96, 31}));
         const int fill = Lightness(hm::tools::CellFill(bars, 4 + team));
+        int farthest = 0;
+        for (int y = 19; y < 30; ++y)
+            for (int x = cap.x + 1; x < cap.x + cap.w - 1; ++x)
+                farthest = std::max(farthest, std::abs(Lightness(t.At(x, y)) - fill));
+        EXPECT_GE(farthest, 1200) << "ink that reads";
         std::vector<bool> look;
         int ink = 0;
         for (int y = 19; y < 30; ++y)
             for (int x = cap.x + 1; x < cap.x + cap.w - 1; ++x) {
-                look.push_back(std::abs(Lightness(t.At(x, y)) - fill) >= 600);
+                look.push_back(2 * std::abs(Lightness(t.At(x, y)) - fill) >= farthest);
                 ink += look.back();
             }
         EXPECT_GE(ink, 2 * 5);
