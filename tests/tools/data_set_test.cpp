@@ -114,9 +114,9 @@ bool CoveredByOthers(const std::vector<hm::tools::CellRect>& cells, std::size_t 
 }
 
 // Decodes the picture with its own colours and checks that every cell lies
-// inside it, is found by its own colour (fillOf) and is opaque throughout,
-// and that the area outside the cells is transparent when the picture has a
-// colour key.
+// inside it, is found by its own colour (fillOf) and is opaque throughout
+// but for its keyed-clear windows, which are transparent, and that the area
+// outside the cells is transparent when the picture has a colour key.
 // The picture as the game's texture loader makes it, with its colour key.
 text_test::Texels Decode(IDirect3DDevice9* device, const Asset& a, const std::vector<BYTE>& file) {
     IDirect3DTexture9* texture = nullptr;
@@ -137,6 +137,16 @@ void CheckPictureCells(IDirect3DDevice9* device, const Asset& a, const std::vect
     ASSERT_GE(t.height, static_cast<UINT>(a.height));
 
     std::vector<bool> inCell(static_cast<std::size_t>(a.width) * a.height, false);
+    const auto keyedClear = [&a](int x, int y) {
+        return std::any_of(a.keyedClear.begin(), a.keyedClear.end(), [&](const hm::tools::CellRect& r) {
+            return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h;
+        });
+    };
+    for (const hm::tools::CellRect& r : a.keyedClear) {
+        ASSERT_NE(a.colourKey, 0u) << "a keyed-clear window in a picture without a colour key";
+        for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x) ASSERT_EQ(t.At(x, y) >> 24, 0u) << "keyed clear at " << x << ", " << y;
+    }
     for (std::size_t i = 0; i < a.cells.size(); ++i) {
         const hm::tools::CellRect& c = a.cells[i];
         SCOPED_TRACE("cell " + std::to_string(i));
@@ -146,7 +156,7 @@ void CheckPictureCells(IDirect3DDevice9* device, const Asset& a, const std::vect
         for (int y = c.y; y < c.y + c.h; ++y)
             for (int x = c.x; x < c.x + c.w; ++x) {
                 found |= t.At(x, y) == colour;
-                opaque &= (t.At(x, y) >> 24) == 0xFF;
+                opaque &= keyedClear(x, y) || (t.At(x, y) >> 24) == 0xFF;
                 inCell[static_cast<std::size_t>(y) * a.width + x] = true;
             }
         EXPECT_TRUE(found || CoveredByOthers(a.cells, i));
@@ -349,12 +359,16 @@ text_test::Texels FilePixels(const std::vector<BYTE>& file) {
     return t;
 }
 
-// Whether more than half the rectangle's pixels are of the colour.
+// Whether more than half the rectangle's pixels are of the colour, of those
+// not in the magenta colour key (a card's window onto what lies under it).
 bool MostlyOf(const text_test::Texels& t, const hm::tools::CellRect& r, std::uint32_t colour) {
-    long of = 0;
+    long of = 0, opaque = 0;
     for (int y = r.y; y < r.y + r.h; ++y)
-        for (int x = r.x; x < r.x + r.w; ++x) of += t.At(x, y) == colour;
-    return 2 * of > static_cast<long>(r.w) * r.h;
+        for (int x = r.x; x < r.x + r.w; ++x) {
+            of += t.At(x, y) == colour;
+            opaque += t.At(x, y) != 0xFFFF00FFu;
+        }
+    return 2 * of > opaque;
 }
 
 // The colour most pixels of the rectangle have.
@@ -482,7 +496,7 @@ TEST_F(DataSet, HighlightsAreBrighterThanThePlainCellsTheyStandForAndPoint) {
         {"titleparts.bmp", {380, 441, 68, 18}, "titleparts.bmp", {380, 461, 68, 18}, true},   // switch on
         {"titleparts.bmp", {1, 221, 110, 18}, "titleparts.bmp", {1, 241, 110, 18}, true},     // window
         {"titleparts.bmp", {1, 261, 110, 18}, "titleparts.bmp", {1, 281, 110, 18}, true},     // full screen
-        {"titleparts.bmp", {1, 181, 310, 18}, "titleparts.bmp", {1, 201, 310, 18}, false},    // volume fill
+        {"titleparts.bmp", {1, 181, 146, 18}, "titleparts.bmp", {1, 201, 146, 18}, false},    // volume fill
         {"csparts2.bmp", {262, 264, 60, 60}, "tschip.bmp", {}, true},                         // cursors
         {"csparts2.bmp", {442, 264, 60, 60}, "tschip.bmp", {}, true},
         {"csparts2.bmp", {1, 265, 260, 44}, "tschip.bmp", {}, true},                          // row highlights
@@ -601,6 +615,186 @@ TEST_F(DataSet, WordsAndBandsReadOnEveryScreen) {
         labels.insert(look);
     }
     EXPECT_EQ(labels.size(), 4u) << "points labels alike";
+}
+
+// Character select (and team select, for the one player picking) draws a
+// column's "Player N" label at (33, 198), its heading strip from y 219 and,
+// over them, the member's card bottom-centred at (82, 219) with the name
+// plate above it from y 108 to 146.  Put together from the pictures, every
+// card frame of every character leaves each player's label whole where it is
+// in sight, and the frames shown once the player has decided (2 to 4) say so
+// in light letters the undecided frame (1) lacks.
+TEST_F(DataSet, CharacterSelectShowsEachColumnsPlayerAndWhoHasDecided) {
+    using hm::tools::CellRect;
+    const text_test::Texels parts = FilePixels(Load(Picture("csparts.bmp")));
+    const text_test::Texels plates = FilePixels(Load(Picture("charaname.bmp")));
+    ASSERT_GT(parts.width, 0u);
+    ASSERT_GT(plates.width, 0u);
+    constexpr int kWidth = 160, kTop = 100, kBottom = 245;
+    const std::uint32_t key = 0xFFFF00FFu, light = hm::tools::CharacterPaletteEntry(2, -1);
+    using Screen = std::vector<std::uint32_t>;
+    // Draws the rectangle of the picture at (x, y) of the column, its key
+    // colour left out when it has one.
+    const auto draw = [&](Screen& screen, const text_test::Texels& from, const CellRect& r, int x, int y, bool keyed) {
+        for (int dy = 0; dy < r.h; ++dy)
+            for (int dx = 0; dx < r.w; ++dx) {
+                const int sx = x + dx, sy = y + dy;
+                const std::uint32_t p = from.At(r.x + dx, r.y + dy);
+                if (sx < 0 || sx >= kWidth || sy < kTop || sy >= kBottom || (keyed && p == key)) continue;
+                screen[static_cast<std::size_t>(sy - kTop) * kWidth + sx] = p;
+            }
+    };
+    const auto at = [](const Screen& screen, int x, int y) { return screen[static_cast<std::size_t>(y - kTop) * kWidth + x]; };
+    std::set<std::vector<bool>> labels;
+    int cards = 0;
+    for (const Asset& card : Manifest()) {
+        if (card.name.size() < 7 || card.name.compare(card.name.size() - 7, 7, "_cc.bmp") != 0) continue;
+        SCOPED_TRACE(card.name);
+        ++cards;
+        const text_test::Texels t = FilePixels(Load(card));
+        ASSERT_GT(t.width, 0u);
+        const int roster = card.roster;
+        const CellRect plate = Picture("charaname.bmp").cells[static_cast<std::size_t>(roster)];
+        int undecidedLight = -1;
+        for (int frame = 1; frame <= 4; ++frame) {
+            const CellRect& c = card.cells[static_cast<std::size_t>(frame)];
+            for (int p = 0; p < 4; ++p) {
+                SCOPED_TRACE("frame " + std::to_string(frame) + ", player " + std::to_string(p + 1));
+                const CellRect label{97 * p, 0, 96, 32};
+                Screen screen(static_cast<std::size_t>(kWidth) * (kBottom - kTop), 0xFF000000u);
+                draw(screen, parts, label, 33, 198, false);
+                draw(screen, parts, {0, 32, 139, 21}, 11, 219, false);
+                draw(screen, t, c, 82 - c.w / 2, 219 - c.h, true);
+                draw(screen, plates, plate, 5, 108, false);
+                // The label's letters: what differs from its fill.
+                const std::uint32_t fill = CommonColour(parts, label);
+                std::vector<bool> look;
+                int letters = 0, shown = 0;
+                for (int y = 0; y < 219 - 198; ++y)  // above the heading strip
+                    for (int x = 0; x < label.w; ++x) {
+                        const std::uint32_t own = parts.At(label.x + x, label.y + y);
+                        if (std::abs(Lightness(own) - Lightness(fill)) < 600) continue;
+                        ++letters;
+                        shown += at(screen, 33 + x, 198 + y) == own;
+                    }
+                EXPECT_GE(letters, 2 * 7) << "the label's letters";
+                EXPECT_EQ(shown, letters) << "letters of the label covered";
+                int under = 0;  // inside the outline, under the heading strip
+                for (int y = 219 - 198; y < label.h - 1; ++y)
+                    for (int x = 1; x < label.w - 1; ++x)
+                        under += std::abs(Lightness(parts.At(label.x + x, label.y + y)) - Lightness(fill)) >= 600;
+                EXPECT_EQ(under, 0) << "letters of the label under the heading strip";
+                if (frame == 1 && roster == 0) {
+                    for (int y = 198; y < 219; ++y)
+                        for (int x = 33; x < 129; ++x) look.push_back(at(screen, x, y) != fill);
+                    labels.insert(look);
+                }
+            }
+            // The card's light letters in sight, between the name plate and
+            // the label.
+            Screen screen(static_cast<std::size_t>(kWidth) * (kBottom - kTop), 0xFF000000u);
+            draw(screen, t, c, 82 - c.w / 2, 219 - c.h, true);
+            draw(screen, plates, plate, 5, 108, false);
+            int lit = 0;
+            for (int y = 146; y < 198; ++y)
+                for (int x = 0; x < kWidth; ++x) lit += at(screen, x, y) == light;
+            if (frame == 1)
+                undecidedLight = lit;
+            else
+                EXPECT_GE(lit - undecidedLight, 10 * 6) << "no word of the decision in sight";
+        }
+    }
+    EXPECT_EQ(cards, 30);
+    EXPECT_EQ(labels.size(), 4u) << "players' labels alike";
+}
+
+// The options page draws each volume bar's background whole (310 pixels)
+// and its fill 14 x level + 6 wide over it: the background shows as a track
+// exactly as long as the loudest level's fill, the rest of it the row bar's
+// own flat colour, which it lies on.
+TEST_F(DataSet, EachVolumeTrackEndsWhereTheLoudestLevelsFillEnds) {
+    const text_test::Texels t = FilePixels(Load(Picture("titleparts.bmp")));
+    ASSERT_GT(t.width, 0u);
+    const std::uint32_t rowBar = t.At(320, 490);  // cell 0, drawn under the bars
+    constexpr int kLoudest = 14 * 10 + 6;
+    for (int y = 201; y < 219; ++y) {
+        int end = 0;
+        for (int x = 1; x < 311; ++x)
+            if (t.At(x, y) != rowBar) end = x + 1;
+        EXPECT_EQ(end - 1, kLoudest) << "row " << y;
+        int trackPixels = 0;
+        for (int x = 1; x <= kLoudest; ++x) trackPixels += t.At(x, y) != rowBar;
+        EXPECT_EQ(trackPixels, kLoudest) << "row " << y;
+    }
+    // The fill at the loudest level covers the track whole, and differs from it.
+    EXPECT_GT(Lightness(CommonColour(t, {1, 181, kLoudest, 18})), Lightness(CommonColour(t, {1, 201, kLoudest, 18})) + 300);
+}
+
+// Every box the play display draws says what it is: each cell of the gauge
+// picture, and each rectangle the screens read of it, carries a caption, or
+// a figure where letters do not fit (the boost levels' digits), but for the
+// hit-point rows, which are bars, and the two cells no scene draws (cell 0
+// and the race's place cell at 496, 120).
+TEST_F(DataSet, EveryBoxOfThePlayDisplayCarriesWordsOrAFigure) {
+    const Asset& gauge = Picture("gauge.bmp");
+    const text_test::Texels t = FilePixels(Load(gauge));
+    ASSERT_GT(t.width, 0u);
+    int boxes = 0;
+    for (std::size_t i = 0; i < gauge.cells.size(); ++i) {
+        const hm::tools::CellRect& c = gauge.cells[i];
+        const bool bar = (c.x == 1 || c.x == 101) && c.y >= 357 && c.h == 9 && c.w == 98;
+        if (bar || c == hm::tools::CellRect{0, 0, 98, 16} || c == hm::tools::CellRect{496, 120, 70, 36}) continue;
+        SCOPED_TRACE("cell " + std::to_string(i) + " at " + std::to_string(c.x) + ", " + std::to_string(c.y));
+        ++boxes;
+        const bool captioned = std::any_of(gauge.captions.begin(), gauge.captions.end(), [&](const hm::tools::Caption& k) {
+            return CellHolding(gauge, k.at) == static_cast<int>(i);
+        });
+        const bool figured = std::any_of(gauge.figures.begin(), gauge.figures.end(), [&](const Asset::Figure& f) {
+            return f.at == c;
+        });
+        EXPECT_TRUE(captioned || figured) << "a blank box";
+        // And the ink is there, inside the outline.
+        const int fill = Lightness(hm::tools::CellFill(gauge, static_cast<int>(i)));
+        int ink = 0;
+        for (int y = c.y + 1; y < c.y + c.h - 1; ++y)
+            for (int x = c.x + 1; x < c.x + c.w - 1; ++x) ink += std::abs(Lightness(t.At(x, y)) - fill) >= 600;
+        EXPECT_GE(ink, 3) << "ink pixels (a minus sign has 3)";
+    }
+    EXPECT_GE(boxes, 60);
+}
+
+// The score scene draws a team's bar from the bottom of its picture up to
+// the bar's height and the cap, 31 rows, 15 rows above its top, with the
+// points on the cap's rows 2 to 18 from x 23 to 71; the cap covers the
+// base of a short bar.  So each cap names its team below the points, in
+// letters of its own: told apart by where the letters cover at least half
+// a pixel, which is the same for one text in any ink on any fill.
+TEST_F(DataSet, EveryScoreBarsCapNamesItsTeam) {
+    const Asset& bars = Picture("scoreber.bmp");
+    const text_test::Texels t = FilePixels(Load(bars));
+    ASSERT_GT(t.width, 0u);
+    std::set<std::vector<bool>> names;
+    for (int team = 0; team < 4; ++team) {
+        SCOPED_TRACE("team " + std::to_string(team + 1));
+        const hm::tools::CellRect& cap = bars.cells[static_cast<std::size_t>(4 + team)];
+        ASSERT_EQ(cap, (hm::tools::CellRect{1 + 97 * team, 0, 96, 31}));
+        const int fill = Lightness(hm::tools::CellFill(bars, 4 + team));
+        int farthest = 0;
+        for (int y = 19; y < 30; ++y)
+            for (int x = cap.x + 1; x < cap.x + cap.w - 1; ++x)
+                farthest = std::max(farthest, std::abs(Lightness(t.At(x, y)) - fill));
+        EXPECT_GE(farthest, 1200) << "ink that reads";
+        std::vector<bool> look;
+        int ink = 0;
+        for (int y = 19; y < 30; ++y)
+            for (int x = cap.x + 1; x < cap.x + cap.w - 1; ++x) {
+                look.push_back(2 * std::abs(Lightness(t.At(x, y)) - fill) >= farthest);
+                ink += look.back();
+            }
+        EXPECT_GE(ink, 2 * 5);
+        names.insert(look);
+    }
+    EXPECT_EQ(names.size(), 4u) << "caps alike";
 }
 
 // A colour table changes only the team range of the character palette, to

@@ -7,7 +7,8 @@
 // grey: an invisible or dark block on the screen), in its soft cells when it
 // is added to the screen, and outside them when it is drawn with ordinary
 // blending (a soft cell's dim middle and black edges would show as a dark
-// box).  The record (tools/lib/drawn_rects.inc) must be exactly what the
+// box); a rectangle drawn more than twice its size both ways is of a cell
+// that carries no number.  The record (tools/lib/drawn_rects.inc) must be exactly what the
 // runs draw: the rectangles beside the manifest's listed cells, and the
 // listed cells whose softness the runs decide.
 #include <gtest/gtest.h>
@@ -236,6 +237,13 @@ public:
             const Asset& a = *found->second;
             const platform::headless::TexelRect s = d.Source();
             const bool added = d.blend && d.destBlend == D3DBLEND_ONE;
+            // Grown over twice its size both ways, a cell's number would
+            // show huge (a blast's "14" across the arena).
+            if (d.Width() > 2 * std::abs(s.w) && d.Height() > 2 * std::abs(s.h)) {
+                const PictureRect r = ReadRect(d);
+                if (const int cell = CellHolding(a, r, false); cell >= 0 && hm::tools::CarriesNumber(a, cell))
+                    grown_.insert(r);
+            }
             if (!seen_.insert({d.textureName, s.x, s.y, s.w, s.h, added}).second) continue;
             const PictureRect r = ReadRect(d);
             if (r.w <= 0 || r.h <= 0) continue;
@@ -283,6 +291,7 @@ public:
         });
         EXPECT_TRUE(hard_.empty()) << "added to the screen from cells that are not soft:" << listOf(hard_);
         EXPECT_TRUE(softPlainly_.empty()) << "drawn with ordinary blending from soft cells:" << listOf(softPlainly_);
+        EXPECT_TRUE(grown_.empty()) << "drawn grown from cells that carry their number:" << listOf(grown_);
     }
 
     // The rectangles for the record, one a line: "picture x y w h soft".
@@ -309,7 +318,7 @@ private:
     // The rectangles drawn from unfilled areas, those added to the screen
     // from cells that are not soft, and those drawn with ordinary blending
     // from soft cells.
-    std::set<PictureRect> unfilled_, hard_, softPlainly_;
+    std::set<PictureRect> unfilled_, hard_, softPlainly_, grown_;
     std::set<PictureRect> plainly_;  // drawn without adding
     // Each picture's rectangle is checked once.
     std::set<std::tuple<std::string, float, float, float, float, bool>> seen_;

@@ -103,7 +103,7 @@ constexpr CaptionRow kTitleCaptions[] = {
     {312, 221, 120, 18, "C  jump"},
     {312, 241, 120, 18, "D  dash"},
     {1, 604, 120, 18, "Pause"},
-    {312, 261, 235, 18, "←→ a player's tab, A: back"},
+    {312, 261, 235, 18, "←→ a player's tab, Enter: back"},
     {312, 281, 327, 18, "Enter: keyboard keys, pad button: that pad"},
     {1, 744, 440, 18, "Press up, down, left, right, A, B, C, D, pause in turn; Esc: undo"},
     // The switch: its background shows both values, the piece drawn over
@@ -221,6 +221,15 @@ void AddTitle(std::vector<Asset>& m) {
     // The volume bars: the fill drawn over its background.
     parts.tones.push_back({{1, 181, 310, 18}, Tone::Bright});
     parts.tones.push_back({{1, 201, 310, 18}, Tone::Dark});
+    // The fill is 14 pixels a level and 6 more wide, but the page draws its
+    // background whole: the track is the part the loudest level's fill
+    // covers, outlined, and the rest is the row bar it lies on.
+    constexpr int kLoudestFill = 14 * 10 + 6;
+    for (const CellTone piece : {CellTone{{1, 201, kLoudestFill, 18}, Tone::Dark},
+                                 CellTone{{1 + kLoudestFill, 201, 310 - kLoudestFill, 18}, Tone::Band}}) {
+        parts.cells.push_back(piece.at);
+        parts.tones.push_back(piece);
+    }
     m.push_back(std::move(parts));
 
     m.push_back(MusicAsset("Sound.vuk", "title.wav", 6206, 2000));
@@ -505,8 +514,11 @@ void AddPlayDisplay(std::vector<Asset>& m) {
     for (int sign = 0; sign < 3; ++sign) gauge.push_back({90, 50 + 11 * sign, 9, 10});
     for (int row = 1; row < 4; ++row) gauge.push_back({1, 357 + 11 * row, 98, 9});
     for (int row = 0; row < 4; ++row) gauge.push_back({101, 357 + 11 * row, 98, 9});
+    gauge.push_back({515, 447, 117, 32});  // the burst icon of two charges and more
     Asset parts = PictureAsset("image.vuk", "gauge.bmp", 640, 480, 0, std::move(gauge));
     parts.colourBase = 400;
+    // The boost levels' digits 1, 2, 3, too small for letters.
+    for (int level = 1; level <= 3; ++level) parts.figures.push_back({{96 + 5 * level, 34, 5, 7}, level});
     m.push_back(std::move(parts));
 
     // 0 the state banner of the first row, 1 the big banner.
@@ -600,6 +612,18 @@ void AddColourTables(std::vector<Asset>& m) {
                                                           std::to_string(team), team));
 }
 
+// Cells of the characters' effect sheets the game draws grown to several
+// times their size (three of lufti's glows).
+struct GrownEffectCell {
+    int roster;
+    CellRect at;
+};
+constexpr GrownEffectCell kGrownEffectCells[] = {
+    {27, {0, 0, 128, 128}},
+    {27, {1, 129, 126, 126}},
+    {27, {129, 129, 126, 126}},
+};
+
 // The characters' own effect sheets, with the cells the game cuts from them.
 // zanibe's glow pictures lie in a row from its cell 9 on, 108 pixels apart.
 void AddEffectSheets(std::vector<Asset>& m) {
@@ -632,6 +656,9 @@ void AddEffectSheets(std::vector<Asset>& m) {
         }
         Asset a = PictureAsset("image.vuk", std::string(kRosterNames[roster]) + "_ef.bmp", width, height,
                                0xFFFF00FF, std::move(cells));
+        for (const GrownEffectCell& g : kGrownEffectCells)
+            for (std::size_t i = 0; i < a.cells.size(); ++i)
+                if (g.roster == roster && a.cells[i] == g.at) a.grownCells.push_back(static_cast<int>(i));
         a.cellNumbers = std::move(numbers);
         a.colourBase = 64;
         a.soft = true;
@@ -743,6 +770,18 @@ void AddSelection(std::vector<Asset>& m) {
         a.character = kRosterNames[roster];
         a.roster = roster;
         a.faceCell = 0;
+        for (int frame = 0; frame < 4; ++frame) {
+            const int top = frame * h;
+            // The screens draw the card bottom-centred at (82, 219) over the
+            // player label at (33, 198), whose rows down to the heading
+            // strip at 219 would stay in sight but for the card: it is
+            // keyed clear there.
+            a.keyedClear.push_back({w / 2 - (82 - 33), top + h - (219 - 198), 96, 219 - 198});
+            // The frames of a decided player, between the name under the
+            // team part and the label.
+            const int band = (h - 2) / 4, nameBottom = band + 19;
+            if (frame > 0) a.cellWords.push_back({{1, top + nameBottom, w - 2, h - (219 - 198) - nameBottom}, "Ready!"});
+        }
         m.push_back(std::move(a));
     }
 }
@@ -821,6 +860,9 @@ void AddFight(std::vector<Asset>& m) {
     for (int i = 0; i < 3; ++i) cells.push_back({642 + 128 * i, 130, 124, 124});
     Asset effects = Based(PictureAsset("image.vuk", "effect.bmp", 1024, 512, 0, std::move(cells)), 300);
     effects.soft = true;
+    // The spreading blast (cells 9 to 16) is drawn up to eight and a half
+    // times its size: a glow with no number.
+    for (int i = 9; i <= 16; ++i) effects.grownCells.push_back(i);
     m.push_back(std::move(effects));
 
     m.push_back(MusicAsset("Sound.vuk", "dairan00.wav", 47142, 2000));
@@ -1003,10 +1045,11 @@ constexpr CaptionRow kStateCaptions[] = {
 // hit points' caption, the eight ratings beside their bars (the panel's left
 // 36 pixels, the bars from 37 on, rows 20 apart) and the digits.
 constexpr CaptionRow kPanelCaptions[] = {
-    {0, 0, 96, 32, "Player 1"},
-    {97, 0, 96, 32, "Player 2"},
-    {194, 0, 96, 32, "Player 3"},
-    {291, 0, 96, 32, "Player 4"},
+    // The labels' top 21 rows, all the screens leave in sight of them.
+    {0, 0, 96, 21, "Player 1"},
+    {97, 0, 96, 21, "Player 2"},
+    {194, 0, 96, 21, "Player 3"},
+    {291, 0, 96, 21, "Player 4"},
     {0, 32, 36, 21, "HP"},
     {1, 56, 35, 14, "B atk"},
     {1, 76, 35, 14, "A atk"},
@@ -1086,11 +1129,16 @@ constexpr CaptionRow kTeamMenuCaptions[] = {
     {312, 323, 30, 30, "→"},
 };
 
-// Character select's team panels: what the panel asks, each player's
-// decided caption and the one shown while two directions are held.
+// Character select's team panels: how the panel chooses (the face on the
+// side of the direction held, the middle one while none is; nothing on the
+// screen marks it), each player's decided caption and the one shown while
+// two directions are held.
 constexpr CaptionRow kTeamPanelCaptions[] = {
-    {0, 0, 160, 51, "Who fights?"},
-    {0, 51, 160, 66, "←→ choose, A: decide"},
+    {0, 2, 160, 24, "Hold a direction:"},
+    {0, 26, 160, 24, "that face plays"},
+    {0, 52, 160, 21, "none held: the middle"},
+    {0, 73, 160, 21, "A: decide"},
+    {0, 94, 160, 22, "D: back to the list"},
     {0, 117, 160, 82, "Player 1 ready"},
     {0, 198, 160, 82, "Player 2 ready"},
     {0, 279, 160, 82, "Player 3 ready"},
@@ -1108,13 +1156,18 @@ constexpr CaptionRow kNextEventCaptions[] = {
     {1, 260, 186, 36, "Fight"},
 };
 
-// The score scene's bars, one team's each: its name on the base that always
-// shows (the points stand on the cap).
+// The score scene's bars, one team's each: its name on the base, and on
+// the cap below the points drawn on it (rows 2 to 18), since the cap covers
+// the base of a short bar.
 constexpr CaptionRow kScoreCaptions[] = {
     {1, 273, 96, 15, "Team 1"},
     {98, 273, 96, 15, "Team 2"},
     {195, 273, 96, 15, "Team 3"},
     {292, 273, 96, 15, "Team 4"},
+    {1, 19, 96, 12, "Team 1", Look::Plain, 12},
+    {98, 19, 96, 12, "Team 2", Look::Plain, 12},
+    {195, 19, 96, 12, "Team 3", Look::Plain, 12},
+    {292, 19, 96, 12, "Team 4", Look::Plain, 12},
 };
 
 // The result: its two captions, each team's winner emblem (centred near the
@@ -1220,6 +1273,9 @@ constexpr CaptionRow kGaugeCaptions[] = {
     {493, 274, 11, 14, "8", kLit},
     {493, 287, 11, 14, "9", kLit},
     {115, 404, 128, 46, "Out"},
+    {99, 48, 18, 13, "pts"},
+    {515, 415, 117, 32, "Burst"},
+    {515, 447, 117, 32, "Burst ×2+"},
     {0, 50, 9, 10, "0"},
     {9, 50, 9, 10, "1"},
     {18, 50, 9, 10, "2"},
@@ -1630,17 +1686,19 @@ Bytes MakeTrueColourPicture(const Asset& a) {
         else
             DrawCell(bmp, a.cells[i], fills[i], a.calm ? Shifted(fills[i], -0x0C) : ink(i));
     }
-    // A picture whose cells say what they are needs no numbers; nor does a
-    // picture of one cell (a background), nor a band.
-    const bool numbered = a.captions.empty();
     for (int i : order) {
         const CellRect& c = a.cells[i];
-        const bool whole = c.x == 0 && c.y == 0 && c.w == a.width && c.h == a.height;
-        if (numbered && !whole && !bands[i]) DrawCellNumber(bmp, c, NumberOf(a, i), ink(i));
+        if (CarriesNumber(a, i)) DrawCellNumber(bmp, c, NumberOf(a, i), ink(i));
         if (!a.character.empty() && !IsSoftCell(a, i))
             DrawText(bmp, {c.x + 1, c.y + 1, c.w - 2, std::min(c.h - 2, 24)}, a.character, 20, ink(i));
     }
     for (const Caption& t : a.captions) DrawCaption(bmp, t);
+    for (const Asset::Figure& f : a.figures) {
+        const std::uint32_t under = bmp.At(f.at.x + f.at.w / 2, f.at.y + f.at.h / 2);
+        DrawNumber(bmp, f.at.x + (f.at.w - NumberWidth(f.number, 1)) / 2, f.at.y + (f.at.h - 5) / 2, f.number, 1,
+                   IsDark(under) ? kInkLight : kInkDark);
+    }
+    for (const CellRect& r : a.keyedClear) bmp.FillRect(r.x, r.y, r.w, r.h, BackgroundColour(a.colourKey));
     if (a.label >= 0)
         DrawLabel(bmp, a.label, a.cells.empty() || !IsDark(fills[0]) ? kInkDark : kInkLight);
     return MakeBmp(bmp);
@@ -1684,7 +1742,7 @@ Bytes MakePalettedPicture(const Asset& a) {
             DrawOutlinedText(bmp, box, ShortName(a.character, box), 18, 2, 1);
             continue;
         }
-        DrawCellNumber(bmp, c, NumberOf(a, i), ink, 3);
+        if (CarriesNumber(a, i)) DrawCellNumber(bmp, c, NumberOf(a, i), ink, 3);
         // The name under the team band of a figure's cell (a companion's
         // small cell has no room for it), the arrow's tip across the
         // middle row.
@@ -1693,7 +1751,11 @@ Bytes MakePalettedPicture(const Asset& a) {
                              a.character, 18, 2, 1);
         const int arrowHalf = std::max(2, std::min(c.w, c.h) / 8);
         if (a.facing != 0) DrawFacingArrow(bmp, c, c.y + c.h / 2 + std::max(0, arrowHalf - 2), a.facing, ink);
+        for (const auto& [at, text] : a.cellWords)
+            if (at.x >= c.x && at.y >= c.y && at.x + at.w <= c.x + c.w && at.y + at.h <= c.y + c.h)
+                DrawOutlinedText(bmp, at, text, 24, 2, 1);
     }
+    for (const CellRect& r : a.keyedClear) bmp.FillRect(r.x, r.y, r.w, r.h, 0);
     if (a.label >= 0) DrawLabel(bmp, a.label, 2);
     return MakeBmp(bmp);
 }
@@ -1812,6 +1874,21 @@ std::uint32_t CellColour(int n) {
 
 bool SoftByDefault(const Asset& asset, int i) {
     return asset.soft || std::find(asset.softCells.begin(), asset.softCells.end(), i) != asset.softCells.end();
+}
+
+bool CarriesNumber(const Asset& asset, int i) {
+    const CellRect& c = asset.cells[static_cast<std::size_t>(i)];
+    if (asset.kind == AssetKind::PalettedPicture) {
+        if (i == asset.faceCell) return false;
+    } else {
+        const bool whole = c.x == 0 && c.y == 0 && c.w == asset.width && c.h == asset.height;
+        const bool band = !IsSoftCell(asset, i) && !asset.calm && ToneOf(asset, i) == Tone::Band;
+        if (!asset.captions.empty() || whole || band) return false;
+    }
+    if (std::find(asset.grownCells.begin(), asset.grownCells.end(), i) != asset.grownCells.end()) return false;
+    return std::none_of(asset.keyedClear.begin(), asset.keyedClear.end(), [&c](const CellRect& r) {
+        return r.x < c.x + c.w && c.x < r.x + r.w && r.y < c.y + c.h && c.y < r.y + r.h;
+    });
 }
 
 bool IsSoftCell(const Asset& asset, int i) {

@@ -91,6 +91,28 @@ struct Asset {
     // The cell the screens show small (a card's small face): the name, or
     // its first letters where the whole does not fit, instead of a number.
     int faceCell = -1;
+    // Rectangles inside cells left in the colour key, where a screen shows
+    // what it draws under the picture through it (the player label under
+    // the cards of team select and character select).  A cell with one
+    // shows no number.
+    std::vector<CellRect> keyedClear;
+    // Numbers in the 3 x 5 pixel font, for cells too small for letters (the
+    // boost levels' digits of the play display).
+    struct Figure {
+        CellRect at;
+        int number;
+    };
+    std::vector<Figure> figures;
+    // Words on a character picture's cells, in its light ink ringed by the
+    // outline (the frames of a card shown once its player has decided).
+    struct Words {
+        CellRect at;
+        std::string text;
+    };
+    std::vector<Words> cellWords;
+    // Cells the game draws grown to several times their size (the fight's
+    // spreading blast): they carry no number, which would show huge.
+    std::vector<int> grownCells;
     // Cells filled otherwise than by their own colour, beside those the
     // captions make bright or dark (ToneOf).
     std::vector<CellTone> tones;
@@ -177,6 +199,11 @@ std::uint32_t CharacterColour(int roster);
 // caption on it is lit, Dark when every one is dim, else Own (a caption
 // lies on the smallest cell that holds it whole).
 Tone ToneOf(const Asset& asset, int i);
+
+// Whether cell i of the picture carries its number: only in a picture
+// without captions, and not in a picture's one whole cell, a band, a
+// character's small face, a grown cell or one with a keyed-clear window.
+bool CarriesNumber(const Asset& asset, int i);
 
 // Whether cell i of the picture is soft: as the recorded runs draw it
 // (Asset::drawnAdded), else as the manifest expects (SoftByDefault).
