@@ -55,14 +55,17 @@ void SetClock(DWORD now) {
 
 namespace {
 
-// Moves the clock by `ms` at once: the timed waits it ends wake, and the
-// listeners hear of it.
+// Moves the clock by `ms` at once: the timed waits it ends wake and the
+// threads settle, then the listeners hear of it, so that what a worker woken
+// there does (a sound it starts) is done before the mixer mixes the step,
+// however slowly it ran.
 void MoveClock(DWORD ms) {
     const DWORD from = g_now.load();
     const DWORD to = from + ms;
     g_now.store(to);
     core_internal::ClockMoved();
     if (ms == 0) return;
+    core_internal::SettleThreads();
     std::shared_ptr<const Listeners> listeners;
     {
         std::lock_guard lock(g_listenerMutex);
