@@ -440,6 +440,15 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
 
 namespace platform::core_internal {
 
+bool SleepOnTheClock(DWORD ms) {
+    if (!t_state || ms == 0) return false;
+    // Never signalled, never freed.
+    static KernelObject* const never = new Event;
+    HANDLE handle = never;
+    WaitForSingleObject(handle, ms);
+    return true;
+}
+
 bool SettleThreads() {
     const std::chrono::milliseconds bound = ThreadRunBound();
     std::unique_lock lock(g_kernelMutex);

@@ -177,9 +177,12 @@ public:
     // asked (a music stream's notification may wake its refill thread
     // meanwhile: the mixer waits for it), then lets them run again, so that
     // a flag a worker clears is already clear when the sleep returns.
+    // A worker's sleep is a timed wait on the clock (it ends when the clock
+    // reaches its deadline); one of no time, or on a thread CreateThread
+    // did not start, only lets others run.
     void Sleep(DWORD ms) override {
         if (!platform::IsMainThread()) {
-            // Worker time is not counted: the sleep only lets others run.
+            if (core_internal::SleepOnTheClock(ms)) return;
             core_internal::PauseThread();
             std::this_thread::yield();
             return;

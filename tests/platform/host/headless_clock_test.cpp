@@ -97,30 +97,43 @@ TEST(HeadlessClock, AWorkerWokenByTheClockHasDoneItsWorkWhenTheSleepReturns) {
 
 struct Loader {
     std::atomic<int> loaded{0};
+    std::atomic<DWORD> lastAt{0};  // the clock when the last picture was done
 };
 
+// Sleeps a second before each of its five pictures, then works a while for
+// real on it.
 DWORD SleepyLoader(LPVOID param) {
     auto* loader = static_cast<Loader*>(param);
     for (int i = 0; i < 5; ++i) {
         Sleep(1000);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        loader->lastAt = timeGetTime();
         ++loader->loaded;
     }
     return 0;
 }
 
-// A thread's own sleeps take no virtual time: a loader that sleeps between
-// its pictures is done before the thread that started it goes on, and the
-// clock has not moved.
-TEST(HeadlessClock, AThreadsOwnSleepsTakeNoVirtualTime) {
+// A thread's own sleep is a wait on the clock, as its timed waits are: the
+// loader sleeps when the thread that started it goes on, the clock stops at
+// each of its sleeps' ends, and each picture is done there, whatever it
+// took for real.
+TEST(HeadlessClock, AThreadsOwnSleepEndsAtItsDeadlineInVirtualTime) {
     hmtest::RunInChild([] {
         Loader loader;
         const DWORD start = timeGetTime();
         HANDLE thread = CreateThread(nullptr, 0, SleepyLoader, &loader, 0, nullptr);
         ASSERT_NE(thread, nullptr);
-        EXPECT_EQ(loader.loaded.load(), 5);
+        EXPECT_EQ(loader.loaded.load(), 0) << "asleep";
         EXPECT_EQ(timeGetTime(), start);
-        EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+        Sleep(999);
+        EXPECT_EQ(loader.loaded.load(), 0) << "a millisecond before its sleep ends";
+        Sleep(1);
+        EXPECT_EQ(loader.loaded.load(), 1);
+        EXPECT_EQ(loader.lastAt.load() - start, 1000u);
+        EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+        EXPECT_EQ(loader.loaded.load(), 5);
+        EXPECT_EQ(loader.lastAt.load() - start, 5000u);
+        EXPECT_EQ(timeGetTime() - start, 5000u) << "the wait ended as the loader did";
         CloseHandle(thread);
     });
 }
@@ -383,6 +396,11 @@ struct NeverWaits {
     std::mutex held;
 };
 
+DWORD SpinsWithSleepZero(LPVOID param) {
+    auto* w = static_cast<NeverWaits*>(param);
+    while (!w->stopping.load()) Sleep(0);
+    return 0;
+}
 DWORD SpinsWithSleep(LPVOID param) {
     auto* w = static_cast<NeverWaits*>(param);
     while (!w->stopping.load()) Sleep(1);
@@ -401,15 +419,19 @@ DWORD LocksTheMainThreadsMutex(LPVOID param) {
 }
 
 // One such thread holds the clock once, for the bound, and is named: four
-// sleeps beside it take one bound of real time, not four (nor eight).
+// sleeps beside it take one bound of real time, not four (nor eight).  A
+// thread that spins on a flag with a sleep of a millisecond waits where it
+// sleeps: it never holds the clock.
 TEST(HeadlessClockThreaded, AThreadThatNeverWaitsHoldsTheClockOnceForTheBound) {
     const struct {
         const char* name;
         LPTHREAD_START_ROUTINE routine;
+        bool holds;
     } cases[] = {
-        {"spins on a flag with Sleep", SpinsWithSleep},
-        {"polls with a zero timeout", PollsWithZeroTimeout},
-        {"blocked on a mutex the main thread holds", LocksTheMainThreadsMutex},
+        {"spins on a flag with Sleep(0)", SpinsWithSleepZero, true},
+        {"polls with a zero timeout", PollsWithZeroTimeout, true},
+        {"blocked on a mutex the main thread holds", LocksTheMainThreadsMutex, true},
+        {"spins on a flag with Sleep(1)", SpinsWithSleep, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,10 +453,15 @@ TEST(HeadlessClockThreaded, AThreadThatNeverWaitsHoldsTheClockOnceForTheBound) {
             worker.stopping = true;
             SetEvent(worker.stop);
             const std::vector<std::string> lines = said.Stop();
-            EXPECT_GE(took, static_cast<long long>(kRunBoundMs));
-            EXPECT_LT(took, 2 * static_cast<long long>(kRunBoundMs)) << "one bound";
-            ASSERT_EQ(lines.size(), 1u) << "said once";
-            EXPECT_NE(lines[0].find("thread " + std::to_string(id) + " "), std::string::npos) << lines[0];
+            if (c.holds) {
+                EXPECT_GE(took, static_cast<long long>(kRunBoundMs));
+                EXPECT_LT(took, 2 * static_cast<long long>(kRunBoundMs)) << "one bound";
+                ASSERT_EQ(lines.size(), 1u) << "said once";
+                EXPECT_NE(lines[0].find("thread " + std::to_string(id) + " "), std::string::npos) << lines[0];
+            } else {
+                EXPECT_LT(took, static_cast<long long>(kRunBoundMs)) << "never held";
+                EXPECT_TRUE(lines.empty()) << lines.front();
+            }
             EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
             CloseHandle(thread);
             CloseHandle(worker.stop);
