@@ -501,7 +501,10 @@ TEST(HeadlessClockThreaded, AThreadGivenUpIsWaitedForAgainOnceItWaits) {
         ASSERT_NE(thread, nullptr);
         Sleep(16);
         worker.go = true;
-        for (int frame = 0; frame < 40 && WaitForSingleObject(thread, 0) == WAIT_TIMEOUT; ++frame) Sleep(16);
+        // Bounded by real time: until its first wait the thread is still
+        // given up, and frames pass without it.
+        const auto released = std::chrono::steady_clock::now();
+        while (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT && RealMsSince(released) < 10000) Sleep(16);
         const std::vector<std::string> lines = said.Stop();
         ASSERT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0) << "the thread ended";
         EXPECT_EQ(lines.size(), 1u) << "given up once";
