@@ -329,16 +329,16 @@ DWORD Woken(long index) { return WAIT_OBJECT_0 + static_cast<DWORD>(index); }
 // worker may signal it) or to its own, so it ends at the same virtual
 // millisecond in every run.
 DWORD WaitOnTheClock(const std::vector<KernelObject*>& objects, bool waitAll, DWORD ms) {
-    // Held until the wait returns, though a worker close their handles.
+    // Held until the wait returns, though a worker closes their handles.
     struct Hold {
-        const std::vector<KernelObject*>& objects;
-        explicit Hold(const std::vector<KernelObject*>& o) : objects(o) {
+        const std::vector<KernelObject*>& held;
+        explicit Hold(const std::vector<KernelObject*>& o) : held(o) {
             std::lock_guard lock(g_kernelMutex);
-            Refer(objects);
+            Refer(held);
         }
         ~Hold() {
             std::lock_guard lock(g_kernelMutex);
-            LetGo(objects);
+            LetGo(held);
         }
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
