@@ -15,7 +15,9 @@
 // a process of its own, as the program's single instances live once per
 // process.  The fights are timed once the title's portrait loader has
 // finished, so that only the fights run, and only their frames from the
-// first after the load to the last of the results are timed.
+// first after the load to the last of the results are timed.  The title's
+// runs also print the real time from the program's start to its first frame
+// presented (the title's start, its portrait loader started).
 //
 //   build/release/bench/headless_run_bench [title|fight] [--mode=rasterising|recording|unrecorded] [--runs=N]
 //                                          [--fights=N] [--hashes]
@@ -81,6 +83,7 @@ constexpr unsigned kFightSeed = 77;
 struct Figures {
     int frames = 0;
     double seconds = 0;
+    double startSeconds = 0;     // the title: real time from the program's start to its first frame
     std::uint64_t pictures = 0;  // with --hashes: of every picture presented
     std::uint64_t draws = 0;     // of every presented frame's draw record
     std::uint64_t sound = 0;     // and of the sound mixed
@@ -149,8 +152,12 @@ Figures RunTitle(Mode mode) {
     int menuStart = -1;
     bool timing = false;
     FrameHashes hashes;
+    const Clock::time_point programStart = Clock::now();
+    double startSeconds = 0;
     platform::headless::SetTurnHook([&] {
         if (timing) hashes.Take();
+        if (startSeconds == 0 && platform::headless::PresentedFrameCount() > 0)
+            startSeconds = std::chrono::duration<double>(Clock::now() - programStart).count();
         auto* title = dynamic_cast<TitleScene*>(GetSceneManager()->scene);
         if (!title) return;
         if (!timing && title->subState == TitleScene::kIntro) {
@@ -170,8 +177,8 @@ Figures RunTitle(Mode mode) {
     WinMain(GetModuleHandleA(nullptr), nullptr, empty, SW_SHOWNORMAL);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     HM_TIMED_STOP();
-    return Figures{platform::headless::PresentedFrameCount() - startFrame, seconds, hashes.pictures, hashes.draws,
-                   SoundHash()};
+    return Figures{platform::headless::PresentedFrameCount() - startFrame, seconds, startSeconds, hashes.pictures,
+                   hashes.draws, SoundHash()};
 }
 
 
@@ -385,10 +392,11 @@ int main(int argc, char** argv) {
                 status = 1;
                 continue;
             }
-            std::vector<double> fps, seconds;
+            std::vector<double> fps, seconds, starts;
             for (const Figures& f : done) {
                 fps.push_back(f.frames / f.seconds);
                 seconds.push_back(f.seconds);
+                starts.push_back(f.startSeconds);
             }
             std::sort(fps.begin(), fps.end());
             const double median = Median(fps);
@@ -400,6 +408,11 @@ int main(int argc, char** argv) {
             if (g_hashes && mode != Mode::Unrecorded)
                 std::printf(", draws %016llx, sound %016llx", static_cast<unsigned long long>(done[0].draws),
                             static_cast<unsigned long long>(done[0].sound));
+            if (program.run == RunTitle) {
+                std::sort(starts.begin(), starts.end());
+                std::printf(", start %.0f ms (%.0f to %.0f)", Median(starts) * 1000, starts.front() * 1000,
+                            starts.back() * 1000);
+            }
             std::printf("\n");
             if (done.size() < static_cast<std::size_t>(runs) || !same) {
                 std::printf("%-33s %zu of %d runs failed%s\n", "", runs - done.size(), runs,

@@ -1,27 +1,34 @@
 // The headless host's virtual clock.  Sleep on the main thread advances
 // it, by exactly what was asked, once every thread the game started waits
-// (the game's other threads take no virtual time: a worker's own Sleep only
-// yields); timeGetTime reads it.  Listeners (the headless mixer) run on the
-// main thread after every advance, with the old and the new time.
+// (the game's other threads take no virtual time); timeGetTime reads it.
+// Listeners (the headless mixer) run on the main thread after every advance,
+// with the old and the new time, once the threads that advance woke have
+// settled.
 //
-// Timed waits (WaitForSingleObject, WaitForMultipleObjects) run on this
-// clock, on every thread:
+// Timed waits (WaitForSingleObject, WaitForMultipleObjects, and a worker's
+// Sleep, which is a timed wait on nothing) run on this clock, on every
+// thread:
 // - A worker's wait ends when the clock reaches its deadline.  The clock
 //   never passes a deadline: it stops there, the worker wakes and the
-//   threads settle, then it goes on.  So the worker wakes at the same
-//   virtual millisecond in every run, whatever the threads took for real.
+//   threads settle, the listeners hear the step, then it goes on.  So the
+//   worker wakes at the same virtual millisecond in every run, whatever the
+//   threads took for real, and what it does there (a sound it starts) is
+//   done before the step is mixed.  A worker's Sleep(0) only yields.
 // - The main thread's wait passes virtual time as a Sleep does (it is not
 //   counted in TotalSleptMs): the threads settle first, and while nothing it
 //   waits for is signalled the clock moves on, stopping at each worker's
 //   deadline, to its own.  It ends at the first virtual millisecond at which
 //   what it waits for is signalled, or at its deadline; a zero timeout only
 //   lets the threads settle first.  Real time never decides what it answers.
-// - A thread that never settles (spinning on a flag with Sleep, polling with
-//   a zero timeout, blocked outside the layer's waits) holds the clock once,
+// - An object a wait is for lives until the wait ends, though its handle be
+//   closed meanwhile: the waiter goes on waiting.
+// - A thread that never settles (spinning on a flag with Sleep(0), polling
+//   with a zero timeout, blocked outside the layer's waits) holds the clock
 //   for the bound (SetThreadRunBound), with a line on standard error that
-//   names it; from then on the clock waits for it no more.  It runs on real
-//   time then: a wait of the main thread gives it, before each step of the
-//   clock, that step's length of real time to end the wait.
+//   names it; from then on the clock waits for it no more, until it waits
+//   again.  It runs on real time meanwhile: a wait of the main thread gives
+//   it, before each step of the clock, that step's length of real time to
+//   end the wait.
 #pragma once
 
 #include <cstddef>

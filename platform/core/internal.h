@@ -29,6 +29,10 @@ std::chrono::milliseconds ThreadRunBound();
 bool NextDeadline(DWORD now, DWORD* in);
 // The virtual clock moved: timed waits look at it again.
 void ClockMoved();
+// A sleep of `ms` of a thread CreateThread started, as a timed wait on the
+// headless host's clock: it ends when the clock reaches its deadline.  False
+// (and nothing done) for any other thread, or for no time.
+bool SleepOnTheClock(DWORD ms);
 // While it lives, the calling thread counts as waiting: it is held inside a
 // call by a test (platform::faults::Hold), which only the test ends.
 class HeldCall {

@@ -40,6 +40,12 @@ struct KernelObject {
     explicit KernelObject(Kind k) : kind(k) {}
     virtual ~KernelObject() = default;
     const Kind kind;
+    // The handle and every wait inside which a thread is for it: the object
+    // lives while any of them refers to it, so that a handle closed while
+    // another thread waits leaves the waiter (and the clock's settling of
+    // the threads, which reads what each waits for) an object to look at.
+    // Guarded by g_kernelMutex.
+    int refs = 1;
 };
 
 // Events and threads share one mutex and condition variable, so a wait on
@@ -75,8 +81,8 @@ struct ThreadState {
     // Inside a call a test holds (platform::faults::Hold); guarded by
     // g_kernelMutex.
     bool held = false;
-    // Ran a whole bound without waiting: the clock waits for it no more;
-    // guarded by g_kernelMutex.
+    // Ran a whole bound without waiting: the clock waits for it no more
+    // until it waits again; guarded by g_kernelMutex.
     bool givenUp = false;
 };
 
@@ -270,9 +276,28 @@ BOOL ResetEvent(HANDLE handle) {
     return TRUE;
 }
 
+namespace {
+
+// A wait's hold on the objects it waits for.  Caller holds g_kernelMutex.
+void Refer(const std::vector<KernelObject*>& objects) {
+    for (KernelObject* o : objects) ++o->refs;
+}
+
+// The object freed once nothing refers to it.  Caller holds g_kernelMutex.
+void LetGo(KernelObject* object) {
+    if (--object->refs == 0) delete object;
+}
+
+void LetGo(const std::vector<KernelObject*>& objects) {
+    for (KernelObject* o : objects) LetGo(o);
+}
+
+}  // namespace
+
 BOOL CloseHandle(HANDLE handle) {
     if (!handle) return FALSE;
-    delete static_cast<KernelObject*>(handle);
+    std::lock_guard lock(g_kernelMutex);
+    LetGo(static_cast<KernelObject*>(handle));
     return TRUE;
 }
 
@@ -304,6 +329,20 @@ DWORD Woken(long index) { return WAIT_OBJECT_0 + static_cast<DWORD>(index); }
 // worker may signal it) or to its own, so it ends at the same virtual
 // millisecond in every run.
 DWORD WaitOnTheClock(const std::vector<KernelObject*>& objects, bool waitAll, DWORD ms) {
+    // Held until the wait returns, though a worker closes their handles.
+    struct Hold {
+        const std::vector<KernelObject*>& held;
+        explicit Hold(const std::vector<KernelObject*>& o) : held(o) {
+            std::lock_guard lock(g_kernelMutex);
+            Refer(held);
+        }
+        ~Hold() {
+            std::lock_guard lock(g_kernelMutex);
+            LetGo(held);
+        }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    } hold(objects);
     const DWORD start = VirtualNow();
     for (;;) {
         platform::core_internal::SettleThreads();
@@ -356,14 +395,19 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     if (index >= 0) return Woken(index);
     if (ms == 0) return WAIT_TIMEOUT;
     auto ready = [&] { return (index = TakeReady(objects, all)) >= 0; };
+    // The objects live until the wait ends, whoever closes their handles
+    // meanwhile.
+    Refer(objects);
     // A started thread says what it waits for, so that a wait for every
-    // thread to settle knows it is waiting, and wakes to look again.
+    // thread to settle knows it is waiting, and wakes to look again.  One
+    // given up, waiting again, is waited for again.
     const bool onTheClock = t_state && virtualTime && ms != INFINITE;
     if (t_state) {
         t_state->waitingFor = &objects;
         t_state->waitAll = all;
         t_state->timed = onTheClock;
         t_state->deadline = VirtualNow() + ms;
+        t_state->givenUp = false;
         // Told with the lock free, so that the main thread, woken, does not
         // wait for it at once.  Meanwhile this thread counts as waiting, and
         // the wait below looks at what it waits for before it sleeps, so
@@ -388,12 +432,22 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         t_state->waitingFor = nullptr;
         t_state->timed = false;
     }
+    LetGo(objects);
     lock.unlock();
     if (t_state) platform::core_internal::PauseThread();
     return woken ? Woken(index) : WAIT_TIMEOUT;
 }
 
 namespace platform::core_internal {
+
+bool SleepOnTheClock(DWORD ms) {
+    if (!t_state || ms == 0) return false;
+    // Never signalled, never freed.
+    static KernelObject* const never = new Event;
+    HANDLE handle = never;
+    WaitForSingleObject(handle, ms);
+    return true;
+}
 
 bool SettleThreads() {
     const std::chrono::milliseconds bound = ThreadRunBound();

@@ -55,14 +55,17 @@ void SetClock(DWORD now) {
 
 namespace {
 
-// Moves the clock by `ms` at once: the timed waits it ends wake, and the
-// listeners hear of it.
+// Moves the clock by `ms` at once: the timed waits it ends wake and the
+// threads settle, then the listeners hear of it, so that what a worker woken
+// there does (a sound it starts) is done before the mixer mixes the step,
+// however slowly it ran.
 void MoveClock(DWORD ms) {
     const DWORD from = g_now.load();
     const DWORD to = from + ms;
     g_now.store(to);
     core_internal::ClockMoved();
     if (ms == 0) return;
+    core_internal::SettleThreads();
     std::shared_ptr<const Listeners> listeners;
     {
         std::lock_guard lock(g_listenerMutex);
@@ -174,9 +177,12 @@ public:
     // asked (a music stream's notification may wake its refill thread
     // meanwhile: the mixer waits for it), then lets them run again, so that
     // a flag a worker clears is already clear when the sleep returns.
+    // A worker's sleep is a timed wait on the clock (it ends when the clock
+    // reaches its deadline); one of no time, or on a thread CreateThread
+    // did not start, only lets others run.
     void Sleep(DWORD ms) override {
         if (!platform::IsMainThread()) {
-            // Worker time is not counted: the sleep only lets others run.
+            if (core_internal::SleepOnTheClock(ms)) return;
             core_internal::PauseThread();
             std::this_thread::yield();
             return;

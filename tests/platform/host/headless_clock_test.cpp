@@ -3,10 +3,12 @@
 // virtual time, so a run plays the same however slowly they ran.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -95,30 +97,43 @@ TEST(HeadlessClock, AWorkerWokenByTheClockHasDoneItsWorkWhenTheSleepReturns) {
 
 struct Loader {
     std::atomic<int> loaded{0};
+    std::atomic<DWORD> lastAt{0};  // the clock when the last picture was done
 };
 
+// Sleeps a second before each of its five pictures, then works a while for
+// real on it.
 DWORD SleepyLoader(LPVOID param) {
     auto* loader = static_cast<Loader*>(param);
     for (int i = 0; i < 5; ++i) {
         Sleep(1000);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        loader->lastAt = timeGetTime();
         ++loader->loaded;
     }
     return 0;
 }
 
-// A thread's own sleeps take no virtual time: a loader that sleeps between
-// its pictures is done before the thread that started it goes on, and the
-// clock has not moved.
-TEST(HeadlessClock, AThreadsOwnSleepsTakeNoVirtualTime) {
+// A thread's own sleep is a wait on the clock, as its timed waits are: the
+// loader sleeps when the thread that started it goes on, the clock stops at
+// each of its sleeps' ends, and each picture is done there, whatever it
+// took for real.
+TEST(HeadlessClock, AThreadsOwnSleepEndsAtItsDeadlineInVirtualTime) {
     hmtest::RunInChild([] {
         Loader loader;
         const DWORD start = timeGetTime();
         HANDLE thread = CreateThread(nullptr, 0, SleepyLoader, &loader, 0, nullptr);
         ASSERT_NE(thread, nullptr);
-        EXPECT_EQ(loader.loaded.load(), 5);
+        EXPECT_EQ(loader.loaded.load(), 0) << "asleep";
         EXPECT_EQ(timeGetTime(), start);
-        EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+        Sleep(999);
+        EXPECT_EQ(loader.loaded.load(), 0) << "a millisecond before its sleep ends";
+        Sleep(1);
+        EXPECT_EQ(loader.loaded.load(), 1);
+        EXPECT_EQ(loader.lastAt.load() - start, 1000u);
+        EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+        EXPECT_EQ(loader.loaded.load(), 5);
+        EXPECT_EQ(loader.lastAt.load() - start, 5000u);
+        EXPECT_EQ(timeGetTime() - start, 5000u) << "the wait ended as the loader did";
         CloseHandle(thread);
     });
 }
@@ -213,6 +228,134 @@ TEST(HeadlessClock, AMainThreadsTimedWaitEndsAtItsDeadline) {
     });
 }
 
+// A sound a worker starts as its timed wait ends: the sound, the thread
+// that plays it, and how the run is slowed down.
+struct DeadlineSound {
+    IDirectSoundBuffer* buffer = nullptr;
+    HANDLE never = nullptr;
+    bool workerSlowed = false;
+};
+
+DWORD PlaysAtItsDeadline(LPVOID param) {
+    auto* d = static_cast<DeadlineSound*>(param);
+    if (WaitForSingleObject(d->never, 100) != WAIT_TIMEOUT) return 1;
+    if (d->workerSlowed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    d->buffer->Play(0, 0, 0);
+    return 0;
+}
+
+// The threads woken at a deadline settle before the clock's listeners (the
+// mixer) hear the step that reached it: a sound a worker starts there is in
+// the step's mix, heard from the step's start (96 ms of frames of 16 ms:
+// frame 4,233), however slowly the worker ran or however late the main
+// thread went on.
+TEST(HeadlessClockThreaded, ASoundStartedAtAWorkersDeadlineIsHeardFromTheSameSample) {
+    const struct {
+        const char* name;
+        bool workerSlowed;
+        bool mainDelayed;
+    } cases[] = {
+        {"the worker slowed", true, false},
+        {"the main thread delayed", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            platform::headless::SetAudioLockstep(true);
+            // Heard before the mixer's (added with the device) as the clock
+            // reaches the worker's deadline.
+            const int delay = platform::headless::AddClockListener([&c](DWORD, DWORD to) {
+                if (c.mainDelayed && to == 100) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            });
+            IDirectSound8* device = nullptr;
+            ASSERT_EQ(DirectSoundCreate8(nullptr, &device, nullptr), DS_OK);
+            WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
+            DSBUFFERDESC desc{sizeof(DSBUFFERDESC), DSBCAPS_STATIC, 8820, 0, &format, {}};  // 100 ms
+            DeadlineSound sound;
+            sound.workerSlowed = c.workerSlowed;
+            ASSERT_EQ(device->CreateSoundBuffer(&desc, &sound.buffer, nullptr), DS_OK);
+            void* p1 = nullptr;
+            void* p2 = nullptr;
+            DWORD n1 = 0, n2 = 0;
+            ASSERT_EQ(sound.buffer->Lock(0, 8820, &p1, &n1, &p2, &n2, 0), DS_OK);
+            std::vector<std::int16_t> loud(n1 / 2, 8000);
+            std::memcpy(p1, loud.data(), n1);
+            sound.buffer->Unlock(p1, n1, p2, n2);
+            sound.never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+            platform::headless::ClearMixedAudio();
+            const std::uint64_t before = platform::headless::MixedFrameCount();
+            HANDLE thread = CreateThread(nullptr, 0, PlaysAtItsDeadline, &sound, 0, nullptr);
+            ASSERT_NE(thread, nullptr);
+            for (int frame = 0; frame < 10; ++frame) Sleep(16);
+            EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+            const std::vector<std::int16_t> heard = platform::headless::TakeMixedAudio();
+            const auto first = std::find_if(heard.begin(), heard.end(), [](std::int16_t v) { return v != 0; });
+            ASSERT_NE(first, heard.end()) << "heard";
+            EXPECT_EQ(before + (first - heard.begin()) / 2, 4233u);
+            platform::headless::RemoveClockListener(delay);
+            sound.buffer->Release();
+            device->Release();
+            CloseHandle(thread);
+            CloseHandle(sound.never);
+        });
+    }
+}
+
+// What a worker's wait on an object closed meanwhile answered, and when.
+struct ClosedWhileWaited {
+    HANDLE event = nullptr;
+    DWORD start = 0;
+    DWORD answer = 0;
+    DWORD at = 0;
+};
+
+DWORD WaitsOnTheEvent(LPVOID param) {
+    auto* w = static_cast<ClosedWhileWaited*>(param);
+    w->answer = WaitForSingleObject(w->event, 100);
+    w->at = timeGetTime() - w->start;
+    return 0;
+}
+
+DWORD ClosesTheEventAt20(LPVOID param) {
+    auto* w = static_cast<ClosedWhileWaited*>(param);
+    HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    WaitForSingleObject(never, 20);
+    CloseHandle(never);
+    CloseHandle(w->event);
+    return 0;
+}
+
+// An object closed while a thread waits on it lives until the wait ends:
+// the waiter goes on waiting, to its deadline, and the clock's settling of
+// the threads still reads it meanwhile (run sanitised, a read of it freed
+// is an error).  So whichever thread waits, the worker or the main one.
+TEST(HeadlessClockThreaded, AnObjectClosedWhileWaitedOnLivesUntilTheWaitEnds) {
+    hmtest::RunInChild([] {
+        ClosedWhileWaited w;
+        w.event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        w.start = timeGetTime();
+        HANDLE thread = CreateThread(nullptr, 0, WaitsOnTheEvent, &w, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        CloseHandle(w.event);
+        for (int frame = 0; frame < 8; ++frame) Sleep(16);
+        ASSERT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+        EXPECT_EQ(w.answer, static_cast<DWORD>(WAIT_TIMEOUT));
+        EXPECT_EQ(w.at, 100u);
+        CloseHandle(thread);
+    });
+    hmtest::RunInChild([] {
+        ClosedWhileWaited w;
+        w.event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        const DWORD start = timeGetTime();
+        HANDLE thread = CreateThread(nullptr, 0, ClosesTheEventAt20, &w, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        EXPECT_EQ(WaitForSingleObject(w.event, 50), static_cast<DWORD>(WAIT_TIMEOUT));
+        EXPECT_EQ(timeGetTime() - start, 50u);
+        EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+        CloseHandle(thread);
+    });
+}
+
 // ---- Threads that never wait -------------------------------------------------------
 
 // What the process writes on standard error while it lives.
@@ -253,6 +396,11 @@ struct NeverWaits {
     std::mutex held;
 };
 
+DWORD SpinsWithSleepZero(LPVOID param) {
+    auto* w = static_cast<NeverWaits*>(param);
+    while (!w->stopping.load()) Sleep(0);
+    return 0;
+}
 DWORD SpinsWithSleep(LPVOID param) {
     auto* w = static_cast<NeverWaits*>(param);
     while (!w->stopping.load()) Sleep(1);
@@ -271,15 +419,19 @@ DWORD LocksTheMainThreadsMutex(LPVOID param) {
 }
 
 // One such thread holds the clock once, for the bound, and is named: four
-// sleeps beside it take one bound of real time, not four (nor eight).
+// sleeps beside it take one bound of real time, not four (nor eight).  A
+// thread that spins on a flag with a sleep of a millisecond waits where it
+// sleeps: it never holds the clock.
 TEST(HeadlessClockThreaded, AThreadThatNeverWaitsHoldsTheClockOnceForTheBound) {
     const struct {
         const char* name;
         LPTHREAD_START_ROUTINE routine;
+        bool holds;
     } cases[] = {
-        {"spins on a flag with Sleep", SpinsWithSleep},
-        {"polls with a zero timeout", PollsWithZeroTimeout},
-        {"blocked on a mutex the main thread holds", LocksTheMainThreadsMutex},
+        {"spins on a flag with Sleep(0)", SpinsWithSleepZero, true},
+        {"polls with a zero timeout", PollsWithZeroTimeout, true},
+        {"blocked on a mutex the main thread holds", LocksTheMainThreadsMutex, true},
+        {"spins on a flag with Sleep(1)", SpinsWithSleep, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,15 +453,67 @@ TEST(HeadlessClockThreaded, AThreadThatNeverWaitsHoldsTheClockOnceForTheBound) {
             worker.stopping = true;
             SetEvent(worker.stop);
             const std::vector<std::string> lines = said.Stop();
-            EXPECT_GE(took, static_cast<long long>(kRunBoundMs));
-            EXPECT_LT(took, 2 * static_cast<long long>(kRunBoundMs)) << "one bound";
-            ASSERT_EQ(lines.size(), 1u) << "said once";
-            EXPECT_NE(lines[0].find("thread " + std::to_string(id) + " "), std::string::npos) << lines[0];
+            if (c.holds) {
+                EXPECT_GE(took, static_cast<long long>(kRunBoundMs));
+                EXPECT_LT(took, 2 * static_cast<long long>(kRunBoundMs)) << "one bound";
+                ASSERT_EQ(lines.size(), 1u) << "said once";
+                EXPECT_NE(lines[0].find("thread " + std::to_string(id) + " "), std::string::npos) << lines[0];
+            } else {
+                EXPECT_LT(took, static_cast<long long>(kRunBoundMs)) << "never held";
+                EXPECT_TRUE(lines.empty()) << lines.front();
+            }
             EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
             CloseHandle(thread);
             CloseHandle(worker.stop);
         });
     }
+}
+
+struct StallsThenWaits {
+    std::atomic<bool> go{false};
+    HANDLE never = nullptr;
+    std::vector<DWORD> woke;  // read once the thread has ended
+};
+
+// Runs without waiting until it is let go, then waits 20 ms six times,
+// working a few real milliseconds after each.
+DWORD StallsThenWaitsSixTimes(LPVOID param) {
+    auto* w = static_cast<StallsThenWaits*>(param);
+    while (!w->go.load()) std::this_thread::yield();
+    for (int i = 0; i < 6; ++i) {
+        WaitForSingleObject(w->never, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        w->woke.push_back(timeGetTime());
+    }
+    return 0;
+}
+
+// A thread given up is waited for again once it waits again: the clock
+// stops at each of its deadlines from then on, though it had held it once.
+// (Where its first wait begins is up to real time: it ran on real time.)
+TEST(HeadlessClockThreaded, AThreadGivenUpIsWaitedForAgainOnceItWaits) {
+    hmtest::RunInChild([] {
+        platform::headless::SetThreadRunBound(kRunBoundMs);
+        StallsThenWaits worker;
+        worker.never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        StandardErrorRecord said;
+        HANDLE thread = CreateThread(nullptr, 0, StallsThenWaitsSixTimes, &worker, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        Sleep(16);
+        worker.go = true;
+        // Bounded by real time: until its first wait the thread is still
+        // given up, and frames pass without it.
+        const auto released = std::chrono::steady_clock::now();
+        while (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT && RealMsSince(released) < 10000) Sleep(16);
+        const std::vector<std::string> lines = said.Stop();
+        ASSERT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0) << "the thread ended";
+        EXPECT_EQ(lines.size(), 1u) << "given up once";
+        ASSERT_EQ(worker.woke.size(), 6u);
+        for (std::size_t i = 1; i < worker.woke.size(); ++i)
+            EXPECT_EQ(worker.woke[i] - worker.woke[i - 1], 20u) << "wait " << i;
+        CloseHandle(thread);
+        CloseHandle(worker.never);
+    });
 }
 
 struct Refiller {
