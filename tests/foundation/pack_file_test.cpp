@@ -52,7 +52,8 @@ Bytes CountedPack(std::uint8_t countLow, std::uint8_t countHigh, int count) {
     const std::uint32_t data = 2 + 72 * static_cast<std::uint32_t>(count);
     for (int i = 0; i < count; ++i) {
         Bytes entry(72, 0);
-        const std::string name = "e" + std::to_string(i);
+        // A char, not the one-letter string: GCC 12's optimiser warns falsely of the latter.
+        const std::string name = 'e' + std::to_string(i);
         std::copy(name.begin(), name.end(), entry.begin());
         entry = WithU32(WithU32(entry, 64, data + 2 * static_cast<std::uint32_t>(i)), 68, 2);
         pack.insert(pack.end(), entry.begin(), entry.end());

@@ -212,8 +212,8 @@ TEST(CpuChances, EachChanceComesUpAtTheDrawsItsRuleWrites) {
             got.word = rule.hook(*cpu, &got.request, s.me(), s.players);
             const Answer want = rule.answer(v);
             if (!(got == want))
-                wrong += " " + std::to_string(v) + " (word " + std::to_string(got.word) + ", request " +
-                         std::to_string(got.request) + ")";
+                wrong += ' ' + std::to_string(v) + " (word " + std::to_string(got.word) + ", request " +
+                         std::to_string(got.request) + ')';
         }
         EXPECT_TRUE(wrong.empty()) << "answered otherwise at the draws" << wrong;
     }
