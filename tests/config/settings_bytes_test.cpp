@@ -14,18 +14,7 @@ using configtest::Window;
 
 using Bytes = std::string;
 
-Bytes Hex(const char* hex) {
-    Bytes out;
-    for (const char* p = hex; *p;) {
-        if (*p == ' ') {
-            ++p;
-            continue;
-        }
-        out.push_back(static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16)));
-        p += 2;
-    }
-    return out;
-}
+using hmtest::Hex;
 
 // Key records: device, reserved, pad index (two bytes), up, down, left,
 // right, A, B, C, D, pause, reserved.

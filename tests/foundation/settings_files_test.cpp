@@ -14,18 +14,7 @@ namespace {
 
 using Bytes = std::string;
 
-Bytes Hex(const char* hex) {
-    Bytes out;
-    for (const char* p = hex; *p;) {
-        if (*p == ' ') {
-            ++p;
-            continue;
-        }
-        out.push_back(static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16)));
-        p += 2;
-    }
-    return out;
-}
+using hmtest::Hex;
 
 const Bytes kKeyboardRecord = Hex("00 00 0000 C8 D0 CB CD 2C 2D 2E 2F 30 00");
 Bytes PadRecord(int pad) { return Hex("01 00") + Bytes{static_cast<char>(pad), 0} + Hex("64 65 66 67 00 01 02 03 04 00"); }

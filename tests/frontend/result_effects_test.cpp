@@ -21,16 +21,6 @@ namespace {
 using namespace selecttest;
 using platform::headless::TexelRect;
 
-void SetTeams(std::initializer_list<int> totals) {
-    GetPlayerManager()->Reset();
-    int t = 0;
-    for (int total : totals) {
-        GetGameInfo()->progress.teamPoints[t] = static_cast<std::int16_t>(total);
-        GetPlayerManager()->teams[t].members[0].rosterIndex = static_cast<std::int16_t>(3 + t);
-        ++t;
-    }
-}
-
 // One frame of the effects as the show has it: step, then draw.
 DrawnFrame EffectsFrame() {
     GetEffectManager()->UpdateAll();

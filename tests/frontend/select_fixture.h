@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -119,5 +120,16 @@ inline void ExpectTapSounds(Scene& scene, const std::vector<TapSound>& taps) {
 }
 
 inline const TeamRecord& TeamOf(int player) { return GetPlayerManager()->teams[player]; }
+
+// The four teams' totals, in order, each led by the roster's character 3 + its number.
+inline void SetTeams(std::initializer_list<int> totals) {
+    GetPlayerManager()->Reset();
+    int t = 0;
+    for (int total : totals) {
+        GetGameInfo()->progress.teamPoints[t] = static_cast<std::int16_t>(total);
+        GetPlayerManager()->teams[t].members[0].rosterIndex = static_cast<std::int16_t>(3 + t);
+        ++t;
+    }
+}
 
 }  // namespace selecttest

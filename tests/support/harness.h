@@ -114,6 +114,8 @@ std::string PlaceDataSet(const std::string& root, const std::string& build, cons
 std::string ReadBytes(const char* path);
 bool FileExists(const char* path);
 void WriteBytes(const char* path, const std::string& bytes);
+// Bytes written as pairs of hex digits, spaces between them skipped ("01 00 0A0B").
+std::string Hex(const char* hex);
 
 // The texts of the recorded message boxes, oldest first.
 std::vector<std::string> BoxTexts();
