@@ -317,7 +317,8 @@ TEST(KakutouMoves, AirBlowsStrikeInTheirFrameAndHarderAfterADashJump) {
         bool across;  // the jump before moved across
         std::vector<int> frames;
         float damage;
-        float x0, x1, y0, y1;  // from where the blow's frame leaves the attacker
+        float x0, x1, y0, y1;  // from where the blow's frame leaves the attacker, ahead of it
+        bool left = false;     // the attacker faces left
     };
     const std::vector<int> every = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     const Case cases[] = {
@@ -328,6 +329,8 @@ TEST(KakutouMoves, AirBlowsStrikeInTheirFrameAndHarderAfterADashJump) {
         {"A after a dash jump", 22, 7, 23, true, every, 25.5f, 20, 40, -28, -20},
         {"A falling", 22, 9, 23, false, every, 22.5f, 20, 40, -28, -20},
         {"A breaking free", 22, 11, 23, false, every, 22.5f, 20, 40, -28, -20},
+        {"B facing left", 21, 6, 21, false, {5}, 22.5f, 5, 40, -48, -32, true},
+        {"A from a jump across, facing left", 22, 6, 23, true, every, 22.5f, 20, 40, -28, -20, true},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
         behaviours[0]->scratch[1] = c.across ? 1 : 0;
@@ -337,6 +340,7 @@ TEST(KakutouMoves, AirBlowsStrikeInTheirFrameAndHarderAfterADashJump) {
         own->state.action = c.before;
         own->state.airborne = 1;
         own->state.y = -200;
+        own->state.facingRight = c.left ? 0 : 1;
         behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), c.action, 0);
         ASSERT_EQ(own->state.action, c.started);
         std::vector<int> frames;
@@ -346,8 +350,9 @@ TEST(KakutouMoves, AirBlowsStrikeInTheirFrameAndHarderAfterADashJump) {
             if (const AttackBox* box = GetAttackList()->first) {
                 frames.push_back(own->state.actionFrames);
                 EXPECT_FLOAT_EQ(box->damage, c.damage);
-                EXPECT_NEAR(box->x0 - own->state.x, c.x0, 1e-3f);
-                EXPECT_NEAR(box->x1 - own->state.x, c.x1, 1e-3f);
+                EXPECT_NEAR(box->x0 - own->state.x, c.left ? -c.x1 : c.x0, 1e-3f);
+                EXPECT_NEAR(box->x1 - own->state.x, c.left ? -c.x0 : c.x1, 1e-3f);
+                EXPECT_EQ(box->facingRight, c.left ? 0 : 1);
                 EXPECT_NEAR(box->y0 - own->state.y, c.y0, 1e-3f);
                 EXPECT_NEAR(box->y1 - own->state.y, c.y1, 1e-3f);
             }
@@ -688,29 +693,43 @@ TEST(KakutouMoves, AJumpRisesFallsAndLandsWhereItLeft) {
 }
 
 TEST(KakutouMoves, TheBBlowsBoxStandsWhereTheTablePutsIt) {
+    // The blow reaches 5 to 40 ahead of the player at 300, whichever way it
+    // faces, and knocks that way.
+    struct Facing {
+        const char* name;
+        float opponentX;
+        bool right;
+        float x0, x1;
+    };
+    const Facing facings[] = {{"facing right", 200, true, 305, 340}, {"facing left", -200, false, 260, 295}};
     titletest::DataFolder();
-    hmtest::RunInChild([] {
+    hmtest::RunInChild([&facings] {
         fighters::LoadArena();
-        AttackAgainst(200, 0, INPUT_B);
-        PlayerManager* manager = GetPlayerManager();
-        PlayerRecord* own = manager->GetRecord(0);
-        CharaBehaviour* behaviour = manager->GetBehaviour(0);
-        for (int f = 1; f <= 5; ++f) {
+        for (const Facing& c : facings) {
+            SCOPED_TRACE(c.name);
+            AttackAgainst(c.opponentX, 0, INPUT_B);
+            PlayerManager* manager = GetPlayerManager();
+            PlayerRecord* own = manager->GetRecord(0);
+            own->state.facingRight = c.right ? 1 : 0;
+            CharaBehaviour* behaviour = manager->GetBehaviour(0);
+            for (int f = 1; f <= 5; ++f) {
+                GetAttackList()->DeleteAll();
+                own->PushInput(0, -1);
+                behaviour->RunAction(own, manager->players.get(), behaviour->ChooseAction(own), 0);
+            }
+            const AttackBox* box = GetAttackList()->first;
+            ASSERT_NE(box, nullptr);  // frame 5
+            EXPECT_EQ(box->x0, c.x0);
+            EXPECT_EQ(box->x1, c.x1);
+            EXPECT_EQ(box->y0, -48.0f);
+            EXPECT_EQ(box->y1, -32.0f);
+            EXPECT_EQ(box->z0, 182.0f);
+            EXPECT_EQ(box->z1, 217.0f);
+            EXPECT_EQ(box->owner, 0);
+            EXPECT_EQ(box->sparkKind, 0);
+            EXPECT_EQ(box->facingRight, c.right ? 1 : 0);
             GetAttackList()->DeleteAll();
-            own->PushInput(0, -1);
-            behaviour->RunAction(own, manager->players.get(), behaviour->ChooseAction(own), 0);
         }
-        const AttackBox* box = GetAttackList()->first;
-        ASSERT_NE(box, nullptr);  // frame 5
-        EXPECT_EQ(box->x0, 305.0f);
-        EXPECT_EQ(box->x1, 340.0f);
-        EXPECT_EQ(box->y0, -48.0f);
-        EXPECT_EQ(box->y1, -32.0f);
-        EXPECT_EQ(box->z0, 182.0f);
-        EXPECT_EQ(box->z1, 217.0f);
-        EXPECT_EQ(box->owner, 0);
-        EXPECT_EQ(box->sparkKind, 0);
-        GetAttackList()->DeleteAll();
     });
 }
 
