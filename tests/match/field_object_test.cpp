@@ -422,6 +422,27 @@ TEST(FieldObject, OwnBoxesFollowTheFacingTheSmokeAndTheKind) {
         o->PutAttackBox();
         EXPECT_EQ(attacks->first->poison, 720);
         attacks->DeleteAll();
+        o->smokeTimer = 0;
+
+        // A body reaching 4 to one side and 12 to the other: facing right the
+        // box takes it turned about x (288 .. 304), facing left as it is
+        // (296 .. 312), and knocks the way the object faces.
+        o->bodyRect[0] = -4;
+        o->bodyRect[2] = 12;
+        for (const bool right : {true, false}) {
+            SCOPED_TRACE(right ? "facing right" : "facing left");
+            o->facingRight = right ? 1 : 0;
+            o->PutAttackBox();
+            ASSERT_NE(attacks->first, nullptr);
+            EXPECT_EQ(attacks->first->x0, right ? 288.0f : 296.0f);
+            EXPECT_EQ(attacks->first->x1, right ? 304.0f : 312.0f);
+            EXPECT_EQ(attacks->first->y0, o->y - 10);
+            EXPECT_EQ(attacks->first->y1, o->y + 10);
+            EXPECT_EQ(attacks->first->facingRight, right ? 1 : 0);
+            EXPECT_EQ(o->worldRect[0], right ? 288 : 296);
+            EXPECT_EQ(o->worldRect[2], right ? 304 : 312);
+            attacks->DeleteAll();
+        }
 
         auto* arrow = dynamic_cast<FieldObject4*>(Item(4, 300, -40));
         ThrowRight(arrow, 10);
