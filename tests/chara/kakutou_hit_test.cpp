@@ -530,16 +530,17 @@ TEST(KakutouHit, AStunnedLumpMeetsWallsAndLedges) {
             EXPECT_EQ(victim->state.downFrames, 0) << "the knock-down counts from its start";
             --GetStageSet()->Current()->objectCount;
         }
-        {
-            SCOPED_TRACE("landing");
+        for (const bool facingRight : {true, false}) {
+            SCOPED_TRACE(facingRight ? "landing facing right" : "landing facing left");
             KakutouChara* lump = Stun(victim, behaviours);
             victim->state.y = -20;
+            victim->state.facingRight = facingRight ? 1 : 0;
             lump->SetScratchFloat(10, 2.0f);
             lump->SetScratchFloat(11, 1.0f);
             for (int f = 0; f < 40 && victim->state.airborne; ++f) RunFrame(lump, victim);
             ASSERT_EQ(victim->state.airborne, 0);
             // On the floor it slides on at 0.65 of its flight's speed, its
-            // picture around it 3 ahead and 28 up.
+            // picture around it 3 ahead and 28 up, turned its way.
             for (int f = 0; f < 3; ++f) {
                 const float x = victim->state.x;
                 GetEffectManager()->Clear();
@@ -548,8 +549,9 @@ TEST(KakutouHit, AStunnedLumpMeetsWallsAndLedges) {
                 ASSERT_EQ(GetEffectManager()->Count(), 1);
                 const Effect& picture = *GetEffectManager()->effects.front();
                 EXPECT_EQ(picture.animIndex, 17);
-                EXPECT_EQ(picture.x, victim->state.x + 3);
+                EXPECT_EQ(picture.x, victim->state.x + (facingRight ? 3 : -3));
                 EXPECT_EQ(picture.y, victim->state.y - 28);
+                EXPECT_EQ(picture.flip, facingRight ? 1 : 0);
             }
             GetAttackList()->DeleteAll();
         }

@@ -75,11 +75,13 @@ TEST(KakutouCommands, DownDownAndUpUpNeedTwoTapsAndAPress) {
 
 // Player 0 on the fight stage with player 1 beside it, pressing one
 // button (with forward when asked) for a frame: the action it starts.
-int AttackAgainst(float opponentX, int opponentAction, std::int16_t buttons, float opponentZ = 0) {
+int AttackAgainst(float opponentX, int opponentAction, std::int16_t buttons, float opponentZ = 0,
+                  bool facingLeft = false) {
     PlayerManager* manager = GetPlayerManager();
     KakutouChara* behaviours[4];
     fighters::SetUpPlayers(behaviours);
     manager->GetRecord(0)->state.x = 300;
+    if (facingLeft) manager->GetRecord(0)->state.facingRight = 0;
     PlayerRecord* own = manager->GetRecord(0);
     PlayerRecord* other = manager->GetRecord(1);
     other->state.x = 300 + opponentX;
@@ -98,10 +100,12 @@ struct ReachCase {
     std::int16_t buttons;
     int action;
     float opponentZ = 0;
+    bool left = false;  // the attacker faces left: ahead is toward smaller x
 };
 
-// Every follow-up reaches 70 ahead; behind, B reaches 15 and A 8; in depth
-// from 18 nearer to 17 farther, every edge included.
+// Every follow-up reaches 70 ahead; behind, B reaches 15 and A 8, whichever
+// way the attacker faces; in depth from 18 nearer to 17 farther, every edge
+// included.
 const ReachCase kReachCases[] = {
     {"B on a staggering opponent ahead goes on to the follow-up", 60, 29, INPUT_B, 14},
     {"B on a flinching one stays the plain blow", 60, 28, INPUT_B, 12},
@@ -121,6 +125,12 @@ const ReachCase kReachCases[] = {
     {"B 18 farther is out of reach", 30, 29, INPUT_B, 12, 18},
     {"B 18 nearer", 30, 29, INPUT_B, 14, -18},
     {"B 19 nearer is out of reach", 30, 29, INPUT_B, 12, -19},
+    {"facing left, B 70 ahead reaches", -70, 29, INPUT_B, 14, 0, true},
+    {"facing left, B 71 ahead does not", -71, 29, INPUT_B, 12, 0, true},
+    {"facing left, B 15 behind still reaches", 15, 29, INPUT_B, 14, 0, true},
+    {"facing left, B 16 behind does not", 16, 29, INPUT_B, 12, 0, true},
+    {"facing left, A with forward 8 behind still reaches", 8, 29, INPUT_A | INPUT_LEFT, 19, 0, true},
+    {"facing left, A with forward 9 behind is out of reach", 9, 29, INPUT_A | INPUT_LEFT, 16, 0, true},
 };
 
 TEST(KakutouMoves, GroundAttacksGoOnToFollowUpsOnAStaggeringOpponent) {
@@ -129,7 +139,7 @@ TEST(KakutouMoves, GroundAttacksGoOnToFollowUpsOnAStaggeringOpponent) {
         fighters::LoadArena();
         for (const ReachCase& c : kReachCases) {
             SCOPED_TRACE(c.name);
-            EXPECT_EQ(AttackAgainst(c.opponentX, c.opponentAction, c.buttons, c.opponentZ), c.action);
+            EXPECT_EQ(AttackAgainst(c.opponentX, c.opponentAction, c.buttons, c.opponentZ, c.left), c.action);
             GetAttackList()->DeleteAll();
         }
     });
