@@ -608,16 +608,17 @@ TEST(KakutouHit, AStunnedLumpMeetsWallsAndLedges) {
             EXPECT_EQ(victim->state.downFrames, 0) << "the knock-down counts from its start";
             --GetStageSet()->Current()->objectCount;
         }
-        {
-            SCOPED_TRACE("landing");
+        for (const bool facingRight : {true, false}) {
+            SCOPED_TRACE(facingRight ? "landing facing right" : "landing facing left");
             KakutouChara* lump = Stun(victim, behaviours);
             victim->state.y = -20;
+            victim->state.facingRight = facingRight ? 1 : 0;
             lump->SetScratchFloat(10, 2.0f);
             lump->SetScratchFloat(11, 1.0f);
             for (int f = 0; f < 40 && victim->state.airborne; ++f) RunFrame(lump, victim);
             ASSERT_EQ(victim->state.airborne, 0);
             // On the floor it slides on at 0.65 of its flight's speed, its
-            // picture around it 3 ahead and 28 up.
+            // picture around it 3 ahead and 28 up, turned its way.
             for (int f = 0; f < 3; ++f) {
                 const float x = victim->state.x;
                 GetEffectManager()->Clear();
@@ -626,8 +627,9 @@ TEST(KakutouHit, AStunnedLumpMeetsWallsAndLedges) {
                 ASSERT_EQ(GetEffectManager()->Count(), 1);
                 const Effect& picture = *GetEffectManager()->effects.front();
                 EXPECT_EQ(picture.animIndex, 17);
-                EXPECT_EQ(picture.x, victim->state.x + 3);
+                EXPECT_EQ(picture.x, victim->state.x + (facingRight ? 3 : -3));
                 EXPECT_EQ(picture.y, victim->state.y - 28);
+                EXPECT_EQ(picture.flip, facingRight ? 1 : 0);
             }
             GetAttackList()->DeleteAll();
         }
@@ -762,28 +764,53 @@ TEST(KakutouHit, AKnockOutLeavesAPuffAndFiveTokensForItsAttacker) {
 // A player relaunched after falling out drops back with two boxes of its
 // own body: a heavy knock-down one over it and a low one for the downed.
 TEST(KakutouHit, APlayerDroppingBackAfterAFallOutStrikesWithItsBody) {
+    // Both boxes reach from 15 behind x to 15 past it facing right, to 25
+    // past it facing left; the upper one from 40 above the feet down to them,
+    // the lower from 5 above to 8 below.
+    struct Facing {
+        const char* name;
+        bool right;
+        float x1;  // the boxes' right edge from x
+    };
+    const Facing facings[] = {{"facing right", true, 15}, {"facing left", false, 25}};
     titletest::DataFolder();
-    hmtest::RunInChild([] {
+    hmtest::RunInChild([&facings] {
         LoadArena();
-        KakutouChara* behaviours[4];
-        PlayerRecord* victim = KnockedDown(behaviours, 0, [](MotionState& s) { s.fellOut = 1; });
-        ASSERT_EQ(victim->state.action, 31);
-        EXPECT_EQ(victim->state.fellOut, 0);
-        GetAttackList()->DeleteAll();
-        RunFrame(behaviours[1], victim);
-        std::vector<const AttackBox*> boxes;
-        for (const AttackBox* b = GetAttackList()->first; b; b = b->next) boxes.push_back(b);
-        ASSERT_EQ(boxes.size(), 2u);
-        const float w = static_cast<float>(victim->profile.weight);
-        const AttackBox* upper = boxes[0]->kind == 6 ? boxes[1] : boxes[0];
-        const AttackBox* lower = boxes[0]->kind == 6 ? boxes[0] : boxes[1];
-        EXPECT_EQ(upper->damage, (w + 14) * 3);
-        EXPECT_EQ(upper->knockDown, 1);
-        EXPECT_EQ(lower->kind, 6);
-        EXPECT_EQ(lower->damage, 2 * w + 8);
-        EXPECT_EQ(upper->owner, 1);
-        EXPECT_EQ(upper->attackId, lower->attackId);
-        GetAttackList()->DeleteAll();
+        for (const Facing& c : facings) {
+            SCOPED_TRACE(c.name);
+            KakutouChara* behaviours[4];
+            PlayerRecord* victim = KnockedDown(behaviours, 0, [](MotionState& s) { s.fellOut = 1; });
+            ASSERT_EQ(victim->state.action, 31);
+            EXPECT_EQ(victim->state.fellOut, 0);
+            victim->state.facingRight = c.right ? 1 : 0;
+            GetAttackList()->DeleteAll();
+            RunFrame(behaviours[1], victim);
+            std::vector<const AttackBox*> boxes;
+            for (const AttackBox* b = GetAttackList()->first; b; b = b->next) boxes.push_back(b);
+            ASSERT_EQ(boxes.size(), 2u);
+            const float w = static_cast<float>(victim->profile.weight);
+            const AttackBox* upper = boxes[0]->kind == 6 ? boxes[1] : boxes[0];
+            const AttackBox* lower = boxes[0]->kind == 6 ? boxes[0] : boxes[1];
+            EXPECT_EQ(upper->damage, (w + 14) * 3);
+            EXPECT_EQ(upper->knockDown, 1);
+            EXPECT_EQ(lower->kind, 6);
+            EXPECT_EQ(lower->damage, 2 * w + 8);
+            EXPECT_EQ(upper->owner, 1);
+            EXPECT_EQ(upper->attackId, lower->attackId);
+            const MotionState& s = victim->state;
+            for (const AttackBox* b : {upper, lower}) {
+                EXPECT_FLOAT_EQ(b->x0, s.x - 15);
+                EXPECT_FLOAT_EQ(b->x1, s.x + c.x1);
+                EXPECT_FLOAT_EQ(b->z0, s.z - 18);
+                EXPECT_FLOAT_EQ(b->z1, s.z + 17);
+                EXPECT_EQ(b->facingRight, c.right ? 1 : 0);
+            }
+            EXPECT_FLOAT_EQ(upper->y0, s.y - 40);
+            EXPECT_FLOAT_EQ(upper->y1, s.y);
+            EXPECT_FLOAT_EQ(lower->y0, s.y - 5);
+            EXPECT_FLOAT_EQ(lower->y1, s.y + 8);
+            GetAttackList()->DeleteAll();
+        }
     });
 }
 
@@ -1433,20 +1460,26 @@ TEST(KakutouHit, AFlyingBodyStrikesByItsWeight) {
         std::int16_t weight;
         float upper, lower;  // 0: no such box
         float knockX, knockY;  // of the upper box
+        float x0, x1;          // the upper box's reach from x
+        bool left = false;     // the flying body faces left
     } cases[] = {
-        {"a light crash", 5, false, -1, 26, 6, 0.5f, 5.2f},
-        {"a crash", 5, false, 0, 28, 8, 0.5f, 5.2f},
-        {"a heavy crash", 5, false, 1, 30, 10, 0.5f, 5.2f},
-        {"a lump", 6, false, 0, 28, 0, 1.3f, -3.2f},
-        {"a heavy lump", 6, false, 1, 30, 0, 1.3f, -3.2f},
-        {"dropping back", 0, true, 0, 42, 8, 1.3f, 5.2f},
-        {"dropping back, light", 0, true, -1, 39, 6, 1.3f, 5.2f},
+        {"a light crash", 5, false, -1, 26, 6, 0.5f, 5.2f, -25, 25},
+        {"a crash", 5, false, 0, 28, 8, 0.5f, 5.2f, -25, 25},
+        {"a heavy crash", 5, false, 1, 30, 10, 0.5f, 5.2f, -25, 25},
+        {"a lump", 6, false, 0, 28, 0, 1.3f, -3.2f, -15, 15},
+        {"a heavy lump", 6, false, 1, 30, 0, 1.3f, -3.2f, -15, 15},
+        {"dropping back", 0, true, 0, 42, 8, 1.3f, 5.2f, -15, 15},
+        {"dropping back, light", 0, true, -1, 39, 6, 1.3f, 5.2f, -15, 15},
+        {"a crash facing left", 5, false, 0, 28, 8, 0.5f, 5.2f, -25, 25, true},
+        {"a lump facing left", 6, false, 0, 28, 0, 1.3f, -3.2f, -15, 15, true},
+        {"dropping back facing left", 0, true, 0, 42, 8, 1.3f, 5.2f, -15, 25, true},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
         const std::int16_t weight = c.weight;
         const bool fellOut = c.fellOut;
         PlayerRecord* victim = KnockedDown(behaviours, c.reaction, [&](MotionState& s) { s.fellOut = fellOut; });
         victim->profile.weight = weight;
+        victim->state.facingRight = c.left ? 0 : 1;
         if (c.reaction == 5) behaviours[1]->SetScratchFloat(12, 1.0f);  // its body strikes
         float upper = 0, lower = 0, knockX = 0, knockY = 0;
         for (int f = 0; f < 60 && upper == 0; ++f) {
@@ -1458,6 +1491,9 @@ TEST(KakutouHit, AFlyingBodyStrikesByItsWeight) {
                 if (b->kind != 6) {
                     knockX = b->knockX;
                     knockY = b->knockY;
+                    EXPECT_FLOAT_EQ(b->x0 - victim->state.x, c.x0);
+                    EXPECT_FLOAT_EQ(b->x1 - victim->state.x, c.x1);
+                    EXPECT_EQ(b->facingRight, c.left ? 0 : 1);
                 }
             }
         }

@@ -106,34 +106,52 @@ TEST(KakutouItems, ThrowsSetSpeedLiftAndDamageByTheirKind) {
 }
 
 TEST(KakutouItems, ASwingHitsInItsSixFramesWithOneIdAndEmptyHandsStand) {
+    // The light stick's swing reach is -60 .. -20 across, -45 .. -30 up: it
+    // stands 20 to 60 in front of the player either way.
+    struct Facing {
+        const char* name;
+        bool right;
+        float x0, x1;  // the box from the player's x
+    };
+    const Facing facings[] = {{"facing right", true, 20, 60}, {"facing left", false, -60, -20}};
     titletest::DataFolder();
-    hmtest::RunInChild([] {
+    hmtest::RunInChild([&facings] {
         fighters::LoadArena();
-        KakutouChara* behaviours[4];
-        PlayerRecord* own = HoldingItem(behaviours, 0);
-        const int s = own->carried->swingStart;
-        PlayerManager* manager = GetPlayerManager();
-        behaviours[0]->ItemAttackB(own, 45);
-        std::vector<int> boxFrames;
-        std::set<int> ids;
-        for (int f = 0; f < 40 && own->state.action == 45; ++f) {
-            for (AttackBox* b = GetAttackList()->first; b; b = b->next) {
-                boxFrames.push_back(own->state.actionFrames);
-                ids.insert(b->attackId);
-                EXPECT_GT(b->x0, own->state.x) << "in front of a player facing right";
+        for (const Facing& c : facings) {
+            SCOPED_TRACE(c.name);
+            KakutouChara* behaviours[4];
+            PlayerRecord* own = HoldingItem(behaviours, 0);
+            own->state.facingRight = c.right ? 1 : 0;
+            const int s = own->carried->swingStart;
+            PlayerManager* manager = GetPlayerManager();
+            behaviours[0]->ItemAttackB(own, 45);
+            std::vector<int> boxFrames;
+            std::set<int> ids;
+            for (int f = 0; f < 40 && own->state.action == 45; ++f) {
+                for (AttackBox* b = GetAttackList()->first; b; b = b->next) {
+                    boxFrames.push_back(own->state.actionFrames);
+                    ids.insert(b->attackId);
+                    EXPECT_FLOAT_EQ(b->x0 - own->state.x, c.x0);
+                    EXPECT_FLOAT_EQ(b->x1 - own->state.x, c.x1);
+                    EXPECT_FLOAT_EQ(b->y0 - own->state.y, -45);
+                    EXPECT_FLOAT_EQ(b->y1 - own->state.y, -30);
+                    EXPECT_FLOAT_EQ(b->z0 - own->state.z, -18);
+                    EXPECT_FLOAT_EQ(b->z1 - own->state.z, 17);
+                    EXPECT_EQ(b->facingRight, c.right ? 1 : 0) << "knocks the way the player faces";
+                }
+                GetAttackList()->DeleteAll();
+                own->PushInput(0, -1);
+                behaviours[0]->RunAction(own, manager->players.get(), -1, 0);
             }
+            EXPECT_EQ(boxFrames, (std::vector<int>{s, s + 1, s + 2, s + 3, s + 4, s + 5}));
+            EXPECT_EQ(ids.size(), 1u);
+            EXPECT_EQ(own->state.action, 0) << "stands at the end";
             GetAttackList()->DeleteAll();
-            own->PushInput(0, -1);
-            behaviours[0]->RunAction(own, manager->players.get(), -1, 0);
-        }
-        EXPECT_EQ(boxFrames, (std::vector<int>{s, s + 1, s + 2, s + 3, s + 4, s + 5}));
-        EXPECT_EQ(ids.size(), 1u);
-        EXPECT_EQ(own->state.action, 0) << "stands at the end";
-        GetAttackList()->DeleteAll();
 
-        delete own->TakeCarried();
-        behaviours[0]->ItemAttackB(own, 45);
-        EXPECT_EQ(own->state.action, 0);
+            delete own->TakeCarried();
+            behaviours[0]->ItemAttackB(own, 45);
+            EXPECT_EQ(own->state.action, 0);
+        }
     });
 }
 

@@ -75,11 +75,13 @@ TEST(KakutouCommands, DownDownAndUpUpNeedTwoTapsAndAPress) {
 
 // Player 0 on the fight stage with player 1 beside it, pressing one
 // button (with forward when asked) for a frame: the action it starts.
-int AttackAgainst(float opponentX, int opponentAction, std::int16_t buttons, float opponentZ = 0) {
+int AttackAgainst(float opponentX, int opponentAction, std::int16_t buttons, float opponentZ = 0,
+                  bool facingLeft = false) {
     PlayerManager* manager = GetPlayerManager();
     KakutouChara* behaviours[4];
     fighters::SetUpPlayers(behaviours);
     manager->GetRecord(0)->state.x = 300;
+    if (facingLeft) manager->GetRecord(0)->state.facingRight = 0;
     PlayerRecord* own = manager->GetRecord(0);
     PlayerRecord* other = manager->GetRecord(1);
     other->state.x = 300 + opponentX;
@@ -98,10 +100,12 @@ struct ReachCase {
     std::int16_t buttons;
     int action;
     float opponentZ = 0;
+    bool left = false;  // the attacker faces left: ahead is toward smaller x
 };
 
-// Every follow-up reaches 70 ahead; behind, B reaches 15 and A 8; in depth
-// from 18 nearer to 17 farther, every edge included.
+// Every follow-up reaches 70 ahead; behind, B reaches 15 and A 8, whichever
+// way the attacker faces; in depth from 18 nearer to 17 farther, every edge
+// included.
 const ReachCase kReachCases[] = {
     {"B on a staggering opponent ahead goes on to the follow-up", 60, 29, INPUT_B, 14},
     {"B on a flinching one stays the plain blow", 60, 28, INPUT_B, 12},
@@ -121,6 +125,12 @@ const ReachCase kReachCases[] = {
     {"B 18 farther is out of reach", 30, 29, INPUT_B, 12, 18},
     {"B 18 nearer", 30, 29, INPUT_B, 14, -18},
     {"B 19 nearer is out of reach", 30, 29, INPUT_B, 12, -19},
+    {"facing left, B 70 ahead reaches", -70, 29, INPUT_B, 14, 0, true},
+    {"facing left, B 71 ahead does not", -71, 29, INPUT_B, 12, 0, true},
+    {"facing left, B 15 behind still reaches", 15, 29, INPUT_B, 14, 0, true},
+    {"facing left, B 16 behind does not", 16, 29, INPUT_B, 12, 0, true},
+    {"facing left, A with forward 8 behind still reaches", 8, 29, INPUT_A | INPUT_LEFT, 19, 0, true},
+    {"facing left, A with forward 9 behind is out of reach", 9, 29, INPUT_A | INPUT_LEFT, 16, 0, true},
 };
 
 TEST(KakutouMoves, GroundAttacksGoOnToFollowUpsOnAStaggeringOpponent) {
@@ -129,7 +139,7 @@ TEST(KakutouMoves, GroundAttacksGoOnToFollowUpsOnAStaggeringOpponent) {
         fighters::LoadArena();
         for (const ReachCase& c : kReachCases) {
             SCOPED_TRACE(c.name);
-            EXPECT_EQ(AttackAgainst(c.opponentX, c.opponentAction, c.buttons, c.opponentZ), c.action);
+            EXPECT_EQ(AttackAgainst(c.opponentX, c.opponentAction, c.buttons, c.opponentZ, c.left), c.action);
             GetAttackList()->DeleteAll();
         }
     });
@@ -317,7 +327,8 @@ TEST(KakutouMoves, AirBlowsStrikeInTheirFrameAndHarderAfterADashJump) {
         bool across;  // the jump before moved across
         std::vector<int> frames;
         float damage;
-        float x0, x1, y0, y1;  // from where the blow's frame leaves the attacker
+        float x0, x1, y0, y1;  // from where the blow's frame leaves the attacker, ahead of it
+        bool left = false;     // the attacker faces left
     };
     const std::vector<int> every = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     const Case cases[] = {
@@ -328,6 +339,8 @@ TEST(KakutouMoves, AirBlowsStrikeInTheirFrameAndHarderAfterADashJump) {
         {"A after a dash jump", 22, 7, 23, true, every, 25.5f, 20, 40, -28, -20},
         {"A falling", 22, 9, 23, false, every, 22.5f, 20, 40, -28, -20},
         {"A breaking free", 22, 11, 23, false, every, 22.5f, 20, 40, -28, -20},
+        {"B facing left", 21, 6, 21, false, {5}, 22.5f, 5, 40, -48, -32, true},
+        {"A from a jump across, facing left", 22, 6, 23, true, every, 22.5f, 20, 40, -28, -20, true},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
         behaviours[0]->scratch[1] = c.across ? 1 : 0;
@@ -337,6 +350,7 @@ TEST(KakutouMoves, AirBlowsStrikeInTheirFrameAndHarderAfterADashJump) {
         own->state.action = c.before;
         own->state.airborne = 1;
         own->state.y = -200;
+        own->state.facingRight = c.left ? 0 : 1;
         behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), c.action, 0);
         ASSERT_EQ(own->state.action, c.started);
         std::vector<int> frames;
@@ -346,8 +360,9 @@ TEST(KakutouMoves, AirBlowsStrikeInTheirFrameAndHarderAfterADashJump) {
             if (const AttackBox* box = GetAttackList()->first) {
                 frames.push_back(own->state.actionFrames);
                 EXPECT_FLOAT_EQ(box->damage, c.damage);
-                EXPECT_NEAR(box->x0 - own->state.x, c.x0, 1e-3f);
-                EXPECT_NEAR(box->x1 - own->state.x, c.x1, 1e-3f);
+                EXPECT_NEAR(box->x0 - own->state.x, c.left ? -c.x1 : c.x0, 1e-3f);
+                EXPECT_NEAR(box->x1 - own->state.x, c.left ? -c.x0 : c.x1, 1e-3f);
+                EXPECT_EQ(box->facingRight, c.left ? 0 : 1);
                 EXPECT_NEAR(box->y0 - own->state.y, c.y0, 1e-3f);
                 EXPECT_NEAR(box->y1 - own->state.y, c.y1, 1e-3f);
             }
@@ -688,29 +703,43 @@ TEST(KakutouMoves, AJumpRisesFallsAndLandsWhereItLeft) {
 }
 
 TEST(KakutouMoves, TheBBlowsBoxStandsWhereTheTablePutsIt) {
+    // The blow reaches 5 to 40 ahead of the player at 300, whichever way it
+    // faces, and knocks that way.
+    struct Facing {
+        const char* name;
+        float opponentX;
+        bool right;
+        float x0, x1;
+    };
+    const Facing facings[] = {{"facing right", 200, true, 305, 340}, {"facing left", -200, false, 260, 295}};
     titletest::DataFolder();
-    hmtest::RunInChild([] {
+    hmtest::RunInChild([&facings] {
         fighters::LoadArena();
-        AttackAgainst(200, 0, INPUT_B);
-        PlayerManager* manager = GetPlayerManager();
-        PlayerRecord* own = manager->GetRecord(0);
-        CharaBehaviour* behaviour = manager->GetBehaviour(0);
-        for (int f = 1; f <= 5; ++f) {
+        for (const Facing& c : facings) {
+            SCOPED_TRACE(c.name);
+            AttackAgainst(c.opponentX, 0, INPUT_B);
+            PlayerManager* manager = GetPlayerManager();
+            PlayerRecord* own = manager->GetRecord(0);
+            own->state.facingRight = c.right ? 1 : 0;
+            CharaBehaviour* behaviour = manager->GetBehaviour(0);
+            for (int f = 1; f <= 5; ++f) {
+                GetAttackList()->DeleteAll();
+                own->PushInput(0, -1);
+                behaviour->RunAction(own, manager->players.get(), behaviour->ChooseAction(own), 0);
+            }
+            const AttackBox* box = GetAttackList()->first;
+            ASSERT_NE(box, nullptr);  // frame 5
+            EXPECT_EQ(box->x0, c.x0);
+            EXPECT_EQ(box->x1, c.x1);
+            EXPECT_EQ(box->y0, -48.0f);
+            EXPECT_EQ(box->y1, -32.0f);
+            EXPECT_EQ(box->z0, 182.0f);
+            EXPECT_EQ(box->z1, 217.0f);
+            EXPECT_EQ(box->owner, 0);
+            EXPECT_EQ(box->sparkKind, 0);
+            EXPECT_EQ(box->facingRight, c.right ? 1 : 0);
             GetAttackList()->DeleteAll();
-            own->PushInput(0, -1);
-            behaviour->RunAction(own, manager->players.get(), behaviour->ChooseAction(own), 0);
         }
-        const AttackBox* box = GetAttackList()->first;
-        ASSERT_NE(box, nullptr);  // frame 5
-        EXPECT_EQ(box->x0, 305.0f);
-        EXPECT_EQ(box->x1, 340.0f);
-        EXPECT_EQ(box->y0, -48.0f);
-        EXPECT_EQ(box->y1, -32.0f);
-        EXPECT_EQ(box->z0, 182.0f);
-        EXPECT_EQ(box->z1, 217.0f);
-        EXPECT_EQ(box->owner, 0);
-        EXPECT_EQ(box->sparkKind, 0);
-        GetAttackList()->DeleteAll();
     });
 }
 

@@ -308,6 +308,10 @@ TEST(RaceItems, SwingsAsATable) {
         {"in a dash jump", dashJump, R | C | B, 46, {10, 11, 12, 13, 14, 15}, 20.25f, 5, 40, 0},
         {"out of a dash", dash, R | B, 26, {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}, 16.5f, -4, 31,
          1},
+        // Facing left the reach is mirrored about the runner's x.
+        {"standing, facing left", {L, 0}, B, 45, {10, 11, 12, 13, 14, 15}, 15.0f, -40, -5, 0},
+        {"out of a dash, facing left", {L, 0, L | DASH, L, L, L}, L | B, 26,
+         {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}, 16.5f, -31, 4, 1},
     };
     LoadCourse(Course({}));
     AttackList* list = GetAttackList();

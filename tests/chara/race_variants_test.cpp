@@ -131,14 +131,35 @@ TEST(RaceVariants, TheSpiritGlowsInItsRunnersTintAndGoesOnAfterItLeaves) {
     spirit.AfterAction(&record);
     ASSERT_EQ(effects->Count(), 2);  // the glow and a puff
     bool glow = false;
-    for (const auto& e : effects->effects)
+    for (const auto& e : effects->effects) {
         if (e->life == 4) {
             glow = true;
             EXPECT_EQ(e->colour, 0xFF10081Fu);
             EXPECT_EQ(e->ownSheets, record.effectSheet.get());
         }
+        // Both where the spirit first stands: 40 behind its runner and 40 up.
+        EXPECT_EQ(e->x, 460.0f);
+        EXPECT_EQ(e->y, -40.0f);
+        EXPECT_EQ(e->z, 250.0f);
+        EXPECT_EQ(e->flip, 0);
+    }
     EXPECT_TRUE(glow);
     effects->Clear();
+    {
+        // Behind a runner facing left is to its right, the pictures mirrored.
+        PlayerRecord left;
+        StandAt(left, 500, false);
+        left.effectSheet = std::make_unique<EffectSheet>();
+        RaceCharaKrafi leftSpirit;
+        leftSpirit.AfterAction(&left);
+        ASSERT_EQ(effects->Count(), 2);
+        for (const auto& e : effects->effects) {
+            EXPECT_EQ(e->x, 540.0f);
+            EXPECT_EQ(e->y, -40.0f);
+            EXPECT_EQ(e->flip, 1);
+        }
+        effects->Clear();
+    }
     record.state.leftField = 1;
     record.state.actionFrames = 0;
     const float x = spirit.companion[0];

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "foundation/sprite_sheet.h"
@@ -423,6 +424,27 @@ TEST(FieldObject, OwnBoxesFollowTheFacingTheSmokeAndTheKind) {
         o->PutAttackBox();
         EXPECT_EQ(attacks->first->poison, 720);
         attacks->DeleteAll();
+        o->smokeTimer = 0;
+
+        // A body reaching 4 to one side and 12 to the other: facing right the
+        // box takes it turned about x (288 .. 304), facing left as it is
+        // (296 .. 312), and knocks the way the object faces.
+        o->bodyRect[0] = -4;
+        o->bodyRect[2] = 12;
+        for (const bool right : {true, false}) {
+            SCOPED_TRACE(right ? "facing right" : "facing left");
+            o->facingRight = right ? 1 : 0;
+            o->PutAttackBox();
+            ASSERT_NE(attacks->first, nullptr);
+            EXPECT_EQ(attacks->first->x0, right ? 288.0f : 296.0f);
+            EXPECT_EQ(attacks->first->x1, right ? 304.0f : 312.0f);
+            EXPECT_EQ(attacks->first->y0, o->y - 10);
+            EXPECT_EQ(attacks->first->y1, o->y + 10);
+            EXPECT_EQ(attacks->first->facingRight, right ? 1 : 0);
+            EXPECT_EQ(o->worldRect[0], right ? 288 : 296);
+            EXPECT_EQ(o->worldRect[2], right ? 304 : 312);
+            attacks->DeleteAll();
+        }
 
         auto* arrow = dynamic_cast<FieldObject4*>(Item(4, 300, -40));
         ThrowRight(arrow, 10);
@@ -467,6 +489,31 @@ TEST(FieldObject, SmokePuffsEveryTwentyFramesWhileItsTimerRuns) {
         }
         EXPECT_EQ(puffAt, (std::vector<int>{40, 20}));
         EXPECT_EQ(o->smokeTimer, 0);
+
+        // Held, the puffs rise from 18 right of it moved by its hold across
+        // (-15 for this kind) toward its facing: from 303 facing right, from
+        // 333 facing left, each up to 35 further left.
+        o->carried = 1;
+        for (const bool right : {true, false}) {
+            SCOPED_TRACE(right ? "held facing right" : "held facing left");
+            o->facingRight = right ? 1 : 0;
+            o->smokeTimer = 21;
+            effects->Clear();
+            // The first puff's draws are the first two (the puff draws its
+            // own motion after them).
+            constexpr unsigned kSeed = 77;
+            hm::srand(kSeed);
+            const int up = hm::rand() % 24;
+            const int across = hm::rand() % 36;
+            const std::pair<float, float> first((right ? 303.0f : 333.0f) - static_cast<float>(across),
+                                                o->y - 31.0f + static_cast<float>(up));
+            hm::srand(kSeed);
+            o->Emit();
+            ASSERT_EQ(effects->Count(), 2);
+            std::vector<std::pair<float, float>> seen;
+            for (const auto& e : effects->effects) seen.emplace_back(e->x, e->y);
+            EXPECT_NE(std::find(seen.begin(), seen.end(), first), seen.end());
+        }
     });
 }
 

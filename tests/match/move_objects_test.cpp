@@ -552,11 +552,22 @@ TEST(MoveObjects, AnOrbsFragmentsHaveIdsOfTheirOwnAndMoveInTheFrameTheyAreMade) 
         LuftiBurstObject* orb = moveobj::RaiseLuftiOrb(0, 2);
         ASSERT_NE(orb, nullptr);
         EXPECT_FALSE(orb->attackOn);  // the rising orb is harmless
-        for (int f = 0; f < 34; ++f) ASSERT_EQ(Frame(scene), 0);
+        for (int f = 0; f < 33; ++f) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(ObjectsOf<LuftiBurstObject>(), std::vector<LuftiBurstObject*>{orb}) << "not burst yet";
+        const float orbX = orb->x, orbY = orb->y, orbZ = orb->z;
+        const std::uint8_t orbFacing = orb->facingRight;
+        ASSERT_EQ(Frame(scene), 0);
         const std::vector<LuftiBurstObject*> fragments = ObjectsOf<LuftiBurstObject>();
         ASSERT_EQ(fragments.size(), 5u);
         std::set<int> ids, listIds;
         for (const LuftiBurstObject* f : fragments) {
+            // Each started where the orb burst and has made one step of its
+            // own speed, facing as the orb did and leaning along its flight.
+            EXPECT_NEAR(f->x, orbX + f->vx, 1e-3f);
+            EXPECT_NEAR(f->y, orbY + f->vy, 1e-3f);
+            EXPECT_NEAR(f->z, orbZ + f->vz, 1e-3f);
+            EXPECT_EQ(f->facingRight, orbFacing);
+            EXPECT_FLOAT_EQ(f->transform.angle, -f->vx / f->vy);
             EXPECT_TRUE(f->fragment);
             EXPECT_TRUE(f->attackOn);
             EXPECT_EQ(f->animIndex, 5);  // the largest orb's pieces
@@ -821,11 +832,36 @@ TEST(MoveObjects, PillarsThatStruckCallDownOneMoreEach) {
                 moveobj::StandGaviPillar(0, ids[0]);
             for (int f = 0; f < 8; ++f) ASSERT_EQ(Frame(scene), 0);
             const std::vector<GaviMoveObject*> pillars = ObjectsOf<GaviMoveObject>();
-            EXPECT_EQ(static_cast<int>(pillars.size()), c.pillarsAfter);
+            ASSERT_EQ(static_cast<int>(pillars.size()), c.pillarsAfter);
+            // Gavi at 300 facing right: the centre pillar stands at her
+            // facing her way, the side ones 47 to each side facing out.
+            if (c.sides) {
+                EXPECT_FLOAT_EQ(pillars[0]->x, 253.0f);
+                EXPECT_EQ(pillars[0]->facingRight, 0);
+                EXPECT_FLOAT_EQ(pillars[1]->x, 347.0f);
+                EXPECT_EQ(pillars[1]->facingRight, 1);
+            } else {
+                EXPECT_FLOAT_EQ(pillars[0]->x, 300.0f);
+                EXPECT_EQ(pillars[0]->facingRight, 1);
+            }
+            int facingRight = 0;
             for (std::size_t i = 2; i < pillars.size(); ++i) {
+                SCOPED_TRACE(i);
                 EXPECT_EQ(pillars[i]->variant, 1);
                 EXPECT_FALSE(pillars[i]->active);  // still falling from 75 above
                 EXPECT_TRUE(pillars[i]->mayFollowUp);
+                // Each set off 75 over its maker, launched 20 out the way its
+                // maker faces and drifting on outward 0.7 a frame.
+                const bool right = pillars[i]->facingRight != 0;
+                facingRight += right ? 1 : 0;
+                EXPECT_FLOAT_EQ(pillars[i]->vx, right ? 0.7f : -0.7f);
+                const float out = right ? pillars[i]->x - 347.0f : 253.0f - pillars[i]->x;
+                EXPECT_GT(out, 20.0f);
+                EXPECT_LE(out, 20.0f + 0.7f * 8);
+                EXPECT_LT(pillars[i]->y, pillars[right ? 1 : 0]->y - 60.0f);
+            }
+            if (c.pillarsAfter == 4) {
+                EXPECT_EQ(facingRight, 1) << "one over each side pillar";
             }
         });
     }

@@ -420,8 +420,14 @@ std::vector<hmtest::EffectRow> GapPictures(const KakutouCharaDosmel& d, int t, b
 
 TEST(KakutouCharaDosmel, TheGapPicturesComeFromHerOwnSheetAtTheEntryAndTheExit) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
+    for (const bool right : {true, false}) hmtest::RunInChild([right] {
+        SCOPED_TRACE(right ? "facing right" : "facing left");
         Bout b;
+        if (!right) {
+            // Mirrored: the downed player 20 ahead of her to her left.
+            b.fight.Place(0, 200, 200, false);
+            b.fight.Place(1, 180, 200, true);
+        }
         b.TakeOut(3);
         ASSERT_TRUE(b.Swallow());
         b.fight.Run(0, 5);
@@ -439,6 +445,7 @@ TEST(KakutouCharaDosmel, TheGapPicturesComeFromHerOwnSheetAtTheEntryAndTheExit) 
         for (int k = 0; k <= 326; ++k) {
             SCOPED_TRACE(k);
             const hmtest::TimelinePlayer& p = gap[k].player[0];
+            EXPECT_EQ(p.facingRight, right ? 1 : 0);
             EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(gap[k]),
                                            GapPictures(*b.self, 350 - k, p.facingRight != 0, p.actionFrames)));
         }
@@ -502,8 +509,10 @@ TEST(KakutouCharaDosmel, TheSwallowOutOfADashSlidesOnForItsFirstFrames) {
 
 TEST(KakutouCharaDosmel, TheGapThrowSendsTheObjectIntoTheGapAndBlocksItselfWhileTheObjectFlies) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
+    for (const bool right : {true, false}) hmtest::RunInChild([right] {
+        SCOPED_TRACE(right ? "facing right" : "facing left");
         Bout b;
+        if (!right) b.fight.Place(0, 400, 200, false);
         PlayerRecord& own = b.fight.Record(0);
         own.carried.reset(GetFieldObjectList()->CreateItem(0));
         const int n = own.carried->throwStart, q = own.carried->throwRecovery;
@@ -519,14 +528,14 @@ TEST(KakutouCharaDosmel, TheGapThrowSendsTheObjectIntoTheGapAndBlocksItselfWhile
             EXPECT_EQ(Has(t.sounds, kSoundGap), f == 1);
             EXPECT_EQ(Has(t.sounds, kSoundSwing), f == n + 7);
             // The gap opens 50 ahead of her and 50 up, its front layer
-            // pinned at its corner; unturned, it opens to frame 16 and
-            // closes on frame 17.
+            // pinned at its corner, 31 on toward her facing; unturned, it
+            // opens to frame 16 and closes on frame 17.
             std::vector<hmtest::EffectRow> layers;
             if (f <= 17) {
                 const hmtest::TimelinePlayer& p = t.player[0];
-                const float at[3] = {p.x + 50.0f, p.y - 50.0f, p.z};
-                hmtest::EffectRow back = GapLayer(0, at, 0, -1, true), front = GapLayer(1, at, 0, 1, true);
-                front.look->offsetX = 31;
+                const float at[3] = {p.x + (right ? 50.0f : -50.0f), p.y - 50.0f, p.z};
+                hmtest::EffectRow back = GapLayer(0, at, 0, -1, right), front = GapLayer(1, at, 0, 1, right);
+                front.look->offsetX = right ? 31.0f : -31.0f;
                 front.look->pivotX = front.look->pivotY = 0;
                 for (hmtest::EffectRow* row : {&back, &front}) {
                     if (f == 17) {

@@ -447,14 +447,18 @@ std::vector<hmtest::EffectRow> SlashTrail(const hmtest::TimelinePlayer& p, int f
 
 TEST(KakutouCharaKrafi, BOutOfADashWithAWeaponIsTheDashingSlash) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
-        Bout b;
+    for (const bool right : {true, false}) hmtest::RunInChild([right] {
+        SCOPED_TRACE(right ? "facing right" : "facing left");
+        // Facing left she dashes from 600 toward the open floor on her left.
+        Bout b(right ? 600 : 900);
+        if (!right) b.fight.Place(0, 600, 200, false);
+        const float dir = right ? 1.0f : -1.0f;
         b.Hold(0);
         b.self->Dash(&b.fight.Record(0), 3);
         const float before = b.fight.State(0).x;
-        b.fight.Step(INPUT_RIGHT);
+        b.fight.Step(right ? INPUT_RIGHT : INPUT_LEFT);
         ASSERT_EQ(b.fight.State(0).action, 3);
-        const float pace = b.fight.State(0).x - before;  // her dash with the weapon
+        const float pace = dir * (b.fight.State(0).x - before);  // her dash with the weapon
         // Every frame's draws chosen, so that the trail's jitters are known.
         std::vector<TimelineFrame> frames;
         for (int f = 0; f <= 30; ++f) {
@@ -478,7 +482,7 @@ TEST(KakutouCharaKrafi, BOutOfADashWithAWeaponIsTheDashingSlash) {
             SCOPED_TRACE(f);
             if (f >= 1 && f < 20) {
                 const float step = f < 8 ? rush : rush * static_cast<float>(20 - f) / 13.0f;
-                EXPECT_NEAR(frames[f].player[0].x - frames[f - 1].player[0].x, step, 1e-3);
+                EXPECT_NEAR(dir * (frames[f].player[0].x - frames[f - 1].player[0].x), step, 1e-3);
             }
             EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(frames[f], 0), SlashTrail(frames[f].player[0], f)));
             const std::vector<TimelineBox> own = OwnBoxes(frames[f]);
@@ -495,7 +499,7 @@ TEST(KakutouCharaKrafi, BOutOfADashWithAWeaponIsTheDashingSlash) {
             EXPECT_EQ(Has(frames[f].sounds, kSoundSlash), f == 2);
         }
         // Forward all the way, then standing still from frame 20.
-        EXPECT_GT(frames[19].player[0].x, frames[18].player[0].x);
+        EXPECT_GT(dir * frames[19].player[0].x, dir * frames[18].player[0].x);
         EXPECT_FLOAT_EQ(frames[21].player[0].x, frames[20].player[0].x);
         EXPECT_EQ(frames.back().player[0].action, 0);
     });

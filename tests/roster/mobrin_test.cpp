@@ -199,13 +199,15 @@ TEST(Mobrin, AKind2ObjectCutsInThreeGroupsAndAnotherKindSwingsAsTheBase) {
         struct Case {
             int kind;
             bool poisoned;
+            bool right = true;
         };
-        for (const Case c : {Case{2, false}, Case{2, true}, Case{0, false}}) {
+        for (const Case c : {Case{2, false}, Case{2, false, false}, Case{2, true}, Case{0, false}}) {
             const int kind = c.kind;
-            SCOPED_TRACE(testing::Message() << "kind " << kind << (c.poisoned ? ", poisoned" : ""));
+            SCOPED_TRACE(testing::Message() << "kind " << kind << (c.poisoned ? ", poisoned" : "")
+                                            << (c.right ? "" : ", facing left"));
             Fresh(fight);
             GetFieldObjectList()->Clear();
-            fight.Place(0, 300, 200, true);
+            fight.Place(0, 300, 200, c.right);
             for (int i = 1; i < kPlayerCount; ++i) fight.Place(i, 800, 100 + 30.0f * static_cast<float>(i), false);
             fight.Run(0, 2);
             fight.Record(0).SetCarried(GetFieldObjectList()->CreateItem(kind));
@@ -226,6 +228,15 @@ TEST(Mobrin, AKind2ObjectCutsInThreeGroupsAndAnotherKindSwingsAsTheBase) {
             ExpectObjectCuts(frames, {-far, -near + 5, top - 5, bottom, -18, 17}, damage,
                              static_cast<float>(7 - fight.Record(0).profile.ratings[2]),
                              static_cast<std::int16_t>(c.poisoned ? 720 : 0));
+            // Where the first cut stands: the kind-2 object's reach (-45 ..
+            // -15) turned to the front and 5 longer at its outer end, 15 to 50
+            // ahead of her whichever way she faces.
+            const std::vector<TimelineBox> first = OwnBoxes(frames[3]);
+            ASSERT_EQ(first.size(), 1u);
+            const float x = frames[3].player[0].x;
+            EXPECT_FLOAT_EQ(first[0].worldX0, c.right ? x + 15 : x - 50);
+            EXPECT_FLOAT_EQ(first[0].worldX1, c.right ? x + 50 : x - 15);
+            EXPECT_EQ(first[0].facingRight, c.right ? 1 : 0);
         }
     });
 }

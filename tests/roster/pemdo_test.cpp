@@ -142,8 +142,12 @@ const int kStrikeCells[] = {7, 7, 7, 7, 7, 8, 8, 9, 9, 7, 8, 9, 9, 7, 8, 9, 10, 
 
 TEST(KakutouCharaPemdo, TheDollCarriesTheObjectOutAndStrikesThreeTimesUntilFrame33) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
+    for (const bool right : {true, false}) hmtest::RunInChild([right] {
+        SCOPED_TRACE(right ? "facing right" : "facing left");
         Bout b;
+        // Facing left she strikes from 400 away from the others.
+        if (!right) b.fight.Place(0, 400, 200, false);
+        const float dir = right ? 1.0f : -1.0f;
         b.own->SetCarried(Item(0));
         b.Step(kB);
         ASSERT_EQ(b.own->state.action, 45);
@@ -159,13 +163,20 @@ TEST(KakutouCharaPemdo, TheDollCarriesTheObjectOutAndStrikesThreeTimesUntilFrame
             ASSERT_EQ(t.player[0].actionFrames, f);
             EXPECT_EQ(b.pemdo->dollOut, f >= 3 ? 1 : 0);
             if (f >= 3 && f <= 22) {
-                EXPECT_FLOAT_EQ(b.pemdo->dollX - t.player[0].x, kDollReach[f - 3]);
+                EXPECT_FLOAT_EQ(dir * (b.pemdo->dollX - t.player[0].x), kDollReach[f - 3]);
                 EXPECT_FLOAT_EQ(b.pemdo->dollY, -10);
                 EXPECT_EQ(b.pemdo->dollCell, kStrikeCells[f - 3]);
-                // The object rides in the doll's hand.
+                // The object rides in the doll's hand, the hand's offset and
+                // the object's hold taken toward her back and its turn
+                // mirrored facing left (none of these cells is a mirrored one).
                 const KakutouCharaPemdo::HandPose pose =
                     KakutouCharaPemdo::DollHandPose(b.pemdo->dollCell, b.pemdo->swingParity);
-                EXPECT_FLOAT_EQ(b.own->carried->x, b.pemdo->dollX - pose.dx - b.own->carried->holdX);
+                ASSERT_FALSE(pose.mirrored);
+                const FieldObject& held = *b.own->carried;
+                EXPECT_FLOAT_EQ(held.x, b.pemdo->dollX - dir * (pose.dx + held.holdX));
+                EXPECT_NEAR(held.transform.angle, dir * pose.angle * 3.14159f / 180.0f, 1e-4);
+                EXPECT_FLOAT_EQ(held.transform.pivotX, dir * held.holdX);
+                EXPECT_EQ(held.facingRight, right ? 1 : 0);
             }
             const std::vector<hmtest::TimelineBox> boxes = b.Boxes();
             const bool struck = f >= 7 && f <= 18;
@@ -175,6 +186,7 @@ TEST(KakutouCharaPemdo, TheDollCarriesTheObjectOutAndStrikesThreeTimesUntilFrame
             const hmtest::TimelineBox& box = boxes[0];
             const float reach = kDollReach[f - 3];
             ExpectRanges(box.Geometry(), {reach - 6, reach + 34, -41, -6, -17.99f, 17.01f});
+            EXPECT_EQ(box.facingRight, right ? 1 : 0);
             EXPECT_TRUE(Near(box.damage, damage));
             EXPECT_EQ(box.vulnerableBonus, bonus);
             EXPECT_EQ(box.launchStatus, 3);

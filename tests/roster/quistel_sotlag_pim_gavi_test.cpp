@@ -385,6 +385,11 @@ void ExpectItemBlast(const std::vector<TimelineFrame>& frames, std::size_t at10,
         ASSERT_EQ(boxes.size(), 1u);
         ExpectBox(boxes[0], {{37, 89, -45, -15, -18, 17}, power * 2.2f, 7.0f - static_cast<float>(rating), 0, 0,
                              false, 0.6f, -5.1f, 0, 3});
+        // 37 to 89 in front of her, whichever way she faces.
+        const hmtest::TimelinePlayer& at = frames[at10 + k].player[0];
+        EXPECT_FLOAT_EQ(boxes[0].worldX0, at.facingRight ? at.x + 37 : at.x - 89);
+        EXPECT_FLOAT_EQ(boxes[0].worldX1, at.facingRight ? at.x + 89 : at.x - 37);
+        EXPECT_EQ(boxes[0].facingRight, at.facingRight);
         if (first == 0) first = boxes[0].attackId;
         EXPECT_EQ(boxes[0].attackId, first);
     }
@@ -413,10 +418,11 @@ void ExpectItemBlast(const std::vector<TimelineFrame>& frames, std::size_t at10,
     const std::vector<TimelineBox> last = OwnBoxes(frames[at10 + 5]);
     ASSERT_EQ(last.size(), 2u);
     ExpectBox(last[0], {{-1, 1, -1, 0, -1, 1}, 25, 5, 9, 3, true, 1.7f, -11.3f, 0});
-    EXPECT_EQ(last[0].facingRight, 0);
+    EXPECT_EQ(last[0].facingRight, right ? 0 : 1);  // knocking her back
     EXPECT_NE(last[0].attackId, first);
     EXPECT_EQ(last[0].victims[0], 0);
     ExpectBox(last[1], {{26, 100, -80, 0, -22, 22}, 60, 5, 1, 4, true, 1.7f, -11.4f, 0, 3});
+    EXPECT_EQ(last[1].facingRight, right ? 1 : 0);
     EXPECT_EQ(last[1].attackId, first);
     EXPECT_EQ(frames[at10 + 5].player[0].action, 31);  // launched back by its own recoil
 }
@@ -425,22 +431,27 @@ TEST(QuistelMoves, TheItemSwingBlowsTheHeldObjectUpAndRecoilsOnHerself) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
         MoveTimeline fight({.roster = 6});
-        fight.Place(0, 400, 200, true);
-        fight.Place(1, 470, 200, false);  // in the swing's reach
-        for (int i = 2; i < kPlayerCount; ++i) fight.Place(i, 800, 160 + 20.0f * static_cast<float>(i), false);
-        fight.Run(0, 2);
-        fight.Record(0).SetCarried(GetFieldObjectList()->CreateItem(0));
-        const float power = fight.Record(0).carried->power;
-        const int rating = fight.Record(0).profile.ratings[2];
-        const std::vector<TimelineFrame> frames = PlayAction(fight, INPUT_B, 45);
-        EXPECT_EQ(frames[0].player[0].action, 45);
-        EXPECT_EQ(frames[0].player[0].animId, 41);
-        for (std::size_t f = 0; f < 10; ++f) EXPECT_TRUE(OwnBoxes(frames[f]).empty()) << f;
-        ExpectItemBlast(frames, 10, fight.Behaviour(0)->ScaleByLevel(rating, fight.State(0), power), rating);
-        // The object is spent; the swing and the blast struck the victim, the blast again in hit status 3.
-        EXPECT_EQ(fight.Record(0).carried, nullptr);
-        EXPECT_EQ(OwnBoxes(frames[10])[0].victims[0], 1);
-        EXPECT_EQ(OwnBoxes(frames[15])[1].victims[0], 1);
+        for (bool right : {true, false}) {
+            SCOPED_TRACE(right ? "facing right" : "facing left");
+            Fresh(fight);
+            GetFieldObjectList()->Clear();
+            fight.Place(0, 400, 200, right);
+            fight.Place(1, right ? 470 : 330, 200, !right);  // in the swing's reach
+            for (int i = 2; i < kPlayerCount; ++i) fight.Place(i, 800, 160 + 20.0f * static_cast<float>(i), false);
+            fight.Run(0, 2);
+            fight.Record(0).SetCarried(GetFieldObjectList()->CreateItem(0));
+            const float power = fight.Record(0).carried->power;
+            const int rating = fight.Record(0).profile.ratings[2];
+            const std::vector<TimelineFrame> frames = PlayAction(fight, INPUT_B, 45);
+            EXPECT_EQ(frames[0].player[0].action, 45);
+            EXPECT_EQ(frames[0].player[0].animId, 41);
+            for (std::size_t f = 0; f < 10; ++f) EXPECT_TRUE(OwnBoxes(frames[f]).empty()) << f;
+            ExpectItemBlast(frames, 10, fight.Behaviour(0)->ScaleByLevel(rating, fight.State(0), power), rating);
+            // The object is spent; the swing and the blast struck the victim, the blast again in hit status 3.
+            EXPECT_EQ(fight.Record(0).carried, nullptr);
+            EXPECT_EQ(OwnBoxes(frames[10])[0].victims[0], 1);
+            EXPECT_EQ(OwnBoxes(frames[15])[1].victims[0], 1);
+        }
     });
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "chara/animation_table.h"
@@ -286,6 +287,48 @@ TEST(Zanibe, AirBHangsWhileBeamsAndPillarsStrike) {
                 previous = first.attackId;
             }
             EXPECT_EQ(first.attackId, previous);
+            // Every pillar box where it stands: on both sides, the inner
+            // pillar 39 out coming 0.78 closer and the outer 84 out going 1.56
+            // farther for every 18 lower; each facing out on its own side.
+            const float x = frames[f].player[0].x;
+            std::size_t n = 0;
+            for (const auto& [across, top, lean] :
+                 {std::tuple{39.0f, -65.0f, -0.78f}, std::tuple{84.0f, -30.0f, 1.56f}}) {
+                for (int j = 0; y + top + 18.0f * static_cast<float>(j) < 0.0f; ++j) {
+                    const float h = y + top + 18.0f * static_cast<float>(j);
+                    for (const float side : {1.0f, -1.0f}) {
+                        SCOPED_TRACE(testing::Message() << "pillar " << across << ", step " << j << ", side " << side);
+                        ASSERT_LT(n, boxes.size());
+                        const hmtest::TimelineBox& b = boxes[n++];
+                        const float cx = x + side * (across + lean * static_cast<float>(j));
+                        EXPECT_NEAR(b.worldX0, cx - 3, 1e-3);
+                        EXPECT_NEAR(b.worldX1, cx + 3, 1e-3);
+                        EXPECT_NEAR(b.worldY0, h - 6, 1e-3);
+                        EXPECT_NEAR(b.worldY1, h + 6, 1e-3);
+                        EXPECT_EQ(b.facingRight, side > 0 ? 1 : 0);
+                        EXPECT_EQ(b.kind, 2);
+                    }
+                }
+            }
+            // The ground boxes stand at the four beams' feet in the order of
+            // the columns (+39, -39, +84, -84), each foot moved from under the
+            // beam's top by (y + 17) times the sine of the beam's tilt, facing
+            // her way.
+            const float feet[4] = {x + 39 + (y + 17) * std::sin(0.0523598f), x - 39 + (y + 17) * std::sin(-0.0523598f),
+                                   x + 84 + (y + 17) * std::sin(-0.1047197f), x - 84 + (y + 17) * std::sin(0.1047197f)};
+            for (int k = 0; k < 4; ++k) {
+                SCOPED_TRACE(testing::Message() << "column " << k);
+                const hmtest::TimelineBox& w = boxes[static_cast<std::size_t>(pillarBoxes + 2 * k)];
+                const hmtest::TimelineBox& fl = boxes[static_cast<std::size_t>(pillarBoxes + 2 * k + 1)];
+                EXPECT_NEAR(w.worldX0, feet[k] - 32, 1e-3);
+                EXPECT_NEAR(w.worldX1, feet[k] + 32, 1e-3);
+                EXPECT_NEAR(fl.worldX0, feet[k] - 16, 1e-3);
+                EXPECT_NEAR(fl.worldX1, feet[k] + 16, 1e-3);
+                EXPECT_EQ(w.kind, 4);
+                EXPECT_EQ(fl.kind, 6);
+                EXPECT_EQ(w.facingRight, 1);
+                EXPECT_EQ(fl.facingRight, 1);
+            }
             const hmtest::TimelineBox& wave = boxes[pillarBoxes];
             const hmtest::TimelineBox& floor = boxes[pillarBoxes + 1];
             EXPECT_FLOAT_EQ(wave.worldY0, -8);
