@@ -24,6 +24,7 @@
 namespace {
 
 using namespace racetest;
+using charatest::Stick;
 
 constexpr InputMask A = INPUT_A, B = INPUT_B;
 
@@ -141,22 +142,31 @@ TEST(RaceAttacks, AConnectedLeapDashesOnLanding) {
     }
 }
 
-// A leap out of a dash slides through its wind-up, flies at the run speed
-// and its boost, slows by its friction from its friction frame while it is
-// at least 3.0 a frame, and lands with the long lag when it comes down more
-// than 8 below where it started (the runner leaves from half a step above
-// its floor).
+// A leap out of a dash slides through its wind-up, takes off with its
+// upward speed (less the first frame's 0.4 of gravity), flies at the run
+// speed and its boost, slows by its friction from its friction frame while it
+// is at least its floor a frame, and lands with the long lag when it comes
+// down more than 8 below where it started (the runner leaves from half a step
+// above its floor).  With the stick (strike frame 10, strike length 6, throw
+// wind-up 4) the swing's wind-up is its strike frame and the rating less 6,
+// its lags the strike length and 9 or 12; the throw's wind-up is the
+// object's and the rating and 2, and it lands 3 frames short of a plain
+// landing whatever its depth.
 TEST(RaceAttacks, ALeapSlidesFliesSlowsAndLandsByItsDepth) {
     struct Leap {
         InputMask press;
+        bool held;  // the stick
         int action;
         float slide, speed;  // the run speed of rating 2 and the boost
+        float up;
         int windUp, frictionFrom;
-        float friction;
+        float friction, floor;
         int shortLag, longLag;
     };
-    const Leap b{R | B, 24, 3.0f, 3.675f + 4.0f, 3, 15, 0.92f, 6, 9};
-    const Leap a{R | A, 25, 1.6f, 3.675f + 2.6f, 4, 23, 0.96f, 8, 11};
+    const Leap b{R | B, false, 24, 3.0f, 3.675f + 4.0f, -2.4f, 3, 15, 0.92f, 3.0f, 6, 9};
+    const Leap a{R | A, false, 25, 1.6f, 3.675f + 2.6f, -4.6f, 4, 23, 0.96f, 3.0f, 8, 11};
+    const Leap swing{R | B, true, 26, 2.0f, 3.675f + 3.0f, -3.4f, 6, 17, 0.96f, 2.4f, 6 + 9, 6 + 12};
+    const Leap toss{R | A, true, 27, 2.0f, 3.675f + 3.0f, -3.4f, 8, 17, 0.96f, 2.4f, -3, -3};
     struct Case {
         const char* name;
         const Leap& leap;
@@ -166,28 +176,37 @@ TEST(RaceAttacks, ALeapSlidesFliesSlowsAndLandsByItsDepth) {
     const Case cases[] = {
         {"B on the flat", b, 0, false},      {"B 8 down", b, 7.5f, false}, {"B just deeper", b, 8, true},
         {"B far down, slowing", b, 400, true}, {"A on the flat", a, 0, false}, {"A just deeper", a, 8, true},
-        {"A far down, slowing", a, 400, true},
+        {"A far down, slowing", a, 400, true}, {"swing on the flat", swing, 0, false},
+        {"swing 8 down", swing, 7.5f, false}, {"swing just deeper", swing, 8, true},
+        {"swing far down, slowing", swing, 400, true}, {"throw on the flat", toss, 0, false},
+        {"throw far down, slowing", toss, 400, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        GetFieldObjectList()->Clear();
         LoadCourse({hm::tools::StageBox(2, {-200, 0, kFront}, 560, kBack),
                     hm::tools::StageBox(2, {560, c.lower, kFront}, 3000, kBack)});
         Runner runner(500);
+        if (c.leap.held) runner.record.SetCarried(Stick());
         for (InputMask m : std::vector<InputMask>{R | DASH, R, R, R}) runner.Frame(m);
-        float x = runner.S().x;
+        float x = runner.S().x, y = runner.S().y;
         runner.Frame(c.leap.press);
         ASSERT_EQ(runner.S().action, c.leap.action);
         float speed = c.leap.speed;
         int slowed = 0;
         for (int f = 0; f < 200; ++f) {
             SCOPED_TRACE(f);
-            if (f >= c.leap.windUp + c.leap.frictionFrom && speed >= 3.0f) {
+            if (f >= c.leap.windUp + c.leap.frictionFrom && speed >= c.leap.floor) {
                 speed *= c.leap.friction;
                 ++slowed;
             }
             EXPECT_NEAR(runner.S().x - x, f < c.leap.windUp ? c.leap.slide : speed, 0.001f);
+            if (f == c.leap.windUp) {
+                EXPECT_NEAR(runner.S().y - y, c.leap.up + 0.4f, 0.001f) << "the take-off";
+            }
             if (runner.S().action != c.leap.action) break;
             x = runner.S().x;
+            y = runner.S().y;
             runner.Frame(0);
         }
         ASSERT_EQ(runner.S().action, 8);
@@ -196,11 +215,10 @@ TEST(RaceAttacks, ALeapSlidesFliesSlowsAndLandsByItsDepth) {
         while (runner.S().action == 8 && lag++ < 40) runner.Frame(0);
         EXPECT_EQ(lag, 8 + (c.deep ? c.leap.longLag : c.leap.shortLag));
     }
+    GetFieldObjectList()->Clear();
 }
 
 // --- The held object -------------------------------------------------------------
-
-using charatest::Stick;
 
 struct ThrowCase {
     const char* name;
@@ -287,9 +305,9 @@ TEST(RaceItems, ASwingStrikesSixFramesWithTheObjectsReach) {
 // The race's swings with the stick (power 10 at level 2: 15): on the ground
 // and in a jump from its strike frame for six frames, 1.25 times as hard in
 // a jump and 1.35 after a dash jump, with the object's reach; out of a dash
-// the leap swings 1.1 times as hard, launching, its reach 9 back of the
-// object's, from 2 frames after its wind-up (the strike frame and the
-// rating less 6) to 16.
+// the leap swings 1.1 times as hard, launching at 4.1 across and 4.6 up, its
+// reach 9 back of the object's, from 2 frames after its wind-up (the strike
+// frame and the rating less 6) to 16.  Every swing keeps the stick's height.
 TEST(RaceItems, SwingsAsATable) {
     const std::vector<InputMask> dash = {R | DASH, R, R, R};
     const std::vector<InputMask> jump = {C, C, C, C, C};
@@ -302,12 +320,13 @@ TEST(RaceItems, SwingsAsATable) {
         std::vector<int> frames;  // of the boxes, from the press
         float damage, x0, x1;
         int knockDown;
+        float knockX, knockY;
     } cases[] = {
-        {"standing", {}, B, 45, {10, 11, 12, 13, 14, 15}, 15.0f, 5, 40, 0},
-        {"in a straight jump", jump, C | B, 46, {10, 11, 12, 13, 14, 15}, 18.75f, 5, 40, 0},
-        {"in a dash jump", dashJump, R | C | B, 46, {10, 11, 12, 13, 14, 15}, 20.25f, 5, 40, 0},
+        {"standing", {}, B, 45, {10, 11, 12, 13, 14, 15}, 15.0f, 5, 40, 0, 1.0f, -3.0f},
+        {"in a straight jump", jump, C | B, 46, {10, 11, 12, 13, 14, 15}, 18.75f, 5, 40, 0, 1.0f, -3.0f},
+        {"in a dash jump", dashJump, R | C | B, 46, {10, 11, 12, 13, 14, 15}, 20.25f, 5, 40, 0, 1.0f, -3.0f},
         {"out of a dash", dash, R | B, 26, {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}, 16.5f, -4, 31,
-         1},
+         1, 4.1f, -4.6f},
     };
     LoadCourse(Course({}));
     AttackList* list = GetAttackList();
@@ -319,7 +338,7 @@ TEST(RaceItems, SwingsAsATable) {
         list->DeleteAll();
         std::vector<int> frames;
         for (int f = 0; f < 40; ++f) {
-            const float x = runner.S().x;
+            const float x = runner.S().x, y = runner.S().y;
             runner.Frame(f == 0 ? c.press : (c.press & ~B));
             if (f == 0) {
                 EXPECT_EQ(runner.S().action, c.action);
@@ -329,7 +348,12 @@ TEST(RaceItems, SwingsAsATable) {
                 EXPECT_FLOAT_EQ(b->damage, c.damage);
                 EXPECT_NEAR(b->x0 - x, c.x0, 0.01f);
                 EXPECT_NEAR(b->x1 - x, c.x1, 0.01f);
+                EXPECT_NEAR(b->y0 - y, -50.0f, 0.01f);
+                EXPECT_NEAR(b->y1 - y, -20.0f, 0.01f);
                 EXPECT_EQ(b->knockDown, c.knockDown);
+                EXPECT_FLOAT_EQ(b->knockX, c.knockX);
+                EXPECT_FLOAT_EQ(b->knockY, c.knockY);
+                EXPECT_EQ(b->sparkKind, 0);
             }
             list->DeleteAll();
         }
