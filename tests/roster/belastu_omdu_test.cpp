@@ -369,6 +369,13 @@ TEST(Belastu, TheRideGathersSpeedWithoutLimitAndStrikesHarderAtSpeed) {
             const auto own = rostertest::OwnBoxes(at);
             ASSERT_EQ(own.size(), 2u);
             rostertest::ExpectGeometry(own[0], hmtest::BoxGeometry{-16, 38, 4 - 17, 4, -20, 19});
+            EXPECT_EQ(own[0].kind, 0);
+            EXPECT_EQ(own[0].reaction, 4);
+            EXPECT_EQ(own[0].knockDown, 1);
+            EXPECT_FLOAT_EQ(own[0].knockX, 2.4f);
+            EXPECT_FLOAT_EQ(own[0].knockY, -6.7f);
+            EXPECT_EQ(own[0].sparkKind, 1);
+            EXPECT_EQ(own[0].attackId, at.player[0].scratch[4]);
             rostertest::ExpectGeometry(own[1], hmtest::BoxGeometry{-16, 48, 4 - 35, 4, -20, 19});
             EXPECT_EQ(own[1].kind, 10);
             EXPECT_EQ(own[1].guardClass, 2);
