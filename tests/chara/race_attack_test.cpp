@@ -231,11 +231,13 @@ struct ThrowCase {
 };
 
 // Throw rating 2 with power 10 scales to 15; the speeds come from the
-// launch table (9 at level 2, 11 at 1).
+// launch table (9 at level 2, 11 at 1, 12.5 at 0).
 TEST(RaceItems, ThrowsAsATable) {
+    const std::vector<InputMask> dashJump = {R | DASH, R, R, R | C, R | C, R | C, R | C};
     const ThrowCase cases[] = {
         {"standing", {}, A, 50, 11, 9.0f, 0.0f, 18.0f, 0, 0},
         {"in a jump", {C, C, C, C}, C | A, 53, 11, 11.0f * 0.8f, 11.0f * 0.2f, 15 * 1.25f + 3.0f, 1, 0},
+        {"in a dash jump", dashJump, R | C | A, 53, 11, 12.5f * 0.8f, 12.5f * 0.2f, 15 * 1.25f + 3.2f, 1, 1},
         {"out of a dash", {R | DASH, R, R, R}, R | A, 27, 11, 11.0f * 0.8f, 11.0f * 0.12f, 15 * 1.1f + 3,
          0, 1},
     };
