@@ -67,6 +67,7 @@ struct BlowCase {
     int action;  // started by the press
     int frame;   // of the first box, from the press
     SeenBox box;
+    float dropFrom = 0;  // the runner first falls from this high (0: it stands)
 };
 
 // Every rating 2: a blow is worth 9 + 2 = 11.
@@ -85,11 +86,18 @@ TEST(RaceAttacks, TheBlowsAsATable) {
         {"A in a sideways jump follows up", sideways, R | C | A, 23, 1, {20, 40, -28, -20, 11 * 1.5f, 0, 0, 1, -3}},
         {"A in a dash jump hits harder", dashJump, R | C | A, 23, 1, {20, 40, -28, -20, 11 * 1.7f, 0, 0, 1, -3}},
         {"B in a dash jump hits harder", dashJump, R | C | B, 21, 5, {5, 40, -48, -32, 11 * 1.7f, 0, 0, 1, -3}},
+        {"A falling follows up", {}, A, 23, 1, {20, 40, -28, -20, 11 * 1.5f, 0, 0, 1, -3}, 200},
     };
     LoadCourse(Course({}));
     for (const BlowCase& c : cases) {
         SCOPED_TRACE(c.name);
         Runner runner(500);
+        if (c.dropFrom > 0) {
+            runner.record.state.y = -c.dropFrom;
+            runner.record.state.airborne = 1;
+            runner.Frame(0, 9);
+            ASSERT_EQ(runner.S().action, 9);
+        }
         SeenBox seen{};
         int action = -1;
         EXPECT_EQ(FirstBox(runner, c.before, c.press, 30, &seen, &action), c.frame);
@@ -124,21 +132,31 @@ TEST(RaceAttacks, FacingLeftMirrorsTheBox) {
 }
 
 // A leap that connected lands straight into a dash; one that missed lands
-// with its lag.
+// with its lag.  So the blows' leaps and the swing's.
 TEST(RaceAttacks, AConnectedLeapDashesOnLanding) {
+    const struct {
+        const char* name;
+        InputMask press;
+        bool held;
+        int action;
+    } leaps[] = {{"B", R | B, false, 24}, {"A", R | A, false, 25}, {"the swing", R | B, true, 26}};
     LoadCourse(Course({}));
-    for (bool connect : {false, true}) {
-        SCOPED_TRACE(connect);
-        Runner runner(500);
-        for (InputMask m : std::vector<InputMask>{R | DASH, R, R, R | B}) runner.Frame(m);
-        ASSERT_EQ(runner.S().action, 24);
-        for (int f = 0; f < 100 && runner.S().action == 24; ++f) {
-            runner.Frame(R);
-            if (connect && GetAttackList()->first) GetAttackList()->first->AddVictim(1);
-            runner.chara.LateUpdate(&runner.record);
-            GetAttackList()->DeleteAll();
+    for (const auto& leap : leaps) {
+        for (bool connect : {false, true}) {
+            SCOPED_TRACE(leap.name);
+            SCOPED_TRACE(connect);
+            Runner runner(500);
+            if (leap.held) runner.record.SetCarried(Stick());
+            for (InputMask m : std::vector<InputMask>{R | DASH, R, R, leap.press}) runner.Frame(m);
+            ASSERT_EQ(runner.S().action, leap.action);
+            for (int f = 0; f < 100 && runner.S().action == leap.action; ++f) {
+                runner.Frame(R);
+                if (connect && GetAttackList()->first) GetAttackList()->first->AddVictim(1);
+                runner.chara.LateUpdate(&runner.record);
+                GetAttackList()->DeleteAll();
+            }
+            EXPECT_EQ(runner.S().action, connect ? 3 : 8);
         }
-        EXPECT_EQ(runner.S().action, connect ? 3 : 8);
     }
 }
 
