@@ -155,6 +155,8 @@ TEST(KakutouCarry, AThrowIsStrongerOutOfADashAndAJump) {
             EXPECT_FLOAT_EQ(notice->damage, static_cast<float>(2 + c.extra));
             EXPECT_FLOAT_EQ(notice->followDamage, c.follow);
             EXPECT_EQ(notice->reaction, 2);
+            EXPECT_EQ(notice->knockX, 3.5f);
+            EXPECT_EQ(notice->knockY, -2.0f);
             EXPECT_EQ(notice->owner, 0);
             EXPECT_EQ(notice->facingRight, P(0)->state.facingRight);
             EXPECT_TRUE(notice->noDamage && notice->knockDown);
@@ -213,11 +215,15 @@ struct LeapCase {
     const char* name;
     int getsUpAt;  // frame of the leap at which player 1 stands up; -1 never
     bool struck;
+    bool dashing;  // the A that leaps is a dash's
 };
 
+// The leap strikes for 6 less the A rating (at least 1), one more when the
+// A that started it was a dash's.
 const LeapCase kLeapCases[] = {
-    {"the leap lands on the downed player", -1, true},
-    {"a player up before frame 9 is missed", 5, false},
+    {"the leap lands on the downed player", -1, true, false},
+    {"a player up before frame 9 is missed", 5, false, false},
+    {"a leap out of a dash's A lands one harder", -1, true, true},
 };
 
 TEST(KakutouCarry, ALeapStrikesADownedPlayerStillLying) {
@@ -228,7 +234,8 @@ TEST(KakutouCarry, ALeapStrikesADownedPlayerStillLying) {
             SCOPED_TRACE(c.name);
             LieDownBeforePlayer0();
             const float hp = P(1)->state.hitPoints;
-            Step({INPUT_A});
+            if (c.dashing) Step({INPUT_RIGHT | INPUT_D});
+            Step({c.dashing ? INPUT_RIGHT | INPUT_A : INPUT_A});
             ASSERT_EQ(P(0)->state.action, 39);
             EXPECT_EQ(P(0)->state.partner, -1);
             bool landed = false;
@@ -241,7 +248,7 @@ TEST(KakutouCarry, ALeapStrikesADownedPlayerStillLying) {
                 landed = P(0)->state.action == 8 || P(0)->state.action == 0;
             }
             EXPECT_TRUE(landed);
-            const float damage = static_cast<float>(std::max(6 - P(0)->profile.ratings[1], 1));
+            const float damage = static_cast<float>(std::max(6 - P(0)->profile.ratings[1], 1) + (c.dashing ? 1 : 0));
             EXPECT_FLOAT_EQ(hp - P(1)->state.hitPoints, c.struck ? damage : 0.0f);
             if (c.struck) {
                 EXPECT_GT(P(0)->state.x, P(1)->state.x) << "rebounded on across";

@@ -72,6 +72,9 @@ TEST(KakutouItems, ThrowsSetSpeedLiftAndDamageByTheirKind) {
         {"in the air", 6, true, false, 12.0f, 3.0f, false, 28.0f},
         {"after a dash jump", 7, true, false, 14.0f, 3.5f, true, 28.2f},
         {"heavy in the air", 6, true, true, 3.0f, 0.75f, false, 28.0f},
+        {"out of a skid", 4, false, false, 15.0f, 0.0f, true, 25.0f},
+        {"heavy out of a dash", 3, false, true, 3.75f, 0.0f, true, 25.0f},
+        {"heavy after a dash jump", 7, true, true, 3.5f, 0.875f, true, 28.2f},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
         PlayerRecord* own = HoldingItem(behaviours, 0);
@@ -152,6 +155,55 @@ TEST(KakutouItems, ASwingHitsInItsSixFramesWithOneIdAndEmptyHandsStand) {
             behaviours[0]->ItemAttackB(own, 45);
             EXPECT_EQ(own->state.action, 0);
         }
+    });
+}
+
+// The ground swings of a kind-0 object (power 10 at level 0: 20; strike
+// frame 8; reach -60, -45, -20, -30): light and heavy alike strike in frames
+// 8 to 13 from x + 20 to x + 60 and y - 45 to y - 30 facing right, x - 60 to
+// x - 20 facing left, knocking 1.0 across and 3.0 up with the plain spark,
+// 1.1 times as hard out of a dash or a skid.
+TEST(KakutouItems, GroundSwingsAsATable) {
+    const struct {
+        const char* name;
+        int action, before;
+        bool heavy, facingRight;
+        float damage, x0, x1;
+    } cases[] = {
+        {"light", 45, 0, false, true, 20.0f, 20, 60},
+        {"light out of a dash", 45, 3, false, true, 22.0f, 20, 60},
+        {"light out of a skid", 45, 4, false, true, 22.0f, 20, 60},
+        {"light facing left", 45, 0, false, false, 20.0f, -60, -20},
+        {"heavy", 47, 0, true, true, 20.0f, 20, 60},
+        {"heavy out of a dash", 47, 3, true, true, 22.0f, 20, 60},
+        {"heavy facing left", 47, 0, true, false, 20.0f, -60, -20},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerRecord* own = HoldingItem(behaviours, 0);
+        own->carried->heavy = c.heavy ? 1 : 0;
+        own->state.action = c.before;
+        own->state.facingRight = c.facingRight ? 1 : 0;
+        behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), c.action, 0);
+        ASSERT_EQ(own->state.action, c.action);
+        std::vector<int> frames;
+        for (int f = 1; f < 30 && own->state.action == c.action; ++f) {
+            own->PushInput(0, -1);
+            behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), -1, 0);
+            if (const AttackBox* box = GetAttackList()->first) {
+                frames.push_back(own->state.actionFrames);
+                EXPECT_FLOAT_EQ(box->damage, c.damage);
+                EXPECT_NEAR(box->x0 - own->state.x, c.x0, 1e-3f);
+                EXPECT_NEAR(box->x1 - own->state.x, c.x1, 1e-3f);
+                EXPECT_NEAR(box->y0 - own->state.y, -45.0f, 1e-3f);
+                EXPECT_NEAR(box->y1 - own->state.y, -30.0f, 1e-3f);
+                EXPECT_EQ(box->knockX, 1.0f);
+                EXPECT_EQ(box->knockY, -3.0f);
+                EXPECT_EQ(box->sparkKind, 0);
+                EXPECT_EQ(box->facingRight, c.facingRight ? 1 : 0);
+            }
+            GetAttackList()->DeleteAll();
+        }
+        EXPECT_EQ(frames, (std::vector<int>{8, 9, 10, 11, 12, 13}));
     });
 }
 
@@ -260,6 +312,7 @@ TEST(KakutouItems, AirSwingsStrikeHarderAfterADashJump) {
         {"light, standing jump", 46, 6, false, 25.0f},
         {"light, dash jump", 46, 7, false, 27.0f},
         {"heavy, dash jump", 48, 7, true, 27.0f},
+        {"heavy, standing jump", 48, 6, true, 25.0f},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
         PlayerRecord* own = HoldingItem(behaviours, 0);

@@ -202,7 +202,7 @@ TEST(KakutouMoves, GroundAttacksOutOfADashSlideAndStrikeHarder) {
 // loses, how it reacts and how fast it flies, and when the attacker stands
 // again.  B or A goes on to its follow-up against a staggering victim (A
 // with forward held to the second); out of a dash each strikes 1.2 times as
-// hard.
+// hard.  Each box carries its row's knock-back, spark and launch flag.
 TEST(KakutouMoves, TheGroundAttacksAsATable) {
     const struct {
         const char* name;
@@ -215,17 +215,23 @@ TEST(KakutouMoves, TheGroundAttacksAsATable) {
         bool token;    // a token leaves the victim for the attacker
         float x0, x1;  // the box, from the attacker before the frame
         float y0, y1;
+        float knockX, knockY;
+        int spark, knockDown;
     } cases[] = {
-        {"B", INPUT_B, false, false, 12, 5, 14, 7.5f, 28, 0, false, 5, 40, -48, -32},
-        {"B out of a dash: 18 staggers", INPUT_B, true, false, 13, 5, 14, 9.0f, 29, 0, false, 7, 42, -48, -32},
-        {"B's follow-up", INPUT_B, false, true, 14, 5, 27, 13.5f, 31, 0.75f, true, 0, 52, -70, -32},
-        {"A", INPUT_A, false, false, 16, 8, 14, 7.5f, 28, 0, false, 25, 50, -34, -22},
-        {"A out of a dash", INPUT_A, true, false, 17, 8, 14, 9.0f, 29, 0, false, 25, 50, -34, -22},
-        {"A's first follow-up", INPUT_A, false, true, 18, 3, 24, 12.75f, 31, 1.8f, true, 5, 55, -45, -22},
+        {"B", INPUT_B, false, false, 12, 5, 14, 7.5f, 28, 0, false, 5, 40, -48, -32, 1.0f, -3.0f, 0, 0},
+        {"B out of a dash: 18 staggers", INPUT_B, true, false, 13, 5, 14, 9.0f, 29, 0, false, 7, 42, -48, -32, 1.0f,
+         -3.0f, 0, 0},
+        {"B's follow-up", INPUT_B, false, true, 14, 5, 27, 13.5f, 31, 0.75f, true, 0, 52, -70, -32, 0.75f, -4.5f, 1,
+         1},
+        {"A", INPUT_A, false, false, 16, 8, 14, 7.5f, 28, 0, false, 25, 50, -34, -22, 1.0f, -3.0f, 0, 0},
+        {"A out of a dash", INPUT_A, true, false, 17, 8, 14, 9.0f, 29, 0, false, 25, 50, -34, -22, 1.0f, -3.0f, 0,
+         0},
+        {"A's first follow-up", INPUT_A, false, true, 18, 3, 24, 12.75f, 31, 1.8f, true, 5, 55, -45, -22, 1.8f,
+         -3.2f, 1, 1},
         {"A's first follow-up out of a dash", INPUT_A, true, true, 18, 3, 24, 14.25f, 31, 1.8f, true, 5, 55, -45,
-         -22},
+         -22, 1.8f, -3.2f, 1, 1},
         {"A's second follow-up, forward held", INPUT_A | INPUT_RIGHT, false, true, 19, 7, 30, 14.25f, 31, 3.0f,
-         true, 5, 55, -50, -22},
+         true, 5, 55, -50, -22, 3.0f, -3.0f, 1, 1},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
         PlayerManager* manager = GetPlayerManager();
@@ -249,6 +255,10 @@ TEST(KakutouMoves, TheGroundAttacksAsATable) {
                     EXPECT_NEAR(b->x1 - x, c.x1, 1e-3f);
                     EXPECT_EQ(b->y0, c.y0);
                     EXPECT_EQ(b->y1, c.y1);
+                    EXPECT_EQ(b->knockX, c.knockX);
+                    EXPECT_EQ(b->knockY, c.knockY);
+                    EXPECT_EQ(b->sparkKind, c.spark);
+                    EXPECT_EQ(b->knockDown, c.knockDown);
                 }
             });
             if (struckAt < 0 && victim->state.hitPoints < before) {
@@ -319,7 +329,8 @@ TEST(KakutouMoves, AWallLaunchesADashASkidOrAGroundAttackBackward) {
 // y - 34 .. y - 22; 1.5 times the blow's points from a standing jump and
 // 1.7 times after a dash jump.  A out of a jump across, a fall or breaking
 // free is the follow-up, striking every frame from its first at x + 20 ..
-// x + 40, y - 28 .. y - 20.
+// x + 40, y - 28 .. y - 20.  Every air blow knocks 1.0 across and 3.0 up
+// with the plain spark, and none launches by itself.
 TEST(KakutouMoves, AirBlowsStrikeInTheirFrameAndHarderAfterADashJump) {
     struct Case {
         const char* name;
@@ -365,6 +376,10 @@ TEST(KakutouMoves, AirBlowsStrikeInTheirFrameAndHarderAfterADashJump) {
                 EXPECT_EQ(box->facingRight, c.left ? 0 : 1);
                 EXPECT_NEAR(box->y0 - own->state.y, c.y0, 1e-3f);
                 EXPECT_NEAR(box->y1 - own->state.y, c.y1, 1e-3f);
+                EXPECT_EQ(box->knockX, 1.0f);
+                EXPECT_EQ(box->knockY, -3.0f);
+                EXPECT_EQ(box->sparkKind, 0);
+                EXPECT_EQ(box->knockDown, 0);
             }
             GetAttackList()->DeleteAll();
         }

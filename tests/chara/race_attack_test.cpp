@@ -24,6 +24,7 @@
 namespace {
 
 using namespace racetest;
+using charatest::Stick;
 
 constexpr InputMask A = INPUT_A, B = INPUT_B;
 
@@ -66,6 +67,7 @@ struct BlowCase {
     int action;  // started by the press
     int frame;   // of the first box, from the press
     SeenBox box;
+    float dropFrom = 0;  // the runner first falls from this high (0: it stands)
 };
 
 // Every rating 2: a blow is worth 9 + 2 = 11.
@@ -84,11 +86,18 @@ TEST(RaceAttacks, TheBlowsAsATable) {
         {"A in a sideways jump follows up", sideways, R | C | A, 23, 1, {20, 40, -28, -20, 11 * 1.5f, 0, 0, 1, -3}},
         {"A in a dash jump hits harder", dashJump, R | C | A, 23, 1, {20, 40, -28, -20, 11 * 1.7f, 0, 0, 1, -3}},
         {"B in a dash jump hits harder", dashJump, R | C | B, 21, 5, {5, 40, -48, -32, 11 * 1.7f, 0, 0, 1, -3}},
+        {"A falling follows up", {}, A, 23, 1, {20, 40, -28, -20, 11 * 1.5f, 0, 0, 1, -3}, 200},
     };
     LoadCourse(Course({}));
     for (const BlowCase& c : cases) {
         SCOPED_TRACE(c.name);
         Runner runner(500);
+        if (c.dropFrom > 0) {
+            runner.record.state.y = -c.dropFrom;
+            runner.record.state.airborne = 1;
+            runner.Frame(0, 9);
+            ASSERT_EQ(runner.S().action, 9);
+        }
         SeenBox seen{};
         int action = -1;
         EXPECT_EQ(FirstBox(runner, c.before, c.press, 30, &seen, &action), c.frame);
@@ -123,40 +132,59 @@ TEST(RaceAttacks, FacingLeftMirrorsTheBox) {
 }
 
 // A leap that connected lands straight into a dash; one that missed lands
-// with its lag.
+// with its lag.  So the blows' leaps and the swing's.
 TEST(RaceAttacks, AConnectedLeapDashesOnLanding) {
+    const struct {
+        const char* name;
+        InputMask press;
+        bool held;
+        int action;
+    } leaps[] = {{"B", R | B, false, 24}, {"A", R | A, false, 25}, {"the swing", R | B, true, 26}};
     LoadCourse(Course({}));
-    for (bool connect : {false, true}) {
-        SCOPED_TRACE(connect);
-        Runner runner(500);
-        for (InputMask m : std::vector<InputMask>{R | DASH, R, R, R | B}) runner.Frame(m);
-        ASSERT_EQ(runner.S().action, 24);
-        for (int f = 0; f < 100 && runner.S().action == 24; ++f) {
-            runner.Frame(R);
-            if (connect && GetAttackList()->first) GetAttackList()->first->AddVictim(1);
-            runner.chara.LateUpdate(&runner.record);
-            GetAttackList()->DeleteAll();
+    for (const auto& leap : leaps) {
+        for (bool connect : {false, true}) {
+            SCOPED_TRACE(leap.name);
+            SCOPED_TRACE(connect);
+            Runner runner(500);
+            if (leap.held) runner.record.SetCarried(Stick());
+            for (InputMask m : std::vector<InputMask>{R | DASH, R, R, leap.press}) runner.Frame(m);
+            ASSERT_EQ(runner.S().action, leap.action);
+            for (int f = 0; f < 100 && runner.S().action == leap.action; ++f) {
+                runner.Frame(R);
+                if (connect && GetAttackList()->first) GetAttackList()->first->AddVictim(1);
+                runner.chara.LateUpdate(&runner.record);
+                GetAttackList()->DeleteAll();
+            }
+            EXPECT_EQ(runner.S().action, connect ? 3 : 8);
         }
-        EXPECT_EQ(runner.S().action, connect ? 3 : 8);
     }
 }
 
-// A leap out of a dash slides through its wind-up, flies at the run speed
-// and its boost, slows by its friction from its friction frame while it is
-// at least 3.0 a frame, and lands with the long lag when it comes down more
-// than 8 below where it started (the runner leaves from half a step above
-// its floor).
+// A leap out of a dash slides through its wind-up, takes off with its
+// upward speed (less the first frame's 0.4 of gravity), flies at the run
+// speed and its boost, slows by its friction from its friction frame while it
+// is at least its floor a frame, and lands with the long lag when it comes
+// down more than 8 below where it started (the runner leaves from half a step
+// above its floor).  With the stick (strike frame 10, strike length 6, throw
+// wind-up 4) the swing's wind-up is its strike frame and the rating less 6,
+// its lags the strike length and 9 or 12; the throw's wind-up is the
+// object's and the rating and 2, and it lands 3 frames short of a plain
+// landing whatever its depth.
 TEST(RaceAttacks, ALeapSlidesFliesSlowsAndLandsByItsDepth) {
     struct Leap {
         InputMask press;
+        bool held;  // the stick
         int action;
         float slide, speed;  // the run speed of rating 2 and the boost
+        float up;
         int windUp, frictionFrom;
-        float friction;
+        float friction, floor;
         int shortLag, longLag;
     };
-    const Leap b{R | B, 24, 3.0f, 3.675f + 4.0f, 3, 15, 0.92f, 6, 9};
-    const Leap a{R | A, 25, 1.6f, 3.675f + 2.6f, 4, 23, 0.96f, 8, 11};
+    const Leap b{R | B, false, 24, 3.0f, 3.675f + 4.0f, -2.4f, 3, 15, 0.92f, 3.0f, 6, 9};
+    const Leap a{R | A, false, 25, 1.6f, 3.675f + 2.6f, -4.6f, 4, 23, 0.96f, 3.0f, 8, 11};
+    const Leap swing{R | B, true, 26, 2.0f, 3.675f + 3.0f, -3.4f, 6, 17, 0.96f, 2.4f, 6 + 9, 6 + 12};
+    const Leap toss{R | A, true, 27, 2.0f, 3.675f + 3.0f, -3.4f, 8, 17, 0.96f, 2.4f, -3, -3};
     struct Case {
         const char* name;
         const Leap& leap;
@@ -166,28 +194,37 @@ TEST(RaceAttacks, ALeapSlidesFliesSlowsAndLandsByItsDepth) {
     const Case cases[] = {
         {"B on the flat", b, 0, false},      {"B 8 down", b, 7.5f, false}, {"B just deeper", b, 8, true},
         {"B far down, slowing", b, 400, true}, {"A on the flat", a, 0, false}, {"A just deeper", a, 8, true},
-        {"A far down, slowing", a, 400, true},
+        {"A far down, slowing", a, 400, true}, {"swing on the flat", swing, 0, false},
+        {"swing 8 down", swing, 7.5f, false}, {"swing just deeper", swing, 8, true},
+        {"swing far down, slowing", swing, 400, true}, {"throw on the flat", toss, 0, false},
+        {"throw far down, slowing", toss, 400, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        GetFieldObjectList()->Clear();
         LoadCourse({hm::tools::StageBox(2, {-200, 0, kFront}, 560, kBack),
                     hm::tools::StageBox(2, {560, c.lower, kFront}, 3000, kBack)});
         Runner runner(500);
+        if (c.leap.held) runner.record.SetCarried(Stick());
         for (InputMask m : std::vector<InputMask>{R | DASH, R, R, R}) runner.Frame(m);
-        float x = runner.S().x;
+        float x = runner.S().x, y = runner.S().y;
         runner.Frame(c.leap.press);
         ASSERT_EQ(runner.S().action, c.leap.action);
         float speed = c.leap.speed;
         int slowed = 0;
         for (int f = 0; f < 200; ++f) {
             SCOPED_TRACE(f);
-            if (f >= c.leap.windUp + c.leap.frictionFrom && speed >= 3.0f) {
+            if (f >= c.leap.windUp + c.leap.frictionFrom && speed >= c.leap.floor) {
                 speed *= c.leap.friction;
                 ++slowed;
             }
             EXPECT_NEAR(runner.S().x - x, f < c.leap.windUp ? c.leap.slide : speed, 0.001f);
+            if (f == c.leap.windUp) {
+                EXPECT_NEAR(runner.S().y - y, c.leap.up + 0.4f, 0.001f) << "the take-off";
+            }
             if (runner.S().action != c.leap.action) break;
             x = runner.S().x;
+            y = runner.S().y;
             runner.Frame(0);
         }
         ASSERT_EQ(runner.S().action, 8);
@@ -196,11 +233,10 @@ TEST(RaceAttacks, ALeapSlidesFliesSlowsAndLandsByItsDepth) {
         while (runner.S().action == 8 && lag++ < 40) runner.Frame(0);
         EXPECT_EQ(lag, 8 + (c.deep ? c.leap.longLag : c.leap.shortLag));
     }
+    GetFieldObjectList()->Clear();
 }
 
 // --- The held object -------------------------------------------------------------
-
-using charatest::Stick;
 
 struct ThrowCase {
     const char* name;
@@ -213,11 +249,13 @@ struct ThrowCase {
 };
 
 // Throw rating 2 with power 10 scales to 15; the speeds come from the
-// launch table (9 at level 2, 11 at 1).
+// launch table (9 at level 2, 11 at 1, 12.5 at 0).
 TEST(RaceItems, ThrowsAsATable) {
+    const std::vector<InputMask> dashJump = {R | DASH, R, R, R | C, R | C, R | C, R | C};
     const ThrowCase cases[] = {
         {"standing", {}, A, 50, 11, 9.0f, 0.0f, 18.0f, 0, 0},
         {"in a jump", {C, C, C, C}, C | A, 53, 11, 11.0f * 0.8f, 11.0f * 0.2f, 15 * 1.25f + 3.0f, 1, 0},
+        {"in a dash jump", dashJump, R | C | A, 53, 11, 12.5f * 0.8f, 12.5f * 0.2f, 15 * 1.25f + 3.2f, 1, 1},
         {"out of a dash", {R | DASH, R, R, R}, R | A, 27, 11, 11.0f * 0.8f, 11.0f * 0.12f, 15 * 1.1f + 3,
          0, 1},
     };
@@ -287,9 +325,9 @@ TEST(RaceItems, ASwingStrikesSixFramesWithTheObjectsReach) {
 // The race's swings with the stick (power 10 at level 2: 15): on the ground
 // and in a jump from its strike frame for six frames, 1.25 times as hard in
 // a jump and 1.35 after a dash jump, with the object's reach; out of a dash
-// the leap swings 1.1 times as hard, launching, its reach 9 back of the
-// object's, from 2 frames after its wind-up (the strike frame and the
-// rating less 6) to 16.
+// the leap swings 1.1 times as hard, launching at 4.1 across and 4.6 up, its
+// reach 9 back of the object's, from 2 frames after its wind-up (the strike
+// frame and the rating less 6) to 16.  Every swing keeps the stick's height.
 TEST(RaceItems, SwingsAsATable) {
     const std::vector<InputMask> dash = {R | DASH, R, R, R};
     const std::vector<InputMask> jump = {C, C, C, C, C};
@@ -302,16 +340,18 @@ TEST(RaceItems, SwingsAsATable) {
         std::vector<int> frames;  // of the boxes, from the press
         float damage, x0, x1;
         int knockDown;
+        float knockX, knockY;
     } cases[] = {
-        {"standing", {}, B, 45, {10, 11, 12, 13, 14, 15}, 15.0f, 5, 40, 0},
-        {"in a straight jump", jump, C | B, 46, {10, 11, 12, 13, 14, 15}, 18.75f, 5, 40, 0},
-        {"in a dash jump", dashJump, R | C | B, 46, {10, 11, 12, 13, 14, 15}, 20.25f, 5, 40, 0},
+        {"standing", {}, B, 45, {10, 11, 12, 13, 14, 15}, 15.0f, 5, 40, 0, 1.0f, -3.0f},
+        {"in a straight jump", jump, C | B, 46, {10, 11, 12, 13, 14, 15}, 18.75f, 5, 40, 0, 1.0f, -3.0f},
+        {"in a dash jump", dashJump, R | C | B, 46, {10, 11, 12, 13, 14, 15}, 20.25f, 5, 40, 0, 1.0f, -3.0f},
         {"out of a dash", dash, R | B, 26, {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}, 16.5f, -4, 31,
-         1},
-        // Facing left the reach is mirrored about the runner's x.
-        {"standing, facing left", {L, 0}, B, 45, {10, 11, 12, 13, 14, 15}, 15.0f, -40, -5, 0},
+         1, 4.1f, -4.6f},
+        // Facing left the reach is mirrored about the runner's x; the box keeps its row's knock (a hit
+        // turns it the attacker's way).
+        {"standing, facing left", {L, 0}, B, 45, {10, 11, 12, 13, 14, 15}, 15.0f, -40, -5, 0, 1.0f, -3.0f},
         {"out of a dash, facing left", {L, 0, L | DASH, L, L, L}, L | B, 26,
-         {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}, 16.5f, -31, 4, 1},
+         {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}, 16.5f, -31, 4, 1, 4.1f, -4.6f},
     };
     LoadCourse(Course({}));
     AttackList* list = GetAttackList();
@@ -323,7 +363,7 @@ TEST(RaceItems, SwingsAsATable) {
         list->DeleteAll();
         std::vector<int> frames;
         for (int f = 0; f < 40; ++f) {
-            const float x = runner.S().x;
+            const float x = runner.S().x, y = runner.S().y;
             runner.Frame(f == 0 ? c.press : (c.press & ~B));
             if (f == 0) {
                 EXPECT_EQ(runner.S().action, c.action);
@@ -333,7 +373,12 @@ TEST(RaceItems, SwingsAsATable) {
                 EXPECT_FLOAT_EQ(b->damage, c.damage);
                 EXPECT_NEAR(b->x0 - x, c.x0, 0.01f);
                 EXPECT_NEAR(b->x1 - x, c.x1, 0.01f);
+                EXPECT_NEAR(b->y0 - y, -50.0f, 0.01f);
+                EXPECT_NEAR(b->y1 - y, -20.0f, 0.01f);
                 EXPECT_EQ(b->knockDown, c.knockDown);
+                EXPECT_FLOAT_EQ(b->knockX, c.knockX);
+                EXPECT_FLOAT_EQ(b->knockY, c.knockY);
+                EXPECT_EQ(b->sparkKind, 0);
             }
             list->DeleteAll();
         }

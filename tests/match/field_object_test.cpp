@@ -539,6 +539,8 @@ TEST(FieldObject, AThrownBombArmsOnTheFloorAndBlastsWithinTwoFramesOrAfterItsLon
                         blasted = true;
                         blast.x0 = b->x0, blast.x1 = b->x1, blast.y0 = b->y0, blast.y1 = b->y1;
                         blast.z0 = b->z0, blast.z1 = b->z1;
+                        blast.knockX = b->knockX, blast.knockY = b->knockY;
+                        blast.kind = b->kind, blast.reaction = b->reaction;
                     }
                 GetAttackList()->DeleteAll();
             }
@@ -548,6 +550,11 @@ TEST(FieldObject, AThrownBombArmsOnTheFloorAndBlastsWithinTwoFramesOrAfterItsLon
             EXPECT_EQ(blast.x1 - blast.x0, 120.0f);
             EXPECT_EQ(blast.y1 - blast.y0, 120.0f);
             EXPECT_EQ(blast.z1 - blast.z0, 64.0f);
+            // It throws those it catches 2.6 across and 6 up, spinning.
+            EXPECT_EQ(blast.knockX, 2.6f);
+            EXPECT_EQ(blast.knockY, -6.0f);
+            EXPECT_EQ(blast.kind, 8);
+            EXPECT_EQ(blast.reaction, 3);
             const int waited = frame - armedAt;
             if (fuse == 1)
                 EXPECT_LE(waited, 2);
@@ -571,7 +578,12 @@ TEST(FieldObject, AThrownBombArmsOnTheFloorAndBlastsWithinTwoFramesOrAfterItsLon
         for (int f = 0; f < 300 && blasted < 0; ++f) {
             GetFieldObjectList()->UpdateAll();
             for (AttackBox* b = GetAttackList()->first; b; b = b->next)
-                if (b->damage == 45.0f && b->x0 == 0.0f && b->x1 == 1000.0f) blasted = f;
+                if (b->damage == 45.0f && b->x0 == 0.0f && b->x1 == 1000.0f) {
+                    blasted = f;
+                    // The whole arena's blast throws everyone 0.9 across and 12 up.
+                    EXPECT_EQ(b->knockX, 0.9f);
+                    EXPECT_EQ(b->knockY, -12.0f);
+                }
             if (landed < 0 && special->armed) landed = f;
             if (blasted < 0 && special->armed) {
                 EXPECT_EQ(special->y, 0.0f);

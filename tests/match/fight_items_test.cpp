@@ -16,6 +16,8 @@
 #include "platform/core/crt.h"
 #include "platform/core/dinput.h"
 #include "platform/d3d/draw_record.h"
+#include "match/supply_items.h"
+#include "tests/chara/fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/match/fight_fixture.h"
 #include "tests/support/harness.h"
@@ -178,6 +180,88 @@ TEST(FightItems, AScriptedFightWithAnItemReplaysTheSame) {
         EXPECT_TRUE(first.itemFlew);
         EXPECT_GT(first.hurt, 0.0f);
         EXPECT_TRUE(hmtest::BoxTexts().empty());
+    });
+}
+
+// Each supply kind as a base fighter at its best levels swings and throws
+// it, facing right: the swing strikes from the kind's strike frame s for six
+// frames over its reach (x - right .. x - left, y + top .. y + bottom) and
+// the fighter stands at s + the strike length + 8; the throw leaves at the
+// throw wind-up + 7, half the kind's hold lower than the hand, at the launch
+// speed of its throw class (11 for -1, 12.5 for 0, 15 for 1), and the
+// fighter stands at the wind-up + the recovery + 20.
+TEST(FightItems, EachKindSwingsAndIsThrownByItsRow) {
+    const struct {
+        const char* name;
+        int kind;
+        int strike;      // s
+        float x0, x1, y0, y1;
+        int swingEnds;   // s + length + 8
+        int thrownAt;    // wind-up + 7
+        int throwEnds;   // wind-up + recovery + 20
+        float hold;      // half of it lowers the object as it leaves
+        float speed;
+    } cases[] = {
+        {"kind 0", 0, 8, 20, 60, -45, -30, 16, 7, 20, -15, 12.5f},
+        {"kind 1", 1, 10, 25, 75, -50, -30, 20, 9, 24, -25, 12.5f},
+        {"kind 2", 2, 6, 15, 45, -40, -25, 14, 7, 20, -8, 15.0f},
+        {"kind 3", 3, 8, 10, 40, -40, -25, 16, 7, 20, 0, 12.5f},
+        {"kind 4", 4, 9, 15, 43, -45, -20, 22, 8, 26, -8, 11.0f},
+        {"kind 5", 5, 8, 10, 40, -40, -20, 16, 7, 20, 0, 12.5f},
+        {"kind 6", 6, 8, 20, 60, -45, -30, 16, 7, 20, -15, 12.5f},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerManager* manager = GetPlayerManager();
+        PlayerRecord* own = manager->GetRecord(0);
+        own->profile.ratings[2] = own->profile.ratings[3] = 0;
+        const auto hold = [&] {
+            GetFieldObjectList()->Clear();
+            FieldObject* item = GetFieldObjectList()->CreateItem(c.kind);
+            if (c.kind == 6) static_cast<FieldObject6*>(item)->charged = 0;
+            own->SetCarried(item);
+            return item;
+        };
+        const auto frame = [&] {
+            GetAttackList()->DeleteAll();
+            own->PushInput(0, -1);
+            behaviours[0]->RunAction(own, manager->players.get(), -1, 0);
+        };
+        hold();
+        behaviours[0]->ItemAttackB(own, 45);
+        std::vector<int> strikes;
+        int f = 0;
+        for (; f < 40 && own->state.action == 45; ++f) {
+            frame();
+            if (const AttackBox* b = GetAttackList()->first) {
+                strikes.push_back(own->state.actionFrames);
+                EXPECT_NEAR(b->x0 - own->state.x, c.x0, 1e-3f);
+                EXPECT_NEAR(b->x1 - own->state.x, c.x1, 1e-3f);
+                EXPECT_NEAR(b->y0 - own->state.y, c.y0, 1e-3f);
+                EXPECT_NEAR(b->y1 - own->state.y, c.y1, 1e-3f);
+            }
+        }
+        std::vector<int> expected;
+        for (int k = 0; k < 6; ++k) expected.push_back(c.strike + k);
+        EXPECT_EQ(strikes, expected);
+        EXPECT_EQ(f, c.swingEnds) << "frames of the swing";
+        EXPECT_EQ(own->state.action, 0);
+
+        FieldObject* item = hold();
+        behaviours[0]->ItemAttackA(own, 50);
+        float handY = 0;
+        int thrownAt = -1;
+        for (f = 0; f < 60 && own->state.action == 50; ++f) {
+            if (own->carried) handY = own->carried->y;
+            frame();
+            if (thrownAt < 0 && !own->carried) thrownAt = own->state.actionFrames;
+        }
+        EXPECT_EQ(thrownAt, c.thrownAt);
+        EXPECT_EQ(f, c.throwEnds) << "frames of the throw";
+        ASSERT_EQ(GetFieldObjectList()->Nth(1), item);
+        EXPECT_FLOAT_EQ(item->vx, c.speed);
+        EXPECT_FLOAT_EQ(item->y, handY + c.hold * 0.5f);
+        GetAttackList()->DeleteAll();
+        GetFieldObjectList()->Clear();
     });
 }
 

@@ -215,6 +215,7 @@ TEST(Belastu, TheCircleSweepsFiveBoxesAFrameAroundHerThenLaunches) {
                 EXPECT_EQ(b.knockDown, 1);
                 EXPECT_EQ(b.noBonus, 1);
                 EXPECT_FLOAT_EQ(b.knockY, -4.5f);
+                EXPECT_EQ(b.sparkKind, 1);
                 EXPECT_EQ(b.launchStatus, row.status);
                 if (perPoint == 0) perPoint = b.damage / row.factor;
                 EXPECT_FLOAT_EQ(b.damage, perPoint * row.factor);
@@ -334,6 +335,7 @@ TEST(Belastu, TheAirSwingShowsTheBoardUnderHerAndStrikesFromFrameFive) {
                 rostertest::ExpectGeometry(own[0], hmtest::BoxGeometry{-10, 25, b.boardY - y - 35, b.boardY - y - 25, -18, 17});
                 EXPECT_FLOAT_EQ(own[0].knockX, 2.4f);
                 EXPECT_FLOAT_EQ(own[0].knockY, -6.7f);
+                EXPECT_EQ(own[0].sparkKind, 1);
                 EXPECT_EQ(own[0].attackId, at.player[0].scratch[4]);
             }
             ASSERT_LT(k, 80);
@@ -369,6 +371,13 @@ TEST(Belastu, TheRideGathersSpeedWithoutLimitAndStrikesHarderAtSpeed) {
             const auto own = rostertest::OwnBoxes(at);
             ASSERT_EQ(own.size(), 2u);
             rostertest::ExpectGeometry(own[0], hmtest::BoxGeometry{-16, 38, 4 - 17, 4, -20, 19});
+            EXPECT_EQ(own[0].kind, 0);
+            EXPECT_EQ(own[0].reaction, 4);
+            EXPECT_EQ(own[0].knockDown, 1);
+            EXPECT_FLOAT_EQ(own[0].knockX, 2.4f);
+            EXPECT_FLOAT_EQ(own[0].knockY, -6.7f);
+            EXPECT_EQ(own[0].sparkKind, 1);
+            EXPECT_EQ(own[0].attackId, at.player[0].scratch[4]);
             rostertest::ExpectGeometry(own[1], hmtest::BoxGeometry{-16, 48, 4 - 35, 4, -20, 19});
             EXPECT_EQ(own[1].kind, 10);
             EXPECT_EQ(own[1].guardClass, 2);
@@ -792,6 +801,9 @@ TEST(Omdu, ThreeStompsWithoutPressesThenSheJumpsOff) {
             EXPECT_FLOAT_EQ(b.vulnerableBonus, 5.0f);
             EXPECT_EQ(b.reviveAdjust, 34);
             EXPECT_EQ(b.attackId, 0);
+            EXPECT_EQ(b.sparkKind, 0);
+            EXPECT_FLOAT_EQ(b.knockX, 0.0f);
+            EXPECT_FLOAT_EQ(b.knockY, 0.0f);
         }
         // Phase 4 from frame 10 at frame 18: the jump-off at frame 14, five
         // frames after the last stomp.
@@ -841,6 +853,13 @@ TEST(Omdu, ElevenStompsEndInASpinningFinisher) {
         EXPECT_EQ(run.boxes[10]->reviveAdjust, 46) << "the eleventh stomp";
         EXPECT_FLOAT_EQ(run.boxes[11]->damage, 8.0f);
         EXPECT_EQ(run.boxes[11]->reviveAdjust, 42);
+        // The eleventh stomp and the finisher keep the stomps' small spark
+        // and their lack of knock.
+        for (std::size_t k : {std::size_t{10}, std::size_t{11}}) {
+            EXPECT_EQ(run.boxes[k]->sparkKind, 0);
+            EXPECT_FLOAT_EQ(run.boxes[k]->knockX, 0.0f);
+            EXPECT_FLOAT_EQ(run.boxes[k]->knockY, 0.0f);
+        }
         // Stomps every fourth frame from frame 9: the eleventh on frame 49;
         // rising from 50, spinning from its frame 2 to 38, the finisher 42.
         EXPECT_EQ(run.stompFrames[10], 49);

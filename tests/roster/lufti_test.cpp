@@ -358,6 +358,9 @@ TEST(KakutouCharaLufti, ACaughtPlayerIsSpunAroundHerLiftedUpToMinus390AndLaunche
         EXPECT_EQ(n.box.knockDown, 1);
         EXPECT_FLOAT_EQ(n.box.followDamage, 60.0f);
         EXPECT_FLOAT_EQ(n.box.launchRise, -6.0f);
+        // No knock of its own: let go, it drops straight down.
+        EXPECT_FLOAT_EQ(n.box.knockX, 0.0f);
+        EXPECT_FLOAT_EQ(n.box.knockY, 0.0f);
         b.Step();
         EXPECT_EQ(b.other(1).action, 31);
         for (int k = 0; k < 10; ++k) EXPECT_TRUE(b.Step().notices.empty());
@@ -998,6 +1001,13 @@ TEST(KakutouCharaLufti, OnlyTheSweepsFirstBoxIsStrongerOutOfADash) {
             ASSERT_EQ(one.size(), 1u);
             ASSERT_EQ(two.size(), 1u);
             EXPECT_FLOAT_EQ(one[0].damage / two[0].damage, dash ? 1.2f : 1.0f);
+            // Stronger or not, the first box is the first row's in all else.
+            EXPECT_EQ(one[0].Geometry(), kSweepBoxes[0].geometry);
+            EXPECT_EQ(one[0].kind, 1);
+            EXPECT_EQ(one[0].reaction, 0);
+            EXPECT_EQ(one[0].launchStatus, 3);
+            EXPECT_FLOAT_EQ(one[0].knockX, 0.4f);
+            EXPECT_FLOAT_EQ(one[0].knockY, -7.5f);
         });
     }
 }

@@ -459,6 +459,22 @@ TEST(TolvenCharge, InTheAirTheSwingLandsAndAWallEndsTheChargeInAFall) {
         for (const FrameSeen& f : seen) EXPECT_EQ(f.action, 15);
         EXPECT_FLOAT_EQ(seen[0].own.Speed(0), -0.75f * vx);
     });
+    // Out of a dash jump the swing strikes 1.7 times the blow's points.
+    hmtest::RunInChild([] {
+        Arena arena(kTolven);
+        arena.Hold(static_cast<std::int16_t>(R | INPUT_D), 4);
+        arena.Step(INPUT_C);
+        for (int f = 0; f < 12 && Arena::State(0).action != 7; ++f) arena.Step(0);
+        ASSERT_EQ(Arena::State(0).action, 7);
+        Arena::State(0).y = -300;  // time to strike before the floor
+        std::vector<FrameSeen> seen = Charge(arena, 1, 80);
+        ASSERT_EQ(seen[0].action, 15);
+        ASSERT_EQ(BoxFrames(seen), std::vector<int>{6});
+        const BoxSeen& b = seen[6].boxes[0];
+        EXPECT_FLOAT_EQ(b.damage, BPoints(3) * 1.7f);
+        EXPECT_FLOAT_EQ(b.knockX, 1.0f);
+        EXPECT_FLOAT_EQ(b.knockY, -3.0f);
+    });
 }
 
 // While she charges, the keys held turn her; once it is fired they do not.

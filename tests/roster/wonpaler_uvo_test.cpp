@@ -677,6 +677,14 @@ TEST(KakutouCharaUvo, HerFirstHitDealsSixOnlyOutOfADash) {
             ASSERT_EQ(second.size(), 1u);
             EXPECT_EQ(first[0].damage, c.damage);
             EXPECT_EQ(second[0].damage, 5.0f);
+            // Out of a dash or not, the first hit lifts as the others do.
+            EXPECT_EQ(first[0].Geometry(), (BoxGeometry{0, 70, -200, 0, -18, 17}));
+            EXPECT_EQ(first[0].kind, 1);
+            EXPECT_EQ(first[0].reaction, 0);
+            EXPECT_EQ(first[0].launchStatus, 3);
+            EXPECT_EQ(first[0].knockX, 0.3f);
+            EXPECT_EQ(first[0].knockY, -5.0f);
+            EXPECT_EQ(first[0].sparkKind, 1);
         });
     }
 }

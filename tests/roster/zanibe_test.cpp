@@ -336,10 +336,19 @@ TEST(Zanibe, AirBHangsWhileBeamsAndPillarsStrike) {
             EXPECT_FLOAT_EQ(wave.worldX1 - wave.worldX0, 64);
             EXPECT_FLOAT_EQ(wave.damage, 5.0f);
             EXPECT_EQ(wave.kind, 4);
+            EXPECT_FLOAT_EQ(wave.knockX, 1.0f);
+            EXPECT_FLOAT_EQ(wave.knockY, -3.0f);
+            EXPECT_EQ(wave.wrapper, 1);
+            EXPECT_EQ(wave.knockDown, 0);
+            EXPECT_EQ(wave.sparkKind, 0);
             EXPECT_FLOAT_EQ(floor.worldX1 - floor.worldX0, 32);
             EXPECT_FLOAT_EQ(floor.worldZ1 - floor.worldZ0, 36);
             EXPECT_EQ(floor.kind, 6);
             EXPECT_EQ(floor.reviveAdjust, 40);
+            EXPECT_FLOAT_EQ(floor.knockX, 0.0f);
+            EXPECT_FLOAT_EQ(floor.knockY, 0.0f);
+            EXPECT_EQ(floor.wrapper, 1);
+            EXPECT_EQ(floor.sparkKind, 0);
             EXPECT_EQ(wave.attackId, first.attackId);
         }
         const hmtest::TimelineFrame& after = frames.back();
