@@ -59,6 +59,7 @@ struct ThrowCase {
     float vx, vy;    // of the item as it leaves the hand
     bool dashThrow;
     float damage;
+    bool left = false;  // thrown facing left
 };
 
 TEST(KakutouItems, ThrowsSetSpeedLiftAndDamageByTheirKind) {
@@ -75,9 +76,11 @@ TEST(KakutouItems, ThrowsSetSpeedLiftAndDamageByTheirKind) {
         {"out of a skid", 4, false, false, 15.0f, 0.0f, true, 25.0f},
         {"heavy out of a dash", 3, false, true, 3.75f, 0.0f, true, 25.0f},
         {"heavy after a dash jump", 7, true, true, 3.5f, 0.875f, true, 28.2f},
+        {"standing, facing left", 0, false, false, -12.5f, 0.0f, false, 23.0f, true},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
         PlayerRecord* own = HoldingItem(behaviours, 0);
+        own->state.facingRight = c.left ? 0 : 1;
         own->carried->heavy = c.heavy ? 1 : 0;
         own->state.action = c.before;
         if (c.air) {
@@ -101,7 +104,8 @@ TEST(KakutouItems, ThrowsSetSpeedLiftAndDamageByTheirKind) {
         EXPECT_EQ(item->attackOn, 1);
         EXPECT_EQ(item->launchPending, 1);
         EXPECT_FLOAT_EQ(item->damage, c.damage);
-        EXPECT_NEAR(item->spin, -0.349066f, 1e-6) << "facing right";
+        EXPECT_NEAR(item->spin, c.left ? 0.349066f : -0.349066f, 1e-6) << "turning forward over the top";
+        EXPECT_EQ(item->facingRight, c.left ? 0 : 1);
         // It leaves the hand half its hold across lower (the kind's hold is
         // -15: 7.5 higher).
         EXPECT_FLOAT_EQ(item->y, handY - 7.5f);

@@ -177,16 +177,19 @@ TEST(KakutouMoves, GroundAttacksOutOfADashSlideAndStrikeHarder) {
         const char* name;
         int before, skidded;
         float moved, damage;
+        bool left = false;  // facing left: the slide goes toward smaller x
     };
     const Case cases[] = {
         {"standing", 0, 0, 0, 13},
         {"out of a dash", 3, 0, 20, 13 * 1.2f},
         {"out of a skid of 4 frames", 4, 4, 12, 13 * 1.2f},
+        {"out of a dash facing left", 3, 0, -20, 13 * 1.2f, true},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
         PlayerRecord* own = Start(behaviours, 12, [&c](MotionState& s) {
             s.action = c.before;
             s.actionFrames = c.skidded;
+            if (c.left) s.facingRight = 0;
         });
         ASSERT_EQ(own->profile.ratings[0], 1);
         float damage = 0;

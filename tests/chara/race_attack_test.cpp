@@ -246,6 +246,7 @@ struct ThrowCase {
     int frame;  // of the throw, from the press
     float vx, vy, damage;
     int airThrow, dashThrow;
+    bool left = false;  // thrown facing left
 };
 
 // Throw rating 2 with power 10 scales to 15; the speeds come from the
@@ -254,6 +255,7 @@ TEST(RaceItems, ThrowsAsATable) {
     const std::vector<InputMask> dashJump = {R | DASH, R, R, R | C, R | C, R | C, R | C};
     const ThrowCase cases[] = {
         {"standing", {}, A, 50, 11, 9.0f, 0.0f, 18.0f, 0, 0},
+        {"standing, facing left", {L, 0}, A, 50, 11, -9.0f, 0.0f, 18.0f, 0, 0, true},
         {"in a jump", {C, C, C, C}, C | A, 53, 11, 11.0f * 0.8f, 11.0f * 0.2f, 15 * 1.25f + 3.0f, 1, 0},
         {"in a dash jump", dashJump, R | C | A, 53, 11, 12.5f * 0.8f, 12.5f * 0.2f, 15 * 1.25f + 3.2f, 1, 1},
         {"out of a dash", {R | DASH, R, R, R}, R | A, 27, 11, 11.0f * 0.8f, 11.0f * 0.12f, 15 * 1.1f + 3,
@@ -281,6 +283,9 @@ TEST(RaceItems, ThrowsAsATable) {
         EXPECT_FLOAT_EQ(thrown->y, handY - 8) << "raised by half its height";
         EXPECT_FLOAT_EQ(thrown->vx, c.vx);
         EXPECT_FLOAT_EQ(thrown->vy, c.vy);
+        // It leaves tilted back 20 degrees from the way it flies.
+        EXPECT_EQ(thrown->facingRight, c.left ? 0 : 1);
+        EXPECT_FLOAT_EQ(thrown->transform.angle, c.left ? 0.3490655f : -0.3490655f);
         EXPECT_FLOAT_EQ(thrown->damage, c.damage);
         EXPECT_EQ(thrown->airThrow, c.airThrow);
         EXPECT_EQ(thrown->dashThrow, c.dashThrow);

@@ -807,12 +807,14 @@ struct FollowUpCase {
     bool sides;       // the two side pillars, else the centre one
     float targetX;    // player 1 stands there
     int pillarsAfter; // gavi's objects 8 frames on
+    bool left = false;  // gavi faces left
 };
 
 const FollowUpCase kFollowUpCases[] = {
     {"the centre pillar never calls down another", false, 310, 1},
     {"side pillars share their strike and each calls down one more", true, 347, 4},
     {"side pillars that strike nobody call down nothing", true, 640, 2},
+    {"facing left, the centre pillar faces left", false, 310, 1, true},
 };
 
 TEST(MoveObjects, PillarsThatStruckCallDownOneMoreEach) {
@@ -824,6 +826,7 @@ TEST(MoveObjects, PillarsThatStruckCallDownOneMoreEach) {
             SetUpTeams(kGavi);
             KakutouScene scene;
             ToFight(scene, c.targetX);
+            if (c.left) Place(0, 300, 195, false);
             const std::int16_t ids[3] = {GetAttackList()->NextId(), GetAttackList()->NextId(),
                                          GetAttackList()->NextId()};
             if (c.sides)
@@ -833,8 +836,8 @@ TEST(MoveObjects, PillarsThatStruckCallDownOneMoreEach) {
             for (int f = 0; f < 8; ++f) ASSERT_EQ(Frame(scene), 0);
             const std::vector<GaviMoveObject*> pillars = ObjectsOf<GaviMoveObject>();
             ASSERT_EQ(static_cast<int>(pillars.size()), c.pillarsAfter);
-            // Gavi at 300 facing right: the centre pillar stands at her
-            // facing her way, the side ones 47 to each side facing out.
+            // Gavi at 300: the centre pillar stands at her facing her way,
+            // the side ones 47 to each side facing out.
             if (c.sides) {
                 EXPECT_FLOAT_EQ(pillars[0]->x, 253.0f);
                 EXPECT_EQ(pillars[0]->facingRight, 0);
@@ -842,7 +845,7 @@ TEST(MoveObjects, PillarsThatStruckCallDownOneMoreEach) {
                 EXPECT_EQ(pillars[1]->facingRight, 1);
             } else {
                 EXPECT_FLOAT_EQ(pillars[0]->x, 300.0f);
-                EXPECT_EQ(pillars[0]->facingRight, 1);
+                EXPECT_EQ(pillars[0]->facingRight, c.left ? 0 : 1);
             }
             int facingRight = 0;
             for (std::size_t i = 2; i < pillars.size(); ++i) {
@@ -942,6 +945,53 @@ TEST(MoveObjects, ARepeatingBoxJugglesOnlyWhileItsAttackHitLast) {
                     EXPECT_GT(later, 0);
             });
         }
+    }
+}
+
+// Sovek's beams are turned a quarter by their facing (the rising one hers,
+// back over; the falling one that of the player it falls on, forward), and
+// lorvanthe's rocks turn 11 degrees a frame toward theirs as they fall,
+// whichever way they face.
+TEST(MoveObjects, BeamsAndRocksLeanTheWayTheyFace) {
+    titletest::DataFolder();
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "facing right" : "facing left");
+        hmtest::RunInChild([right] {
+            titletest::StartTitle();
+            SetUpTeams(kSovek);
+            KakutouScene scene;
+            ToFight(scene, 640);
+            Place(0, 300, 195, right);
+            Place(1, 640, 195, right);
+            const float dir = right ? 1.0f : -1.0f;
+            const SovekMoveObjectB* rising = moveobj::RaiseSovekBeam(0, GetAttackList()->NextId());
+            ASSERT_NE(rising, nullptr);
+            EXPECT_EQ(rising->facingRight, right ? 1 : 0);
+            EXPECT_NEAR(rising->transform.angle, -dir * 1.570795f, 1e-5f);
+            const SovekMoveObjectB* falling = moveobj::DropSovekBeam(0, 1);
+            ASSERT_NE(falling, nullptr);
+            EXPECT_EQ(falling->facingRight, right ? 1 : 0);
+            EXPECT_NEAR(falling->transform.angle, dir * 1.570795f, 1e-5f);
+        });
+        hmtest::RunInChild([right] {
+            titletest::StartTitle();
+            SetUpTeams(kLorvanthe);
+            KakutouScene scene;
+            ToFight(scene, 640);
+            Place(0, 300, 195, right);
+            moveobj::DropLorvantheRocks(0);
+            const std::vector<LorvantheMoveObject*> rocks = ObjectsOf<LorvantheMoveObject>();
+            ASSERT_FALSE(rocks.empty());
+            std::vector<float> before;
+            for (const LorvantheMoveObject* r : rocks) before.push_back(r->transform.angle);
+            ASSERT_EQ(Frame(scene), 0);
+            ASSERT_EQ(ObjectsOf<LorvantheMoveObject>(), rocks) << "all still falling";
+            for (std::size_t k = 0; k < rocks.size(); ++k) {
+                SCOPED_TRACE(k);
+                const float toward = rocks[k]->facingRight ? 1.0f : -1.0f;
+                EXPECT_NEAR(rocks[k]->transform.angle - before[k], toward * 0.19198605f, 1e-5f);
+            }
+        });
     }
 }
 
