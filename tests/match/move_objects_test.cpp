@@ -104,6 +104,7 @@ namespace {
 struct Seen {
     std::vector<int> counts;          // objects in the list after each frame
     std::vector<float> x, y, z;       // the first object of the list
+    std::vector<float> angle, spin;   // its picture's turn and its own spin
     std::vector<int> sheetDraws;      // draws of the object's own picture
     std::vector<float> targetHp;      // player 1's hit points
     float startHp = 0;
@@ -120,6 +121,8 @@ Seen Watch(KakutouScene& scene, int frames, const std::string& sheet, const Spri
         seen.x.push_back(all.empty() ? NAN : all[0]->x);
         seen.y.push_back(all.empty() ? NAN : all[0]->y);
         seen.z.push_back(all.empty() ? NAN : all[0]->z);
+        seen.angle.push_back(all.empty() ? NAN : all[0]->transform.angle);
+        seen.spin.push_back(all.empty() ? NAN : all[0]->spin);
         seen.sheetDraws.push_back(static_cast<int>(
             platform::headless::LastDrawnFrame().Of(sheet, cell.x, cell.y, cell.w, cell.h).size()));
         seen.targetHp.push_back(StateOf(1).hitPoints);
@@ -145,6 +148,7 @@ struct KindCase {
     SpriteCell picture;  // the object's own cell of its sheet
     std::function<void()> launch;
     std::function<void(const Seen&)> check;
+    bool left = false;  // the thrower at (455, 0, 195) facing left instead
 };
 
 const KindCase kKindCases[] = {
@@ -323,19 +327,111 @@ const KindCase kKindCases[] = {
      }},
 };
 
+// A dart sent up to strike from the sky, thrown from player 0's hand her way.
+void ThrowSkyDart() {
+    PlayerRecord* own = GetPlayerManager()->GetRecord(0);
+    FieldObject* o = GetFieldObjectList()->CreateItem(2);
+    o->x = own->state.x;
+    o->y = -40;
+    o->z = own->state.z;
+    o->facingRight = own->state.facingRight;
+    o->vx = o->Toward(6);
+    o->inFlight = 1;
+    o->attackOn = 1;
+    o->launchPending = 1;
+    o->owner = 0;
+    o->attackId = GetAttackList()->NextId();
+    o->damage = 10;
+    o->skyStrike = 1;
+    GetFieldObjectList()->Add(o);
+}
+
+// The same kinds thrown by a player facing left: where each starts, which
+// way it flies and turns, and the effects it leaves, mirrored.
+const KindCase kLeftKindCases[] = {
+    {"falmir's bolt flies left, 20 ahead of the hand, 7 a frame", kFalmir, {100, 195}, 0, 20, {390, 0, 30, 30},
+     [] { moveobj::ShootFalmirBolt(0); },
+     [](const Seen& s) {
+         EXPECT_FLOAT_EQ(s.x[0], 455 - 27);
+         EXPECT_FLOAT_EQ(s.x[10], 455 - 27 - 7 * 10);
+     }, true},
+    {"falmir's bolt meeting a wall on its left flashes 12 left of it, turned left", kFalmir, {100, 195}, 355, 20,
+     {390, 0, 30, 30}, [] { moveobj::ShootFalmirBolt(0); },
+     [](const Seen& s) {
+         const int gone = GoneAfter(s);
+         ASSERT_GT(gone, 1);
+         int flashes = 0;
+         for (const auto& e : GetEffectManager()->effects)
+             if (e->animIndex == 3 && e->x != 455 - 21) {  // not the spark of the shot
+                 ++flashes;
+                 EXPECT_FLOAT_EQ(e->x, s.x[gone - 2] - 12);
+                 EXPECT_EQ(e->flip, 1);
+             }
+         EXPECT_EQ(flashes, 1);
+     }, true},
+    {"sovek's shot flies left, its trail's sparks spinning the other way", kSovek, {100, 230}, 0, 4,
+     {258, 2, 252, 188}, [] { moveobj::ShootSovekShot(0, GetAttackList()->NextId()); },
+     [](const Seen& s) {
+         EXPECT_FLOAT_EQ(s.x[0], 451 - 19);
+         int sparks = 0;
+         for (const auto& e : GetEffectManager()->effects)
+             if (e->animIndex == 3) {
+                 ++sparks;
+                 EXPECT_FLOAT_EQ(e->spin, 0.5585049f);
+             }
+         EXPECT_GT(sparks, 0);
+     }, true},
+    {"gavi's seed arcs left, tumbling back 4 degrees a frame", kGavi, {100, 195}, 0, 20, {864, 430, 107, 172},
+     [] { moveobj::ThrowGaviSeed(0, GetAttackList()->NextId()); },
+     [](const Seen& s) {
+         EXPECT_LT(s.x[5], s.x[0]);
+         for (int f = 1; f < 6; ++f) EXPECT_NEAR(s.angle[f] - s.angle[f - 1], -4 * 0.017453292f, 1e-4f) << f;
+     }, true},
+    {"lufti's small wave swerves left, spinning the other way", kLufti, {100, 195}, 0, 40, {0, 0, 128, 128},
+     [] { moveobj::SendLuftiWave(0, 0, false, GetAttackList()->NextId()); },
+     [](const Seen& s) {
+         EXPECT_GT(s.x[1], s.x[0] - 1.0f);  // drifting back at first
+         EXPECT_LT(s.x[15] - s.x[14], -5.0f);
+         EXPECT_GT(s.angle[1], s.angle[0]);
+         EXPECT_GT(s.angle[15] - s.angle[14], s.angle[2] - s.angle[1]);
+         EXPECT_EQ(GoneAfter(s), 23);
+     }, true},
+    {"ximora's wave slides left into depth and turns at the wall", kXimora, {100, 195}, 0, 30, {129, 1, 126, 126},
+     [] { moveobj::SendXimoraWave(0, 2); },
+     [](const Seen& s) {
+         EXPECT_FLOAT_EQ(s.x[0], 455 - 83);
+         EXPECT_FLOAT_EQ(s.z[0], 174);
+         EXPECT_GT(s.z[20], s.z[10]);  // back out of the wall
+         EXPECT_LT(s.x[20], s.x[10]);
+         EXPECT_EQ(GoneAfter(s), 0);
+     }, true},
+    {"a dart thrown left for the sky rises from 31 left of the hand and falls turned left", 0, {100, 195}, 0, 157,
+     {0, 0, 1, 1}, ThrowSkyDart,
+     [](const Seen& s) {
+         EXPECT_FLOAT_EQ(s.x[0], 455 - 20 - 11);
+         EXPECT_FLOAT_EQ(s.x[3], 455 - 20 - 11 * 4);
+         EXPECT_FLOAT_EQ(s.spin[155], -1.5707964f);
+     }, true},
+};
+
 std::string SheetOf(int roster) {
     return roster == kGavi ? "gavi00r.bmp" : roster == 0 ? "effect.bmp" : std::string(RosterName(roster)) + "_ef.bmp";
 }
 
 TEST(MoveObjects, EachKindFliesStrikesAndEndsAsItShould) {
     titletest::DataFolder();
-    for (const KindCase& c : kKindCases) {
+    std::vector<const KindCase*> cases;
+    for (const KindCase& c : kKindCases) cases.push_back(&c);
+    for (const KindCase& c : kLeftKindCases) cases.push_back(&c);
+    for (const KindCase* pc : cases) {
+        const KindCase& c = *pc;
         SCOPED_TRACE(c.name);
         hmtest::RunInChild([&c] {
             titletest::StartTitle();
             SetUpTeams(c.roster);
             KakutouScene scene;
             ToFight(scene, c.target[0], c.target[1]);
+            if (c.left) Place(0, 455, 195, false);
             if (c.wallX != 0) fighttest::AddWall(c.wallX);
             c.launch();
             c.check(Watch(scene, c.frames, SheetOf(c.roster), c.picture));
