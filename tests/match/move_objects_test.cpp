@@ -346,9 +346,40 @@ void ThrowSkyDart() {
     GetFieldObjectList()->Add(o);
 }
 
+// A ball lobbed from player 0's hand her way.
+void LobBall() {
+    PlayerRecord* own = GetPlayerManager()->GetRecord(0);
+    FieldObject* o = GetFieldObjectList()->CreateItem(3);
+    o->x = own->state.x;
+    o->y = -40;
+    o->z = own->state.z;
+    o->facingRight = own->state.facingRight;
+    o->inFlight = 1;
+    o->attackOn = 1;
+    o->launchPending = 1;
+    o->owner = 0;
+    o->attackId = GetAttackList()->NextId();
+    o->damage = 10;
+    GetFieldObjectList()->Add(o);
+}
+
 // The same kinds thrown by a player facing left: where each starts, which
 // way it flies and turns, and the effects it leaves, mirrored.
 const KindCase kLeftKindCases[] = {
+    {"a ball lobbed left bounces, rolls left turning its way, slows, hops on left and rests", 0, {100, 195}, 0, 200,
+     {0, 0, 1, 1}, LobBall,
+     [](const Seen& s) {
+         EXPECT_FLOAT_EQ(s.x[0], 455 - 20 - 1);
+         // Rolling 1.5 a frame, turning 26 degrees a frame (32 at the top speed of 1.8).
+         EXPECT_FLOAT_EQ(s.y[125], -1.6f);
+         EXPECT_FLOAT_EQ(s.x[125] - s.x[120], -7.5f);
+         EXPECT_NEAR(s.spin[125] - s.spin[120], -5 * 26 * 0.017453292f, 1e-3f);
+         EXPECT_GT(s.x[160] - s.x[155], -7.5f);  // slowing
+         EXPECT_LT(s.y[165], s.y[160]);        // the hop
+         EXPECT_FLOAT_EQ(s.x[175] - s.x[170], -5);
+         EXPECT_FLOAT_EQ(s.x.back(), 239.5f);
+         EXPECT_FLOAT_EQ(s.x[190], s.x[185]);
+     }, true},
     {"falmir's bolt flies left, 20 ahead of the hand, 7 a frame", kFalmir, {100, 195}, 0, 20, {390, 0, 30, 30},
      [] { moveobj::ShootFalmirBolt(0); },
      [](const Seen& s) {
