@@ -24,12 +24,13 @@ KakutouChara* behaviours[4];
 PlayerRecord* P(int i) { return GetPlayerManager()->GetRecord(i); }
 
 // The four fighters with their animations (so that blows find their hurt
-// boxes); player 1 lies down 20 in front of player 0.
-void LieDownBeforePlayer0() {
+// boxes); player 1 lies down 20 in front of player 0 (or `across` to its
+// right, to its left when less than 0).
+void LieDownBeforePlayer0(float across = 20) {
     fighters::SetUpPlayers(behaviours);
     fighters::GiveAnimations();
     MotionState& down = P(1)->state;
-    down.x = P(0)->state.x + 20;
+    down.x = P(0)->state.x + across;
     down.action = 33;
     down.hitStatus = 2;
     down.downFrames = 0;
@@ -299,6 +300,33 @@ TEST(KakutouCarry, ACarriedPlayerGetsFreeWhenItsTimeComesOrItsCarrierIsLaunched)
     });
 }
 
+// A carried player whose time comes hops free 2.7 a frame the way its
+// carrier faces (and 3 up), whichever way that is.
+TEST(KakutouCarry, ACarriedPlayerBreaksFreeTheWayItsCarrierFaces) {
+    const struct {
+        const char* name;
+        float across;  // where it lay before the lift
+        float vx;
+    } cases[] = {
+        {"lifted from the right, facing right", 20, 2.7f},
+        {"lifted from the left, turned left", -20, -2.7f},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
+        LieDownBeforePlayer0(c.across);
+        Lift();
+        if (c.across < 0) Step({INPUT_LEFT});  // the lift leaves the carrier facing as it was: it turns
+        ASSERT_EQ(P(0)->state.facingRight, c.across > 0 ? 1 : 0);
+        for (int f = 0; f < 400 && P(1)->state.action == 34; ++f) Step();
+        ASSERT_EQ(P(1)->state.action, 11) << "broke free";
+        for (int f = 0; f < 3; ++f) {
+            SCOPED_TRACE(f);
+            const float x = P(1)->state.x;
+            Step();
+            EXPECT_NEAR(P(1)->state.x - x, c.vx, 1e-4f);
+        }
+    });
+}
+
 TEST(KakutouCarry, ACarryNeverReachesThroughAPlayerThatIsNotThere) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -412,16 +440,21 @@ TEST(KakutouCarry, ALeapReboundsTheWayHeld) {
         const char* name;
         std::int16_t held;
         float vx, vz;
+        float across = 20;  // where the downed player lies; left of the leaper when less than 0
     } cases[] = {
         {"nothing held", 0, 4.05f, 0},
         {"back held", INPUT_LEFT, -4.05f, 0},
         {"up held", INPUT_UP, 0, -1.125f},
         {"down and forward held", INPUT_DOWN | INPUT_RIGHT, 4.05f * 0.785f, 1.125f * 0.785f},
+        {"facing left, nothing held", 0, -4.05f, 0, -20},
+        {"facing left, back held", INPUT_RIGHT, 4.05f, 0, -20},
+        {"facing left, up and forward held", INPUT_UP | INPUT_LEFT, -4.05f * 0.785f, -1.125f * 0.785f, -20},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
-        LieDownBeforePlayer0();
+        LieDownBeforePlayer0(c.across);
         Step({INPUT_A});
         ASSERT_EQ(P(0)->state.action, 39);
+        ASSERT_EQ(P(0)->state.facingRight, c.across > 0 ? 1 : 0);
         for (int f = 1; f < 15; ++f) Step();
         const float x = P(0)->state.x, y = P(0)->state.y, z = P(0)->state.z;
         Step({c.held});
