@@ -347,7 +347,9 @@ TEST(TolvenCharge, ThePlainSwingKeepsTheSlideOnlyWhenLetGoEarly) {
         EXPECT_FLOAT_EQ(b.y1, -32);
         EXPECT_EQ(b.kind, 0);
         EXPECT_EQ(b.id, 0);
+        EXPECT_FLOAT_EQ(b.knockX, 1.0f);
         EXPECT_FLOAT_EQ(b.knockY, -3.0f);
+        EXPECT_EQ(b.spark, 0);
         const float slid = seen[c.held + 5].x - seen[0].x;
         if (c.dash) {
             EXPECT_GT(slid, 0.0f);
@@ -425,6 +427,7 @@ TEST(TolvenCharge, InTheAirTheSwingLandsAndAWallEndsTheChargeInAFall) {
         EXPECT_FLOAT_EQ(b.damage, BPoints(3) * 1.5f);
         EXPECT_FLOAT_EQ(b.knockX, 1.0f);
         EXPECT_FLOAT_EQ(b.knockY, -3.0f);
+        EXPECT_EQ(b.spark, 0);
         // It goes on until the floor and ends in a landing there.
         auto landed = std::find_if(seen.begin(), seen.end(), [](const FrameSeen& f) { return f.action != 15; });
         ASSERT_NE(landed, seen.end());
@@ -474,6 +477,7 @@ TEST(TolvenCharge, InTheAirTheSwingLandsAndAWallEndsTheChargeInAFall) {
         EXPECT_FLOAT_EQ(b.damage, BPoints(3) * 1.7f);
         EXPECT_FLOAT_EQ(b.knockX, 1.0f);
         EXPECT_FLOAT_EQ(b.knockY, -3.0f);
+        EXPECT_EQ(b.spark, 0);
     });
 }
 
