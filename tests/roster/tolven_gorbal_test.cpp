@@ -707,6 +707,7 @@ TEST(TolvenVolley, VolleysRiseAndLastLongerWithEveryPress) {
             EXPECT_EQ(b.reaction, last ? 3 : 0);
             EXPECT_FLOAT_EQ(b.knockX, 0.2f);
             EXPECT_FLOAT_EQ(b.knockY, last ? 0.2f * k - 10.0f : 0.4f * k - 5.5f);
+            EXPECT_EQ(b.spark, 1);
         }
         // The volley over, she falls back and lands.
         while (seen.back().action == 58 && seen.size() < 400) seen.push_back(arena.Step(0));
