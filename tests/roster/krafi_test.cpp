@@ -404,6 +404,9 @@ TEST(KakutouCharaKrafi, TheWeaponStanceParriesABlowAndAnswersWithAGuardAndTwoStr
                 ExpectGeometry(own[i], strikes[i - 1]);
                 EXPECT_EQ(own[i].reaction, 3);
                 EXPECT_FLOAT_EQ(own[i].knockX, 3.5f);
+                EXPECT_FLOAT_EQ(own[i].knockY, -3.5f);
+                EXPECT_EQ(own[i].knockDown, 1);
+                EXPECT_EQ(own[i].sparkKind, 0);
                 EXPECT_FLOAT_EQ(own[i].damage, strike);
                 EXPECT_NE(own[i].attackId, own[0].attackId);
             }

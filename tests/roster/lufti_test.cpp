@@ -361,6 +361,7 @@ TEST(KakutouCharaLufti, ACaughtPlayerIsSpunAroundHerLiftedUpToMinus390AndLaunche
         // No knock of its own: let go, it drops straight down.
         EXPECT_FLOAT_EQ(n.box.knockX, 0.0f);
         EXPECT_FLOAT_EQ(n.box.knockY, 0.0f);
+        EXPECT_EQ(n.box.sparkKind, -1) << "no spark where it is caught";
         b.Step();
         EXPECT_EQ(b.other(1).action, 31);
         for (int k = 0; k < 10; ++k) EXPECT_TRUE(b.Step().notices.empty());
@@ -933,6 +934,7 @@ TEST(KakutouCharaLufti, TheSweepsThreeBoxesClimbOnFrames17To25ItsOrbsRiseOn16To2
                 EXPECT_EQ(boxes[0].attackId, t.player[0].scratch[1]);
                 EXPECT_FLOAT_EQ(boxes[0].knockX, 0.4f);
                 EXPECT_FLOAT_EQ(boxes[0].knockY, -7.5f);
+                EXPECT_EQ(boxes[0].sparkKind, 1);
             }
             EXPECT_EQ(std::count(t.sounds.begin(), t.sounds.end(), 3), f == 3 || f == 20 ? 1 : 0);
             EXPECT_TRUE(hmtest::EffectsAre(hmtest::OwnSheetEffects(t), SwirlPictures(t.player[0], f)));
@@ -1008,6 +1010,7 @@ TEST(KakutouCharaLufti, OnlyTheSweepsFirstBoxIsStrongerOutOfADash) {
             EXPECT_EQ(one[0].launchStatus, 3);
             EXPECT_FLOAT_EQ(one[0].knockX, 0.4f);
             EXPECT_FLOAT_EQ(one[0].knockY, -7.5f);
+            EXPECT_EQ(one[0].sparkKind, 1);
         });
     }
 }

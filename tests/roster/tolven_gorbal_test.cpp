@@ -347,7 +347,9 @@ TEST(TolvenCharge, ThePlainSwingKeepsTheSlideOnlyWhenLetGoEarly) {
         EXPECT_FLOAT_EQ(b.y1, -32);
         EXPECT_EQ(b.kind, 0);
         EXPECT_EQ(b.id, 0);
+        EXPECT_FLOAT_EQ(b.knockX, 1.0f);
         EXPECT_FLOAT_EQ(b.knockY, -3.0f);
+        EXPECT_EQ(b.spark, 0);
         const float slid = seen[c.held + 5].x - seen[0].x;
         if (c.dash) {
             EXPECT_GT(slid, 0.0f);
@@ -425,6 +427,7 @@ TEST(TolvenCharge, InTheAirTheSwingLandsAndAWallEndsTheChargeInAFall) {
         EXPECT_FLOAT_EQ(b.damage, BPoints(3) * 1.5f);
         EXPECT_FLOAT_EQ(b.knockX, 1.0f);
         EXPECT_FLOAT_EQ(b.knockY, -3.0f);
+        EXPECT_EQ(b.spark, 0);
         // It goes on until the floor and ends in a landing there.
         auto landed = std::find_if(seen.begin(), seen.end(), [](const FrameSeen& f) { return f.action != 15; });
         ASSERT_NE(landed, seen.end());
@@ -474,6 +477,7 @@ TEST(TolvenCharge, InTheAirTheSwingLandsAndAWallEndsTheChargeInAFall) {
         EXPECT_FLOAT_EQ(b.damage, BPoints(3) * 1.7f);
         EXPECT_FLOAT_EQ(b.knockX, 1.0f);
         EXPECT_FLOAT_EQ(b.knockY, -3.0f);
+        EXPECT_EQ(b.spark, 0);
     });
 }
 
@@ -703,6 +707,7 @@ TEST(TolvenVolley, VolleysRiseAndLastLongerWithEveryPress) {
             EXPECT_EQ(b.reaction, last ? 3 : 0);
             EXPECT_FLOAT_EQ(b.knockX, 0.2f);
             EXPECT_FLOAT_EQ(b.knockY, last ? 0.2f * k - 10.0f : 0.4f * k - 5.5f);
+            EXPECT_EQ(b.spark, 1);
         }
         // The volley over, she falls back and lands.
         while (seen.back().action == 58 && seen.size() < 400) seen.push_back(arena.Step(0));
