@@ -327,41 +327,34 @@ const KindCase kKindCases[] = {
      }},
 };
 
-// A dart sent up to strike from the sky, thrown from player 0's hand her way.
-void ThrowSkyDart() {
+// An item of `kind` leaving player 0's hand her way, under a new attack id
+// (not yet in the field).
+FieldObject* FromPlayer0sHand(int kind) {
     PlayerRecord* own = GetPlayerManager()->GetRecord(0);
-    FieldObject* o = GetFieldObjectList()->CreateItem(2);
+    FieldObject* o = GetFieldObjectList()->CreateItem(kind);
     o->x = own->state.x;
     o->y = -40;
     o->z = own->state.z;
     o->facingRight = own->state.facingRight;
-    o->vx = o->Toward(6);
     o->inFlight = 1;
     o->attackOn = 1;
     o->launchPending = 1;
     o->owner = 0;
     o->attackId = GetAttackList()->NextId();
     o->damage = 10;
+    return o;
+}
+
+// A dart sent up to strike from the sky, thrown from player 0's hand her way.
+void ThrowSkyDart() {
+    FieldObject* o = FromPlayer0sHand(2);
+    o->vx = o->Toward(6);
     o->skyStrike = 1;
     GetFieldObjectList()->Add(o);
 }
 
 // A ball lobbed from player 0's hand her way.
-void LobBall() {
-    PlayerRecord* own = GetPlayerManager()->GetRecord(0);
-    FieldObject* o = GetFieldObjectList()->CreateItem(3);
-    o->x = own->state.x;
-    o->y = -40;
-    o->z = own->state.z;
-    o->facingRight = own->state.facingRight;
-    o->inFlight = 1;
-    o->attackOn = 1;
-    o->launchPending = 1;
-    o->owner = 0;
-    o->attackId = GetAttackList()->NextId();
-    o->damage = 10;
-    GetFieldObjectList()->Add(o);
-}
+void LobBall() { GetFieldObjectList()->Add(FromPlayer0sHand(3)); }
 
 // The same kinds thrown by a player facing left: where each starts, which
 // way it flies and turns, and the effects it leaves, mirrored.
