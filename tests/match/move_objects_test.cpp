@@ -467,21 +467,11 @@ TEST(MoveObjects, EachKindFliesStrikesAndEndsAsItShould) {
 // Dosmel's gap throw as her move hands it over: an item thrown ahead of
 // player 0 into the gap, drawn from her effect sheet.
 void ThrowIntoTheGap() {
-    PlayerRecord* own = GetPlayerManager()->GetRecord(0);
-    FieldObject* o = GetFieldObjectList()->CreateItem(0);
-    o->x = own->state.x;
-    o->y = -40;
-    o->z = own->state.z;
+    FieldObject* o = FromPlayer0sHand(0);
     o->facingRight = 1;
     o->vx = 6;
-    o->inFlight = 1;
-    o->attackOn = 1;
-    o->launchPending = 1;
-    o->owner = 0;
-    o->attackId = GetAttackList()->NextId();
-    o->damage = 10;
     o->skyStrike = 1;
-    o->effectSheet = own->effectSheet.get();
+    o->effectSheet = GetPlayerManager()->GetRecord(0)->effectSheet.get();
     GetFieldObjectList()->Add(o);
 }
 

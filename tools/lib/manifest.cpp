@@ -1664,6 +1664,12 @@ void DrawCaption(Bmp& bmp, const Caption& t) {
              t.look == Look::Dim ? 150 : 255, Align::RowStart);
 }
 
+// A flat band (a cell of the band tone that is neither soft nor calm): one
+// colour, no outline and no number.
+bool IsBandCell(const Asset& asset, int i) {
+    return !IsSoftCell(asset, i) && !asset.calm && ToneOf(asset, i) == Tone::Band;
+}
+
 Bytes MakeTrueColourPicture(const Asset& a) {
     Bmp bmp(a.width, a.height, 24, a.soft && a.colourKey == 0 ? 0xFF000000u : BackgroundColour(a.colourKey));
     const std::vector<int> order = DrawOrder(a.cells);
@@ -1671,7 +1677,7 @@ Bytes MakeTrueColourPicture(const Asset& a) {
     std::vector<bool> bands;
     for (int i = 0; i < static_cast<int>(a.cells.size()); ++i) {
         fills.push_back(CellFill(a, i));
-        bands.push_back(!IsSoftCell(a, i) && !a.calm && ToneOf(a, i) == Tone::Band);
+        bands.push_back(IsBandCell(a, i));
     }
     auto ink = [&](int i) {
         if (IsSoftCell(a, i)) return Dimmed(kInkLight, 96);
@@ -1882,8 +1888,7 @@ bool CarriesNumber(const Asset& asset, int i) {
         if (i == asset.faceCell) return false;
     } else {
         const bool whole = c.x == 0 && c.y == 0 && c.w == asset.width && c.h == asset.height;
-        const bool band = !IsSoftCell(asset, i) && !asset.calm && ToneOf(asset, i) == Tone::Band;
-        if (!asset.captions.empty() || whole || band) return false;
+        if (!asset.captions.empty() || whole || IsBandCell(asset, i)) return false;
     }
     if (std::find(asset.grownCells.begin(), asset.grownCells.end(), i) != asset.grownCells.end()) return false;
     return std::none_of(asset.keyedClear.begin(), asset.keyedClear.end(), [&c](const CellRect& r) {
