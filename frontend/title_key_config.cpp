@@ -158,8 +158,12 @@ void TitleScene::DrawKeyConfig(int player, int item, float x, float y) {
 bool TitleScene::WriteKeyFile() {
     const GameInfo* info = GetGameInfo();
     // Written to a temporary file and renamed over Key.dat, so an
-    // interrupted write never leaves the bindings cut short.
-    return WriteSettingsFile("Key.dat", info->keys, sizeof info->keys);
+    // interrupted write never leaves the bindings cut short.  A write that
+    // fails is told, as the options page tells of Option.dat: the new
+    // bindings hold only until the game ends.
+    if (WriteSettingsFile("Key.dat", info->keys, sizeof info->keys)) return true;
+    ShowErrorBox("キーデータ書き込み失敗。");
+    return false;
 }
 
 void TitleScene::AdvanceCapture() {

@@ -101,6 +101,8 @@ private:
     // the text could not be made.
     bool SetPlayerText(int player, int item, const char* text);
     bool RebuildPlayerTexts(int player);
+    // Writes the four key records to Key.dat; false, with the message
+    // "キーデータ書き込み失敗。" and the old file kept whole, when it cannot.
     bool WriteKeyFile();
     void CapturePad(int player);
     void CaptureKeyboard(int player);

@@ -126,7 +126,9 @@ void PlayScene::DrawScores(bool showGains) {
 
         if (!showGains || s.pointsShown == 0) continue;
         const int shown = s.pointsShown;
-        DrawGauge(kCellDigits, 90, shown > 0 ? 11.0f : 22.0f, p + 64, 460, 0.0f);
+        // The sign lies at the digits' depth: at the far depth it would sink
+        // under the race's frame, which is drawn with depth writes on.
+        DrawGauge(kCellDigits, 90, shown > 0 ? 11.0f : 22.0f, p + 64, 460, kHudDepth);
         const int rest = std::abs(shown) % 1000;
         const int gain[3] = {rest / 100, rest / 10 % 10, rest % 10};
         float x = p + 73;

@@ -92,6 +92,7 @@ TEST(TitleKeyConfig, KeyboardCaptureWritesKeyDat) {
         expected[0] = Record(0, 0, {0x10, 0x11, 0x45, 0x67, 0x14, 0x15, 0x16, 0x17, 0x18});
         EXPECT_EQ(FileBytes("Key.dat"), KeyBytes(expected));
         EXPECT_EQ(std::memcmp(GetGameInfo()->keys, expected, sizeof expected), 0);
+        EXPECT_TRUE(hmtest::BoxTexts().empty()) << "a write that succeeds is not told";
     });
 }
 
@@ -360,31 +361,56 @@ TEST(TitleKeyConfig, EscapeDuringACaptureRestoresTheRecordAndItsTexts) {
     });
 }
 
-TEST(TitleKeyConfig, AFailedWriteLeavesKeyDatWholeAndThePageIsLeft) {
+// A Key.dat that cannot be written is told in a box; the old file stays
+// whole, the page is left as after a write and draws its last frame, and the
+// new bindings hold for the rest of the run.
+struct FailedKeyWriteCase {
+    const char* name;
+    int fault;          // WriteWholeFile's fault: bytes written before the disk fills, or -1
+    const char* toTab;  // from the back tab to the player's tab
+    const char* back;   // and back again
+    int leaveKey;       // Enter (A) or Backspace (B)
+};
+
+const FailedKeyWriteCase kFailedKeyWrites[] = {
+    {"player 1's keys, the disk fills, left with A", 20, "R", "L", 0x1C},
+    {"player 3's keys, Key.dat cannot be made, left with B", -1, "RRR", "RR", 0x0E},
+    {"player 4's keys, the disk fills at once, left with B", 0, "L", "R", 0x0E},
+};
+
+TEST(TitleKeyConfig, AFailedWriteIsToldKeepsKeyDatWholeAndThePageIsLeft) {
     DataFolder();
-    hmtest::RunInChild([] {
-        StartTitle(0);
-        const std::string old = FileBytes("Key.dat");
-        ASSERT_EQ(old.size(), 56u);
-        TitleScene scene;
-        ToKeyConfig(scene);
-        ASSERT_EQ(Tap(scene, 'R'), 0);
-        Keys({0x1C});
-        Frame(scene);
-        KeyFrames(scene, {{0x10}, {0x11}, {0x12}, {0x13}, {0x14}, {0x15}, {0x16}, {0x17}, {0x18}});
-        ASSERT_EQ(scene.CaptureStep(), 0);
-        Frame(scene);
-        ASSERT_EQ(TapAll(scene, "L"), 0);
-        platform::faults::Arm("WriteWholeFile(Key.dat)", 20, 1);  // the disk fills after 20 bytes
-        const int presented = platform::headless::PresentedFrameCount();
-        Keys({0x1C});
-        EXPECT_EQ(Frame(scene), 0);
-        EXPECT_EQ(scene.subState, TitleScene::kMenu);
-        EXPECT_EQ(FileBytes("Key.dat"), old) << "the old bindings stay whole";
-        EXPECT_EQ(platform::headless::PresentedFrameCount(), presented + 1) << "the last frame is drawn";
-        EXPECT_TRUE(hmtest::BoxTexts().empty());
-        EXPECT_EQ(GetGameInfo()->keys[0].keyUp, 0x10) << "the new bindings hold for this run";
-    });
+    for (const FailedKeyWriteCase& c : kFailedKeyWrites) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            StartTitle(0);
+            const std::string old = FileBytes("Key.dat");
+            ASSERT_EQ(old.size(), 56u);
+            TitleScene scene;
+            ToKeyConfig(scene);
+            ASSERT_EQ(TapAll(scene, c.toTab), 0);
+            const int player = scene.KeyTab() - 1;
+            ASSERT_GE(player, 0);
+            Keys({0x1C});
+            Frame(scene);
+            KeyFrames(scene, {{0x10}, {0x11}, {0x12}, {0x13}, {0x14}, {0x15}, {0x16}, {0x17}, {0x18}});
+            ASSERT_EQ(scene.CaptureStep(), 0);
+            Frame(scene);
+            ASSERT_EQ(TapAll(scene, c.back), 0);
+            ASSERT_EQ(scene.KeyTab(), 0);
+            ASSERT_TRUE(hmtest::BoxTexts().empty());
+            platform::faults::Arm("WriteWholeFile(Key.dat)", c.fault, 1);
+            const int presented = platform::headless::PresentedFrameCount();
+            Keys({c.leaveKey});
+            EXPECT_EQ(Frame(scene), 0);
+            EXPECT_EQ(scene.subState, TitleScene::kMenu);
+            EXPECT_EQ(hmtest::BoxTexts(), std::vector<std::string>{"キーデータ書き込み失敗。"});
+            EXPECT_EQ(FileBytes("Key.dat"), old) << "the old bindings stay whole";
+            EXPECT_EQ(platform::headless::PresentedFrameCount(), presented + 1) << "the last frame is drawn";
+            EXPECT_EQ(GetGameInfo()->keys[player].keyUp, 0x10) << "the new bindings hold for this run";
+            EXPECT_EQ(GetGameInfo()->keys[player].keyPause, 0x18);
+        });
+    }
 }
 
 struct OptionsCase {
