@@ -8,6 +8,14 @@
 // of both since the menu after the first programme.  What the program keeps
 // by design (the character pictures' portraits, loaded at the first title
 // and kept) is in use from then on; after that the heap should stay flat.
+// The headless host's record of the sounds played (platform/sound/
+// headless_audio.h: for the tests; the game's own host keeps none) would
+// grow with every programme up to its bound (about 4 MiB): it is cleared at
+// each title before the figures, and what it held then is printed beside
+// them.  What still moves, a few KiB over many programmes, is glibc's cache
+// of each thread's freed small blocks (up to seven of a size, to 1 KiB),
+// which mallinfo2 counts as in use: with GLIBC_TUNABLES=glibc.malloc.
+// tcache_count=0 it is gone.
 //
 //   build/release/bench/programme_memory_bench [--programmes=N] [--group=0|1] [--rasterising] [--trim]
 //
@@ -38,6 +46,7 @@
 
 #include "frontend/chara_graphic_cache.h"
 #include "match/player_manager.h"
+#include "platform/sound/headless_audio.h"
 #include "tests/support/harness.h"
 #include "tests/support/programme.h"
 
@@ -97,7 +106,9 @@ int main(int argc, char** argv) {
     if (hmtest::SharedDataSet().empty()) return 1;
     std::printf("%d default programmes in one process on the headless backend (group %d, %s)\n", script.programmes,
                 script.group, script.rasterising ? "rasterising" : "without rasterising");
-    std::printf("at the title's menu         heap in use   resident   without the last match's players\n"
+    std::printf("at the title's menu         heap in use   resident   without the      sounds played since\n"
+                "                                                      last match's     the last title: the\n"
+                "                                                      players          record cleared here\n"
                 "                                                      (each since after the first programme)\n");
     std::fflush(stdout);
     // In this process, not a child of it: the figures are the program's
@@ -110,6 +121,9 @@ int main(int argc, char** argv) {
     double firstKept = 0;
     script.atMenu = [&](int played) {
         GetCharaGraphicCache()->WaitLoader(kLoaderWaitMs);
+        const std::size_t sounds = platform::headless::PlayedSounds().size();
+        const double recorded = Measure().heap;
+        platform::headless::ClearPlayedSounds();
         const Memory m = Measure();
         // The four players of the last match keep their pictures until the
         // next programme's team select makes the records afresh: that done
@@ -121,7 +135,8 @@ int main(int argc, char** argv) {
             firstKept = kept;
         }
         const std::string when = played == 0 ? "before the first programme" : "after programme " + std::to_string(played);
-        std::printf("%-27s %8.1f MiB %6.1f MiB %8.1f MiB", when.c_str(), m.heap, m.resident, kept);
+        std::printf("%-27s %8.1f MiB %6.1f MiB %8.1f MiB %8zu, %4.0f KiB", when.c_str(), m.heap, m.resident, kept,
+                    sounds, (recorded - m.heap) * 1024);
         if (played > 1)
             std::printf("   (%+.1f, %+.1f, %+.1f MiB)", m.heap - first.heap, m.resident - first.resident,
                         kept - firstKept);
@@ -134,6 +149,10 @@ int main(int argc, char** argv) {
     };
     const hmtest::ProgrammeRun run = hmtest::PlayProgramme(script, 4000000 * script.programmes);
     std::printf("%d frames, %zu scenes in turn, %zu message boxes\n", run.frames, run.scenes.size(), run.boxes.size());
+    std::printf("not in the figures: the headless host's record of the sounds played (for the tests; the game's own\n"
+                "host keeps none), cleared at each title; kept, it would grow by the KiB beside its sounds each\n"
+                "programme, up to its last %zu sounds (about 4 MiB)\n",
+                platform::headless::kPlayedSoundsKept);
     // The title once at the start and once after each programme.
     const auto titles = std::count(run.scenes.begin(), run.scenes.end(), 2);
     const bool whole = run.result == 0 && titles == script.programmes + 1 && run.boxes.empty();

@@ -25,7 +25,6 @@ namespace platform::sound {
 namespace {
 
 // The headless record of played sounds (headless_audio.h).
-constexpr std::size_t kPlayedKept = 100000;
 std::mutex g_playedMutex;
 std::deque<headless::PlayedSound> g_played;
 int g_presentedFrames = 0;
@@ -34,7 +33,7 @@ void RecordPlay(const std::string& name) {
     if (!host::Current().windows.RecordsDraws()) return;
     std::lock_guard lock(g_playedMutex);
     g_played.push_back(headless::PlayedSound{name, g_presentedFrames + 1});
-    if (g_played.size() > kPlayedKept) g_played.pop_front();
+    if (g_played.size() > headless::kPlayedSoundsKept) g_played.pop_front();
 }
 
 template <faults::CallName call>

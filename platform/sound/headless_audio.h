@@ -39,8 +39,11 @@ struct PlayedSound {
     bool operator==(const PlayedSound&) const = default;
 };
 // Every Play of a secondary buffer since the start or the last clear, in
-// order (a sound restarted plays again and is listed again).  At most about
-// 100000 are kept; older ones are dropped.
+// order (a sound restarted plays again and is listed again).  At most the
+// last kPlayedSoundsKept are kept (about 4 MiB); older ones are dropped.
+// Only a host that records draws keeps them: the headless host, not the
+// game's.
+constexpr std::size_t kPlayedSoundsKept = 100000;
 std::vector<PlayedSound> PlayedSounds();
 void ClearPlayedSounds();
 

@@ -409,6 +409,26 @@ TEST_F(HeadlessSound, PlayedSoundsListEveryStartWithItsNameAndFrame) {
     EXPECT_TRUE(platform::headless::PlayedSounds().empty());
 }
 
+// However long a run plays, the record keeps only the last starts, the
+// oldest leaving first: the headless host's memory stays bounded.
+TEST_F(HeadlessSound, PlayedSoundsKeepOnlyTheLastStartsOfALongRun) {
+    using platform::headless::kPlayedSoundsKept;
+    platform::headless::ClearPlayedSounds();
+    auto* hit = MakeBuffer(Pcm(1, 44100, 16), std::vector<BYTE>(882));
+    platform::NameSoundBuffer(hit, "first.wav");
+    hit->Play(0, 0, 0);
+    platform::NameSoundBuffer(hit, "hit00.wav");
+    for (std::size_t i = 1; i < kPlayedSoundsKept; ++i) hit->Play(0, 0, 0);
+    std::vector<platform::headless::PlayedSound> played = platform::headless::PlayedSounds();
+    ASSERT_EQ(played.size(), kPlayedSoundsKept) << "a full record drops nothing";
+    EXPECT_EQ(played.front().name, "first.wav");
+    hit->Play(0, 0, 0);
+    played = platform::headless::PlayedSounds();
+    ASSERT_EQ(played.size(), kPlayedSoundsKept) << "one start more drops the oldest";
+    EXPECT_EQ(played.front().name, "hit00.wav");
+    platform::headless::ClearPlayedSounds();
+}
+
 TEST_F(HeadlessSound, StopKeepsTheCursorAndPlayOnAPlayingBufferContinues) {
     auto* buffer = MakeBuffer(Pcm(2, 44100, 16), std::vector<BYTE>(176400));
     DWORD play = 0, write = 0;
