@@ -124,6 +124,46 @@ TEST_F(ControlPainterTest, AScrollBarsThumbStandsAtItsPosition) {
     EXPECT_EQ(thumbs[2] + 11, 270 - 11);
 }
 
+// While the thumb is dragged the bar's owner has not yet moved it (the
+// settings program moves its volume bars when the thumb is let go): the
+// thumb is painted under the pointer, following it both ways, and the track
+// shows where it stood.
+TEST_F(ControlPainterTest, ADraggedThumbIsPaintedUnderThePointer) {
+    HWND bar = Make("SCROLLBAR", "", 0, 120, 270, 150, 11, 154);
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_POS, 0, 10, 0, 0};
+    SetScrollInfo(bar, SB_CTL, &si, TRUE);
+    // The thumb's extent on the bar's middle row.
+    auto thumb = [&] {
+        Paint();
+        int left = -1, right = -1;
+        for (int x = 120; x < 270; ++x)
+            if (At(x, 275) == 0xFFCDCDCDu) {
+                if (left < 0) left = x;
+                right = x;
+            }
+        return std::pair{left, right};
+    };
+    const auto [left0, right0] = thumb();
+    ASSERT_EQ(left0, 132) << "at 0, inside its frame";
+    MSG m;
+    auto mouse = [&](UINT message, int x) {
+        platform::controls::PostMouse(parent, message, x, 275);
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    };
+    const int grip = (left0 + right0) / 2;
+    mouse(WM_LBUTTONDOWN, grip);
+    // A step is 11.7 pixels: the thumb stands within half a step of the pointer.
+    for (const int pointer : {grip + 60, grip + 100, grip + 20}) {
+        SCOPED_TRACE(pointer);
+        mouse(WM_MOUSEMOVE, pointer);
+        const auto [left, right] = thumb();
+        EXPECT_NEAR((left + right) / 2, pointer, 6);
+        EXPECT_EQ(At(grip, 275), 0xFFE6E6E6u) << "the track where the thumb stood";
+    }
+    mouse(WM_LBUTTONUP, grip + 20);
+    EXPECT_EQ(thumb().first, left0) << "let go, it stands where its owner left it";
+}
+
 // Installed, the painter has the host show the window's picture at the next
 // pump after a change, not again while nothing changes, and again when the
 // host says the window was exposed.
