@@ -84,6 +84,25 @@ TEST_F(ControlPainterTest, LabelsDrawTheirJapaneseTextInsideTheirRectangle) {
     EXPECT_EQ(At(200, 200), platform::text::kButtonFace);
 }
 
+// A key name wider than its value label ("Enter(num)", the keypad's Enter)
+// is cut at the label's edges: its neighbours stay clean.
+TEST_F(ControlPainterTest, TextWiderThanItsLabelIsCutAtItsEdges) {
+    Make("STATIC", "Enter(num)", SS_CENTER | SS_SUNKEN, 40, 35, 45, 15);
+    Paint();
+    EXPECT_GT(Ink(40, 35, 85, 50), 20);
+    EXPECT_EQ(Ink(0, 0, kWidth, kHeight), Ink(40, 35, 85, 50)) << "ink only inside the label";
+}
+
+// A group's caption stands in a gap of its frame's top line.
+TEST_F(ControlPainterTest, AGroupsCaptionInterruptsItsFrame) {
+    Make("BUTTON", "Option", BS_GROUPBOX, 5, 253, 400, 80);
+    Paint();
+    const int line = 253 + 6;  // half the caption's height down
+    EXPECT_EQ(At(8, line), 0xFFA0A0A0u) << "the frame before the caption";
+    EXPECT_EQ(At(12, line), platform::text::kButtonFace) << "the gap before the caption's text";
+    EXPECT_EQ(At(300, line), 0xFFA0A0A0u) << "the frame after it";
+}
+
 TEST_F(ControlPainterTest, ButtonsAndRadiosShowTheirState) {
     Make("BUTTON", "設定保存", 0, 100, 340, 80, 20, 200);
     HWND radio = Make("BUTTON", "ウィンドウ", BS_AUTORADIOBUTTON | WS_GROUP, 120, 310, 100, 15, 157);
