@@ -2,6 +2,8 @@
 // panels with their texts, places and ids, and how it ends.
 #include "tests/config/config_fixture.h"
 
+#include <utility>
+
 #include "platform/text/wingdi.h"
 
 namespace {
@@ -177,6 +179,13 @@ TEST(ConfigWindow, PanelsShowTheFilesRecords) {
                       (std::vector<std::string>{"", "↓", "A", "S", "Z", "X", "Space", "", "Q"}));
             EXPECT_EQ(Text(state->optionPanel.musicValue), "0");
             EXPECT_EQ(Text(state->optionPanel.effectValue), "10");
+            // Each bar's thumb at its own volume (the defaults are equal).
+            const std::pair<HWND, int> bars[] = {{state->optionPanel.musicBar, 0}, {state->optionPanel.effectBar, 10}};
+            for (const auto& [bar, volume] : bars) {
+                SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS};
+                ASSERT_TRUE(GetScrollInfo(bar, SB_CTL, &si));
+                EXPECT_EQ(si.nPos, volume);
+            }
             EXPECT_EQ(IsDlgButtonChecked(Window(), 156), BST_CHECKED);
             EXPECT_EQ(IsDlgButtonChecked(Window(), 157), BST_UNCHECKED);
             PostMessageA(Window(), WM_CLOSE, 0, 0);

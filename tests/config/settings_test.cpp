@@ -180,6 +180,37 @@ TEST(ConfigSettings, SaveWritesBothFilesWholeWithOnlyTheEditedFieldsChanged) {
     });
 }
 
+// The screen mode saved is the radio checked, from either mode the file held.
+TEST(ConfigSettings, SaveWritesTheScreenModeOfTheCheckedRadio) {
+    const struct {
+        const char* what;
+        std::int16_t stored;
+        int clicked;  // 0: none
+        std::int16_t saved;
+    } cases[] = {
+        {"window to full screen", 0, config::kFullScreenRadioId, 1},
+        {"full screen to window", 1, config::kWindowRadioId, 0},
+        {"full screen kept", 1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hmtest::RunInChild([&c] {
+            OptionRecord stored = MarkedOption();
+            stored.screenMode = c.stored;
+            hmtest::WriteBytes("Option.dat", BytesOf(stored));
+            hmtest::GameScript script;
+            script.onTurn = [&c](int turn) {
+                if (turn == 0 && c.clicked) platform::headless::PostClickOn(Item(c.clicked));
+                if (turn == 3) platform::headless::PostClickOn(Item(config::kSaveButtonId));
+            };
+            EXPECT_EQ(RunConfig(script), 0);
+            OptionRecord want = stored;
+            want.screenMode = c.saved;
+            EXPECT_EQ(hmtest::ReadBytes("Option.dat"), BytesOf(want));
+        });
+    }
+}
+
 TEST(ConfigSettings, AFailedSaveSaysSoKeepsTheOldFileAndTheWindowOpen) {
     struct Case {
         const char* fault;

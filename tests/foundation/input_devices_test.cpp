@@ -549,4 +549,28 @@ TEST(SdlPads, PadsComeBackToTheirOwnPlaces) {
     });
 }
 
+// On the SDL host a key reads down while SDL holds it and up once it is let
+// go, whatever else is held.  SDL's dummy driver has no keyboard of its own:
+// the test holds keys in SDL's own key state, as its key events would.
+TEST(SdlKeyboard, AKeyLetGoReadsReleased) {
+    hmtest::RunInChild([] {
+        SdlPads rig;
+        SdlPads::OpenWindow();
+        ASSERT_TRUE(InitDInput(nullptr));
+        ASSERT_TRUE(InitKeyDevice(nullptr));
+        auto* held = const_cast<Uint8*>(SDL_GetKeyboardState(nullptr));
+        ASSERT_NE(held, nullptr);
+        const struct {
+            bool z, x;
+            InputMask word;
+        } steps[] = {{true, false, INPUT_A}, {true, true, INPUT_A | INPUT_B}, {false, true, INPUT_B}, {false, false, 0}};
+        for (const auto& step : steps) {
+            held[SDL_SCANCODE_Z] = step.z;
+            held[SDL_SCANCODE_X] = step.x;
+            GetInputDevices()->Poll();
+            EXPECT_EQ(GetPlayerInput(KeyboardRecord()), step.word) << step.z << step.x;
+        }
+    });
+}
+
 }  // namespace

@@ -221,7 +221,10 @@ TEST(ScenePresent, SetsUpAgainWhatEachDeviceResultAsks) {
 
             Scene scene;
             EXPECT_EQ(scene.Present(), c.result);
+            // ALPHAREF tells whether the states were set up, not whether a
+            // reset lost them: its reset value is the one set up.
             EXPECT_EQ(RenderState(D3DRS_ALPHAREF), c.statesSetAgain ? 0u : 77u);
+            EXPECT_EQ(hmtest::SpriteStatesNotSetUp(GetGraphicsDevice()->device), std::vector<std::string>{});
             EXPECT_EQ(platform::faults::CallCount("D3DXCreateFontA"), c.fontMadeAgain ? 1 : 0);
             EXPECT_EQ(font.font != nullptr, c.fontMadeAgain || (c.fontHeld && !c.fontReleased));
             if (before) {

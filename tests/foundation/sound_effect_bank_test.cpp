@@ -75,7 +75,13 @@ protected:
         return out.empty() ? 0 : out[0];
     }
 
+    // The play cursor; a sound without a buffer fails the test (not the
+    // program) and reads as a cursor no buffer has.
     static DWORD Cursor(SoundData& sound) {
+        if (!sound.buffer) {
+            ADD_FAILURE() << "no buffer";
+            return ~DWORD{0};
+        }
         DWORD play = 0;
         sound.buffer->GetCurrentPosition(&play, nullptr);
         return play;
@@ -181,11 +187,15 @@ TEST_F(SoundEffectBankTest, SetsTheVolumeOfEveryEffectAndVoice) {
     ASSERT_TRUE(bank_.LoadVoices());
     bank_.SetVolumeAll(-3000);
     LONG volume = 0;
+    ASSERT_NE(bank_.effects, nullptr);
+    ASSERT_NE(bank_.voices, nullptr);
     for (int i = 0; i < kSoundEffectCount; ++i) {
+        ASSERT_NE(bank_.effects[i].buffer, nullptr) << "effect " << i;
         bank_.effects[i].buffer->GetVolume(&volume);
         ASSERT_EQ(volume, DSBVOLUME_MIN) << i;
     }
     for (int i = 0; i < kVoiceCount; ++i) {
+        ASSERT_NE(bank_.voices[i].buffer, nullptr) << "voice " << i;
         bank_.voices[i].buffer->GetVolume(&volume);
         ASSERT_EQ(volume, DSBVOLUME_MIN) << i;
     }

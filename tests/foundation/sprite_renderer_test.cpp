@@ -8,6 +8,7 @@
 
 #include "foundation/sprite_renderer.h"
 #include "tests/platform/d3d/d3d_fixture.h"
+#include "tests/support/harness.h"
 
 namespace {
 
@@ -44,6 +45,20 @@ TEST_F(SpriteRendererTest, InitRenderStateSetsTheFixedState) {
     EXPECT_EQ(v, static_cast<DWORD>(D3DTADDRESS_CLAMP));
     device->GetSamplerState(0, D3DSAMP_MIPFILTER, &v);
     EXPECT_EQ(v, static_cast<DWORD>(D3DTEXF_POINT));
+}
+
+// A reset puts the device's states back to their defaults: the probes of
+// the sprite states read those (so a test that finds them set up after a
+// reset proves the set-up ran), and setting up again mends them.
+TEST_F(SpriteRendererTest, AResetLosesTheSpriteStatesAndSettingUpAgainMendsThem) {
+    EXPECT_EQ(hmtest::SpriteStatesNotSetUp(device), std::vector<std::string>{});
+    D3DPRESENT_PARAMETERS p = d3d_test::GameParameters();
+    ASSERT_EQ(device->Reset(&p), D3D_OK);
+    const auto lost = hmtest::SpriteStatesNotSetUp(device);
+    EXPECT_EQ(lost.size(), 13u);
+    for (const std::string& state : lost) EXPECT_NE(state.find("at its reset value"), std::string::npos) << state;
+    ASSERT_TRUE(renderer.InitRenderState(device));
+    EXPECT_EQ(hmtest::SpriteStatesNotSetUp(device), std::vector<std::string>{});
 }
 
 TEST_F(SpriteRendererTest, InitRenderStateFailuresShowTheirMessage) {

@@ -129,6 +129,7 @@ TEST(AppShell, AltEnterResetsTheDeviceAndSetsUpItsStatesAndFontAgain) {
         DWORD alphaRef = 1;
         GetGraphicsDevice()->device->GetRenderState(D3DRS_ALPHAREF, &alphaRef);
         EXPECT_EQ(alphaRef, 0u) << "render states set again";
+        EXPECT_EQ(hmtest::SpriteStatesNotSetUp(GetGraphicsDevice()->device), std::vector<std::string>{});
         EXPECT_EQ(platform::faults::CallCount("D3DXCreateFontA"), fontsMade + 1);
         EXPECT_NE(GetDebugOverlay()->font.font, nullptr);
         ASSERT_NE(before, nullptr);

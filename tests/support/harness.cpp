@@ -135,6 +135,58 @@ void StartWindowAndDevice() {
     ASSERT_TRUE(GetSpriteRenderer()->InitRenderState(GetGraphicsDevice()->device));
 }
 
+namespace {
+
+enum class StateKind { Render, Stage0, Sampler0, Fvf };
+struct StateProbe {
+    const char* name;
+    StateKind kind;
+    DWORD type;
+    DWORD setUp, reset;
+};
+using K = StateKind;
+// What a sprite drawn on each state's reset value misses, beside it.
+constexpr StateProbe kSpriteStateProbes[] = {
+    {"the vertex format", K::Fvf, 0, 0x144, 0},                                 // nothing draws
+    {"LIGHTING", K::Render, D3DRS_LIGHTING, FALSE, TRUE},                        // its colour
+    {"ALPHATESTENABLE", K::Render, D3DRS_ALPHATESTENABLE, TRUE, FALSE},          // clear texels hide what
+    {"ALPHAFUNC", K::Render, D3DRS_ALPHAFUNC, D3DCMP_GREATER, D3DCMP_ALWAYS},    // lies behind them
+    {"ALPHABLENDENABLE", K::Render, D3DRS_ALPHABLENDENABLE, TRUE, FALSE},        // its soft edges
+    {"SRCBLEND", K::Render, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA, D3DBLEND_ONE},
+    {"DESTBLEND", K::Render, D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA, D3DBLEND_ZERO},
+    {"COLORARG2", K::Stage0, D3DTSS_COLORARG2, D3DTA_DIFFUSE, D3DTA_CURRENT},    // its tint
+    {"ALPHAOP", K::Stage0, D3DTSS_ALPHAOP, D3DTOP_MODULATE, D3DTOP_SELECTARG1},  // its fading
+    {"ALPHAARG2", K::Stage0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE, D3DTA_CURRENT},
+    {"ADDRESSU", K::Sampler0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP},  // a cell's far edge
+    {"ADDRESSV", K::Sampler0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP},  // bleeds in
+    {"MIPFILTER", K::Sampler0, D3DSAMP_MIPFILTER, D3DTEXF_POINT, D3DTEXF_NONE},
+};
+constexpr bool EveryProbeCanTell() {
+    for (const StateProbe& p : kSpriteStateProbes)
+        if (p.setUp == p.reset) return false;
+    return true;
+}
+static_assert(EveryProbeCanTell());
+
+}  // namespace
+
+std::vector<std::string> SpriteStatesNotSetUp(IDirect3DDevice9* device) {
+    std::vector<std::string> wrong;
+    for (const StateProbe& p : kSpriteStateProbes) {
+        DWORD value = 0xDEADBEEF;
+        switch (p.kind) {
+        case K::Render: device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(p.type), &value); break;
+        case K::Stage0: device->GetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(p.type), &value); break;
+        case K::Sampler0: device->GetSamplerState(0, static_cast<D3DSAMPLERSTATETYPE>(p.type), &value); break;
+        case K::Fvf: device->GetFVF(&value); break;
+        }
+        if (value != p.setUp)
+            wrong.push_back(std::string(p.name) + (value == p.reset ? " at its reset value" : " at ") +
+                            (value == p.reset ? "" : std::to_string(value)));
+    }
+    return wrong;
+}
+
 void RunInChild(const std::function<void()>& body, int timeoutSeconds) {
     std::string pattern = (std::filesystem::temp_directory_path() / "hmtest-XXXXXX").string();
     const char* folder = mkdtemp(pattern.data());

@@ -40,6 +40,8 @@
 #include "platform/core/message_box.h"
 #include "platform/core/win32.h"
 
+struct IDirect3DDevice9;
+
 namespace hmtest {
 
 // Runs `body` in a forked child, in a fresh temporary working folder
@@ -67,6 +69,13 @@ void AtTestEnd(std::function<void()> undo);
 // Inside a child: the game window, the graphics device and its render
 // states, as the program makes them at start-up (test assertions on failure).
 void StartWindowAndDevice();
+
+// The sprite renderer's states that a device reset changes (their reset
+// value differs from the one set up), each named with the value it reads
+// when it is not as set up: empty once the states are set up (again). A
+// state whose reset value equals its set-up value (ALPHAREF 0) tells
+// nothing, so it is not among them.
+std::vector<std::string> SpriteStatesNotSetUp(IDirect3DDevice9* device);
 
 struct GameScript {
     // Pads attached at start-up (platform::headless::SetPadCount).

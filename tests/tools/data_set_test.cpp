@@ -875,6 +875,35 @@ TEST_F(DataSet, SoundsArePcmTonesOfDistinctPitch) {
         EXPECT_GT(pitches[i].first, pitches[i - 1].first * 1.015) << pitches[i - 1].second << " " << pitches[i].second;
 }
 
+// A tone cut in or off at its full level clicks: every sound rises from
+// silence over its first 5 ms and falls back to it over its last, the music
+// rises over its first 20 ms (its end runs on into its loop point). No
+// sample stands above the straight fade from silence to the tone's peak.
+TEST_F(DataSet, SoundsFadeInAndOutWithoutAClick) {
+    for (const Asset& a : Manifest()) {
+        if (a.kind != AssetKind::Sound && a.kind != AssetKind::Music) continue;
+        SCOPED_TRACE(a.name);
+        const Pcm pcm = ReadSound(PackPath(a), a);
+        ASSERT_GT(pcm.samples.size(), static_cast<std::size_t>(a.rate) / 20);
+        const bool music = a.kind == AssetKind::Music;
+        const double fadeIn = a.rate / (music ? 50.0 : 200.0), fadeOut = music ? 0 : a.rate / 200.0;
+        int peak = 0;
+        for (int s : pcm.samples) peak = std::max(peak, std::abs(s));
+        // The rounding of a sample: one step of 8 bits, a little of 16.
+        const double slack = pcm.format.wBitsPerSample == 8 ? 256 : 0.01 * peak + 1;
+        const std::size_t last = pcm.samples.size() - 1;
+        int loud = 0;
+        for (std::size_t i = 0; i <= last; ++i) {
+            double fade = std::min(1.0, i / fadeIn);
+            if (fadeOut > 0) fade = std::min(fade, (last - i) / fadeOut);
+            if (std::abs(pcm.samples[i]) > peak * fade + slack && loud++ == 0)
+                ADD_FAILURE() << "sample " << i << " of " << last + 1 << " at " << pcm.samples[i] << ", the fade "
+                              << fade << " of " << peak;
+        }
+        EXPECT_EQ(loud, 0) << "samples above the fade";
+    }
+}
+
 // The stream goes on at its loop start in bytes plus that number's remainder
 // by ten; the music must reach past that point on a sample boundary and its
 // end must run smoothly into it.

@@ -75,12 +75,25 @@ TEST_F(ControlsTest, AButtonClicksWhenReleasedOverItOnly) {
     Drain();
     EXPECT_EQ(g_sent, (std::vector<Sent>{{WM_COMMAND, MAKEWPARAM(150, BN_CLICKED), L(button)}}));
 
-    // Pressed, dragged off and released: no click.  Group boxes and labels
-    // let the pointer through to the window.
+    // Held, it looks pressed only while the pointer is over it.
+    auto pressed = [&] {
+        Drain();
+        platform::controls::ControlInfo info;
+        return platform::controls::Describe(button, &info) && info.pressed;
+    };
     g_sent.clear();
     Mouse(WM_LBUTTONDOWN, 20, 15);
+    EXPECT_TRUE(pressed());
+    Mouse(WM_MOUSEMOVE, 120, 90);
+    EXPECT_FALSE(pressed()) << "dragged off";
+    Mouse(WM_MOUSEMOVE, 25, 20);
+    EXPECT_TRUE(pressed()) << "back over it";
+
+    // Pressed, dragged off and released: no click.  Group boxes and labels
+    // let the pointer through to the window.
     Mouse(WM_MOUSEMOVE, 120, 90);
     Mouse(WM_LBUTTONUP, 120, 90);
+    EXPECT_FALSE(pressed());
     platform::headless::PostClick(parent, 55, 55);
     Drain();
     EXPECT_EQ(g_sent, (std::vector<Sent>{{WM_LBUTTONDOWN, 0, MAKELPARAM(55, 55)}, {WM_LBUTTONUP, 0, MAKELPARAM(55, 55)}}));
@@ -161,6 +174,12 @@ TEST_F(ControlsTest, DraggingTheThumbTracksAndEndsAtItsPosition) {
                                          {WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 10), L(bar)},
                                          {WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 10), L(bar)},
                                          {WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), L(bar)}}));
+    // Let go, the thumb stands at the position again, so that the owner's
+    // next moves (an arrow's line) show.
+    ASSERT_TRUE(platform::controls::Describe(bar, &info));
+    EXPECT_FALSE(info.tracking);
+    ASSERT_TRUE(GetScrollInfo(bar, SB_CTL, &si));
+    EXPECT_EQ(si.nTrackPos, 5) << "the owner has not moved it";
 }
 
 TEST_F(ControlsTest, ScrollInfoKeepsThePositionInItsRange) {

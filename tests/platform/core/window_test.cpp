@@ -1,7 +1,10 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
+#include "platform/core/backend.h"
 #include "platform/core/faults.h"
 #include "platform/core/headless.h"
 #include "platform/core/winuser.h"
@@ -150,6 +153,33 @@ TEST_F(WindowTest, FailureSwitches) {
     EXPECT_NE(RegisterClassA(&c), 0);
     platform::faults::Arm("CreateWindowExA", 1, 1);
     EXPECT_EQ(CreateWindowExA(0, "Another", "t", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
+}
+
+// The cursor is shown while ShowCursor's count is 0 or more: hidden by the
+// switch to full screen, shown again by the switch back (on the SDL host,
+// whose dummy driver keeps the cursor's state).
+TEST(WindowCursor, ShownWhileTheCountIsZeroOrMore) {
+    hmtest::RunInChild([] {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        platform::SelectBackend(platform::BackendKind::Sdl);
+        WNDCLASSA c{};
+        c.lpfnWndProc = DefWindowProcA;
+        c.lpszClassName = "CursorTest";
+        ASSERT_NE(RegisterClassA(&c), 0);
+        ASSERT_NE(CreateWindowExA(0, "CursorTest", "t", WS_VISIBLE | WS_CAPTION, 0, 0, 646, 512, nullptr, nullptr,
+                                  nullptr, nullptr),
+                  nullptr);
+        const struct {
+            BOOL show;
+            int count;
+            bool shown;
+        } steps[] = {{FALSE, -1, false}, {FALSE, -2, false}, {TRUE, -1, false}, {TRUE, 0, true}, {TRUE, 1, true},
+                     {FALSE, 0, true}};
+        for (const auto& s : steps) {
+            EXPECT_EQ(ShowCursor(s.show), s.count);
+            EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), s.shown ? SDL_ENABLE : SDL_DISABLE) << s.count;
+        }
+    });
 }
 
 }  // namespace

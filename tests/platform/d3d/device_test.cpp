@@ -251,6 +251,21 @@ TEST_F(WaitingDrawTest, ATextureRewrittenOrReleasedBetweenDrawsIsDrawnAsItWasAtE
     texture->Release();
 }
 
+// A clear of the depths alone (a stage clears them between its layers)
+// leaves the colours drawn before it where they are, and a draw after it
+// passes the depth test where the one before would have hidden it.
+TEST_F(WaitingDrawTest, AClearOfTheDepthsAloneKeepsThePictureDrawnBeforeIt) {
+    ClearAll(0x00102030);
+    device->BeginScene();
+    Draw(Quad(0, 0, 20, 10, 0.2f, 0xFFFF0000));
+    device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    Draw(Quad(10, 0, 30, 10, 0.6f, 0xFF00FF00));  // behind the first
+    device->EndScene();
+    EXPECT_EQ(Pixel(5, 5), 0xFFFF0000u) << "drawn before the clear";
+    EXPECT_EQ(Pixel(15, 5), 0xFF00FF00u) << "the depths cleared";
+    EXPECT_EQ(Pixel(35, 5), 0xFF102030u) << "the colour clear's";
+}
+
 TEST_F(WaitingDrawTest, CopyingFromTheBackBufferSeesTheDrawsBeforeIt) {
     IDirect3DTexture9* copy = MakeTexture(16, 16, std::vector<std::uint32_t>(256, 0));
     IDirect3DSurface9* back = nullptr;

@@ -84,6 +84,25 @@ TEST_F(ControlPainterTest, LabelsDrawTheirJapaneseTextInsideTheirRectangle) {
     EXPECT_EQ(At(200, 200), platform::text::kButtonFace);
 }
 
+// A key name wider than its value label ("Enter(num)", the keypad's Enter)
+// is cut at the label's edges: its neighbours stay clean.
+TEST_F(ControlPainterTest, TextWiderThanItsLabelIsCutAtItsEdges) {
+    Make("STATIC", "Enter(num)", SS_CENTER | SS_SUNKEN, 40, 35, 45, 15);
+    Paint();
+    EXPECT_GT(Ink(40, 35, 85, 50), 20);
+    EXPECT_EQ(Ink(0, 0, kWidth, kHeight), Ink(40, 35, 85, 50)) << "ink only inside the label";
+}
+
+// A group's caption stands in a gap of its frame's top line.
+TEST_F(ControlPainterTest, AGroupsCaptionInterruptsItsFrame) {
+    Make("BUTTON", "Option", BS_GROUPBOX, 5, 253, 400, 80);
+    Paint();
+    const int line = 253 + 6;  // half the caption's height down
+    EXPECT_EQ(At(8, line), 0xFFA0A0A0u) << "the frame before the caption";
+    EXPECT_EQ(At(12, line), platform::text::kButtonFace) << "the gap before the caption's text";
+    EXPECT_EQ(At(300, line), 0xFFA0A0A0u) << "the frame after it";
+}
+
 TEST_F(ControlPainterTest, ButtonsAndRadiosShowTheirState) {
     Make("BUTTON", "設定保存", 0, 100, 340, 80, 20, 200);
     HWND radio = Make("BUTTON", "ウィンドウ", BS_AUTORADIOBUTTON | WS_GROUP, 120, 310, 100, 15, 157);
@@ -122,6 +141,46 @@ TEST_F(ControlPainterTest, AScrollBarsThumbStandsAtItsPosition) {
     EXPECT_EQ(thumbs[0], 131);
     EXPECT_LT(thumbs[0], thumbs[1]);
     EXPECT_EQ(thumbs[2] + 11, 270 - 11);
+}
+
+// While the thumb is dragged the bar's owner has not yet moved it (the
+// settings program moves its volume bars when the thumb is let go): the
+// thumb is painted under the pointer, following it both ways, and the track
+// shows where it stood.
+TEST_F(ControlPainterTest, ADraggedThumbIsPaintedUnderThePointer) {
+    HWND bar = Make("SCROLLBAR", "", 0, 120, 270, 150, 11, 154);
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_POS, 0, 10, 0, 0};
+    SetScrollInfo(bar, SB_CTL, &si, TRUE);
+    // The thumb's extent on the bar's middle row.
+    auto thumb = [&] {
+        Paint();
+        int left = -1, right = -1;
+        for (int x = 120; x < 270; ++x)
+            if (At(x, 275) == 0xFFCDCDCDu) {
+                if (left < 0) left = x;
+                right = x;
+            }
+        return std::pair{left, right};
+    };
+    const auto [left0, right0] = thumb();
+    ASSERT_EQ(left0, 132) << "at 0, inside its frame";
+    MSG m;
+    auto mouse = [&](UINT message, int x) {
+        platform::controls::PostMouse(parent, message, x, 275);
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    };
+    const int grip = (left0 + right0) / 2;
+    mouse(WM_LBUTTONDOWN, grip);
+    // A step is 11.7 pixels: the thumb stands within half a step of the pointer.
+    for (const int pointer : {grip + 60, grip + 100, grip + 20}) {
+        SCOPED_TRACE(pointer);
+        mouse(WM_MOUSEMOVE, pointer);
+        const auto [left, right] = thumb();
+        EXPECT_NEAR((left + right) / 2, pointer, 6);
+        EXPECT_EQ(At(grip, 275), 0xFFE6E6E6u) << "the track where the thumb stood";
+    }
+    mouse(WM_LBUTTONUP, grip + 20);
+    EXPECT_EQ(thumb().first, left0) << "let go, it stands where its owner left it";
 }
 
 // Installed, the painter has the host show the window's picture at the next

@@ -1,6 +1,7 @@
 // The D3DX font: where DrawTextA puts ink, and what it leaves of the device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/text/d3dx9font.h"
@@ -66,6 +67,38 @@ TEST_F(D3DXFontTest, DrawsInkInsideTheLineFromTheTopLeft) {
         pureRed = pureRed || p == 0xFFFF0000;
     }
     EXPECT_TRUE(pureRed);
+}
+
+// Ink is blended over what lies under it by its coverage: the hole of an O
+// keeps the background, its strokes' soft edges mix the two colours, and no
+// pixel takes more of them than one whole.
+TEST_F(D3DXFontTest, InkBlendsOverTheBackgroundAndLeavesTheGapsBetweenStrokes) {
+    constexpr D3DCOLOR kBackground = 0xFF0000FF;
+    const auto frame = Frame([&] {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0);
+        RECT rect{100, 50, 640, 480};
+        font->DrawTextA(nullptr, "O", -1, &rect, 0, 0xFFFF0000);
+    });
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1, strongest = 0, mixed = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const std::uint32_t p = frame.At(x, y);
+            if (p == kBackground) continue;
+            left = std::min(left, x);
+            top = std::min(top, y);
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+            const int red = (p >> 16) & 0xFF, blue = p & 0xFF;
+            EXPECT_EQ(p & 0xFF00FF00, 0xFF000000u) << x << "," << y;
+            EXPECT_NEAR(red + blue, 255, 1) << x << "," << y;
+            strongest = std::max(strongest, red);
+            mixed += red > 0 && red < 255;
+        }
+    ASSERT_GE(right - left, 4) << "an O of some width";
+    ASSERT_GE(bottom - top, 4);
+    EXPECT_EQ(frame.At((left + right) / 2, (top + bottom) / 2), kBackground) << "the O's hole";
+    EXPECT_GT(strongest, 0xC0) << "the strokes' middle";
+    EXPECT_GT(mixed, 0) << "soft edges";
 }
 
 // The line's baseline lies the ascent (10 rows: 1802 of the face's 2203
