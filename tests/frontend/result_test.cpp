@@ -211,11 +211,25 @@ TEST(Result, TheClosingShowsTheWinnersPortraitEmblemAndEveryTotal) {
         // Team 2's winner emblem centred on (507, 132).
         EXPECT_EQ(f.At(507 + 100, 132), hm::tools::CellColour(460 + 17));
         // Totals: 2000 of team 2 from x 335, four places; 7 of team 1 one
-        // place (each digit's colour read at its top left, clear of its
-        // figure).
-        EXPECT_EQ(f.At(335 + 2, 449), hm::tools::CellColour(460 + 23 + 20 + 2));
-        EXPECT_EQ(f.At(335 + 23 + 2, 449), hm::tools::CellColour(460 + 23 + 20 + 0));
-        EXPECT_EQ(f.At(175 + 69 + 2, 449), hm::tools::CellColour(460 + 23 + 10 + 7));
+        // place (each digit's plate read at its top left, clear of its
+        // figure; which digit, from the draws).
+        const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+        const auto digitAt = [&drawn](int team, int digit, float x) {
+            const hm::tools::CellRect cell{773 + 23 * digit, 205 + 27 * team, 20, 24};
+            const auto draws = drawn.Of("resultparts.bmp", static_cast<float>(cell.x), static_cast<float>(cell.y), 20, 24);
+            return std::any_of(draws.begin(), draws.end(), [x](const auto* d) { return d->Left() + 0.5f == x; });
+        };
+        const auto plate = [](int team, int digit) {
+            return hm::tools::CellFillAt("resultparts.bmp", {773 + 23 * digit, 205 + 27 * team, 20, 24});
+        };
+        EXPECT_EQ(f.At(335 + 2, 449), plate(2, 2));
+        EXPECT_TRUE(digitAt(2, 2, 335));
+        EXPECT_EQ(f.At(335 + 23 + 2, 449), plate(2, 0));
+        EXPECT_TRUE(digitAt(2, 0, 335 + 23));
+        EXPECT_TRUE(digitAt(2, 0, 335 + 69));
+        EXPECT_EQ(f.At(175 + 69 + 2, 449), plate(1, 7));
+        EXPECT_TRUE(digitAt(1, 7, 175 + 69));
+        EXPECT_FALSE(digitAt(1, 0, 175 + 46)) << "no leading zero";
         EXPECT_EQ(f.At(480 + 107 + 41, 452), hm::tools::CellColour(460 + 19 + 3)) << "team 3's label, right of its words";
     });
 }

@@ -12,19 +12,22 @@ using namespace selecttest;
 
 // The colour a cell of a generated picture is filled with, found by its rectangle.
 std::uint32_t CellAt(const std::string& picture, hm::tools::CellRect r) {
-    for (const hm::tools::Asset& a : hm::tools::Manifest()) {
-        if (a.name != picture) continue;
-        for (std::size_t i = 0; i < a.cells.size(); ++i) {
-            const hm::tools::CellRect& c = a.cells[i];
-            if (c.x == r.x && c.y == r.y && c.w == r.w && c.h == r.h)
-                return hm::tools::CellColour(a.colourBase + static_cast<int>(i));
-        }
-    }
-    ADD_FAILURE() << picture << " has no cell at " << r.x << ", " << r.y;
-    return 0;
+    const std::uint32_t fill = hm::tools::CellFillAt(picture, r);
+    if (fill == 0) ADD_FAILURE() << picture << " has no cell at " << r.x << ", " << r.y;
+    return fill;
 }
 
-std::uint32_t Digit(int d) { return CellAt("teammenu.bmp", {1 + 14 * (d == 0 ? 9 : d - 1), 235, 13, 17}); }
+hm::tools::CellRect DigitCell(int d) { return {1 + 14 * (d == 0 ? 9 : d - 1), 235, 13, 17}; }
+// The plate of the digits.
+std::uint32_t Digit(int d) { return CellAt("teammenu.bmp", DigitCell(d)); }
+
+// Whether digit d is drawn with its top left corner at (x, y).
+bool DigitAt(const DrawnFrame& drawn, int d, float x, float y) {
+    const hm::tools::CellRect c = DigitCell(d);
+    for (const auto* draw : drawn.Of("teammenu.bmp", static_cast<float>(c.x), static_cast<float>(c.y), 13, 17))
+        if (SpriteX(*draw) == x && SpriteY(*draw) == y) return true;
+    return false;
+}
 
 void SetTotals(int a, int b, int c, int d) {
     std::int16_t* points = GetGameInfo()->progress.teamPoints;
@@ -117,25 +120,30 @@ TEST(Score, BarsGrowToTheirTotalsUnderTheirNumbers) {
         EXPECT_EQ(scene.Count(), 1233);
         ASSERT_EQ(Frame(scene), 0);  // counting frame 412: both leading bars full
         f = platform::headless::LastPresentedFrame();
+        const DrawnFrame drawn = Drawn();
         for (int t : {0, 2}) {
             SCOPED_TRACE(t);
             const int x = 160 * t + 32;
             EXPECT_EQ(f.At(x + 80, 300), CellAt("scoreber.bmp", {1 + 97 * t, 47, 96, 241}));
             EXPECT_EQ(f.At(x + 80, 141), CellAt("scoreber.bmp", {1 + 97 * t, 0, 96, 31})) << "the cap";
             EXPECT_EQ(f.At(x + 80, 138), background);
-            for (int i = 0; i < 4; ++i) EXPECT_EQ(f.At(160 * t + 65 + 12 * i, 144), Digit(i + 1));
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(f.At(160 * t + 65 + 12 * i, 144), Digit(i + 1));
+                EXPECT_TRUE(DigitAt(drawn, i + 1, 160.0f * t + 55 + 12 * i, 141)) << "digit " << i + 1;
+            }
         }
         // 7 as one digit in the last place on a bar 1 px high, 0 likewise on none.
         const std::uint32_t cap1 = CellAt("scoreber.bmp", {98, 0, 96, 31});
         EXPECT_EQ(f.At(160 + 65, 369), cap1);
         EXPECT_EQ(f.At(160 + 65 + 36, 369), Digit(7));
+        EXPECT_TRUE(DigitAt(drawn, 7, 160 + 55 + 36, 366));
         EXPECT_EQ(f.At(480 + 65 + 36, 370), Digit(0));
+        EXPECT_TRUE(DigitAt(drawn, 0, 480 + 55 + 36, 367));
         EXPECT_EQ(f.At(480 + 65 + 24, 370), CellAt("scoreber.bmp", {292, 0, 96, 31}));
         // The event just finished: the second, a fight.
         EXPECT_EQ(f.At(500, 53), CellAt("teammenu.bmp", {1, 70, 420, 22}));
         EXPECT_EQ(f.At(172 + 18, 53), CellAt("teammenu.bmp", {184, 1, 22, 22}));
         EXPECT_EQ(f.At(253 + 130, 50), CellAt("teammenu.bmp", {436, 122, 144, 28}));
-        const DrawnFrame drawn = Drawn();
         const auto number = drawn.Of("teammenu.bmp", 184, 1, 22, 22);
         ASSERT_EQ(number.size(), 1u);
         EXPECT_EQ(SpriteX(*number[0]), 172);

@@ -4,6 +4,7 @@
 // the presented pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -166,7 +167,7 @@ std::uint32_t GaugeColour(int x, int y) {
     for (const hm::tools::Asset& a : hm::tools::Manifest())
         if (a.name == "gauge.bmp")
             for (std::size_t i = 0; i < a.cells.size(); ++i)
-                if (a.cells[i].x == x && a.cells[i].y == y) return hm::tools::CellColour(a.colourBase + static_cast<int>(i));
+                if (a.cells[i].x == x && a.cells[i].y == y) return hm::tools::CellFill(a, static_cast<int>(i));
     ADD_FAILURE() << "no gauge cell at " << x << ", " << y;
     return 0;
 }
@@ -260,8 +261,16 @@ TEST(TestPlayScene, TheDisplayShowsScoresPointsAndHitPoints) {
         Frame(scene);
         const platform::headless::PresentedFrame f = platform::headless::LastPresentedFrame();
         ASSERT_FALSE(f.Empty());
-        auto digit = [](int d) { return d == 0 ? GaugeColour(0, 50) : GaugeColour(9 * d, 50); };
-        const std::uint32_t minus = GaugeColour(90, 50), plus = GaugeColour(90, 61);
+        // The digits and signs lie on one plate: which of them is drawn
+        // where comes from the draws, that it shows from the picture.
+        const platform::headless::DrawnFrame record = platform::headless::LastDrawnFrame();
+        const auto drawnAt = [&record](int sx, int sy, int x, int y) {
+            const auto draws = record.Of("gauge.bmp", static_cast<float>(sx), static_cast<float>(sy), 9, 10);
+            return std::any_of(draws.begin(), draws.end(), [&](const auto* d) {
+                return d->Left() + 0.5f == static_cast<float>(x) && d->Top() + 0.5f == static_cast<float>(y);
+            });
+        };
+        const std::uint32_t plate = GaugeColour(0, 50);
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE("player " + std::to_string(i));
             const int p = 157 * i;
@@ -272,13 +281,17 @@ TEST(TestPlayScene, TheDisplayShowsScoresPointsAndHitPoints) {
             bool leading = true;
             for (int k = 0; k < 5; ++k) {
                 leading = leading && digits[k] == 0 && k < 4;
-                const bool drawn = Shows(f, p + 85 + 9 * k, 460, 9, 10, digit(digits[k]));
-                EXPECT_EQ(drawn, !leading) << "digit " << k;
+                EXPECT_EQ(drawnAt(9 * digits[k], 50, p + 85 + 9 * k, 460), !leading) << "digit " << k;
+                EXPECT_EQ(Shows(f, p + 85 + 9 * k, 460, 9, 10, plate), !leading || (k == 2 && points[i] == -12))
+                    << "place " << k;
             }
-            EXPECT_EQ(Shows(f, p + 85 + 9 * 2, 460, 9, 10, minus), points[i] == -12);
+            EXPECT_EQ(drawnAt(90, 50, p + 85 + 9 * 2, 460), points[i] == -12);
             // The popup of 1000: its sign alone.
-            EXPECT_EQ(Shows(f, p + 64, 460, 9, 10, plus), shown[i] == 1000);
-            EXPECT_FALSE(Shows(f, p + 73, 460, 27, 10, digit(0)));
+            EXPECT_EQ(drawnAt(90, 61, p + 64, 460), shown[i] == 1000);
+            EXPECT_EQ(Shows(f, p + 64, 460, 9, 10, plate), shown[i] == 1000);
+            for (int d = 0; d < 10; ++d)
+                for (int k = 0; k < 3; ++k) EXPECT_FALSE(drawnAt(9 * d, 50, p + 73 + 9 * k, 460)) << "a popup digit";
+            EXPECT_FALSE(Shows(f, p + 73, 460, 12, 10, plate)) << "left of the score";
         }
         // 128 hit points: row 1 from the base strip over its whole width
         // (row 0, from the full strip, lies under it); 64 fills row 0 alone

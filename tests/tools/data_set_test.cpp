@@ -29,6 +29,7 @@
 #include "tests/match/fight_fixture.h"
 #include "tests/platform/text/test_device.h"
 #include "tests/support/harness.h"
+#include "tests/tools/file_pixels.h"
 #include "tools/lib/lettering.h"
 #include "tools/lib/manifest.h"
 
@@ -137,11 +138,7 @@ void CheckPictureCells(IDirect3DDevice9* device, const Asset& a, const std::vect
     ASSERT_GE(t.height, static_cast<UINT>(a.height));
 
     std::vector<bool> inCell(static_cast<std::size_t>(a.width) * a.height, false);
-    const auto keyedClear = [&a](int x, int y) {
-        return std::any_of(a.keyedClear.begin(), a.keyedClear.end(), [&](const hm::tools::CellRect& r) {
-            return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h;
-        });
-    };
+    const auto keyedClear = [&a](int x, int y) { return hm::tools::SeeThrough(a, x, y); };
     for (const hm::tools::CellRect& r : a.keyedClear) {
         ASSERT_NE(a.colourKey, 0u) << "a keyed-clear window in a picture without a colour key";
         for (int y = r.y; y < r.y + r.h; ++y)
@@ -337,28 +334,6 @@ TEST_F(DataSet, CharacterPicturesCarryTheCharactersName) {
     EXPECT_EQ(looks.size(), 60u);
 }
 
-// The pixels of a generated BMP as the file holds them (8 bits through its
-// palette, or 24 bits), rows top to bottom, 0xFFRRGGBB.
-text_test::Texels FilePixels(const std::vector<BYTE>& file) {
-    text_test::Texels t;
-    if (file.size() < 54) return t;
-    const int width = static_cast<int>(hm::tools::Get32(&file[18])), height = static_cast<int>(hm::tools::Get32(&file[22]));
-    const int bits = hm::tools::Get16(&file[hm::tools::kBmpBitCountOffset]);
-    const std::size_t stride = (static_cast<std::size_t>(width) * bits / 8 + 3) / 4 * 4;
-    const BYTE* data = &file[hm::tools::Get32(&file[10])];
-    t.width = static_cast<UINT>(width);
-    t.height = static_cast<UINT>(height);
-    t.argb.reserve(static_cast<std::size_t>(width) * height);
-    std::uint32_t palette[256] = {};
-    for (int i = 0; bits == 8 && i < 256; ++i) palette[i] = hm::tools::Get32(&file[hm::tools::kBmpPaletteOffset + 4 * i]) | 0xFF000000u;
-    for (int y = 0; y < height; ++y) {
-        const BYTE* row = data + static_cast<std::size_t>(height - 1 - y) * stride;
-        for (int x = 0; x < width; ++x)
-            t.argb.push_back(bits == 8 ? palette[row[x]] : 0xFF000000u | row[3 * x + 2] << 16 | row[3 * x + 1] << 8 | row[3 * x]);
-    }
-    return t;
-}
-
 // Whether more than half the rectangle's pixels are of the colour, of those
 // not in the magenta colour key (a card's window onto what lies under it).
 bool MostlyOf(const text_test::Texels& t, const hm::tools::CellRect& r, std::uint32_t colour) {
@@ -437,26 +412,26 @@ int MeanLightness(const text_test::Texels& t, const hm::tools::CellRect& r) {
     return static_cast<int>(sum / (static_cast<long>(r.w) * r.h));
 }
 
-// Whether the rectangle shows the pointer glyph "→" somewhere in its left
-// half, at some height from 10 pixels: every pixel the glyph covers well is
-// ink (far from the fill), and hardly any of those it leaves bare are, so
-// that no letter passes for it.
-bool ShowsPointer(const text_test::Texels& t, const hm::tools::CellRect& r) {
+// Whether the rectangle shows the text somewhere (in its left half only, for
+// a text that leads), at some height from 10 pixels: every pixel the text
+// covers well is ink (far from the fill), and hardly any of those it leaves
+// bare are, so that no other text passes for it.
+bool ShowsText(const text_test::Texels& t, const hm::tools::CellRect& r, const char* text, bool leading) {
     static hm::tools::Lettering letters;
     const std::uint32_t fill = CommonColour(t, r);
     const auto ink = [&](int x, int y) { return std::abs(Lightness(t.At(x, y)) - Lightness(fill)) >= 500; };
     for (int height = 10; height <= r.h; ++height) {
-        const hm::tools::TextMask arrow = letters.Render("→", height);
-        for (int top = r.y; top + arrow.height <= r.y + r.h; ++top)
-            for (int left = r.x; left + arrow.width <= r.x + r.w / 2; ++left) {
+        const hm::tools::TextMask mask = letters.Render(text, height);
+        for (int top = r.y; top + mask.height <= r.y + r.h; ++top)
+            for (int left = r.x; left + mask.width <= r.x + (leading ? r.w / 2 : r.w); ++left) {
                 int covered = 0, inked = 0, bare = 0, blotted = 0;
-                for (int y = 0; y < arrow.height; ++y)
-                    for (int x = 0; x < arrow.width; ++x) {
+                for (int y = 0; y < mask.height; ++y)
+                    for (int x = 0; x < mask.width; ++x) {
                         const bool on = ink(left + x, top + y);
-                        if (arrow.At(x, y) >= 192) {
+                        if (mask.At(x, y) >= 192) {
                             ++covered;
                             inked += on;
-                        } else if (arrow.At(x, y) == 0) {
+                        } else if (mask.At(x, y) == 0) {
                             ++bare;
                             blotted += on;
                         }
@@ -466,6 +441,9 @@ bool ShowsPointer(const text_test::Texels& t, const hm::tools::CellRect& r) {
     }
     return false;
 }
+
+// Whether the rectangle shows the pointer glyph "→" in its left half.
+bool ShowsPointer(const text_test::Texels& t, const hm::tools::CellRect& r) { return ShowsText(t, r, "→", true); }
 
 // Every highlight the screens draw over a plain cell, or in place of the
 // plain pieces of the choices not taken, is brighter than that plain cell
@@ -795,6 +773,159 @@ TEST_F(DataSet, EveryScoreBarsCapNamesItsTeam) {
         names.insert(look);
     }
     EXPECT_EQ(names.size(), 4u) << "caps alike";
+}
+
+// The ratio of the relative luminances of two colours, lighter over darker,
+// each with the screen's flare of 0.05: 1 for one colour, 21 for black on
+// white.
+double ContrastRatio(std::uint32_t a, std::uint32_t b) {
+    const auto luminance = [](std::uint32_t rgb) {
+        const auto linear = [](std::uint32_t byte) {
+            const double c = static_cast<double>(byte & 0xFF) / 255.0;
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(rgb >> 16) + 0.7152 * linear(rgb >> 8) + 0.0722 * linear(rgb);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every strip of digits a screen draws a figure from, piece by piece, reads
+// as one figure: its pieces (as the screen reads them) on one plate colour,
+// in sight over a quarter of each piece at least, without an outline round
+// each, their figures in ink that stands out from the plate (a contrast of
+// 4.5 at its strongest, 3 over at least three pixels: a minus sign's), and
+// no two pieces alike.
+TEST_F(DataSet, EveryStripOfDigitsReadsAsOneFigure) {
+    using hm::tools::CellRect;
+    struct Strip {
+        const char* picture;
+        CellRect first;
+        int dx, dy, count;
+        const char* what;
+    };
+    const Strip strips[] = {
+        {"gauge.bmp", {0, 50, 9, 10}, 9, 0, 11, "the play display's score and points, and the minus"},
+        {"gauge.bmp", {90, 61, 9, 10}, 0, 11, 2, "the points' signs"},
+        {"gauge.bmp", {106, 34, 5, 7}, 5, 0, 2, "the boost levels"},
+        {"gauge.bmp", {504, 170, 11, 14}, 0, 13, 10, "the race clock"},
+        {"gauge.bmp", {493, 170, 11, 14}, 0, 13, 10, "the race clock's last ten seconds"},
+        {"resultparts.bmp", {773, 205, 20, 24}, 23, 0, 10, "team 1's totals"},
+        {"resultparts.bmp", {773, 286, 20, 24}, 23, 0, 10, "team 4's totals"},
+        {"csparts.bmp", {140, 33, 15, 19}, 16, 0, 10, "the selection screens' hit points"},
+        {"teammenu.bmp", {1, 1, 15, 22}, 16, 0, 9, "team select's member and team size, the match counts"},
+        {"teammenu.bmp", {161, 1, 22, 22}, 23, 0, 4, "the event numbers"},
+        {"teammenu.bmp", {1, 235, 13, 17}, 14, 0, 10, "character select's clock and the score screen's totals"},
+        {"teammenu.bmp", {141, 235, 13, 17}, 14, 0, 10, "character select's last nine seconds"},
+        {"srparts.bmp", {1, 811, 15, 18}, 17, 0, 10, "the staff roll's points"},
+        {"titleparts.bmp", {622, 870, 11, 13}, 0, 15, 10, "the title's counters"},
+    };
+    for (const Strip& strip : strips) {
+        SCOPED_TRACE(std::string(strip.picture) + ": " + strip.what);
+        const Asset& a = Picture(strip.picture);
+        const text_test::Texels t = FilePixels(Load(a));
+        ASSERT_GT(t.width, 0u);
+        const int first = CellHolding(a, strip.first);
+        ASSERT_GE(first, 0);
+        const std::uint32_t plate = hm::tools::CellFill(a, first);
+        std::set<std::vector<bool>> looks;
+        for (int k = 0; k < strip.count; ++k) {
+            const CellRect r{strip.first.x + strip.dx * k, strip.first.y + strip.dy * k, strip.first.w, strip.first.h};
+            SCOPED_TRACE("piece " + std::to_string(k));
+            const int cell = CellHolding(a, r);
+            ASSERT_GE(cell, 0);
+            EXPECT_EQ(hm::tools::CellFill(a, cell), plate) << "one plate";
+            int border = 0, edge = 0, inked = 0, bare = 0;
+            double strongest = 1;
+            std::vector<bool> look;
+            for (int y = r.y; y < r.y + r.h; ++y)
+                for (int x = r.x; x < r.x + r.w; ++x) {
+                    const double contrast = ContrastRatio(t.At(x, y), plate);
+                    strongest = std::max(strongest, contrast);
+                    inked += contrast >= 3;
+                    bare += t.At(x, y) == plate;
+                    look.push_back(contrast >= 3);
+                    if (x == r.x || y == r.y || x == r.x + r.w - 1 || y == r.y + r.h - 1) {
+                        ++border;
+                        edge += t.At(x, y) != plate;
+                    }
+                }
+            EXPECT_GE(4 * bare, r.w * r.h) << "the plate in sight";
+            EXPECT_LT(2 * edge, border) << "an outline";
+            EXPECT_GE(strongest, 4.5);
+            EXPECT_GE(inked, 3);
+            looks.insert(look);
+        }
+        EXPECT_EQ(looks.size(), static_cast<std::size_t>(strip.count)) << "pieces alike";
+    }
+}
+
+// Team select shows every character's chip with its name, and character
+// select its name plate and face: each name reads on its chip at a
+// contrast of at least 3 (inside the outline), whatever the character's
+// colour.  An empty member slot of team select, character select and the
+// score screen names its player, P1 to P4, as every other screen numbers
+// them.
+TEST_F(DataSet, NamesReadOnTheirChipsAndSlotsNameTheirPlayers) {
+    using hm::tools::CellRect;
+    struct Chips {
+        const char* picture;
+        int first, count;
+    };
+    for (const Chips g : {Chips{"tschip.bmp", 5, 30}, Chips{"charaname.bmp", 0, 30}, Chips{"csmask2.bmp", 4, 30},
+                          Chips{"charachip.bmp", 0, 4}}) {
+        const Asset& a = Picture(g.picture);
+        const text_test::Texels t = FilePixels(Load(a));
+        ASSERT_GT(t.width, 0u);
+        for (int i = g.first; i < g.first + g.count; ++i) {
+            const CellRect& c = a.cells[static_cast<std::size_t>(i)];
+            SCOPED_TRACE(std::string(g.picture) + " cell " + std::to_string(i));
+            const std::uint32_t fill = CommonColour(t, c);
+            int inked = 0;
+            for (int y = c.y + 1; y < c.y + c.h - 1; ++y)
+                for (int x = c.x + 1; x < c.x + c.w - 1; ++x) inked += ContrastRatio(t.At(x, y), fill) >= 3;
+            EXPECT_GE(inked, 2 * 3) << "ink at a contrast of 3";
+        }
+    }
+    const Asset& slots = Picture("charachip.bmp");
+    const text_test::Texels t = FilePixels(Load(slots));
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE("player " + std::to_string(p + 1) + "'s slot");
+        const std::string own = "P" + std::to_string(p + 1);
+        EXPECT_TRUE(ShowsText(t, slots.cells[static_cast<std::size_t>(p)], own.c_str(), false));
+    }
+}
+
+// zanibe's summons draws her halo over the players at its whole strength:
+// a ring round a see-through middle, so that the fighters under it show,
+// and see-through outside the ring too, where a number would sit.
+TEST_F(DataSet, ZanibesHaloIsARingTheFightersShowThrough) {
+    const Asset& a = Picture("zanibe_ef.bmp");
+    const hm::tools::CellRect halo{257, 1, 510, 274};
+    const text_test::Texels t = Decode(device, a, Load(a));
+    ASSERT_GE(t.width, static_cast<UINT>(a.width));
+    const auto opaque = [&](int x, int y) { return (t.At(x, y) >> 24) != 0; };
+    int middle = 0, corners = 0;
+    for (int y = halo.y + halo.h * 3 / 10; y < halo.y + halo.h * 7 / 10; ++y)
+        for (int x = halo.x + halo.w * 3 / 10; x < halo.x + halo.w * 7 / 10; ++x) middle += opaque(x, y);
+    for (int y = 0; y < halo.h / 8; ++y)
+        for (int x = 0; x < halo.w / 8; ++x)
+            corners += opaque(halo.x + x, halo.y + y) + opaque(halo.x + halo.w - 1 - x, halo.y + halo.h - 1 - y) +
+                       opaque(halo.x + x, halo.y + halo.h - 1 - y) + opaque(halo.x + halo.w - 1 - x, halo.y + y);
+    EXPECT_EQ(middle, 0) << "opaque pixels in the middle";
+    EXPECT_EQ(corners, 0) << "opaque pixels outside the ring";
+    // The ring: opaque on each side of the middle, across and down.
+    const int midX = halo.x + halo.w / 2, midY = halo.y + halo.h / 2;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    for (int d = 0; d < halo.w / 5; ++d) {
+        left += opaque(halo.x + d, midY);
+        right += opaque(halo.x + halo.w - 1 - d, midY);
+    }
+    for (int d = 0; d < halo.h / 5; ++d) {
+        top += opaque(midX, halo.y + d);
+        bottom += opaque(midX, halo.y + halo.h - 1 - d);
+    }
+    EXPECT_GE(std::min({left, right, top, bottom}), 8) << "a ring that shows";
 }
 
 // A colour table changes only the team range of the character palette, to

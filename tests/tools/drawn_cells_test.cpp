@@ -1,16 +1,19 @@
 // The placeholder pictures against what the game really draws: a whole
 // default programme played headless, a tour of the choices it never makes
 // (every page and value of the title, four people, other match counts, every
-// player's boosts) and a fight of every character of the roster; every
-// rectangle a draw takes from a picture of the data set must lie inside the
-// picture, in its filled cells (an unfilled area is the colour key or dark
-// grey: an invisible or dark block on the screen), in its soft cells when it
-// is added to the screen, and outside them when it is drawn with ordinary
-// blending (a soft cell's dim middle and black edges would show as a dark
-// box); a rectangle drawn more than twice its size both ways is of a cell
-// that carries no number.  The record (tools/lib/drawn_rects.inc) must be exactly what the
-// runs draw: the rectangles beside the manifest's listed cells, and the
-// listed cells whose softness the runs decide.
+// player's boosts) and a fight of every character of the roster, weakened a
+// while; every rectangle a draw takes from a picture of the data set must
+// lie inside the picture, in its filled cells (an unfilled area is the
+// colour key or dark grey: an invisible or dark block on the screen), in its
+// soft cells when it is added to the screen, in soft grey ones when it
+// darkens the screen (a hue would tint what lies under it), and outside
+// soft cells when it is drawn with ordinary blending (a soft cell's dim
+// middle and black edges would show as a dark box); it must hold no ink of
+// a cell it only partly covers (a marker showing a sliver of the next); a
+// rectangle drawn more than twice its size both ways is of a cell that
+// carries no number.  The record (tools/lib/drawn_rects.inc) must be exactly
+// what the runs draw: the rectangles beside the manifest's listed cells, and
+// the listed cells whose blending the runs decide.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -38,6 +41,8 @@
 #include "frontend/score_scene.h"
 #include "frontend/team_select_scene.h"
 #include "frontend/title_scene.h"
+#include "chara/kakutou_chara.h"
+#include "foundation/pack_file.h"
 #include "match/kakutou_scene.h"
 #include "match/player_manager.h"
 #include "match/race_scene.h"
@@ -51,6 +56,7 @@
 #include "tests/match/fight_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/programme.h"
+#include "tests/tools/file_pixels.h"
 #include "tools/lib/manifest.h"
 
 namespace {
@@ -168,38 +174,59 @@ private:
     std::map<std::string, Sums> sums_;
 };
 
-// Whether a rectangle the runs drew (and whether only added) belongs in the
-// record: one beside the listed cells always; a listed cell when the runs
-// make it soft, or make a cell the manifest expects to be soft plain.
-bool DecidedByTheRuns(const PictureRect& r, bool soft) {
+// How a draw lands on the screen, one bit each: with ordinary blending,
+// added to it (a glow), or darkening it (the screen times one less the
+// picture: smoke, a shadow).
+enum Way : unsigned { kPlainly = 1, kAdded = 2, kDarkened = 4 };
+
+unsigned WayOf(const platform::headless::Draw& d) {
+    if (d.blend && d.destBlend == D3DBLEND_ONE) return kAdded;
+    if (d.blend && d.srcBlend == D3DBLEND_ZERO && d.destBlend == D3DBLEND_INVSRCCOLOR) return kDarkened;
+    return kPlainly;
+}
+
+// What the ways a rectangle was drawn make of it in the record.
+hm::tools::DrawnAs DrawnAsOf(unsigned ways) {
+    if (ways & kPlainly) return hm::tools::DrawnAs::Plain;
+    return ways & kDarkened ? hm::tools::DrawnAs::Darkened : hm::tools::DrawnAs::Added;
+}
+
+const char* RecordName(hm::tools::DrawnAs how) {
+    return how == hm::tools::DrawnAs::Plain ? "kPlain" : how == hm::tools::DrawnAs::Added ? "kAdded" : "kDarkened";
+}
+
+// Whether a rectangle the runs drew (and how) belongs in the record: one
+// beside the listed cells always; a listed cell when the runs only add or
+// darken with it, or draw a cell the manifest expects to be soft.
+bool DecidedByTheRuns(const PictureRect& r, hm::tools::DrawnAs how) {
     for (const Asset& a : hm::tools::Manifest()) {
         if (a.name != r.picture) continue;
         for (std::size_t i = 0; i < a.listedCells; ++i) {
             const hm::tools::CellRect& c = a.cells[i];
             if (c.x == r.x && c.y == r.y && c.w == r.w && c.h == r.h)
-                return soft || hm::tools::SoftByDefault(a, static_cast<int>(i));
+                return how != hm::tools::DrawnAs::Plain || hm::tools::SoftByDefault(a, static_cast<int>(i));
         }
     }
     return true;
 }
 
-// The rectangles the record holds, with whether each is soft: those beside
-// the listed cells, and the listed cells whose softness the runs decide.
-std::map<PictureRect, bool> RecordedRects() {
-    std::map<PictureRect, bool> recorded;
+// The rectangles the record holds, with how each is drawn: those beside the
+// listed cells, and the listed cells whose blending the runs decide.
+std::map<PictureRect, hm::tools::DrawnAs> RecordedRects() {
+    std::map<PictureRect, hm::tools::DrawnAs> recorded;
     for (const Asset& a : hm::tools::Manifest())
         for (std::size_t i = 0; i < a.cells.size(); ++i) {
-            const bool beside = i >= a.listedCells;
-            if (!beside && (i >= a.drawnAdded.size() || a.drawnAdded[i] < 0)) continue;
+            const hm::tools::DrawnAs how = i < a.drawnAs.size() ? a.drawnAs[i] : hm::tools::DrawnAs::Unrecorded;
+            if (i < a.listedCells && how == hm::tools::DrawnAs::Unrecorded) continue;
             const hm::tools::CellRect& c = a.cells[i];
-            recorded[{a.name, c.x, c.y, c.w, c.h}] = i < a.drawnAdded.size() && a.drawnAdded[i] == 1;
+            recorded[{a.name, c.x, c.y, c.w, c.h}] = how;
         }
     return recorded;
 }
 
 // Writes the rectangles in the form tools/lib/drawn_rects.inc holds them
 // (its opening comment kept).
-void WriteRecord(const char* path, const std::map<PictureRect, bool>& rects) {
+void WriteRecord(const char* path, const std::map<PictureRect, hm::tools::DrawnAs>& rects) {
     std::string head;
     if (std::FILE* in = std::fopen(path, "r")) {
         char line[512];
@@ -209,17 +236,59 @@ void WriteRecord(const char* path, const std::map<PictureRect, bool>& rects) {
     std::FILE* out = std::fopen(path, "w");
     ASSERT_NE(out, nullptr) << path;
     std::fputs(head.c_str(), out);
-    for (const auto& [r, soft] : rects)
-        std::fprintf(out, "{\"%s\", %d, %d, %d, %d, %s},\n", r.picture.c_str(), r.x, r.y, r.w, r.h,
-                     soft ? "true" : "false");
+    for (const auto& [r, how] : rects)
+        std::fprintf(out, "{\"%s\", %d, %d, %d, %d, %s},\n", r.picture.c_str(), r.x, r.y, r.w, r.h, RecordName(how));
     std::fclose(out);
 }
 
+std::size_t SharedArea(const hm::tools::CellRect& c, const PictureRect& r) {
+    const int w = std::min(c.x + c.w, r.x + r.w) - std::max(c.x, r.x);
+    const int h = std::min(c.y + c.h, r.y + r.h) - std::max(c.y, r.y);
+    return w > 0 && h > 0 ? static_cast<std::size_t>(w) * static_cast<std::size_t>(h) : 0;
+}
+
+// The cell a rectangle is read from: the smallest holding it whole, else
+// the one it overlaps most (-1: none).
+int OwnCell(const Asset& a, const PictureRect& r) {
+    if (const int holding = CellHolding(a, r, false); holding >= 0) return holding;
+    int own = -1;
+    std::size_t most = 0;
+    for (std::size_t i = 0; i < a.cells.size(); ++i)
+        if (const std::size_t shared = SharedArea(a.cells[i], r); shared > most) {
+            most = shared;
+            own = static_cast<int>(i);
+        }
+    return own;
+}
+
+bool Inside(const hm::tools::CellRect& c, const PictureRect& r) {
+    return c.x >= r.x && c.y >= r.y && c.x + c.w <= r.x + r.w && c.y + c.h <= r.y + r.h;
+}
+
+// The pixels of the data set's pictures, read from its packs in the run's
+// "data" folder as a picture is first asked for.
+class PicturePixels {
+public:
+    const text_test::Texels& Of(const Asset& a) {
+        auto [at, fresh] = pictures_.try_emplace(a.name);
+        if (fresh) {
+            std::unique_ptr<BYTE[]> data;
+            const DWORD size = PackFile().Load(("data/" + a.pack).c_str(), a.name.c_str(), data);
+            if (size && data) at->second = FilePixels(std::vector<BYTE>(data.get(), data.get() + size));
+        }
+        return at->second;
+    }
+
+private:
+    std::map<std::string, text_test::Texels> pictures_;
+};
+
 // What one run draws from the data set's pictures: checked against the
-// filled and soft cells as it goes, and kept for the record: the
-// rectangles it draws beside the listed cells, and the listed cells of the
-// 24-bit pictures it draws (only those whose softness the runs decide go
-// into the record, DecidedByTheRuns).
+// filled, soft and grey cells as it goes and against the cells it only
+// partly covers, and kept for the record: the rectangles it draws beside
+// the listed cells, and the listed cells of the 24-bit pictures it draws
+// (only those whose blending the runs decide go into the record,
+// DecidedByTheRuns).
 class RunFindings {
 public:
     RunFindings() {
@@ -236,7 +305,7 @@ public:
             if (found == assets_.end()) continue;
             const Asset& a = *found->second;
             const platform::headless::TexelRect s = d.Source();
-            const bool added = d.blend && d.destBlend == D3DBLEND_ONE;
+            const unsigned way = WayOf(d);
             // Grown over twice its size both ways, a cell's number would
             // show huge (a blast's "14" across the arena).
             if (d.Width() > 2 * std::abs(s.w) && d.Height() > 2 * std::abs(s.h)) {
@@ -244,24 +313,24 @@ public:
                 if (const int cell = CellHolding(a, r, false); cell >= 0 && hm::tools::CarriesNumber(a, cell))
                     grown_.insert(r);
             }
-            if (!seen_.insert({d.textureName, s.x, s.y, s.w, s.h, added}).second) continue;
+            if (!seen_.insert({d.textureName, s.x, s.y, s.w, s.h, way}).second) continue;
             const PictureRect r = ReadRect(d);
             if (r.w <= 0 || r.h <= 0) continue;
+            ways_[r] |= way;
             if (!coverage_.Filled(a, r)) unfilled_.insert(r);
             if (!listed_.Filled(a, r)) {
-                Note(beside_, r, added);
+                beside_[r] |= way;
             } else if (const int cell = CellHolding(a, r, true); cell >= 0 && a.kind == AssetKind::Picture) {
                 const hm::tools::CellRect& c = a.cells[static_cast<std::size_t>(cell)];
-                Note(listedDrawn_, {a.name, c.x, c.y, c.w, c.h}, added);
+                listedDrawn_[{a.name, c.x, c.y, c.w, c.h}] |= way;
             }
-            if (!added) {
-                plainly_.insert(r);
-                // Drawn over the picture under it, a soft cell's dim middle
-                // and black edges show as a dark box.
-                if (const int cell = CellHolding(a, r, false); cell >= 0 && hm::tools::IsSoftCell(a, cell))
-                    softPlainly_.insert(r);
-            }
-            if (added && !coverage_.Filled(a, r, true)) hard_.insert(r);
+            const int cell = CellHolding(a, r, false);
+            // Drawn over the picture under it, a soft cell's dim middle and
+            // black edges show as a dark box.
+            if (way == kPlainly && cell >= 0 && hm::tools::IsSoftCell(a, cell)) softPlainly_.insert(r);
+            if (way == kAdded && !coverage_.Filled(a, r, true)) hard_.insert(r);
+            if (way == kDarkened && !Grey(a, r)) tinted_.insert(r);
+            if (HoldsInkOfAnother(a, r)) foreign_.insert(r);
         }
     }
 
@@ -282,60 +351,112 @@ public:
         EXPECT_TRUE(unfilled_.empty()) << "drawn from unfilled areas or from outside the picture:"
                                        << listOf(unfilled_);
         // A part of a cell the game also draws plainly (a glint over a
-        // figure) keeps the cell as it is.
-        std::erase_if(hard_, [&](const PictureRect& r) {
-            return std::any_of(plainly_.begin(), plainly_.end(), [&](const PictureRect& p) {
-                return p.picture == r.picture && p.x <= r.x && p.y <= r.y && r.x + r.w <= p.x + p.w &&
-                       r.y + r.h <= p.y + p.h;
+        // figure, an item's own picture as its shadow) keeps the cell as it
+        // is.
+        for (std::set<PictureRect>* own : {&hard_, &tinted_})
+            std::erase_if(*own, [&](const PictureRect& r) {
+                return std::any_of(ways_.begin(), ways_.end(), [&](const auto& drawn) {
+                    const PictureRect& p = drawn.first;
+                    return (drawn.second & kPlainly) && p.picture == r.picture && p.x <= r.x && p.y <= r.y &&
+                           r.x + r.w <= p.x + p.w && r.y + r.h <= p.y + p.h;
+                });
             });
-        });
         EXPECT_TRUE(hard_.empty()) << "added to the screen from cells that are not soft:" << listOf(hard_);
+        EXPECT_TRUE(tinted_.empty()) << "darkening the screen from cells that are not soft greys:" << listOf(tinted_);
         EXPECT_TRUE(softPlainly_.empty()) << "drawn with ordinary blending from soft cells:" << listOf(softPlainly_);
         EXPECT_TRUE(grown_.empty()) << "drawn grown from cells that carry their number:" << listOf(grown_);
+        EXPECT_TRUE(foreign_.empty()) << "drawn holding ink of a cell they only partly cover:" << listOf(foreign_);
     }
 
-    // The rectangles for the record, one a line: "picture x y w h soft".
+    // Whether the run drew the rectangle in that way.
+    bool Drew(const PictureRect& r, unsigned way) const {
+        const auto at = ways_.find(r);
+        return at != ways_.end() && (at->second & way);
+    }
+
+    // The rectangles for the record, one a line: "picture x y w h ways".
     void Save(const std::string& path) const {
         std::ofstream out(path);
         for (const auto* rects : {&beside_, &listedDrawn_})
-            for (const auto& [r, soft] : *rects)
-                out << r.picture << ' ' << r.x << ' ' << r.y << ' ' << r.w << ' ' << r.h << ' ' << soft << '\n';
+            for (const auto& [r, ways] : *rects)
+                out << r.picture << ' ' << r.x << ' ' << r.y << ' ' << r.w << ' ' << r.h << ' ' << ways << '\n';
         ASSERT_TRUE(out.good()) << path;
     }
 
 private:
-    // A rectangle is soft only while it is only ever added to the screen.
-    static void Note(std::map<PictureRect, bool>& into, const PictureRect& r, bool added) {
-        const auto at = into.try_emplace(r, true).first;
-        at->second = at->second && added;
+    // Whether every pixel of the rectangle is a grey, which darkens the
+    // screen without a hue.
+    bool Grey(const Asset& a, const PictureRect& r) {
+        const int cell = CellHolding(a, r, false);
+        if (cell < 0 || !hm::tools::IsSoftCell(a, cell)) return false;
+        const text_test::Texels& t = pixels_.Of(a);
+        if (t.width < static_cast<UINT>(r.x + r.w) || t.height < static_cast<UINT>(r.y + r.h)) return false;
+        for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x) {
+                const std::uint32_t p = t.At(x, y);
+                if ((p >> 16 & 0xFF) != (p & 0xFF) || (p >> 8 & 0xFF) != (p & 0xFF)) return false;
+            }
+        return true;
+    }
+
+    // Whether the rectangle shows, where a cell it is not nested with shows,
+    // anything but the plain fill of its own cell (OwnCell): a sliver of the
+    // next picture.  The scenery is read through the camera's window, across
+    // its cells.
+    bool HoldsInkOfAnother(const Asset& a, const PictureRect& r) {
+        if (a.calm) return false;
+        const int own = OwnCell(a, r);
+        if (own < 0) return false;
+        const hm::tools::CellRect& mine = a.cells[static_cast<std::size_t>(own)];
+        const auto nested = [&](int i) {
+            const hm::tools::CellRect& c = a.cells[static_cast<std::size_t>(i)];
+            return i == own || Holds(c, {a.name, mine.x, mine.y, mine.w, mine.h}) ||
+                   Holds(mine, {a.name, c.x, c.y, c.w, c.h}) || Inside(c, r);
+        };
+        // Only a picture where some cell partly covers the rectangle is read.
+        if (std::all_of(a.cells.begin(), a.cells.end(), [&](const hm::tools::CellRect& c) {
+                return SharedArea(c, r) == 0 || nested(static_cast<int>(&c - a.cells.data()));
+            }))
+            return false;
+        const std::vector<int>& shown = shown_.try_emplace(a.name, hm::tools::CellsShown(a)).first->second;
+        const text_test::Texels& t = pixels_.Of(a);
+        if (t.width < static_cast<UINT>(a.width) || t.height < static_cast<UINT>(a.height)) return true;
+        const std::uint32_t fill = hm::tools::CellFill(a, own);
+        const bool soft = hm::tools::IsSoftCell(a, own);
+        for (int y = std::max(0, r.y); y < std::min(a.height, r.y + r.h); ++y)
+            for (int x = std::max(0, r.x); x < std::min(a.width, r.x + r.w); ++x) {
+                const int at = shown[static_cast<std::size_t>(y) * a.width + x];
+                if (at < 0 || nested(at) || t.At(x, y) == fill) continue;
+                // Black adds nothing to the screen and takes nothing away.
+                if (!(soft && t.At(x, y) == 0xFF000000u)) return true;
+            }
+        return false;
     }
 
     std::map<std::string, const Asset*> assets_;
     Coverage coverage_, listed_{true};
-    // Drawn beside the listed cells, and listed cells drawn: the rectangle,
-    // and whether it is only ever added to the screen.
-    std::map<PictureRect, bool> beside_, listedDrawn_;
+    PicturePixels pixels_;
+    std::map<std::string, std::vector<int>> shown_;  // each picture's CellsShown
+    // Every rectangle drawn with the ways it was drawn; those drawn beside
+    // the listed cells, and listed cells drawn.
+    std::map<PictureRect, unsigned> ways_, beside_, listedDrawn_;
     // The rectangles drawn from unfilled areas, those added to the screen
-    // from cells that are not soft, and those drawn with ordinary blending
-    // from soft cells.
-    std::set<PictureRect> unfilled_, hard_, softPlainly_, grown_;
-    std::set<PictureRect> plainly_;  // drawn without adding
-    // Each picture's rectangle is checked once.
-    std::set<std::tuple<std::string, float, float, float, float, bool>> seen_;
+    // from cells that are not soft, those darkening it from cells that are
+    // not soft greys, those drawn with ordinary blending from soft cells, and
+    // those holding ink of a cell they only partly cover.
+    std::set<PictureRect> unfilled_, hard_, tinted_, softPlainly_, grown_, foreign_;
+    // Each picture's rectangle is checked once for each way it is drawn.
+    std::set<std::tuple<std::string, float, float, float, float, unsigned>> seen_;
 };
 
-// What a run saved, added to `into`: a rectangle drawn by several runs is
-// soft only when every run only added it to the screen.  False when the run
-// saved nothing (it did not reach its end).
-bool MergeFindings(const std::string& path, std::map<PictureRect, bool>& into) {
+// What a run saved, added to `into`: the ways every run drew each
+// rectangle.  False when the run saved nothing (it did not reach its end).
+bool MergeFindings(const std::string& path, std::map<PictureRect, unsigned>& into) {
     std::ifstream in(path);
     if (!in) return false;
     PictureRect r;
-    int soft = 0;
-    while (in >> r.picture >> r.x >> r.y >> r.w >> r.h >> soft) {
-        const auto at = into.try_emplace(r, soft != 0).first;
-        at->second = at->second && soft != 0;
-    }
+    unsigned ways = 0;
+    while (in >> r.picture >> r.x >> r.y >> r.w >> r.h >> ways) into[r] |= ways;
     return true;
 }
 
@@ -542,7 +663,8 @@ void PlayTour(RunFindings& findings) {
 // that its own pictures are drawn as the fights draw them: each fight runs
 // long enough for the specials to come, the spirit gauges of those who have
 // one go from empty to full, and once everybody is sent to the arena's right
-// end, where the camera shows as far right as it goes.
+// end, where the camera shows as far right as it goes.  Then one more fight
+// with everybody weakened a while, the weakness smoke rising from them.
 void PlayRosterFights(RunFindings& findings) {
     constexpr int kFrames = 1500;
     for (int first = 0; first < 30; first += kPlayerCount) {
@@ -567,6 +689,37 @@ void PlayRosterFights(RunFindings& findings) {
         }
         scene.handOnStream = false;
     }
+    fighttest::SetUpRosters({0, 1, 2, 3}, 0);
+    hm::srand(99);
+    GetEffectManager()->Clear();
+    KakutouScene scene;
+    ASSERT_EQ(titletest::Frame(scene), 0);  // the load
+    for (int frame = 0; frame < 400; ++frame) {
+        for (int i = 0; i < kPlayerCount; ++i)
+            if (auto* fighter = dynamic_cast<KakutouChara*>(GetPlayerManager()->GetBehaviour(i)); fighter && frame == 200)
+                fighter->weakFrames = 120;
+        if (titletest::Frame(scene) != 0) break;
+        findings.Frame(platform::headless::LastDrawnFrame());
+    }
+    scene.handOnStream = false;
+}
+
+// The ending's pictures are numbered as the ending shows them, whatever
+// their names.
+void CheckEndingNumbers(const std::vector<std::string>& shown) {
+    ASSERT_EQ(shown.size(), 4u) << "the ending's pictures";
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        SCOPED_TRACE(shown[k]);
+        const auto at = std::find_if(hm::tools::Manifest().begin(), hm::tools::Manifest().end(),
+                                     [&](const Asset& a) { return a.name == shown[k]; });
+        ASSERT_NE(at, hm::tools::Manifest().end());
+        const std::string number = std::to_string(k + 1);
+        EXPECT_EQ(at->label, static_cast<int>(k + 1));
+        EXPECT_TRUE(std::any_of(at->captions.begin(), at->captions.end(), [&](const hm::tools::Caption& c) {
+            return c.text.size() >= number.size() &&
+                   c.text.compare(c.text.size() - number.size(), number.size(), number) == 0;
+        })) << "its caption ends in " << number;
+    }
 }
 
 std::string FindingsPath(const char* run) {
@@ -581,11 +734,19 @@ TEST(DrawnCells, TheRecordIsWhatTheProgrammeATourOfItsOtherChoicesAndTheRostersF
     hmtest::RunInChild(
         [&] {
             RunFindings findings;
+            std::vector<std::string> endingPictures;  // in the order the ending first shows them
             hmtest::ProgrammeScript script;
-            script.onFrame = [&](const platform::headless::DrawnFrame& frame) { findings.Frame(frame); };
+            script.onFrame = [&](const platform::headless::DrawnFrame& frame) {
+                findings.Frame(frame);
+                for (const platform::headless::Draw& d : frame.draws)
+                    if (d.textureName.rfind("ED", 0) == 0 &&
+                        std::find(endingPictures.begin(), endingPictures.end(), d.textureName) == endingPictures.end())
+                        endingPictures.push_back(d.textureName);
+            };
             ASSERT_EQ(hmtest::PlayProgramme(script).result, 0);
             findings.Save(programmePath);
             findings.CheckCells();
+            CheckEndingNumbers(endingPictures);
         },
         300);
     hmtest::RunInChild(
@@ -605,28 +766,31 @@ TEST(DrawnCells, TheRecordIsWhatTheProgrammeATourOfItsOtherChoicesAndTheRostersF
             titletest::StartTitle();
             PlayRosterFights(findings);
             if (hmtest::FailedSince(parts)) return;
+            EXPECT_TRUE(findings.Drew({"effect.bmp", 2, 387, 72, 72}, kDarkened)) << "no weakness smoke";
             findings.Save(fightsPath);
             findings.CheckCells();
         },
         120);
     // Each run saves what it drew once it has played to its end, whatever
     // it found against the cells.
-    std::map<PictureRect, bool> drawn;
+    std::map<PictureRect, unsigned> ways;
     const bool played =
-        MergeFindings(programmePath, drawn) && MergeFindings(tourPath, drawn) && MergeFindings(fightsPath, drawn);
+        MergeFindings(programmePath, ways) && MergeFindings(tourPath, ways) && MergeFindings(fightsPath, ways);
     for (const std::string& path : {programmePath, tourPath, fightsPath}) std::remove(path.c_str());
     ASSERT_TRUE(played) << "a run did not play to its end: the record is not compared";
-    std::erase_if(drawn, [](const auto& row) { return !DecidedByTheRuns(row.first, row.second); });
+    std::map<PictureRect, hm::tools::DrawnAs> drawn;
+    for (const auto& [r, way] : ways)
+        if (DecidedByTheRuns(r, DrawnAsOf(way))) drawn[r] = DrawnAsOf(way);
     if (const char* path = std::getenv("HM_WRITE_DRAWN_RECTS")) WriteRecord(path, drawn);
 
-    const std::map<PictureRect, bool> recorded = RecordedRects();
+    const std::map<PictureRect, hm::tools::DrawnAs> recorded = RecordedRects();
     std::string missing, stale;
-    for (const auto& [r, soft] : drawn)
-        if (const auto it = recorded.find(r); it == recorded.end() || it->second != soft)
-            missing += "\n  " + Text(r) + (soft ? " (soft)" : "");
-    for (const auto& [r, soft] : recorded)
-        if (const auto it = drawn.find(r); it == drawn.end() || it->second != soft)
-            stale += "\n  " + Text(r) + (soft ? " (soft)" : "");
+    for (const auto& [r, how] : drawn)
+        if (const auto it = recorded.find(r); it == recorded.end() || it->second != how)
+            missing += "\n  " + Text(r) + " " + RecordName(how);
+    for (const auto& [r, how] : recorded)
+        if (const auto it = drawn.find(r); it == drawn.end() || it->second != how)
+            stale += "\n  " + Text(r) + " " + RecordName(how);
     EXPECT_TRUE(missing.empty() && stale.empty())
         << "tools/lib/drawn_rects.inc is not what the runs draw (write it again with "
            "HM_WRITE_DRAWN_RECTS=<its path>):\n drawn, not recorded so:"

@@ -152,7 +152,6 @@ constexpr CaptionRow kTitleCaptions[] = {
     {622, 975, 11, 13, "7"},
     {622, 990, 11, 13, "8"},
     {622, 1005, 11, 13, "9"},
-    {629, 1020, 4, 13, "."},
 };
 
 // The sound-effect bank: 55 effects and the title's 22 voices.
@@ -208,6 +207,8 @@ void AddTitle(std::vector<Asset>& m) {
     Asset parts = PictureAsset("image.vuk", "titleparts.bmp", 640, 1880, 0, std::move(c));
     AddCaptions(parts, kTitleCaptions);
     parts.fillStrength = 160;  // under the key page's binding texts
+    parts.plates = {{{622, 870, 11, 163}}};  // the menu's counters: digits 0 to 9 and the point
+    parts.figures = {{{629, 1020, 4, 13}, "."}};
     // Bands: the row bars, the bottom bar, the header band, the rules
     // page's bottom bar and event panels with the captions and the field
     // backgrounds on them (a caption runs on under its event's fields), and
@@ -518,11 +519,27 @@ void AddPlayDisplay(std::vector<Asset>& m) {
     Asset parts = PictureAsset("image.vuk", "gauge.bmp", 640, 480, 0, std::move(gauge));
     parts.colourBase = 400;
     // The boost levels' digits 1, 2, 3, too small for letters.
-    for (int level = 1; level <= 3; ++level) parts.figures.push_back({{96 + 5 * level, 34, 5, 7}, level});
+    for (int level = 1; level <= 3; ++level)
+        parts.figures.push_back({{96 + 5 * level, 34, 5, 7}, std::to_string(level)});
+    // The score's digits and signs, too small for letters that read.
+    for (int digit = 0; digit <= 9; ++digit) parts.figures.push_back({{9 * digit, 50, 9, 10}, std::to_string(digit)});
+    for (int sign = 0; sign < 3; ++sign) parts.figures.push_back({{90, 50 + 11 * sign, 9, 10}, sign == 1 ? "+" : "-"});
+    // The strips of figures: the score's digits and signs, the boost levels,
+    // the race clock's digits (warm for the last ten seconds) and the
+    // players' markers; and the pieces read 41 apart, 42 high: the out
+    // plates (with the race clock's caption, whose last row is their first)
+    // and the race's places and misfortunes.
+    using Shade = Asset::Shade;
+    parts.plates = {{{0, 50, 99, 32}},     {{101, 34, 15, 7}},     {{504, 170, 11, 131}},
+                    {{493, 170, 11, 131}, Shade::Warm},     {{0, 311, 266, 29}}, {{431, 301, 84, 178}},
+                    {{515, 168, 114, 247}}};
     m.push_back(std::move(parts));
 
-    // 0 the state banner of the first row, 1 the big banner.
-    m.push_back(PictureAsset("image.vuk", "stateparts.bmp", 256, 256, 0, {{4, 0, 72, 58}, {80, 16, 144, 112}}));
+    // 0 the state banner of the first row, 1 the big banner.  The banner's
+    // four strips are read 58 high, 56 apart: one plate.
+    Asset banners = PictureAsset("image.vuk", "stateparts.bmp", 256, 256, 0, {{4, 0, 72, 58}, {80, 16, 144, 112}});
+    banners.plates = {{{4, 0, 72, 226}}};
+    m.push_back(std::move(banners));
     AddRaceDisplay(m);
 }
 
@@ -660,6 +677,7 @@ void AddEffectSheets(std::vector<Asset>& m) {
             for (std::size_t i = 0; i < a.cells.size(); ++i)
                 if (g.roster == roster && a.cells[i] == g.at) a.grownCells.push_back(static_cast<int>(i));
         a.cellNumbers = std::move(numbers);
+        if (roster == kZanibe) a.haloCells = {6};  // the summons' halo, drawn over the players
         a.colourBase = 64;
         a.soft = true;
         a.character = kRosterNames[roster];
@@ -709,13 +727,18 @@ void AddSelection(std::vector<Asset>& m) {
     AddRun(parts, 140, 33, 15, 19, 16, 0, 10);
     Asset ratings = Based(PictureAsset("image.vuk", "csparts.bmp", 388, 212, 0, std::move(parts)), 110);
     ratings.softCells = {6, 7, 8, 9};  // the rating strips, added to the screen
+    ratings.plates = {{{140, 33, 159, 19}}};  // the hit points' digits
     m.push_back(std::move(ratings));
 
     // 0..3 a member frame per player; 4 the runner chip of the play display.
     std::vector<CellRect> frames;
     AddRun(frames, 0, 0, 28, 56, 28, 0, 4);
     frames.push_back({0, 56, 28, 56});
-    m.push_back(Based(PictureAsset("image.vuk", "charachip.bmp", 112, 112, 0xFFFF00FF, std::move(frames)), 130));
+    Asset slots = Based(PictureAsset("image.vuk", "charachip.bmp", 112, 112, 0xFFFF00FF, std::move(frames)), 130);
+    // An empty member slot shows whose team it is in.
+    for (int p = 0; p < 4; ++p)
+        slots.captions.push_back({slots.cells[static_cast<std::size_t>(p)], "P" + std::to_string(p + 1)});
+    m.push_back(std::move(slots));
 
     // 0, owner marks 1..4, then the chip of roster index i as cell 5 + i.
     std::vector<CellRect> chips = {{0, 0, 52, 44}};
@@ -749,7 +772,12 @@ void AddSelection(std::vector<Asset>& m) {
         menu.push_back(c);
     AddRun(menu, 1, 235, 13, 17, 14, 0, 9);
     AddRun(menu, 281, 235, 13, 17, 14, 0, 2);
-    m.push_back(Based(PictureAsset("image.vuk", "teammenu.bmp", 640, 456, 0, std::move(menu)), 210));
+    Asset teamMenu = Based(PictureAsset("image.vuk", "teammenu.bmp", 640, 456, 0, std::move(menu)), 210);
+    // The strips of figures: the digits 1 to 9, the event numbers, the rate
+    // 1.5 and the clock's digits (lit for the last seconds).
+    teamMenu.plates = {{{1, 1, 143, 22}}, {{161, 1, 92, 22}}, {{391, 1, 17, 22}}, {{1, 235, 139, 17}},
+                       {{141, 235, 139, 17}, Asset::Shade::Warm}};
+    m.push_back(std::move(teamMenu));
 
     // 0 grid frame, 1 overlay, 2..5 cursors, 6..9 row highlights.
     std::vector<CellRect> grid = {{0, 0, 282, 264}, {282, 0, 282, 264}};
@@ -920,6 +948,7 @@ void AddResultScreens(std::vector<Asset>& m) {
     for (int t = 0; t < 4; ++t) AddRun(parts, 773, 205 + 27 * t, 20, 24, 23, 0, 10);
     Asset result = Based(PictureAsset("image.vuk", "resultparts.bmp", 1304, 996, 0, std::move(parts)), 460);
     for (int i = 2; i <= 13; ++i) result.softCells.push_back(i);  // added to the screen
+    for (int t = 0; t < 4; ++t) result.plates.push_back({{773, 205 + 27 * t, 227, 24}});  // each team's digits
     m.push_back(std::move(result));
 
     m.push_back(MusicAsset("Sound.vuk", "result.wav", 0, 8000));
@@ -945,6 +974,7 @@ void AddStaffRoll(std::vector<Asset>& m) {
     // The opening and closing strips come and go under a white screen: bright,
     // in dark ink.
     roll.tones = {{roll.cells[0], Tone::Bright}, {roll.cells[26], Tone::Bright}};
+    roll.plates = {{{1, 811, 169, 18}}};  // the points' digits
     m.push_back(std::move(roll));
     m.push_back(MusicAsset("Sound.vuk", "ed.wav", 0, 8000));
 }
@@ -964,13 +994,14 @@ void AddPickups(std::vector<Asset>& m) {
     m.push_back(PictureAsset("image.vuk", "Item.bmp", 128, 128, 0xFFFF00FF, tokens));
 }
 
-// The ending: its four pictures (each numbered as its name), the text lines
+// The ending: its four pictures (numbered in the order the scene shows them:
+// "ED4.bmp" third, "ED3.bmp" last), the text lines
 // of "edparts.bmp" (0 the staff roll's caption, then the ending's lines 0..29
 // and its closing caption; its line 30 lies under the staff roll's caption)
 // and its music, which goes back a minute in when it loops.
 void AddEnding(std::vector<Asset>& m) {
     const std::pair<const char*, std::uint32_t> pictures[4] = {
-        {"ED1.bmp", 0xFF000000}, {"ED2.bmp", 0xFF000000}, {"ED3.bmp", 0}, {"ED4.bmp", 0}};
+        {"ED1.bmp", 0xFF000000}, {"ED2.bmp", 0xFF000000}, {"ED4.bmp", 0}, {"ED3.bmp", 0}};
     for (int i = 0; i < 4; ++i) {
         Asset a = Based(PictureAsset("image.vuk", pictures[i].first, 640, 480, pictures[i].second, {{0, 0, 640, 480}}),
                         500 + i);
@@ -1115,16 +1146,16 @@ constexpr CaptionRow kTeamMenuCaptions[] = {
     {99, 235, 13, 17, "8"},
     {113, 235, 13, 17, "9"},
     {127, 235, 13, 17, "0"},
-    {141, 235, 13, 17, "1", kLit},
-    {155, 235, 13, 17, "2", kLit},
-    {169, 235, 13, 17, "3", kLit},
-    {183, 235, 13, 17, "4", kLit},
-    {197, 235, 13, 17, "5", kLit},
-    {211, 235, 13, 17, "6", kLit},
-    {225, 235, 13, 17, "7", kLit},
-    {239, 235, 13, 17, "8", kLit},
-    {253, 235, 13, 17, "9", kLit},
-    {267, 235, 13, 17, "0", kLit},
+    {141, 235, 13, 17, "1"},
+    {155, 235, 13, 17, "2"},
+    {169, 235, 13, 17, "3"},
+    {183, 235, 13, 17, "4"},
+    {197, 235, 13, 17, "5"},
+    {211, 235, 13, 17, "6"},
+    {225, 235, 13, 17, "7"},
+    {239, 235, 13, 17, "8"},
+    {253, 235, 13, 17, "9"},
+    {267, 235, 13, 17, "0"},
     {0, 456, 410, 24, "The last matches count more!"},
     {312, 323, 30, 30, "→"},
 };
@@ -1223,20 +1254,22 @@ constexpr CaptionRow kStaffRollCaptions[] = {
     {171, 811, 40, 18, "pts"},
 };
 
-// The play display: the score digits and signs, each player's row of boost
-// icons (attack, throw, speed, defence; the third and fourth rows a pixel
+// The play display (its score digits and signs are figures): each player's
+// row of boost icons (attack, throw, speed, defence; the third and fourth rows a pixel
 // higher), the marker over each player's head (a person's own, or the
 // computer's), the standings at a fight's end (its survivor first: its
 // place 4) and on the plates of the players out (the race's last section
 // reads the same plates, its winner first), and the race's places, its two
-// misfortunes, its clock's caption and digits (the last ten seconds' lit)
-// and the plate of a runner out of play.
+// misfortunes, its clock's caption and digits (a strip of its own for the
+// last ten seconds) and the plate of a runner out of play.
 constexpr CaptionRow kGaugeCaptions[] = {
-    {0, 311, 52, 29, "P1"},
-    {52, 311, 52, 29, "P2"},
-    {104, 311, 52, 29, "P3"},
-    {156, 311, 52, 29, "P4"},
-    {214, 311, 52, 29, "CPU"},
+    // The markers are read 58 wide, 52 apart: each one's own part is the 46
+    // pixels no other read reaches, the rest plate.
+    {6, 311, 46, 29, "P1"},
+    {58, 311, 46, 29, "P2"},
+    {110, 311, 46, 29, "P3"},
+    {162, 311, 46, 29, "P4"},
+    {214, 311, 46, 29, "CPU"},
     {0, 120, 124, 36, "1st"},
     {258, 120, 98, 36, "2nd"},
     {356, 120, 70, 36, "3rd"},
@@ -1262,33 +1295,20 @@ constexpr CaptionRow kGaugeCaptions[] = {
     {504, 261, 11, 14, "7"},
     {504, 274, 11, 14, "8"},
     {504, 287, 11, 14, "9"},
-    {493, 170, 11, 14, "0", kLit},
-    {493, 183, 11, 14, "1", kLit},
-    {493, 196, 11, 14, "2", kLit},
-    {493, 209, 11, 14, "3", kLit},
-    {493, 222, 11, 14, "4", kLit},
-    {493, 235, 11, 14, "5", kLit},
-    {493, 248, 11, 14, "6", kLit},
-    {493, 261, 11, 14, "7", kLit},
-    {493, 274, 11, 14, "8", kLit},
-    {493, 287, 11, 14, "9", kLit},
+    {493, 170, 11, 14, "0"},
+    {493, 183, 11, 14, "1"},
+    {493, 196, 11, 14, "2"},
+    {493, 209, 11, 14, "3"},
+    {493, 222, 11, 14, "4"},
+    {493, 235, 11, 14, "5"},
+    {493, 248, 11, 14, "6"},
+    {493, 261, 11, 14, "7"},
+    {493, 274, 11, 14, "8"},
+    {493, 287, 11, 14, "9"},
     {115, 404, 128, 46, "Out"},
     {99, 48, 18, 13, "pts"},
     {515, 415, 117, 32, "Burst"},
     {515, 447, 117, 32, "Burst ×2+"},
-    {0, 50, 9, 10, "0"},
-    {9, 50, 9, 10, "1"},
-    {18, 50, 9, 10, "2"},
-    {27, 50, 9, 10, "3"},
-    {36, 50, 9, 10, "4"},
-    {45, 50, 9, 10, "5"},
-    {54, 50, 9, 10, "6"},
-    {63, 50, 9, 10, "7"},
-    {72, 50, 9, 10, "8"},
-    {81, 50, 9, 10, "9"},
-    {90, 50, 9, 10, "-"},
-    {90, 61, 9, 10, "+"},
-    {90, 72, 9, 10, "-"},
     {0, 401, 27, 17, "atk"},
     {27, 401, 27, 17, "thr"},
     {54, 401, 27, 17, "spd"},
@@ -1360,33 +1380,34 @@ void AddScreenCaptions(std::vector<Asset>& m) {
 struct DrawnRect {
     const char* picture;
     int x, y, w, h;
-    bool soft;  // only ever added to the screen
+    DrawnAs how;
 };
 
+constexpr DrawnAs kPlain = DrawnAs::Plain, kAdded = DrawnAs::Added, kDarkened = DrawnAs::Darkened;
 constexpr DrawnRect kDrawnRects[] = {
 #include "tools/lib/drawn_rects.inc"
-    {nullptr, 0, 0, 0, 0, false},
+    {nullptr, 0, 0, 0, 0, kPlain},
 };
 
 // Each picture's cells listed by hand, then the rectangles drawn beside
-// them; a recorded listed cell is soft or not as the runs draw it.
+// them; a recorded listed cell is drawn as the runs draw it.
 void AddDrawnRects(std::vector<Asset>& m) {
     for (Asset& a : m) {
         if (a.kind != AssetKind::Picture && a.kind != AssetKind::PalettedPicture) continue;
         a.listedCells = a.cells.size();
-        a.drawnAdded.assign(a.cells.size(), -1);
+        a.drawnAs.assign(a.cells.size(), DrawnAs::Unrecorded);
         for (const DrawnRect& r : kDrawnRects) {
             if (!r.picture || a.name != r.picture) continue;
             const CellRect rect{r.x, r.y, r.w, r.h};
             bool listed = false;
             for (std::size_t i = 0; i < a.listedCells; ++i)
                 if (a.cells[i] == rect) {
-                    a.drawnAdded[i] = r.soft;
+                    a.drawnAs[i] = r.how;
                     listed = true;
                 }
             if (listed) continue;
             a.cells.push_back(rect);
-            a.drawnAdded.push_back(r.soft);
+            a.drawnAs.push_back(r.how);
         }
     }
 }
@@ -1429,20 +1450,22 @@ std::vector<Asset> BuildManifest() {
 
 // ---- Pictures ----------------------------------------------------------------
 
-// Digits 0-9, 3 x 5 pixels, one row of three bits per line (bit 2 leftmost).
-constexpr std::uint8_t kDigits[10][5] = {
-    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
-    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 2, 2}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+// Digits 0-9, the signs + and - and the point, 3 x 5 pixels, one row of
+// three bits per line (bit 2 leftmost).
+constexpr std::uint8_t kGlyphs[13][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1}, {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7},
+    {7, 1, 1, 2, 2}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}, {0, 2, 7, 2, 0}, {0, 0, 7, 0, 0}, {0, 0, 0, 6, 6},
 };
+
+const std::uint8_t* GlyphOf(char c) { return kGlyphs[c == '+' ? 10 : c == '-' ? 11 : c == '.' ? 12 : c - '0']; }
 
 constexpr std::uint32_t kInkDark = 0xFF181818;
 constexpr std::uint32_t kInkLight = 0xFFF8F8F8;
 
-// Draws n at (x, y), each font pixel s x s.
-void DrawNumber(Bmp& bmp, int x, int y, int n, int s, std::uint32_t ink) {
-    const std::string text = std::to_string(n);
+// Draws the figure at (x, y), each font pixel s x s.
+void DrawGlyphs(Bmp& bmp, int x, int y, std::string_view text, int s, std::uint32_t ink) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto& glyph = kDigits[text[i] - '0'];
+        const std::uint8_t* glyph = GlyphOf(text[i]);
         for (int row = 0; row < 5; ++row)
             for (int col = 0; col < 3; ++col)
                 if (glyph[row] & (4 >> col))
@@ -1450,21 +1473,40 @@ void DrawNumber(Bmp& bmp, int x, int y, int n, int s, std::uint32_t ink) {
     }
 }
 
-int NumberWidth(int n, int s) { return (4 * static_cast<int>(std::to_string(n).size()) - 1) * s; }
+void DrawNumber(Bmp& bmp, int x, int y, int n, int s, std::uint32_t ink) {
+    DrawGlyphs(bmp, x, y, std::to_string(n), s, ink);
+}
 
-// The largest font scale up to limit at which n fits into w x h (0: none).
-int FitScale(int n, int w, int h, int limit) {
+int GlyphsWidth(std::string_view text, int s) { return (4 * static_cast<int>(text.size()) - 1) * s; }
+int NumberWidth(int n, int s) { return GlyphsWidth(std::to_string(n), s); }
+
+// The largest font scale up to limit at which the figure fits into w x h
+// (0: none).
+int FitScale(std::string_view text, int w, int h, int limit) {
     for (int s = limit; s >= 1; --s)
-        if (NumberWidth(n, s) <= w && 5 * s <= h) return s;
+        if (GlyphsWidth(text, s) <= w && 5 * s <= h) return s;
     return 0;
 }
+int FitScale(int n, int w, int h, int limit) { return FitScale(std::to_string(n), w, h, limit); }
 
-int Lightness(std::uint32_t rgb) {
-    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-    return r * 3 + g * 6 + b;
+// The relative luminance of the colour, 0 black to 1 white, as screens
+// show sRGB.
+double Luminance(std::uint32_t rgb) {
+    double sum = 0;
+    for (const auto& [shift, weight] : {std::pair{16, 0.2126}, std::pair{8, 0.7152}, std::pair{0, 0.0722}}) {
+        const double c = ((rgb >> shift) & 0xFF) / 255.0;
+        sum += weight * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    return sum;
 }
 
-bool IsDark(std::uint32_t rgb) { return Lightness(rgb) < 1400; }
+// The ink that stands out most from the fill: light or dark, by the ratio
+// of their luminances, so that letters on a mid colour read too.
+std::uint32_t InkOn(std::uint32_t fill) {
+    const double l = Luminance(fill);
+    return (Luminance(kInkLight) + 0.05) / (l + 0.05) >= (l + 0.05) / (Luminance(kInkDark) + 0.05) ? kInkLight
+                                                                                                      : kInkDark;
+}
 
 // Each of red, green and blue times weight / 256.
 std::uint32_t Dimmed(std::uint32_t colour, std::uint32_t weight) {
@@ -1493,12 +1535,17 @@ std::uint32_t Shifted(std::uint32_t colour, int delta) {
 }
 
 // Cells drawn largest first, so that a small cell lying on a large one stays
-// visible.
-std::vector<int> DrawOrder(const std::vector<CellRect>& cells) {
+// visible; the rectangles the game reads beside the listed cells after
+// those, whole over the cells they overlap (gavi's poses across two cells of
+// her sheets).
+std::vector<int> DrawOrder(const Asset& a) {
+    const std::vector<CellRect>& cells = a.cells;
     std::vector<int> order(cells.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return static_cast<long>(cells[a].w) * cells[a].h > static_cast<long>(cells[b].w) * cells[b].h;
+    const auto beside = [&a](int i) { return static_cast<std::size_t>(i) >= a.listedCells; };
+    std::stable_sort(order.begin(), order.end(), [&](int i, int j) {
+        if (beside(i) != beside(j)) return beside(j);
+        return static_cast<long>(cells[i].w) * cells[i].h > static_cast<long>(cells[j].w) * cells[j].h;
     });
     return order;
 }
@@ -1545,12 +1592,14 @@ void DrawLabel(Bmp& bmp, int label, std::uint32_t ink) {
 
 // A cell of a soft picture: half strength in its middle, fading all the way
 // to black at its edges, so that many of them added over one another (the
-// result's falling streaks) still leave the picture under them in sight.
+// result's falling streaks) still leave the picture under them in sight;
+// its outermost pixels are black, so that a cell read a pixel into the next
+// (the effects' cells 47 apart) adds nothing of it.
 void DrawSoftCell(Bmp& bmp, const CellRect& c, std::uint32_t fill) {
-    const int ramp = std::max(1, std::min(c.w, c.h) / 2);
+    const int ramp = std::max(1, (std::min(c.w, c.h) - 1) / 2);
     for (int y = c.y; y < c.y + c.h; ++y)
         for (int x = c.x; x < c.x + c.w; ++x) {
-            const int edge = std::min({x - c.x + 1, c.x + c.w - x, y - c.y + 1, c.y + c.h - y});
+            const int edge = std::min({x - c.x, c.x + c.w - 1 - x, y - c.y, c.y + c.h - 1 - y});
             bmp.FillRect(x, y, 1, 1, Dimmed(fill, static_cast<std::uint32_t>(128 * std::min(edge, ramp) / ramp)));
         }
 }
@@ -1650,7 +1699,7 @@ void DrawOutlinedText(Bmp& bmp, const CellRect& box, std::string_view text, int 
 void DrawCaption(Bmp& bmp, const Caption& t) {
     const CellRect& b = t.at;
     const std::uint32_t under = bmp.At(b.x + b.w / 2, b.y + b.h / 2);
-    const std::uint32_t ink = IsDark(under) ? kInkLight : kInkDark;
+    const std::uint32_t ink = InkOn(under);
     if (t.look == Look::Lit) {
         bmp.FillRect(b.x + 1, b.y + 1, b.w - 2, 1, ink);
         bmp.FillRect(b.x + 1, b.y + b.h - 2, b.w - 2, 1, ink);
@@ -1664,6 +1713,35 @@ void DrawCaption(Bmp& bmp, const Caption& t) {
              t.look == Look::Dim ? 150 : 255, Align::RowStart);
 }
 
+// The strip cell i lies in (Asset::plates), or none.
+const Asset::Plate* PlateOf(const Asset& a, int i) {
+    const CellRect& c = a.cells[static_cast<std::size_t>(i)];
+    for (const Asset::Plate& p : a.plates)
+        if (c.x >= p.at.x && c.y >= p.at.y && c.x + c.w <= p.at.x + p.at.w && c.y + c.h <= p.at.y + p.at.h) return &p;
+    return nullptr;
+}
+
+bool IsHaloCell(const Asset& a, int i) {
+    return std::find(a.haloCells.begin(), a.haloCells.end(), i) != a.haloCells.end();
+}
+
+// Whether (x, y) lies on the ring of a halo of the cell: between the ellipse
+// the cell holds and one a sixth smaller.
+bool OnHaloRing(const CellRect& c, int x, int y) {
+    const double rx = c.w / 2.0, ry = c.h / 2.0;
+    const double dx = (x + 0.5 - c.x - rx) / rx, dy = (y + 0.5 - c.y - ry) / ry;
+    const double d = dx * dx + dy * dy;
+    constexpr double kInner = 5.0 / 6.0;
+    return d <= 1.0 && d >= kInner * kInner;
+}
+
+// A halo: its ring in the cell's fill, the rest the colour key.
+void DrawHalo(Bmp& bmp, const Asset& a, const CellRect& c, std::uint32_t ring) {
+    const std::uint32_t key = BackgroundColour(a.colourKey);
+    for (int y = c.y; y < c.y + c.h; ++y)
+        for (int x = c.x; x < c.x + c.w; ++x) bmp.At(x, y) = OnHaloRing(c, x, y) ? ring : key;
+}
+
 // A flat band (a cell of the band tone that is neither soft nor calm): one
 // colour, no outline and no number.
 bool IsBandCell(const Asset& asset, int i) {
@@ -1672,7 +1750,7 @@ bool IsBandCell(const Asset& asset, int i) {
 
 Bytes MakeTrueColourPicture(const Asset& a) {
     Bmp bmp(a.width, a.height, 24, a.soft && a.colourKey == 0 ? 0xFF000000u : BackgroundColour(a.colourKey));
-    const std::vector<int> order = DrawOrder(a.cells);
+    const std::vector<int> order = DrawOrder(a);
     std::vector<std::uint32_t> fills;
     std::vector<bool> bands;
     for (int i = 0; i < static_cast<int>(a.cells.size()); ++i) {
@@ -1682,31 +1760,35 @@ Bytes MakeTrueColourPicture(const Asset& a) {
     auto ink = [&](int i) {
         if (IsSoftCell(a, i)) return Dimmed(kInkLight, 96);
         if (a.calm) return Shifted(fills[i], 0x14);
-        return IsDark(fills[i]) ? kInkLight : kInkDark;
+        return InkOn(fills[i]);
     };
     for (int i : order) {
+        const CellRect& c = a.cells[i];
         if (IsSoftCell(a, i))
-            DrawSoftCell(bmp, a.cells[i], CellColour(a.colourBase + i));
-        else if (bands[i])
-            bmp.FillRect(a.cells[i].x, a.cells[i].y, a.cells[i].w, a.cells[i].h, fills[i]);
+            DrawSoftCell(bmp, c, IsDarkeningCell(a, i) ? 0xFFFFFFFFu : CellColour(a.colourBase + i));
+        else if (IsHaloCell(a, i))
+            DrawHalo(bmp, a, c, fills[i]);
+        else if (bands[i] || PlateOf(a, i))
+            bmp.FillRect(c.x, c.y, c.w, c.h, fills[i]);
         else
-            DrawCell(bmp, a.cells[i], fills[i], a.calm ? Shifted(fills[i], -0x0C) : ink(i));
+            DrawCell(bmp, c, fills[i], a.calm ? Shifted(fills[i], -0x0C) : ink(i));
     }
     for (int i : order) {
         const CellRect& c = a.cells[i];
         if (CarriesNumber(a, i)) DrawCellNumber(bmp, c, NumberOf(a, i), ink(i));
-        if (!a.character.empty() && !IsSoftCell(a, i))
+        if (!a.character.empty() && !IsSoftCell(a, i) && !IsHaloCell(a, i))
             DrawText(bmp, {c.x + 1, c.y + 1, c.w - 2, std::min(c.h - 2, 24)}, a.character, 20, ink(i));
     }
     for (const Caption& t : a.captions) DrawCaption(bmp, t);
     for (const Asset::Figure& f : a.figures) {
         const std::uint32_t under = bmp.At(f.at.x + f.at.w / 2, f.at.y + f.at.h / 2);
-        DrawNumber(bmp, f.at.x + (f.at.w - NumberWidth(f.number, 1)) / 2, f.at.y + (f.at.h - 5) / 2, f.number, 1,
-                   IsDark(under) ? kInkLight : kInkDark);
+        const int s = std::max(1, FitScale(f.text, f.at.w, f.at.h, 8));
+        DrawGlyphs(bmp, f.at.x + (f.at.w - GlyphsWidth(f.text, s) + 1) / 2, f.at.y + (f.at.h - 5 * s) / 2, f.text,
+                   s, InkOn(under));
     }
     for (const CellRect& r : a.keyedClear) bmp.FillRect(r.x, r.y, r.w, r.h, BackgroundColour(a.colourKey));
     if (a.label >= 0)
-        DrawLabel(bmp, a.label, a.cells.empty() || !IsDark(fills[0]) ? kInkDark : kInkLight);
+        DrawLabel(bmp, a.label, a.cells.empty() ? kInkDark : InkOn(fills[0]));
     return MakeBmp(bmp);
 }
 
@@ -1731,13 +1813,13 @@ Bytes MakePalettedPicture(const Asset& a) {
     Bmp bmp(a.width, a.height, 8, 0);
     for (int i = 0; i < 256; ++i) bmp.palette.push_back(CharacterPaletteEntry(i, -1));
     const int teamShades = 256 - kTeamFirst;
-    const std::vector<int> order = DrawOrder(a.cells);
+    const std::vector<int> order = DrawOrder(a);
     // Each cell whole before the next: a smaller cell drawn over a larger
     // one (varolk's overlay pictures) covers it, number and all.
     for (int i : order) {
         const CellRect& c = a.cells[i];
         const int fill = CellPaletteIndex(a, i);
-        const std::uint32_t ink = IsDark(CharacterPaletteEntry(fill, -1)) ? 2 : 1;
+        const std::uint32_t ink = InkOn(CharacterPaletteEntry(fill, -1)) == kInkLight ? 2 : 1;
         DrawCell(bmp, c, static_cast<std::uint32_t>(fill), 1);
         const int band = std::max(1, (c.h - 2) / 4);
         bmp.FillRect(c.x + 1, c.y + 1, c.w - 2, band, static_cast<std::uint32_t>(kTeamFirst + i % teamShades));
@@ -1891,16 +1973,28 @@ bool CarriesNumber(const Asset& asset, int i) {
         if (!asset.captions.empty() || whole || IsBandCell(asset, i)) return false;
     }
     if (std::find(asset.grownCells.begin(), asset.grownCells.end(), i) != asset.grownCells.end()) return false;
+    if (PlateOf(asset, i) || IsHaloCell(asset, i)) return false;
     return std::none_of(asset.keyedClear.begin(), asset.keyedClear.end(), [&c](const CellRect& r) {
         return r.x < c.x + c.w && c.x < r.x + r.w && r.y < c.y + c.h && c.y < r.y + r.h;
     });
 }
 
-bool IsSoftCell(const Asset& asset, int i) {
+namespace {
+
+DrawnAs DrawnAsOf(const Asset& asset, int i) {
     const std::size_t at = static_cast<std::size_t>(i);
-    if (at < asset.drawnAdded.size() && asset.drawnAdded[at] >= 0) return asset.drawnAdded[at] == 1;
+    return at < asset.drawnAs.size() ? asset.drawnAs[at] : DrawnAs::Unrecorded;
+}
+
+}  // namespace
+
+bool IsSoftCell(const Asset& asset, int i) {
+    const DrawnAs how = DrawnAsOf(asset, i);
+    if (how != DrawnAs::Unrecorded) return how != DrawnAs::Plain;
     return SoftByDefault(asset, i);
 }
+
+bool IsDarkeningCell(const Asset& asset, int i) { return DrawnAsOf(asset, i) == DrawnAs::Darkened; }
 
 std::uint32_t SoftCellColour(int n) { return Dimmed(CellColour(n), 128); }
 
@@ -1965,10 +2059,13 @@ Tone ToneOf(const Asset& asset, int i) {
 }
 
 std::uint32_t CellFill(const Asset& asset, int i) {
-    if (IsSoftCell(asset, i)) return SoftCellColour(asset.colourBase + i);
+    if (IsSoftCell(asset, i))
+        return IsDarkeningCell(asset, i) ? Dimmed(0xFFFFFFFFu, 128) : SoftCellColour(asset.colourBase + i);
     if (asset.calm) return CalmCellColour(asset.colourBase + i);
     if (const int roster = RosterOfCell(asset, i); roster >= 0) return CharacterColour(roster);
+    if (const Asset::Plate* plate = PlateOf(asset, i)) return PlateColour(plate->shade);
     const std::uint32_t own = CellColour(asset.colourBase + i);
+    if (IsHaloCell(asset, i)) return Mixed(own, 0xFFFFFFFFu, 150);
     switch (ToneOf(asset, i)) {
     case Tone::Bright: return Mixed(own, 0xFFFFFFFFu, 215);
     case Tone::Dark: return Dimmed(own, 90);
@@ -1989,6 +2086,36 @@ std::uint32_t CellFillAt(const std::string& picture, const CellRect& at) {
 
 std::uint32_t BackgroundColour(std::uint32_t colourKey) {
     return colourKey != 0 ? (colourKey | 0xFF000000u) : 0xFF303030u;
+}
+
+std::vector<int> CellsShown(const Asset& asset) {
+    std::vector<int> shown(static_cast<std::size_t>(asset.width) * asset.height, -1);
+    for (int i : DrawOrder(asset)) {
+        const CellRect& c = asset.cells[static_cast<std::size_t>(i)];
+        for (int y = std::max(0, c.y); y < std::min(asset.height, c.y + c.h); ++y)
+            for (int x = std::max(0, c.x); x < std::min(asset.width, c.x + c.w); ++x)
+                shown[static_cast<std::size_t>(y) * asset.width + x] = i;
+    }
+    return shown;
+}
+
+std::uint32_t PlateColour(Asset::Shade shade) {
+    switch (shade) {
+    case Asset::Shade::Warm: return 0xFF8C1C1Cu;
+    case Asset::Shade::Light: return 0xFFECE2C4u;
+    case Asset::Shade::Dark: break;
+    }
+    return 0xFF262C3Cu;
+}
+
+bool SeeThrough(const Asset& asset, int x, int y) {
+    for (const CellRect& r : asset.keyedClear)
+        if (x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h) return true;
+    for (int i : asset.haloCells) {
+        const CellRect& c = asset.cells[static_cast<std::size_t>(i)];
+        if (x >= c.x && y >= c.y && x < c.x + c.w && y < c.y + c.h && !OnHaloRing(c, x, y)) return true;
+    }
+    return false;
 }
 
 std::uint32_t CharacterPaletteEntry(int index, int team) {

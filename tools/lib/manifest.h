@@ -61,6 +61,12 @@ struct CellTone {
     Tone tone;
 };
 
+// How the recorded runs of the game draw a rectangle of a picture: with
+// ordinary blending at least once, else only added to the screen, else
+// darkening it (the screen times one less the picture: smoke, shadows), or
+// not recorded.
+enum class DrawnAs : std::int8_t { Unrecorded = -1, Plain = 0, Added = 1, Darkened = 2 };
+
 struct Asset {
     std::string pack;  // file name in the data folder, case as the game spells it ("Sound.vuk")
     std::string name;  // entry name
@@ -96,11 +102,13 @@ struct Asset {
     // the cards of team select and character select).  A cell with one
     // shows no number.
     std::vector<CellRect> keyedClear;
-    // Numbers in the 3 x 5 pixel font, for cells too small for letters (the
-    // boost levels' digits of the play display).
+    // Figures in the 3 x 5 pixel font, as large as they fit, for cells too
+    // small for letters (the play display's score digits and signs, its
+    // boost levels' digits, the title's point): digits, the signs + and -
+    // and the point.
     struct Figure {
         CellRect at;
-        int number;
+        std::string text;
     };
     std::vector<Figure> figures;
     // Words on a character picture's cells, in its light ink ringed by the
@@ -116,6 +124,25 @@ struct Asset {
     // Cells filled otherwise than by their own colour, beside those the
     // captions make bright or dark (ToneOf).
     std::vector<CellTone> tones;
+    // Strips the screens draw a figure from piece by piece (a row of digits
+    // and signs, the fight's markers over the players' heads), and pieces
+    // laid closer than the game reads them (a place read a row into the
+    // next): every cell inside one takes the strip's one plate colour
+    // (PlateColour), without outline or number, and its texts are set alike
+    // in the ink that reads on it; so a score reads as one figure, and a
+    // piece read reaching into the next one shows only plate.  Plates are
+    // dark, with bright ink; warm for the race clock's last seconds; light
+    // for pieces the screens show as a choice taken.
+    enum class Shade { Dark, Warm, Light };
+    struct Plate {
+        CellRect at;
+        Shade shade = Shade::Dark;
+    };
+    std::vector<Plate> plates;
+    // Cells the game draws over the players as a halo (zanibe's summons): a
+    // ring in the cell's fill round a see-through middle (the colour key),
+    // without outline or number.
+    std::vector<int> haloCells;
     // Stage scenery: low-contrast cells (CalmCellColour) with faint
     // numbers, so that the players, effects and items stand out on them.
     bool calm = false;
@@ -134,13 +161,13 @@ struct Asset {
     // without a colour key the rest of the picture is black.  softCells:
     // only these cells are soft (a picture drawn partly added).  These are
     // where the game is expected to add; how the recorded runs of the game
-    // really draw a cell decides over them (drawnAdded).
+    // really draw a cell decides over them (drawnAs).
     bool soft = false;
     std::vector<int> softCells;
-    // Per cell, how the drawn-cells runs drew it (tools/lib/drawn_rects.inc):
-    // 1 only ever added to the screen, 0 also with ordinary blending, -1 (or
-    // missing) not recorded.
-    std::vector<std::int8_t> drawnAdded;
+    // Per cell, how the drawn-cells runs drew it (tools/lib/drawn_rects.inc;
+    // missing: not recorded).  A cell they darken the screen with is soft
+    // and grey, so that it darkens without a hue (the weakness smoke).
+    std::vector<DrawnAs> drawnAs;
 
     // Colour tables: the team colours they put into the palette's team range.
     int team = 0;
@@ -202,12 +229,17 @@ Tone ToneOf(const Asset& asset, int i);
 
 // Whether cell i of the picture carries its number: only in a picture
 // without captions, and not in a picture's one whole cell, a band, a
-// character's small face, a grown cell or one with a keyed-clear window.
+// character's small face, a grown cell, a strip's cell, a halo or one with
+// a keyed-clear window.
 bool CarriesNumber(const Asset& asset, int i);
 
 // Whether cell i of the picture is soft: as the recorded runs draw it
-// (Asset::drawnAdded), else as the manifest expects (SoftByDefault).
+// (Asset::drawnAs: added or darkened), else as the manifest expects
+// (SoftByDefault).
 bool IsSoftCell(const Asset& asset, int i);
+// Whether the recorded runs darken the screen with cell i (and never draw
+// it with ordinary blending): a soft cell in greys.
+bool IsDarkeningCell(const Asset& asset, int i);
 // Whether the manifest expects cell i to be added to the screen
 // (Asset::soft, Asset::softCells).
 bool SoftByDefault(const Asset& asset, int i);
@@ -221,9 +253,11 @@ std::uint32_t SoftCellColour(int n);
 std::uint32_t CalmCellColour(int n);
 
 // The fill of cell i of a picture: SoftCellColour or CalmCellColour of
-// colourBase + i for soft and calm cells; else the character's colour for a
-// character's cell; else by its tone: CellColour of colourBase + i (at the
-// picture's fillStrength), a bright or dark shade of it, or the band colour.
+// colourBase + i for soft and calm cells (a darkening cell's a mid grey);
+// else the character's colour for a character's cell; else a strip's plate
+// colour; else a halo's light ring; else by its tone: CellColour of
+// colourBase + i (at the picture's fillStrength), a bright or dark shade of
+// it, or the band colour.
 std::uint32_t CellFill(const Asset& asset, int i);
 // The same, of the picture of that name and its cell at that rectangle (0,
 // which no fill is, when there is none); for tests that read the generated
@@ -233,6 +267,19 @@ std::uint32_t CellFillAt(const std::string& picture, const CellRect& at);
 // Colour of the area outside every cell: the key's colour, or dark grey
 // without a key.
 std::uint32_t BackgroundColour(std::uint32_t colourKey);
+
+// The plate colour of a strip (Asset::plates): a dark slate, a warm red or
+// a light sand.
+std::uint32_t PlateColour(Asset::Shade shade);
+
+// Whether the pixel at (x, y), inside a cell, is left in the colour key: a
+// keyed-clear window, or off the ring of a halo.
+bool SeeThrough(const Asset& asset, int x, int y);
+
+// Which cell's picture shows at each pixel, rows top to bottom (-1: none):
+// the last drawn of the cells holding it, as the pictures are drawn (the
+// larger cells first, so that a small one lying on a large one shows).
+std::vector<int> CellsShown(const Asset& asset);
 
 // The 8-bit character palette.  Index 0 is magenta (the key), 1 and 2 the
 // outline and number colours, kPaletteCellFirst + r the colour of roster
