@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "chara/animation_table.h"
 #include "chara/chara_open.h"
+#include "chara/roster.h"
 #include "foundation/app_window.h"
 #include "foundation/graphics_device.h"
 #include "foundation/sprite_renderer.h"
@@ -380,6 +382,13 @@ const EffectCase kEffectCases[] = {
     {20, 7, 1},  {21, 3, 3},   {23, 2, 2},  {24, 2, 2},  {26, 7, 3},  {27, 12, 8}, {28, 1, 1},
 };
 
+// The halo cells of a character's effect sheet in the generated data.
+std::vector<int> HaloCells(int roster) {
+    for (const hm::tools::Asset& a : hm::tools::Manifest())
+        if (a.name == std::string(RosterName(roster)) + "_ef.bmp") return a.haloCells;
+    return {};
+}
+
 TEST_F(GeneratedData, EffectSheetsWithTheirCellsAndAnimations) {
     hmtest::RunInChild([] {
         StartWithData();
@@ -403,12 +412,15 @@ TEST_F(GeneratedData, EffectSheetsWithTheirCellsAndAnimations) {
             ASSERT_NE(s.texture, nullptr);
             EXPECT_EQ(s.cellCount, it->second.cells);
             EXPECT_EQ(sheet->animationCount, it->second.animations);
-            // Every cell is a picture of its own, inside the texture.
+            // Every cell is a picture of its own, inside the texture: opaque
+            // in its middle, but for a halo, a ring round a see-through middle.
             const Texels t(s);
+            const std::vector<int> halos = HaloCells(roster);
             for (int c = 0; c < s.cellCount; ++c) {
                 const SpriteCell& r = s.cells[c];
                 EXPECT_TRUE(r.w > 0 && r.h > 0 && r.x + r.w <= s.width && r.y + r.h <= s.height) << c;
-                EXPECT_EQ(t.At(r.x + r.w / 2, r.y + r.h / 2) >> 24, 0xFFu) << c;
+                const bool halo = std::find(halos.begin(), halos.end(), c) != halos.end();
+                EXPECT_EQ(t.At(r.x + r.w / 2, r.y + r.h / 2) >> 24, halo ? 0u : 0xFFu) << c;
             }
             // Every animation shows cells of the sheet and ends its round.
             for (int a = 0; a < sheet->animationCount; ++a) {
