@@ -578,19 +578,22 @@ TEST(RaceScene, TheResultsWaitThenScoreAndLeadOnByTheProgramme) {
         int eventIndex, matchesPlayed, eventMatches;
         float rate;
         bool held;  // a button held from the start
+        int seat;   // whose button: any button of any seat's keys
+        titletest::SeatKey key;
         int result;
         int frames;  // frames until the result
     };
     const Case cases[] = {
-        {"more matches in the event", 0, 0, 3, 1.0f, true, 5, 261},
-        {"the event is over", 0, 1, 2, 1.5f, true, 10, 261},
-        {"the last event is over", 1, 0, 1, 2.0f, true, 11, 261},
-        {"nobody presses: held at 500", 0, 0, 3, 1.0f, false, 5, 651},
+        {"more matches in the event", 0, 0, 3, 1.0f, true, 0, titletest::kSeatA, 5, 261},
+        {"the event is over", 0, 1, 2, 1.5f, true, 2, titletest::kSeatB, 10, 261},
+        {"the last event is over", 1, 0, 1, 2.0f, true, 3, titletest::kSeatPause, 11, 261},
+        {"nobody presses: held at 500", 0, 0, 3, 1.0f, false, 1, titletest::kSeatLeft, 5, 651},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WithRace([&](RaceScene& scene) {
             GameInfo* info = GetGameInfo();
+            titletest::GiveEverySeatItsOwnKeys();
             info->progress.eventIndex = static_cast<std::int16_t>(c.eventIndex);
             info->progress.matchesPlayed = static_cast<std::int16_t>(c.matchesPlayed);
             info->progress.scoreRate = c.rate;
@@ -606,10 +609,10 @@ TEST(RaceScene, TheResultsWaitThenScoreAndLeadOnByTheProgramme) {
             GetPlayerManager()->players[1].SetCarried(kept);
             scene.subState = RaceScene::kResults;
             scene.phaseFrames = 0;
-            if (c.held) titletest::Keys({DIK_Z});  // player 0's A, held from before the results
+            if (c.held) titletest::SeatKeys(c.seat, {c.key});  // held from before the results
             int result = 0, frames = 0;
             while (result == 0 && frames < 800) {
-                if (!c.held && frames == 650) titletest::Keys({DIK_Z});
+                if (!c.held && frames == 650) titletest::SeatKeys(c.seat, {c.key});
                 if (!c.held && frames == 651) titletest::Keys({});
                 result = titletest::Frame(scene);
                 ++frames;
@@ -1748,6 +1751,34 @@ TEST(RaceScene, TheClockShowsWholeSecondsAndItsLastTenInTheirOwnDigits) {
     });
 }
 
+// Four people holding their keys from the start's first frame: nobody moves
+// before frame 110, when every runner gets ready; from frame 140 the held
+// keys walk each of them on toward the start line, without a penalty.
+TEST(RaceScene, TheStartReadsTheKeysOnlyFromItsFrame110) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        SetUpProgramme(4);
+        titletest::GiveEverySeatItsOwnKeys();
+        RaceScene scene;
+        ASSERT_EQ(scene.Run(), 0);
+        platform::headless::ClearKeyboard();
+        for (int i = 0; i < 4; ++i) platform::headless::SetKey(titletest::kSeatKeys[i][titletest::kSeatRight], true);
+        while (scene.phaseFrames < 110) {
+            SCOPED_TRACE(scene.phaseFrames);
+            titletest::Frame(scene);
+            for (int i = 0; i < 4; ++i) ASSERT_EQ(State(i).x, -48.0f) << "runner " << i;
+        }
+        titletest::Frame(scene);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(State(i).action, 63) << "runner " << i << " ready";
+        while (scene.subState == RaceScene::kStart) titletest::Frame(scene);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_GT(State(i).x, 0.0f) << "runner " << i << " walked";
+            EXPECT_EQ(State(i).matchPoints, 0) << "runner " << i;
+        }
+    });
+}
+
 // After frame 140 of the start the runners are held at the start line: one
 // past it is put back, and one that dashed there (a dash or a dash attack)
 // loses 15 points; one standing exactly on the line is left alone.
@@ -1762,18 +1793,30 @@ TEST(RaceScene, OnlyADashPastTheStartLineIsAFalseStart) {
     };
     WithRace([&](RaceScene& scene) {
         while (scene.phaseFrames < 141) titletest::Frame(scene);
+        // Each case's runner in the next seat, the others standing behind
+        // the line: only the runner who dashed over it is penalised.
+        int seat = 0;
         for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << "x " << c.x << " action " << c.action);
+            SCOPED_TRACE(testing::Message() << "x " << c.x << " action " << c.action << " seat " << seat);
             ASSERT_EQ(scene.subState, RaceScene::kStart);
-            const int before = State(0).matchPoints;
-            Edit(0, [&](MotionState& s) {
+            MotionState before[4];
+            for (int i = 0; i < 4; ++i) before[i] = State(i);
+            Edit(seat, [&](MotionState& s) {
                 s.x = c.x;
                 s.action = c.action;
             });
             titletest::Frame(scene);
-            EXPECT_EQ(State(0).matchPoints - before, c.penalised ? -15 : 0);
-            EXPECT_EQ(State(0).action == 64, c.penalised);
-            EXPECT_LE(State(0).x, 128.0f + 8.0f);
+            for (int i = 0; i < 4; ++i) {
+                const bool penalised = c.penalised && i == seat;
+                EXPECT_EQ(State(i).matchPoints - before[i].matchPoints, penalised ? -15 : 0) << "runner " << i;
+                EXPECT_EQ(State(i).action == 64, penalised) << "runner " << i;
+            }
+            EXPECT_LE(State(seat).x, 128.0f + 8.0f);
+            // Back to a stand behind the line, so that a dash on the line
+            // does not carry the runner over it in the next case.
+            GetPlayerManager()->RunActionOf(0, seat);
+            Edit(seat, [](MotionState& s) { s.x = 100; });
+            seat = (seat + 1) % 4;
         }
     });
 }
