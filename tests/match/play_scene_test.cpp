@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "chara/chara_open.h"
 #include "foundation/frame_timer.h"
@@ -15,6 +16,7 @@
 #include "foundation/input_devices.h"
 #include "match/attack_list.h"
 #include "match/debug_overlay.h"
+#include "match/field_object_list.h"
 #include "match/play_scene.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
@@ -395,6 +397,67 @@ TEST(TestPlayScene, ShadowsLieOnTheFloorBelowThePlayers) {
         EXPECT_EQ(f.At(270, 250), scenery(270, 250));  // beside it
         // None under player 2 at screen x 28.
         EXPECT_EQ(f.At(40, 250), scenery(40, 250));
+    });
+}
+
+// A holder that may draw its item itself after its body.
+class HoldingBehaviour : public StandingBehaviour {
+public:
+    bool PostDraw(PlayerRecord*, const Camera&) override { return drawsItself; }
+    bool drawsItself = false;
+};
+
+// What a player holds is drawn once: before its body when it is held behind
+// it, after it otherwise, and not by the manager when the holder drew it
+// itself; an empty hand draws the body alone.  Every seat holds alike.
+TEST(TestPlayScene, AnItemInHandIsDrawnOnceBehindOrInFrontOfItsHolder) {
+    const struct {
+        const char* name;
+        int seat;
+        bool holding, behind, drawsItself;
+        std::vector<std::string> order;  // "item" and "body", as drawn
+    } cases[] = {
+        {"empty hands", 0, false, false, false, {"body"}},
+        {"held in front", 1, true, false, false, {"body", "item"}},
+        {"held behind", 2, true, true, false, {"item", "body"}},
+        {"in front, drawn by the holder", 3, true, false, true, {"body"}},
+        {"behind, the holder drawing too", 0, true, true, true, {"item", "body"}},
+        {"held in front by the last seat", 3, true, false, false, {"body", "item"}},
+    };
+    WithScene([&cases](TestPlayScene& scene) {
+        Land(scene);
+        FieldObjectList* list = GetFieldObjectList();
+        list->Load();
+        PlayerManager* manager = GetPlayerManager();
+        IDirect3DDevice9* device = GetGraphicsDevice()->device;
+        platform::headless::SetRasterising(false);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto behaviour = std::make_unique<HoldingBehaviour>();
+            behaviour->drawsItself = c.drawsItself;
+            manager->behaviours[c.seat] = std::move(behaviour);
+            PlayerRecord* record = manager->GetRecord(c.seat);
+            delete record->TakeCarried();
+            if (c.holding) {
+                FieldObject* item = list->CreateItem(0);
+                item->sheet = &list->sheet[0];
+                item->x = record->state.x;
+                item->y = record->state.y - 40;
+                item->z = record->state.z;
+                item->drawBehind = c.behind ? 1 : 0;
+                record->SetCarried(item);
+            }
+            device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+            device->BeginScene();
+            manager->DrawPlayer(scene.camera, c.seat);
+            device->EndScene();
+            GetGraphicsDevice()->Present();
+            std::vector<std::string> order;
+            for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws)
+                order.push_back(d.textureName == "Item.bmp" ? "item" : "body");
+            EXPECT_EQ(order, c.order);
+            delete record->TakeCarried();
+        }
     });
 }
 
