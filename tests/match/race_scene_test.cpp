@@ -212,7 +212,7 @@ TEST(RaceScene, GoalLinesAndTheirLimits) {
 // the band of the highest runner; neither ever moves back.
 TEST(RaceScene, TheCameraFollowsTheLeaderAndNeverMovesBack) {
     struct Step {
-        float leaderX, topY;  // runner 1 leads; runner 2 is the highest
+        float leaderX, topY;  // the leader's x, the highest runner's y
         float x, y;           // the camera afterwards
     };
     struct Case {
@@ -231,27 +231,32 @@ TEST(RaceScene, TheCameraFollowsTheLeaderAndNeverMovesBack) {
          {{100, -500, 0, 508}, {100, -500, 0, 504}, {100, -100, 0, 504}, {100, -300, 0, 500}}},
         {9, {0, 66}, {{100, -500, 0, 64}, {100, -500, 0, 64}, {100, -200, 0, 64}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.section);
-        RaceScene scene;
-        scene.section = static_cast<std::int16_t>(c.section);
-        scene.camera = c.start;
-        MotionState states[4] = {};
-        for (int i = 0; i < 4; ++i) {
-            states[i].inPlay = 1;
-            states[i].x = 10;
-            states[i].y = 0;
-        }
-        states[3].inPlay = 0;
-        states[3].x = 5000;  // out of play: neither leads nor counts as highest
-        states[3].y = -5000;
-        for (const Step& step : c.steps) {
-            SCOPED_TRACE(step.leaderX);
-            states[1].x = step.leaderX;
-            states[2].y = step.topY;
-            scene.UpdateCamera(states);
-            EXPECT_NEAR(scene.camera.x, step.x, 1e-3f);
-            EXPECT_NEAR(scene.camera.y, step.y, 1e-3f);
+    // Each case again with the runners moved on by one seat, two and three,
+    // so that the first runner too leads, climbs highest or is out of play.
+    for (int turn = 0; turn < 4; ++turn) {
+        const int leader = (1 + turn) % 4, highest = (2 + turn) % 4, out = (3 + turn) % 4;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "section " << c.section << ", runners moved on by " << turn);
+            RaceScene scene;
+            scene.section = static_cast<std::int16_t>(c.section);
+            scene.camera = c.start;
+            MotionState states[4] = {};
+            for (int i = 0; i < 4; ++i) {
+                states[i].inPlay = 1;
+                states[i].x = 10;
+                states[i].y = 0;
+            }
+            states[out].inPlay = 0;
+            states[out].x = 5000;  // out of play: neither leads nor counts as highest
+            states[out].y = -5000;
+            for (const Step& step : c.steps) {
+                SCOPED_TRACE(step.leaderX);
+                states[leader].x = step.leaderX;
+                states[highest].y = step.topY;
+                scene.UpdateCamera(states);
+                EXPECT_NEAR(scene.camera.x, step.x, 1e-3f);
+                EXPECT_NEAR(scene.camera.y, step.y, 1e-3f);
+            }
         }
     }
 }
@@ -1672,23 +1677,41 @@ TEST(RaceScene, EachPlaceOfEverySectionScoresItsOwnPoints) {
 
 // In the last section a runner who leaves the field takes the place behind
 // those still running and scores it: one after another the four leavers
-// score 10, 30, 50 and 100.
+// score 10, 30, 50 and 100.  One put out of play (not left the field) takes
+// its place from the back too, but scores nothing.
 TEST(RaceScene, LeaversOfTheLastSectionScoreThePlacesFromTheBack) {
-    WithRace([](RaceScene& scene) {
-        Runners(scene, 12);
-        const int places[4] = {4, 3, 2, 1}, points[4] = {10, 30, 50, 100};
-        for (int i = 0; i < 4; ++i) {
-            SCOPED_TRACE(i);
-            Edit(i, [](MotionState& s) { s.leftField = 1; });
-            titletest::Frame(scene);
-            EXPECT_EQ(State(i).place, places[i]);
-            EXPECT_EQ(State(i).matchPoints, points[i]);
-            if (i < 3) {
-                EXPECT_EQ(PopupDigits(platform::headless::LastDrawnFrame(), i), std::to_string(points[i]));
+    const struct {
+        const char* name;
+        bool outOfPlay[4];  // else it left the field
+        int points[4];
+    } cases[] = {
+        {"four leavers", {false, false, false, false}, {10, 30, 50, 100}},
+        {"the first out of play", {true, false, false, false}, {0, 30, 50, 100}},
+        {"the third out of play", {false, false, true, false}, {10, 30, 0, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WithRace([&c](RaceScene& scene) {
+            Runners(scene, 12);
+            const int places[4] = {4, 3, 2, 1};
+            for (int i = 0; i < 4; ++i) {
+                SCOPED_TRACE(i);
+                Edit(i, [&](MotionState& s) {
+                    if (c.outOfPlay[i])
+                        s.inPlay = 0;
+                    else
+                        s.leftField = 1;
+                });
+                titletest::Frame(scene);
+                EXPECT_EQ(State(i).place, places[i]);
+                EXPECT_EQ(State(i).matchPoints, c.points[i]);
+                if (i < 3 && c.points[i] != 0) {
+                    EXPECT_EQ(PopupDigits(platform::headless::LastDrawnFrame(), i), std::to_string(c.points[i]));
+                }
             }
-        }
-        EXPECT_EQ(scene.subState, RaceScene::kResults) << "nobody left on the course";
-    });
+            EXPECT_EQ(scene.subState, RaceScene::kResults) << "nobody left on the course";
+        });
+    }
 }
 
 // A finish cuts the section clock to ten seconds only when more is left; a
