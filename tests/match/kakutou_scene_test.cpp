@@ -1078,10 +1078,10 @@ public:
     int drawnOverHud = 0;
 };
 
-// Up to the end sequence's frame 60 the display shows the points popups and
-// the fighters draw over it; from frame 60 the places take the popups'
-// turn (the winner's place 4, the three out together place 3) and nobody
-// draws over the display any more.
+// Up to the end sequence's frame 60 the world runs, the display shows the
+// points popups and the fighters draw over it; from frame 60 the world
+// stops, the places take the popups' turn (the winner's place 4, the three
+// out together place 3) and nobody draws over the display any more.
 TEST(KakutouScene, FromTheEndsSixtiethFrameThePlacesReplaceThePopups) {
     InAFight([](KakutouScene& scene) {
         auto own = std::make_unique<HudCounting>();
@@ -1123,17 +1123,25 @@ TEST(KakutouScene, FromTheEndsSixtiethFrameThePlacesReplaceThePopups) {
                 s.hitPoints = 20;
             });
         while (scene.phaseFrames < 58) ASSERT_EQ(Frame(scene), 0);
+        // An item falling from the sky falls on up to frame 59, and stands
+        // still in the air from frame 60, when the world stops.
+        DropSupplyItem(0);
+        const FieldObject* falling = GetFieldObjectList()->Nth(GetFieldObjectList()->Count());
+        float y = falling->y;
         hud = counting->drawnOverHud;
         look(popup, places);
         EXPECT_EQ(scene.phaseFrames, 59);
         EXPECT_TRUE(popup);
         EXPECT_FALSE(places);
         EXPECT_EQ(counting->drawnOverHud, hud + 1);
+        EXPECT_GT(falling->y, y);
+        y = falling->y;
         look(popup, places);
         EXPECT_EQ(scene.phaseFrames, 60);
         EXPECT_FALSE(popup);
         EXPECT_TRUE(places);
         EXPECT_EQ(counting->drawnOverHud, hud + 1) << "not from frame 60";
+        EXPECT_EQ(falling->y, y);
     });
 }
 
