@@ -561,41 +561,53 @@ namespace {
 
 // A boost of 2 or more shows its level beside its icon, the small digit of
 // that level; a boost of 1 shows the icon alone.  A player out of the match
-// with a place shows neither.
+// with a place shows neither; one out before its place is given still does.
 TEST(TestPlayScene, BoostLevelsShowFromTwoOn) {
+    // Each boost in another seat's panel and icon row.
     const struct {
         std::int16_t boost;
         float digitX;  // the level's digit in the gauge sheet, -1 none
-    } cases[] = {{1, -1}, {2, 106}, {3, 111}, {5, 121}};
-    WithScene([&cases](TestPlayScene& scene) {
+        int seat;
+    } cases[] = {{1, -1, 2}, {2, 106, 0}, {3, 111, 3}, {5, 121, 1}};
+    const struct {
+        const char* name;
+        std::uint8_t inPlay;
+        std::int16_t place;
+        bool shown;
+    } standings[] = {{"in play", 1, 0, true}, {"out, no place yet", 0, 0, true}, {"out with a place", 0, 3, false}};
+    WithScene([&](TestPlayScene& scene) {
         PlayerManager* manager = GetPlayerManager();
         platform::headless::SetRasterising(false);
         for (const auto& c : cases) {
-            SCOPED_TRACE(c.boost);
-            for (const bool placed : {false, true}) {
+            for (const auto& standing : standings) {
+                SCOPED_TRACE(testing::Message() << "boost " << c.boost << ", seat " << c.seat << ", " << standing.name);
                 MotionState s;
-                manager->GetState(&s, 2);
+                manager->GetState(&s, c.seat);
+                const MotionState before = s;
                 s.boostSpeed = c.boost;
-                s.inPlay = placed ? 0 : 1;
-                s.place = placed ? 3 : 0;
-                manager->SetState(s, 2);
+                s.inPlay = standing.inPlay;
+                s.place = standing.place;
+                manager->SetState(s, c.seat);
                 Frame(scene);
+                manager->SetState(before, c.seat);
                 const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
-                const auto icon = f.Of("gauge.bmp", 27 * 2, 401 + 40 - 1, 27, 17);
+                const float row = 401 + 20.0f * c.seat - (c.seat >= 2 ? 1 : 0);
+                const auto icon = f.Of("gauge.bmp", 27 * 2, row, 27, 17);
                 const auto levels = f.Of("gauge.bmp", c.digitX, 34, 5, 7);
-                if (placed) {
+                if (!standing.shown) {
                     EXPECT_TRUE(icon.empty());
                     EXPECT_TRUE(levels.empty());
                     continue;
                 }
                 ASSERT_EQ(icon.size(), 1u);
+                EXPECT_EQ(icon[0]->Left(), c.seat * 157 + 50 + 27 * 2 - 0.5f);
                 if (c.digitX < 0) {
                     for (const platform::headless::Draw* d : f.Of("gauge.bmp"))
                         EXPECT_FALSE(d->Source().w == 5 && d->Source().h == 7) << "no level for a boost of 1";
                     continue;
                 }
                 ASSERT_EQ(levels.size(), 1u);
-                EXPECT_EQ(levels[0]->Left(), 2 * 157 + 67 + 27 * 2 - 0.5f);
+                EXPECT_EQ(levels[0]->Left(), c.seat * 157 + 67 + 27 * 2 - 0.5f);
                 EXPECT_EQ(levels[0]->Top(), 450 - 0.5f);
             }
         }
