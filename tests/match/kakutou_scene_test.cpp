@@ -541,7 +541,8 @@ TEST(KakutouScene, AnEmptyFieldArmsTheSupplyTimersByThePlayersOut) {
 
 // The end sequence of a fight at score rate 1.5: the fanfare starts at
 // its 65th frame, the points are rated (truncated) at the 120th, the count
-// waits at 500 for a key, and the winner keeps the object in its hands.
+// waits at 500 for a key, and each member keeps what its player holds but a
+// wrapped bundle.
 TEST(KakutouScene, TheEndSequencePlaysTheFanfareRatesThePointsAndWaits) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -584,11 +585,21 @@ TEST(KakutouScene, TheEndSequencePlaysTheFanfareRatesThePointsAndWaits) {
         EXPECT_EQ(StateOf(0).matchPoints, 301) << "201 x 1.5, truncated";
         for (int f = 0; f < 500; ++f) ASSERT_EQ(Frame(scene), 0);
         EXPECT_EQ(scene.phaseFrames, 500);
+        // What the others hold as the results are taken: player 1 a wrapped
+        // bundle, which is never kept, player 2 nothing, player 3 an item.
+        FieldObjectList* list = GetFieldObjectList();
+        GetPlayerManager()->GetRecord(1)->SetCarried(list->WrapObject(list->CreateItem(1)));
+        FieldObject* third = list->CreateItem(2);
+        GetPlayerManager()->GetRecord(3)->SetCarried(third);
         titletest::Keys({DIK_Z});
         ASSERT_EQ(Frame(scene), 10);
         scene.handOnStream = false;
-        const TeamRecord& team = GetPlayerManager()->teams[0];
-        EXPECT_EQ(team.members[std::clamp<int>(team.activeMember, 0, 4)].keptObject, item);
+        const FieldObject* kept[4] = {item, nullptr, nullptr, third};
+        for (int i = 0; i < kPlayerCount; ++i) {
+            const TeamRecord& team = GetPlayerManager()->teams[i];
+            EXPECT_EQ(team.members[std::clamp<int>(team.activeMember, 0, 4)].keptObject, kept[i]) << "player " << i;
+            EXPECT_EQ(GetPlayerManager()->GetRecord(i)->carried, nullptr) << "player " << i;
+        }
     });
 }
 

@@ -612,6 +612,9 @@ TEST(RaceScene, TheResultsWaitThenScoreAndLeadOnByTheProgramme) {
             }
             auto* kept = GetFieldObjectList()->CreateItem(2);
             GetPlayerManager()->players[1].SetCarried(kept);
+            // A wrapped bundle in player 2's hands is never kept.
+            FieldObjectList* list = GetFieldObjectList();
+            GetPlayerManager()->players[2].SetCarried(list->WrapObject(list->CreateItem(0)));
             scene.subState = RaceScene::kResults;
             scene.phaseFrames = 0;
             if (c.held) titletest::SeatKeys(c.seat, {c.key});  // held from before the results
@@ -648,6 +651,9 @@ TEST(RaceScene, TheResultsWaitThenScoreAndLeadOnByTheProgramme) {
             EXPECT_EQ(GetPlayerManager()->teams[3].members[0].hitPoints, 0 + 16);
             EXPECT_EQ(team.members[0].keptObject, kept);
             EXPECT_EQ(GetPlayerManager()->players[1].carried, nullptr);
+            EXPECT_EQ(GetPlayerManager()->teams[2].members[0].keptObject, nullptr);
+            EXPECT_EQ(GetPlayerManager()->players[2].carried, nullptr);
+            EXPECT_EQ(GetPlayerManager()->teams[0].members[0].keptObject, nullptr) << "empty hands keep nothing";
             const int played = c.result == 10 ? 0 : c.matchesPlayed + 1;
             EXPECT_EQ(info->progress.matchesPlayed, played);
             EXPECT_EQ(info->progress.eventIndex, c.result == 10 ? c.eventIndex + 1 : c.eventIndex);
