@@ -487,6 +487,43 @@ TEST(TestPlayScene, InformationShowsPlayerZerosPlaceAndTheHurtBoxes) {
     });
 }
 
+// With the information on in mode 1 each player's hurt box is laid over it
+// in the colour of its hit state (open blue, getting up white, down green,
+// juggled yellow, immune and any other state clear), whatever its seat; only
+// player 0's drawing adds the position texts.
+TEST(TestPlayScene, EachHurtBoxShowsItsHitStateAndOnlyPlayerZeroItsPlace) {
+    const D3DCOLOR colours[6] = {0x800000FF, 0x80FFFFFF, 0x8000FF00, 0x80FFFF00, 0, 0};
+    WithScene([&colours](TestPlayScene& scene) {
+        GetDebugOverlay()->CreateFont(GetGraphicsDevice()->device, 6, 12);
+        Land(scene);
+        GetDebugOverlay()->showInfo = true;
+        GetDebugOverlay()->mode = 1;
+        platform::headless::SetRasterising(false);
+        PlayerManager* manager = GetPlayerManager();
+        IDirect3DDevice9* device = GetGraphicsDevice()->device;
+        for (int seat = 0; seat < 4; ++seat)
+            for (std::int16_t status = 0; status < 6; ++status) {
+                SCOPED_TRACE(testing::Message() << "player " << seat << ", hit state " << status);
+                manager->GetRecord(seat)->state.hitStatus = status;
+                device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+                device->BeginScene();
+                manager->DrawPlayer(scene.camera, seat);
+                device->EndScene();
+                GetGraphicsDevice()->Present();
+                const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+                const auto boxes = f.Untextured();
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_EQ(boxes[0]->Colour(), colours[status]);
+                int texts = 0;
+                for (const platform::headless::Draw& d : f.draws)
+                    texts += d.Textured() && d.textureName.empty() && d.Colour() == 0xFFFFFF00u;
+                EXPECT_EQ(texts > 0, seat == 0);
+            }
+        GetDebugOverlay()->showInfo = false;
+        GetDebugOverlay()->mode = 0;
+    });
+}
+
 class BurstBehaviour : public CharaBehaviour {};
 
 TEST(TestPlayScene, TheBurstIconPulsesForAHundredAndEightyFrames) {
