@@ -1147,7 +1147,14 @@ TEST(KakutouScene, FromTheEndsSixtiethFrameThePlacesReplaceThePopups) {
         EXPECT_EQ(counting->drawnOverHud, hud + 1);
         EXPECT_GT(falling->y, y);
         y = falling->y;
+        // The winner flashing as it is placed is drawn plain from then on.
+        Change(0, [](MotionState& s) {
+            s.tint = 0xFFFF8282;
+            s.colourOp = D3DTOP_ADD;
+        });
         look(popup, places);
+        EXPECT_EQ(StateOf(0).tint, 0xFFFFFFFFu);
+        EXPECT_EQ(StateOf(0).colourOp, 0u);
         EXPECT_EQ(scene.phaseFrames, 60);
         EXPECT_FALSE(popup);
         EXPECT_TRUE(places);
