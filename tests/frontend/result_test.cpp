@@ -424,10 +424,11 @@ TEST(Result, TheShowsEffectsDrawOverTheCountsAndGoWithTheScene) {
                     const float row = 205 + 27.0f * t;
                     const auto label = drawn.Of("resultparts.bmp", 1003, row, 43, 24);
                     ASSERT_EQ(label.size(), 1u) << "team " << t;
+                    const Draw& l = *label[0];
                     bool besideItsCount = false;
                     for (const Draw* d : drawn.Of("resultparts.bmp"))
                         besideItsCount = besideItsCount || (d->Source().y == row && d->Source().w == 20 &&
-                                                            d->Top() == label[0]->Top() && d->Left() < label[0]->Left());
+                                                            d->Top() == l.Top() && d->Left() < l.Left());
                     EXPECT_TRUE(besideItsCount) << "team " << t;
                 }
             }
