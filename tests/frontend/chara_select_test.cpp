@@ -689,6 +689,19 @@ TEST(CharaSelect, DrawsEachPlayersCardsPanelAndMasks) {
         for (int m = 0; m < 5; ++m)
             for (const Draw* d : frame.Of(CardOf(15 + m), 0, 345, 26, 54)) low += SpriteY(*d) == 417;
         EXPECT_EQ(low, 4);
+        // Every player's member row in frames of its own colour (28 apart in
+        // "charachip.bmp"), the member under the cursor lifted by 9 but in
+        // direct mode: player 1 on member 2, player 4 on member 0, players 2
+        // and 3 (direct) on none.
+        const int lifted[4] = {2, -1, -1, 0};
+        for (int p = 0; p < 4; ++p)
+            for (int m = 0; m < 5; ++m) {
+                SCOPED_TRACE(testing::Message() << "player " << p + 1 << ", member " << m);
+                int found = 0;
+                for (const Draw* d : frame.Of("charachip.bmp", 28.0f * p, 0, 28, 56))
+                    found += SpriteX(*d) == 160 * p + 6 + 30 * m && SpriteY(*d) == (m == lifted[p] ? 407 : 416);
+                EXPECT_EQ(found, 1);
+            }
 
         // Player 2 in direct mode: five face frames, the faces in the cross,
         // the blocked overlay and caption; no card.

@@ -47,11 +47,14 @@ Shown WhatIsShown() {
     return shown;
 }
 
-// A press of A on pad 0: one frame down, one up.
+// A press of A: one frame down, one up.  Each press is the next player's,
+// on a pad of its own: anybody's press turns the ending on.
 void PressA(EndingScene& scene) {
-    HoldPad(0, 'A');
+    static int presses = 0;
+    const int pad = presses++ % 4;
+    HoldPad(pad, 'A');
     ASSERT_EQ(Frame(scene), 0);
-    PadCentred(0);
+    PadCentred(pad);
     ASSERT_EQ(Frame(scene), 0);
 }
 
@@ -59,7 +62,7 @@ void WithEnding(const std::function<void(EndingScene&)>& body) {
     DataFolder();
     hmtest::RunInChild([&body] {
         platform::headless::SetRasterising(false);
-        StartGame(1);
+        StartGame(4);
         EndingScene scene;
         ASSERT_EQ(Frame(scene), 0);  // the load
         ASSERT_EQ(scene.subState, EndingScene::kShow);
@@ -182,10 +185,11 @@ TEST(Ending, TheNewestLineFadesInOverThirtyFrames) {
 TEST(Ending, HeldDAdvancesALineAFrameButHeldADoesNot) {
     WithEnding([](EndingScene& scene) {
         while (scene.FrameCount() < 240) ASSERT_EQ(Frame(scene), 0);
-        HoldPad(0, 'A');
+        HoldPad(2, 'A');
         for (int f = 0; f < 20; ++f) ASSERT_EQ(Frame(scene), 0);
         EXPECT_EQ(scene.Page() * 10 + scene.Line(), 10) << "one press, then nothing";
-        HoldPad(0, 'X');
+        PadCentred(2);
+        HoldPad(3, 'X');
         // Pages 0..6 hold 15 lines: 14 more frames reach page 7.
         for (int f = 0; f < 14; ++f) ASSERT_EQ(Frame(scene), 0);
         EXPECT_EQ(scene.Page(), 7);

@@ -81,8 +81,8 @@ TEST(Result, RanksTheTeamsDropsTheWeakAndGathersTheRest) {
 }
 
 // Once the intro has uncovered them, the four leaders stand at x 110, 250,
-// 390 and 530: in their teams' colours when characters are shared, else
-// in the pictures' own.
+// 390 and 530, the first two facing right and the others left: in their
+// teams' colours when characters are shared, else in the pictures' own.
 TEST(Result, TheLeadersWearTheirTeamsColoursWhenCharactersAreShared) {
     DataFolder();
     for (const bool shared : {false, true}) {
@@ -108,6 +108,10 @@ TEST(Result, TheLeadersWearTheirTeamsColoursWhenCharactersAreShared) {
                         (d.Left() + d.Right()) / 2 == xs[t] - 0.5f)
                         leader = &d;
                 ASSERT_NE(leader, nullptr);
+                // The first two face right, the last two left.
+                const std::string& name = leader->textureName;
+                ASSERT_GE(name.size(), 5u);
+                EXPECT_EQ(name.substr(name.size() - 5), t < 2 ? "r.bmp" : "l.bmp") << name;
                 // A few rows into the cell's team part, beside its middle.
                 const int x = static_cast<int>(xs[t] - leader->Width() / 4), y = static_cast<int>(leader->Top()) + 4;
                 EXPECT_EQ(picture.At(x, y), hm::tools::CharacterPaletteEntry(hm::tools::kTeamFirst, shared ? t : -1));
@@ -428,6 +432,19 @@ TEST(Result, TheShowsEffectsDrawOverTheCountsAndGoWithTheScene) {
                         EXPECT_TRUE(d.blend && d.destBlend == D3DBLEND_ONE);
                     }
                 ASSERT_EQ(auras, 16) << "four a team, drawn once";
+                // Each team's count with its label in the team's own colour
+                // (its own row of the picture), on the count's line.
+                for (int t = 0; t < 4; ++t) {
+                    const float row = 205 + 27.0f * t;
+                    const auto label = drawn.Of("resultparts.bmp", 1003, row, 43, 24);
+                    ASSERT_EQ(label.size(), 1u) << "team " << t;
+                    const Draw& l = *label[0];
+                    bool besideItsCount = false;
+                    for (const Draw* d : drawn.Of("resultparts.bmp"))
+                        besideItsCount = besideItsCount || (d->Source().y == row && d->Source().w == 20 &&
+                                                            d->Top() == l.Top() && d->Left() < l.Left());
+                    EXPECT_TRUE(besideItsCount) << "team " << t;
+                }
             }
             EXPECT_TRUE(streaks);
             EXPECT_TRUE(sparks);

@@ -107,6 +107,7 @@ TEST(Score, BarsGrowToTheirTotalsUnderTheirNumbers) {
         StartGame(0);
         GetPlayerManager()->Reset();
         GetPlayerManager()->teams[1].members[2].rosterIndex = 4;
+        GetPlayerManager()->teams[3].members[1].rosterIndex = 9;
         SetTotals(1234, 7, 1234, 0);
         GameInfo* info = GetGameInfo();
         info->progress.eventIndex = 2;
@@ -152,9 +153,12 @@ TEST(Score, BarsGrowToTheirTotalsUnderTheirNumbers) {
         ASSERT_EQ(kind.size(), 1u);
         EXPECT_EQ(SpriteX(*kind[0]), 253);
         EXPECT_EQ(SpriteY(*kind[0]), 47);
-        // Member 2 of team 1 has a card; the others' chip frames stand empty.
+        // Member 2 of team 1 and member 1 of team 3 have a card; the others'
+        // chip frames stand empty, each team's in its own colour.
         EXPECT_NE(f.At(160 + 7 + 60 + 20, 422), f.At(160 + 7 + 90 + 20, 422));
-        EXPECT_EQ(f.At(160 + 7 + 90 + 20, 422), CellAt("charachip.bmp", {28, 0, 28, 56}));
+        EXPECT_NE(f.At(480 + 7 + 30 + 20, 422), f.At(480 + 7 + 90 + 20, 422));
+        for (int t = 0; t < 4; ++t)
+            EXPECT_EQ(f.At(160 * t + 7 + 90 + 20, 422), CellAt("charachip.bmp", {28 * t, 0, 28, 56})) << "team " << t;
     });
 }
 

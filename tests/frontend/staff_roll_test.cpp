@@ -25,18 +25,22 @@ struct EndCase {
     bool ending;
     bool caption;
     int result;
+    int pad;  // whose pad speeds and ends the roll: any player's
 };
 
 const EndCase kEndCases[] = {
     {"team 0 wins the default programme with roster 0: the ending", {90, 10, 20, 30}, 0, {0, 0, 1, 0}, 4, false,
-     true, false, 14},
-    {"any nonzero final bonus flag still allows it", {90, 10, 20, 30}, 0, {0, 0, 7, 0}, 1, false, true, false, 14},
+     true, false, 14, 0},
+    {"any nonzero final bonus flag still allows it", {90, 10, 20, 30}, 0, {0, 0, 7, 0}, 1, false, true, false, 14,
+     1},
     {"tied at the top: the higher-numbered team wins", {90, 10, 90, 30}, 0, {0, 0, 1, 0}, 1, false, false, false,
-     2},
+     2, 2},
     {"one human, another programme: the caption instead", {90, 10, 20, 30}, 0, {0, 0, 1, 0}, 1, true, false, true,
-     2},
-    {"without roster 0 in team 0", {90, 10, 20, 30}, 5, {0, 0, 1, 0}, 1, false, false, true, 2},
-    {"with shared characters", {90, 10, 20, 30}, 0, {0, 1, 1, 0}, 2, false, false, false, 2},
+     2, 3},
+    {"one human beaten by a computer's team: no caption", {10, 90, 20, 30}, 0, {0, 0, 1, 0}, 1, true, false, false,
+     2, 1},
+    {"without roster 0 in team 0", {90, 10, 20, 30}, 5, {0, 0, 1, 0}, 1, false, false, true, 2, 0},
+    {"with shared characters", {90, 10, 20, 30}, 0, {0, 1, 1, 0}, 2, false, false, false, 2, 3},
 };
 
 TEST(StaffRoll, LeadsToTheEndingOnlyForTeam0sDefaultWin) {
@@ -45,7 +49,7 @@ TEST(StaffRoll, LeadsToTheEndingOnlyForTeam0sDefaultWin) {
         SCOPED_TRACE(c.name);
         hmtest::RunInChild([&c] {
             platform::headless::SetRasterising(false);
-            StartGame(1);
+            StartGame(4);
             GameInfo* info = GetGameInfo();
             for (int t = 0; t < 4; ++t) {
                 info->progress.teamPoints[t] = static_cast<std::int16_t>(c.totals[t]);
@@ -73,15 +77,15 @@ TEST(StaffRoll, LeadsToTheEndingOnlyForTeam0sDefaultWin) {
             EXPECT_EQ(scene.BestMember(), 2);
             while (scene.FrameCount() < 61) ASSERT_EQ(Frame(scene), 0);
             EXPECT_TRUE(SoundPlaying(scene.Music()));
-            HoldPad(0, 'X');  // fast-forward: eleven frames a frame
+            HoldPad(c.pad, 'X');  // fast-forward: eleven frames a frame
             ASSERT_EQ(Frame(scene), 0);
             EXPECT_EQ(scene.FrameCount(), 72);
-            HoldPad(0, 'A');  // held: counts only from frame 6820
+            HoldPad(c.pad, 'A');  // held: counts only from frame 6820
             Frame(scene);
             EXPECT_EQ(scene.EndFade(), -1);
-            HoldPad(0, 'X');
+            HoldPad(c.pad, 'X');
             while (scene.FrameCount() < StaffRollScene::kLastFrame) ASSERT_EQ(Frame(scene), 0);
-            HoldPad(0, 'A');
+            HoldPad(c.pad, 'A');
             int frames = 0;
             int result = 0;
             while (result == 0 && frames < 200) {

@@ -416,6 +416,14 @@ TEST(TeamSelect, TheGridAndTheCursorCharactersPanelAsDrawn) {
         }
         EXPECT_EQ(marks, 10u);
         EXPECT_EQ(chips.size(), 40u);
+        // Along the bottom each team's five member frames, in its own colour.
+        for (int p = 0; p < 4; ++p)
+            for (int j = 0; j < 5; ++j) {
+                int found = 0;
+                for (const Draw* d : drawn.Of("charachip.bmp", 28.0f * p, 0, 28, 56))
+                    found += SpriteX(*d) == 6 + 160 * p + 30 * j && SpriteY(*d) == 416;
+                EXPECT_EQ(found, 1) << "team " << p << ", member " << j;
+            }
 
         CharaProfile profile;
         CharaOpen().GetProfile(&profile, scene.CursorCell());
@@ -488,9 +496,18 @@ TEST(TeamSelect, TheCursorWrapsBothWaysAcrossAndDownTheGrid) {
 
 // Once the people are done, D held alone picks at random on its first
 // frame and, held on for 60 frames more, fills every remaining pick at
-// random, one a frame.
+// random, one a frame.  Before they are done it picks once and no more.
 TEST(TeamSelect, DHeldAloneForSixtyFramesFillsTheComputersPicks) {
     DataFolder();
+    hmtest::RunInChild([] {
+        platform::headless::SetRasterising(false);
+        TeamSelectScene scene;
+        LoadTeamSelect(scene, 1, true, false);
+        HoldPad(0, 'X');
+        for (int f = 0; f < 70; ++f) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(Rosters(0).size(), 1u) << "the person's own first frame of D";
+        for (int p = 1; p < 4; ++p) EXPECT_TRUE(Rosters(p).empty()) << "player " << p;
+    });
     hmtest::RunInChild([] {
         platform::headless::SetRasterising(false);
         TeamSelectScene scene;

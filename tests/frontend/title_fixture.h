@@ -104,6 +104,43 @@ inline void Keys(std::initializer_list<int> codes) {
     for (int code : codes) platform::headless::SetKey(code, true);
 }
 
+// Keys of a seat of its own for each player.  The first start binds all
+// four to the same keys, on which no rule can tell one seat from another;
+// seat 1 keeps those keys.  Columns as the key record's: up, down, left,
+// right, A, B, C, D, pause.
+enum SeatKey { kSeatUp, kSeatDown, kSeatLeft, kSeatRight, kSeatA, kSeatB, kSeatC, kSeatD, kSeatPause };
+inline constexpr std::uint8_t kSeatKeys[4][9] = {
+    {DIK_UP, DIK_DOWN, DIK_LEFT, DIK_RIGHT, DIK_Z, DIK_X, DIK_C, DIK_V, DIK_B},
+    {DIK_W, DIK_S, DIK_A, DIK_D, DIK_J, DIK_K, DIK_L, DIK_SEMICOLON, DIK_P},
+    {DIK_T, DIK_G, DIK_F, DIK_H, DIK_N, DIK_M, DIK_COMMA, DIK_PERIOD, DIK_O},
+    {DIK_1, DIK_2, DIK_3, DIK_4, DIK_5, DIK_6, DIK_8, DIK_9, DIK_7},
+};
+
+// Inside a child, after the settings are loaded: every seat on the
+// keyboard, on its own row of kSeatKeys.
+inline void GiveEverySeatItsOwnKeys() {
+    for (int i = 0; i < 4; ++i) {
+        KeyRecord& k = GetGameInfo()->keys[i];
+        const std::uint8_t* row = kSeatKeys[i];
+        k = KeyRecord{};
+        k.keyUp = row[kSeatUp];
+        k.keyDown = row[kSeatDown];
+        k.keyLeft = row[kSeatLeft];
+        k.keyRight = row[kSeatRight];
+        k.keyA = row[kSeatA];
+        k.keyB = row[kSeatB];
+        k.keyC = row[kSeatC];
+        k.keyD = row[kSeatD];
+        k.keyPause = row[kSeatPause];
+    }
+}
+
+// The keyboard: exactly seat `seat`'s keys of these columns down.
+inline void SeatKeys(int seat, std::initializer_list<SeatKey> columns) {
+    platform::headless::ClearKeyboard();
+    for (SeatKey c : columns) platform::headless::SetKey(kSeatKeys[seat][c], true);
+}
+
 // Pad `pad`: the stick at (x, y) and exactly these buttons down.
 inline void Pad(int pad, LONG x, LONG y, std::initializer_list<int> buttons) {
     DIJOYSTATE state = platform::headless::CentredPadState();

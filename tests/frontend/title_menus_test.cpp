@@ -300,4 +300,41 @@ TEST(TitleMenus, EachPagesKeysSoundAndLeadWhereTheyShould) {
     });
 }
 
+// The menus listen to the menu keys and to every player's pad, not to the
+// keys of a player bound to the keyboard: that player's A (Z) and B (X)
+// leave the menu as it is, while the A of any pad, each player's own,
+// decides.
+TEST(TitleMenus, EveryPadDecidesButAKeyboardPlayersKeysDoNot) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartTitle(1);  // player 1 on pad 0, the others on the keyboard
+        TitleScene scene;
+        ToMenu(scene);
+        platform::headless::ClearPlayedSounds();
+        for (int key : {DIK_Z, DIK_X}) {
+            Keys({key});
+            Frame(scene);
+            Keys({});
+            Frame(scene);
+        }
+        EXPECT_EQ(scene.subState, TitleScene::kMenu);
+        EXPECT_TRUE(selecttest::EffectsPlayed().empty());
+    });
+    for (int pad = 0; pad < 4; ++pad) {
+        SCOPED_TRACE(testing::Message() << "pad " << pad);
+        hmtest::RunInChild([pad] {
+            StartTitle(4);
+            TitleScene scene;
+            ToMenu(scene);
+            platform::headless::ClearPlayedSounds();
+            Pad(pad, 0, 0, {0});
+            Frame(scene);
+            PadCentred(pad);
+            Frame(scene);
+            EXPECT_NE(scene.subState, TitleScene::kMenu);
+            EXPECT_EQ(selecttest::EffectsPlayed(), std::vector<std::string>{"sys01.wav"});
+        });
+    }
+}
+
 }  // namespace

@@ -118,6 +118,66 @@ TEST(KakutouScene, TheIntroShowsTheMarkersAndTheBannerThenTheFightBegins) {
     });
 }
 
+// Whoever sits at the keys holds them through the whole intro: nobody moves
+// or strikes before the fight begins, each person's marker is its seat's
+// (cell 6 shifted by 52 a seat), each computer's the computer's (shifted by
+// 208); from the fight's first frames the people walk on the keys they hold.
+TEST(KakutouScene, TheIntroHoldsEveryFighterStillWhateverIsHeld) {
+    const struct {
+        const char* name;
+        int humans;
+    } cases[] = {{"one person", 1}, {"four people", 4}, {"two people", 2}, {"four computers", 0}};
+    const float startX[4] = {208, 238, 548, 518}, startZ[4] = {233, 163, 233, 163};
+    titletest::DataFolder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&] {
+            SetUpFight();
+            GetGameInfo()->humanPlayers = c.humans;
+            titletest::GiveEverySeatItsOwnKeys();
+            const auto holdAll = [] {
+                platform::headless::ClearKeyboard();
+                for (int i = 0; i < 4; ++i)
+                    for (titletest::SeatKey k : {titletest::kSeatRight, titletest::kSeatB})
+                        platform::headless::SetKey(titletest::kSeatKeys[i][k], true);
+            };
+            KakutouScene scene;
+            ASSERT_EQ(Frame(scene), 0);
+            fighttest::UseBaseFighters();
+            holdAll();
+            for (int f = 1; f <= kIntroFrames; ++f) {
+                // The intro shows the points popups too: a plus sign at 64.
+                if (f == 70)
+                    Change(1, [](MotionState& s) {
+                        s.pointsShown = 50;
+                        s.pointsAge = 1;
+                    });
+                ASSERT_EQ(Frame(scene), 0);
+                if (f == 70) {
+                    const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+                    const auto sign = drawn.Of("gauge.bmp", 90, 61, 9, 10);
+                    EXPECT_TRUE(sign.size() == 1 && sign[0]->Left() == 157 + 64 - 0.5f);
+                    for (int i = 0; i < c.humans; ++i)
+                        EXPECT_EQ(drawn.Of("gauge.bmp", 52.0f * i, 311, 58, 29).size(), 1u) << "seat " << i;
+                    EXPECT_EQ(drawn.Of("gauge.bmp", 208, 311, 58, 29).size(), 4u - c.humans);
+                }
+                for (int i = 0; i < 4; ++i) {
+                    const MotionState s = StateOf(i);
+                    ASSERT_EQ(s.x, startX[i]) << "player " << i << ", intro frame " << f;
+                    ASSERT_EQ(s.z, startZ[i]) << "player " << i << ", intro frame " << f;
+                    ASSERT_EQ(s.action, 0) << "player " << i << ", intro frame " << f;
+                }
+            }
+            ASSERT_EQ(scene.subState, 3);
+            platform::headless::ClearKeyboard();
+            for (int i = 0; i < 4; ++i)
+                platform::headless::SetKey(titletest::kSeatKeys[i][titletest::kSeatRight], true);
+            for (int f = 0; f < 10; ++f) ASSERT_EQ(Frame(scene), 0);
+            for (int i = 0; i < c.humans; ++i) EXPECT_GT(StateOf(i).x, startX[i]) << "person " << i;
+        });
+    }
+}
+
 // A picture that could not be loaded leaves its sheet without a texture:
 // the display, the markers and the banners then draw nothing in its place,
 // no white quads over the fight.
@@ -481,7 +541,8 @@ TEST(KakutouScene, AnEmptyFieldArmsTheSupplyTimersByThePlayersOut) {
 
 // The end sequence of a fight at score rate 1.5: the fanfare starts at
 // its 65th frame, the points are rated (truncated) at the 120th, the count
-// waits at 500 for a key, and the winner keeps the object in its hands.
+// waits at 500 for a key, and each member keeps what its player holds but a
+// wrapped bundle.
 TEST(KakutouScene, TheEndSequencePlaysTheFanfareRatesThePointsAndWaits) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -524,11 +585,21 @@ TEST(KakutouScene, TheEndSequencePlaysTheFanfareRatesThePointsAndWaits) {
         EXPECT_EQ(StateOf(0).matchPoints, 301) << "201 x 1.5, truncated";
         for (int f = 0; f < 500; ++f) ASSERT_EQ(Frame(scene), 0);
         EXPECT_EQ(scene.phaseFrames, 500);
+        // What the others hold as the results are taken: player 1 a wrapped
+        // bundle, which is never kept, player 2 nothing, player 3 an item.
+        FieldObjectList* list = GetFieldObjectList();
+        GetPlayerManager()->GetRecord(1)->SetCarried(list->WrapObject(list->CreateItem(1)));
+        FieldObject* third = list->CreateItem(2);
+        GetPlayerManager()->GetRecord(3)->SetCarried(third);
         titletest::Keys({DIK_Z});
         ASSERT_EQ(Frame(scene), 10);
         scene.handOnStream = false;
-        const TeamRecord& team = GetPlayerManager()->teams[0];
-        EXPECT_EQ(team.members[std::clamp<int>(team.activeMember, 0, 4)].keptObject, item);
+        const FieldObject* kept[4] = {item, nullptr, nullptr, third};
+        for (int i = 0; i < kPlayerCount; ++i) {
+            const TeamRecord& team = GetPlayerManager()->teams[i];
+            EXPECT_EQ(team.members[std::clamp<int>(team.activeMember, 0, 4)].keptObject, kept[i]) << "player " << i;
+            EXPECT_EQ(GetPlayerManager()->GetRecord(i)->carried, nullptr) << "player " << i;
+        }
     });
 }
 
@@ -601,9 +672,17 @@ TEST(KakutouScene, ThePauseMenuStopsTheFightAndItsQuitLeavesForTheTitle) {
         ASSERT_EQ(Frame(scene), 0);
         ASSERT_TRUE(scene.pauseMenu->paused);
         const MotionState before = StateOf(0);
+        // The opening banner and the camera wait with the fight: a player
+        // far to the right would pull the camera along.
+        const int banner = scene.bannerFrames;
+        const float camera = scene.camera.x;
+        ASSERT_LT(banner, 60);
+        Change(3, [](MotionState& s) { s.x = 700; });
         titletest::Keys({DIK_RIGHT});
         for (int f = 0; f < 30; ++f) ASSERT_EQ(Frame(scene), 0);
         EXPECT_EQ(StateOf(0).x, before.x);  // nobody moves while paused
+        EXPECT_EQ(scene.bannerFrames, banner);
+        EXPECT_EQ(scene.camera.x, camera);
         // The menu darkens the play area down to the display, not the display
         // itself, and sits in the middle of the play area.
         const platform::headless::DrawnFrame paused = platform::headless::LastDrawnFrame();
@@ -739,29 +818,57 @@ TEST(KakutouScene, TheResultsGoOnToTheNextMatchTheScoreOrTheEnd) {
     }
 }
 
+// Once every person is out (and nobody else yet), a press of A or B by any
+// of them runs five update steps a frame; a person still fighting, or no
+// press, keeps one.
 TEST(KakutouScene, OnceEveryPersonIsOutABPressRunsFiveStepsAFrame) {
+    const struct {
+        const char* name;
+        int humans;
+        std::vector<int> out;
+        int presser;  // -1 nobody
+        titletest::SeatKey key;
+        int steps;
+    } cases[] = {
+        {"the one person out presses B", 1, {0}, 0, titletest::kSeatB, 5},
+        {"the one person out presses A", 1, {0}, 0, titletest::kSeatA, 5},
+        {"the one person out presses nothing", 1, {0}, -1, titletest::kSeatB, 1},
+        {"the one person still in presses B", 1, {1}, 0, titletest::kSeatB, 1},
+        {"both people out, the second presses A", 2, {0, 1}, 1, titletest::kSeatA, 5},
+        {"the second person still fights", 2, {0}, 0, titletest::kSeatB, 1},
+        {"the first person still fights", 2, {1}, 1, titletest::kSeatB, 1},
+        {"a computer's keys do not count", 1, {0}, 2, titletest::kSeatB, 1},
+    };
     titletest::DataFolder();
-    hmtest::RunInChild([] {
-        SetUpFight();
-        KakutouScene scene;
-        ToFight(scene);
-        // The computer seats give no input, so player 1 stands and counts.
-        for (int i = 1; i < kPlayerCount; ++i) GetPlayerManager()->GetRecord(i)->cpu = std::make_unique<CPUController>();
-        Change(0, [](MotionState& s) {
-            s.y = 300;
-            s.hitPoints = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            SetUpFight();
+            GetGameInfo()->humanPlayers = c.humans;
+            titletest::GiveEverySeatItsOwnKeys();
+            KakutouScene scene;
+            ToFight(scene);
+            // The computer seats give no input, so player 3 stands and counts.
+            for (int i = c.humans; i < kPlayerCount; ++i)
+                GetPlayerManager()->GetRecord(i)->cpu = std::make_unique<CPUController>();
+            for (int i : c.out)
+                Change(i, [](MotionState& s) {
+                    s.y = 300;
+                    s.hitPoints = 20;
+                });
+            titletest::Keys({});
+            for (int f = 0; f < 3; ++f) ASSERT_EQ(Frame(scene), 0);
+            for (int i : c.out) ASSERT_EQ(StateOf(i).inPlay, 0);
+            // Player 3 stands: its action frames count the steps.
+            const int before = StateOf(3).actionFrames;
+            ASSERT_EQ(Frame(scene), 0);
+            EXPECT_EQ(StateOf(3).actionFrames, before + 1);
+            if (c.presser >= 0) titletest::SeatKeys(c.presser, {c.key});
+            ASSERT_EQ(Frame(scene), 0);  // the press enters the history in this frame's first step
+            ASSERT_EQ(Frame(scene), 0);
+            EXPECT_EQ(StateOf(3).actionFrames, before + 1 + 1 + c.steps);
         });
-        for (int f = 0; f < 3; ++f) ASSERT_EQ(Frame(scene), 0);
-        ASSERT_EQ(StateOf(0).inPlay, 0);
-        // Player 1 stands: its action frames count the steps.
-        const int before = StateOf(1).actionFrames;
-        ASSERT_EQ(Frame(scene), 0);
-        EXPECT_EQ(StateOf(1).actionFrames, before + 1);
-        titletest::Keys({DIK_X});
-        ASSERT_EQ(Frame(scene), 0);  // the press enters the history in this frame's first step
-        ASSERT_EQ(Frame(scene), 0);
-        EXPECT_EQ(StateOf(1).actionFrames, before + 1 + 1 + 5);
-    });
+    }
 }
 
 }  // namespace
@@ -972,23 +1079,121 @@ TEST(KakutouScene, ASupplyTimerDropsForCertainAtTheEndOfItsChance) {
     });
 }
 
-// The results take a key only from the end sequence's frame 300 on: one
-// held from the start ends them there.
-TEST(KakutouScene, TheResultsTakeAKeyFromTheEndSequencesFrame300) {
+// A fighter that counts the frames it is asked to draw over the display.
+class HudCounting : public KakutouChara {
+public:
+    void DrawOverHud(PlayerRecord* record, const Camera& camera, int player) override {
+        ++drawnOverHud;
+        KakutouChara::DrawOverHud(record, camera, player);
+    }
+    int drawnOverHud = 0;
+};
+
+// Up to the end sequence's frame 60 the world runs, the display shows the
+// points popups and the fighters draw over it; from frame 60 the world
+// stops, the places take the popups' turn (the winner's place 4, the three
+// out together place 3) and nobody draws over the display any more.
+TEST(KakutouScene, FromTheEndsSixtiethFrameThePlacesReplaceThePopups) {
     InAFight([](KakutouScene& scene) {
+        auto own = std::make_unique<HudCounting>();
+        HudCounting* counting = own.get();
+        GetPlayerManager()->behaviours[2] = std::move(own);
+        // The popup's plus sign (gauge cell 3 shifted by 90, 11) and the
+        // place cells 7 (place 4) and 8 (place 3), as drawn in one frame.
+        const auto look = [&scene](bool& popup, bool& places) {
+            Change(0, [](MotionState& s) {
+                s.pointsShown = 50;
+                s.pointsAge = 1;
+            });
+            const int before = scene.phaseFrames;
+            ASSERT_EQ(Frame(scene), 0);
+            SCOPED_TRACE(testing::Message() << "end frame " << before << " to " << scene.phaseFrames);
+            const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+            popup = false;
+            for (const platform::headless::Draw* d : f.Of("gauge.bmp", 90, 61, 9, 10))
+                popup = popup || d->Left() == 63.5f;
+            const auto winner = f.Of("gauge.bmp", 0, 120, 124, 36);
+            const auto third = f.Of("gauge.bmp", 258, 120, 98, 36);
+            places = winner.size() == 1 && third.size() == 3;
+            if (places) {
+                EXPECT_EQ(winner[0]->Left(), 38 - 0.5f);
+                EXPECT_EQ(winner[0]->Top(), 378 - 0.5f);
+            } else {
+                EXPECT_TRUE(winner.empty() && third.empty()) << "some places drawn, not all";
+            }
+        };
+        bool popup = false, places = false;
+        int hud = counting->drawnOverHud;
+        look(popup, places);
+        EXPECT_TRUE(popup) << "in the fight";
+        EXPECT_FALSE(places) << "in the fight";
+        EXPECT_EQ(counting->drawnOverHud, hud + 1) << "in the fight";
         for (int i = 1; i < 4; ++i)
             Change(i, [](MotionState& s) {
                 s.y = 300;
                 s.hitPoints = 20;
             });
-        while (StateOf(1).inPlay || StateOf(2).inPlay || StateOf(3).inPlay) ASSERT_EQ(Frame(scene), 0);
-        titletest::Keys({DIK_Z});
-        int result = 0;
-        for (int f = 0; f < 1000 && result == 0; ++f) result = Frame(scene);
-        EXPECT_EQ(result, 10);
-        scene.handOnStream = false;
-        EXPECT_EQ(scene.phaseFrames, 300);
+        while (scene.phaseFrames < 58) ASSERT_EQ(Frame(scene), 0);
+        // An item falling from the sky falls on up to frame 59, and stands
+        // still in the air from frame 60, when the world stops.
+        DropSupplyItem(0);
+        const FieldObject* falling = GetFieldObjectList()->Nth(GetFieldObjectList()->Count());
+        float y = falling->y;
+        hud = counting->drawnOverHud;
+        look(popup, places);
+        EXPECT_EQ(scene.phaseFrames, 59);
+        EXPECT_TRUE(popup);
+        EXPECT_FALSE(places);
+        EXPECT_EQ(counting->drawnOverHud, hud + 1);
+        EXPECT_GT(falling->y, y);
+        y = falling->y;
+        // The winner flashing as it is placed is drawn plain from then on.
+        Change(0, [](MotionState& s) {
+            s.tint = 0xFFFF8282;
+            s.colourOp = D3DTOP_ADD;
+        });
+        look(popup, places);
+        EXPECT_EQ(StateOf(0).tint, 0xFFFFFFFFu);
+        EXPECT_EQ(StateOf(0).colourOp, 0u);
+        EXPECT_EQ(scene.phaseFrames, 60);
+        EXPECT_FALSE(popup);
+        EXPECT_TRUE(places);
+        EXPECT_EQ(counting->drawnOverHud, hud + 1) << "not from frame 60";
+        EXPECT_EQ(falling->y, y);
     });
+}
+
+// The results take a key only from the end sequence's frame 300 on: one
+// held from the start ends them there.  Any button of any seat's keys does,
+// a computer's seat too.
+TEST(KakutouScene, TheResultsTakeAKeyFromTheEndSequencesFrame300) {
+    const struct {
+        int seat;
+        titletest::SeatKey key;
+    } cases[] = {{0, titletest::kSeatA}, {1, titletest::kSeatB}, {2, titletest::kSeatDown}, {3, titletest::kSeatD}};
+    titletest::DataFolder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "seat " << c.seat << ", key column " << c.key);
+        hmtest::RunInChild([&c] {
+            SetUpFight();
+            titletest::GiveEverySeatItsOwnKeys();
+            KakutouScene scene;
+            ToFight(scene);
+            platform::headless::SetRasterising(false);
+            for (int i = 1; i < 4; ++i)
+                Change(i, [](MotionState& s) {
+                    s.y = 300;
+                    s.hitPoints = 20;
+                });
+            while (StateOf(1).inPlay || StateOf(2).inPlay || StateOf(3).inPlay) ASSERT_EQ(Frame(scene), 0);
+            titletest::SeatKeys(c.seat, {c.key});
+            int result = 0;
+            for (int f = 0; f < 1000 && result == 0; ++f) result = Frame(scene);
+            EXPECT_EQ(result, 10);
+            scene.handOnStream = false;
+            EXPECT_EQ(scene.phaseFrames, 300);
+        });
+    }
 }
 
 }  // namespace

@@ -21,34 +21,23 @@
 
 namespace {
 
-// Player i's keys: up, down, left, right, A, B, pause.
-constexpr std::uint8_t kKeys[4][7] = {
-    {DIK_UP, DIK_DOWN, DIK_LEFT, DIK_RIGHT, DIK_Z, DIK_X, DIK_B},
-    {DIK_W, DIK_S, DIK_A, DIK_D, DIK_J, DIK_K, DIK_P},
-    {DIK_T, DIK_G, DIK_F, DIK_H, DIK_N, DIK_M, DIK_O},
-    {DIK_1, DIK_2, DIK_3, DIK_4, DIK_5, DIK_6, DIK_7},
-};
-
 // Inside a child: the devices, the sounds and a loaded menu's keys.
 void StartMenu(PauseMenu& menu) {
     titletest::StartTitle();
     GetSoundEffectBank()->LoadEffects();
-    GameInfo* info = GetGameInfo();
-    for (int i = 0; i < 4; ++i) {
-        KeyRecord& k = info->keys[i];
-        k = KeyRecord{};
-        k.keyUp = kKeys[i][0];
-        k.keyDown = kKeys[i][1];
-        k.keyLeft = kKeys[i][2];
-        k.keyRight = kKeys[i][3];
-        k.keyA = kKeys[i][4];
-        k.keyB = kKeys[i][5];
-        k.keyPause = kKeys[i][6];
-    }
+    titletest::GiveEverySeatItsOwnKeys();
     menu.Load();
 }
 
-enum Button { Up, Down, Left, Right, A, B, Pause };
+enum Button {
+    Up = titletest::kSeatUp,
+    Down = titletest::kSeatDown,
+    Left = titletest::kSeatLeft,
+    Right = titletest::kSeatRight,
+    A = titletest::kSeatA,
+    B = titletest::kSeatB,
+    Pause = titletest::kSeatPause,
+};
 
 struct Press {
     int player;
@@ -59,7 +48,7 @@ struct Press {
 // One call of the menu with exactly these buttons down.
 bool Call(PauseMenu& menu, const std::vector<Press>& down) {
     platform::headless::ClearKeyboard();
-    for (const Press& p : down) platform::headless::SetKey(kKeys[p.player][p.button], true);
+    for (const Press& p : down) platform::headless::SetKey(titletest::kSeatKeys[p.player][p.button], true);
     GetInputDevices()->Poll();
     return menu.Update();
 }
@@ -77,6 +66,41 @@ struct MenuCase {
 
 const std::string kMove = "sys00.wav", kDecide = "sys01.wav", kCancel = "sys02.wav";
 
+// One case on a fresh menu, its players moved on by `turn` seats.
+void PlayCase(const MenuCase& c, int turn) {
+    SCOPED_TRACE(testing::Message() << c.name << ", the players moved on by " << turn);
+    const auto seat = [turn](int player) { return (player + turn) % 4; };
+    PauseMenu menu;
+    menu.Load();
+    Call(menu, {});
+    platform::headless::ClearPlayedSounds();
+    int quitAt = -1;
+    std::vector<Press> held;
+    for (std::size_t k = 0; k < c.presses.size(); ++k) {
+        Press press = c.presses[k];
+        press.player = seat(press.player);
+        std::vector<Press> down = held;
+        down.push_back(press);
+        if (Call(menu, down) && quitAt < 0) quitAt = static_cast<int>(k);
+        held.clear();
+        if (press.held) {
+            held.push_back(press);
+        } else if (Call(menu, {})) {
+            ADD_FAILURE() << "letting go reported a quit";
+        }
+    }
+    EXPECT_EQ(menu.paused, c.paused);
+    EXPECT_EQ(menu.ownerPlayer, seat(c.owner));
+    EXPECT_EQ(menu.choice, c.choice);
+    EXPECT_EQ(menu.confirming, c.confirming);
+    EXPECT_EQ(menu.confirmChoice, c.confirmChoice);
+    EXPECT_EQ(quitAt, c.quitAt);
+    std::vector<std::string> sounds;
+    for (const platform::headless::PlayedSound& played : platform::headless::PlayedSounds())
+        sounds.push_back(played.name);
+    EXPECT_EQ(sounds, c.sounds);
+}
+
 TEST(PauseMenu, OnlyItsOwnerMovesItAndAQuitIsConfirmedOnce) {
     const std::vector<MenuCase> cases = {
         {"any player's pause opens it and makes that player the owner", {{2, Pause}}, 1, 2, 0, 0, 0, -1, {kDecide}},
@@ -85,6 +109,8 @@ TEST(PauseMenu, OnlyItsOwnerMovesItAndAQuitIsConfirmedOnce) {
         {"the owner's pause closes it", {{3, Pause}, {3, Pause}}, 0, 3, 0, 0, 0, -1, {kDecide, kDecide}},
         {"a pause held down opens it once", {{0, Pause, true}, {0, Pause, true}, {0, Pause}}, 1, 0, 0, 0, 0, -1,
          {kDecide}},
+        {"the owner's down held moves it once", {{0, Pause}, {0, Down, true}, {0, Down, true}, {0, Down}}, 1, 0, 1, 0,
+         0, -1, {kDecide, kMove}},
         {"down stays on quit and up on resume, sounding each press",
          {{0, Pause}, {0, Down}, {0, Down}, {0, Up}, {0, Up}}, 1, 0, 0, 0, 0, -1,
          {kDecide, kMove, kMove, kMove, kMove}},
@@ -120,36 +146,11 @@ TEST(PauseMenu, OnlyItsOwnerMovesItAndAQuitIsConfirmedOnce) {
     hmtest::RunInChild([&cases] {
         PauseMenu first;
         StartMenu(first);
-        for (const MenuCase& c : cases) {
-            SCOPED_TRACE(c.name);
-            PauseMenu menu;
-            menu.Load();
-            Call(menu, {});
-            platform::headless::ClearPlayedSounds();
-            int quitAt = -1;
-            std::vector<Press> held;
-            for (std::size_t k = 0; k < c.presses.size(); ++k) {
-                std::vector<Press> down = held;
-                down.push_back(c.presses[k]);
-                if (Call(menu, down) && quitAt < 0) quitAt = static_cast<int>(k);
-                held.clear();
-                if (c.presses[k].held) {
-                    held.push_back(c.presses[k]);
-                } else if (Call(menu, {})) {
-                    ADD_FAILURE() << "letting go reported a quit";
-                }
-            }
-            EXPECT_EQ(menu.paused, c.paused);
-            EXPECT_EQ(menu.ownerPlayer, c.owner);
-            EXPECT_EQ(menu.choice, c.choice);
-            EXPECT_EQ(menu.confirming, c.confirming);
-            EXPECT_EQ(menu.confirmChoice, c.confirmChoice);
-            EXPECT_EQ(quitAt, c.quitAt);
-            std::vector<std::string> sounds;
-            for (const platform::headless::PlayedSound& played : platform::headless::PlayedSounds())
-                sounds.push_back(played.name);
-            EXPECT_EQ(sounds, c.sounds);
-        }
+        // Every case again with the players moved on by one seat, two and
+        // three, so that each rule is met by every seat: a held button of
+        // the fourth player is as much held as the first's.
+        for (int turn = 0; turn < 4; ++turn)
+            for (const MenuCase& c : cases) PlayCase(c, turn);
     });
 }
 

@@ -27,18 +27,23 @@ void OnTheArena() {
     fighters::SetUpPlayers(behaviours);
 }
 
-// A token at rest on player 1's feet, old enough to be collected.
+// A token at rest on a player's feet, old enough to be collected.
 template <typename T = Pickup>
-T* TokenOnPlayer1(int cell) {
+T* TokenOnPlayer(int cell, int player) {
     auto* token = new T;
-    const MotionState& s = GetPlayerManager()->GetRecord(1)->state;
+    const MotionState& s = GetPlayerManager()->GetRecord(player)->state;
     token->x = s.x;
     token->y = s.y;
     token->z = s.z;
     token->cell = static_cast<std::int16_t>(cell);
-    token->target = 1;
+    token->target = static_cast<std::int16_t>(player);
     token->age = 60;
     return token;
+}
+
+template <typename T = Pickup>
+T* TokenOnPlayer1(int cell) {
+    return TokenOnPlayer<T>(cell, 1);
 }
 
 int BoostSum(const MotionState& s) { return s.boostAttack + s.boostThrow + s.boostSpeed + s.boostDefence; }
@@ -94,49 +99,63 @@ TEST(Pickups, EachKindRewardsItsPlayer) {
     hmtest::RunInChild([] {
         fighters::LoadArena();
         EffectManager* effects = GetEffectManager();
-        for (const RewardCase& c : kRewardCases) {
-            SCOPED_TRACE(c.name);
-            KakutouChara* behaviours[4];
-            fighters::SetUpPlayers(behaviours);
-            PlayerRecord* player = GetPlayerManager()->GetRecord(1);
-            c.player(*player);
-            const MotionState before = player->state;
-            effects->Clear();
-            Pickup* token = c.move ? TokenOnPlayer1<MovePickup>(c.cell) : TokenOnPlayer1<Pickup>(c.cell);
-            EXPECT_FALSE(token->Update(nullptr, 4)) << "collected on arrival";
-            delete token;
-            const MotionState& after = player->state;
-            EXPECT_EQ(after.pendingPoints - before.pendingPoints, c.points);
-            EXPECT_EQ(BoostSum(after) - BoostSum(before), c.boosts);
-            EXPECT_EQ(after.collectCount, c.collected);
-            EXPECT_EQ(after.collectFlag, c.move && c.collected != 0 ? 1 : 0);
-            if (c.flash == 0) {
-                EXPECT_EQ(after.flashTimer, 0);
-                EXPECT_EQ(effects->Count(), 0);
-                continue;
-            }
-            EXPECT_EQ(after.flashTimer, 60);
-            if (c.flash != 1) {
-                EXPECT_EQ(after.flashColour, c.flash);
-            }
-            ASSERT_EQ(effects->Count(), 1) << "the stat's effect over the player";
-            const Effect& e = *effects->effects.front();
-            EXPECT_EQ(e.y, after.y - 50.0f);
-            EXPECT_EQ(e.player, 1);
-            // The flash colour and the effect name the stat drawn; when a
-            // boost grew, it is that stat's.
-            const std::uint32_t colours[4] = {0x00C80000, 0x007D7D00, 0x000000C8, 0x0000C800};
-            ASSERT_GE(e.animIndex, 6);
-            ASSERT_LE(e.animIndex, 9);
-            EXPECT_EQ(after.flashColour, colours[e.animIndex - 6]);
-            const std::int16_t grew[4] = {
-                static_cast<std::int16_t>(after.boostAttack - before.boostAttack),
-                static_cast<std::int16_t>(after.boostThrow - before.boostThrow),
-                static_cast<std::int16_t>(after.boostSpeed - before.boostSpeed),
-                static_cast<std::int16_t>(after.boostDefence - before.boostDefence)};
-            for (int k = 0; k < 4; ++k) {
-                if (grew[k]) {
-                    EXPECT_EQ(after.flashColour, colours[k]);
+        // Each case for a player in every seat: the reward and the effect
+        // are the token's player's, nobody else's.
+        for (int seat = 0; seat < kPlayerCount; ++seat) {
+            for (const RewardCase& c : kRewardCases) {
+                SCOPED_TRACE(testing::Message() << c.name << ", player " << seat);
+                KakutouChara* behaviours[4];
+                fighters::SetUpPlayers(behaviours);
+                PlayerRecord* player = GetPlayerManager()->GetRecord(seat);
+                c.player(*player);
+                const MotionState before = player->state;
+                MotionState others[kPlayerCount];
+                for (int i = 0; i < kPlayerCount; ++i) others[i] = GetPlayerManager()->GetRecord(i)->state;
+                effects->Clear();
+                Pickup* token = c.move ? TokenOnPlayer<MovePickup>(c.cell, seat) : TokenOnPlayer<Pickup>(c.cell, seat);
+                EXPECT_FALSE(token->Update(nullptr, 4)) << "collected on arrival";
+                delete token;
+                const MotionState& after = player->state;
+                for (int i = 0; i < kPlayerCount; ++i) {
+                    if (i == seat) continue;
+                    const MotionState& other = GetPlayerManager()->GetRecord(i)->state;
+                    EXPECT_EQ(other.pendingPoints, others[i].pendingPoints) << "player " << i;
+                    EXPECT_EQ(BoostSum(other), BoostSum(others[i])) << "player " << i;
+                    EXPECT_EQ(other.flashTimer, others[i].flashTimer) << "player " << i;
+                    EXPECT_EQ(other.collectCount, others[i].collectCount) << "player " << i;
+                }
+                EXPECT_EQ(after.pendingPoints - before.pendingPoints, c.points);
+                EXPECT_EQ(BoostSum(after) - BoostSum(before), c.boosts);
+                EXPECT_EQ(after.collectCount, c.collected);
+                EXPECT_EQ(after.collectFlag, c.move && c.collected != 0 ? 1 : 0);
+                if (c.flash == 0) {
+                    EXPECT_EQ(after.flashTimer, 0);
+                    EXPECT_EQ(effects->Count(), 0);
+                    continue;
+                }
+                EXPECT_EQ(after.flashTimer, 60);
+                if (c.flash != 1) {
+                    EXPECT_EQ(after.flashColour, c.flash);
+                }
+                ASSERT_EQ(effects->Count(), 1) << "the stat's effect over the player";
+                const Effect& e = *effects->effects.front();
+                EXPECT_EQ(e.y, after.y - 50.0f);
+                EXPECT_EQ(e.player, seat);
+                // The flash colour and the effect name the stat drawn; when a
+                // boost grew, it is that stat's.
+                const std::uint32_t colours[4] = {0x00C80000, 0x007D7D00, 0x000000C8, 0x0000C800};
+                ASSERT_GE(e.animIndex, 6);
+                ASSERT_LE(e.animIndex, 9);
+                EXPECT_EQ(after.flashColour, colours[e.animIndex - 6]);
+                const std::int16_t grew[4] = {
+                    static_cast<std::int16_t>(after.boostAttack - before.boostAttack),
+                    static_cast<std::int16_t>(after.boostThrow - before.boostThrow),
+                    static_cast<std::int16_t>(after.boostSpeed - before.boostSpeed),
+                    static_cast<std::int16_t>(after.boostDefence - before.boostDefence)};
+                for (int k = 0; k < 4; ++k) {
+                    if (grew[k]) {
+                        EXPECT_EQ(after.flashColour, colours[k]);
+                    }
                 }
             }
         }

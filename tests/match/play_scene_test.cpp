@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "chara/chara_open.h"
 #include "foundation/frame_timer.h"
@@ -16,6 +17,7 @@
 #include "foundation/input_devices.h"
 #include "match/attack_list.h"
 #include "match/debug_overlay.h"
+#include "match/field_object_list.h"
 #include "match/play_scene.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
@@ -411,6 +413,67 @@ TEST(TestPlayScene, ShadowsLieOnTheFloorBelowThePlayers) {
     });
 }
 
+// A holder that may draw its item itself after its body.
+class HoldingBehaviour : public StandingBehaviour {
+public:
+    bool PostDraw(PlayerRecord*, const Camera&) override { return drawsItself; }
+    bool drawsItself = false;
+};
+
+// What a player holds is drawn once: before its body when it is held behind
+// it, after it otherwise, and not by the manager when the holder drew it
+// itself; an empty hand draws the body alone.  Every seat holds alike.
+TEST(TestPlayScene, AnItemInHandIsDrawnOnceBehindOrInFrontOfItsHolder) {
+    const struct {
+        const char* name;
+        int seat;
+        bool holding, behind, drawsItself;
+        std::vector<std::string> order;  // "item" and "body", as drawn
+    } cases[] = {
+        {"empty hands", 0, false, false, false, {"body"}},
+        {"held in front", 1, true, false, false, {"body", "item"}},
+        {"held behind", 2, true, true, false, {"item", "body"}},
+        {"in front, drawn by the holder", 3, true, false, true, {"body"}},
+        {"behind, the holder drawing too", 0, true, true, true, {"item", "body"}},
+        {"held in front by the last seat", 3, true, false, false, {"body", "item"}},
+    };
+    WithScene([&cases](TestPlayScene& scene) {
+        Land(scene);
+        FieldObjectList* list = GetFieldObjectList();
+        list->Load();
+        PlayerManager* manager = GetPlayerManager();
+        IDirect3DDevice9* device = GetGraphicsDevice()->device;
+        platform::headless::SetRasterising(false);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto behaviour = std::make_unique<HoldingBehaviour>();
+            behaviour->drawsItself = c.drawsItself;
+            manager->behaviours[c.seat] = std::move(behaviour);
+            PlayerRecord* record = manager->GetRecord(c.seat);
+            delete record->TakeCarried();
+            if (c.holding) {
+                FieldObject* item = list->CreateItem(0);
+                item->sheet = &list->sheet[0];
+                item->x = record->state.x;
+                item->y = record->state.y - 40;
+                item->z = record->state.z;
+                item->drawBehind = c.behind ? 1 : 0;
+                record->SetCarried(item);
+            }
+            device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+            device->BeginScene();
+            manager->DrawPlayer(scene.camera, c.seat);
+            device->EndScene();
+            GetGraphicsDevice()->Present();
+            std::vector<std::string> order;
+            for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws)
+                order.push_back(d.textureName == "Item.bmp" ? "item" : "body");
+            EXPECT_EQ(order, c.order);
+            delete record->TakeCarried();
+        }
+    });
+}
+
 TEST(TestPlayScene, InformationShowsPlayerZerosPlaceAndTheHurtBoxes) {
     WithScene([](TestPlayScene& scene) {
         GetDebugOverlay()->CreateFont(GetGraphicsDevice()->device, 6, 12);
@@ -434,6 +497,43 @@ TEST(TestPlayScene, InformationShowsPlayerZerosPlaceAndTheHurtBoxes) {
         const std::uint32_t before = plain.At(150, 230), after = f.At(150, 230);
         EXPECT_LT((after >> 16) & 0xFF, (before >> 16) & 0xFF);
         EXPECT_EQ(f.At(130, 230), plain.At(130, 230));  // beside the box
+    });
+}
+
+// With the information on in mode 1 each player's hurt box is laid over it
+// in the colour of its hit state (open blue, getting up white, down green,
+// juggled yellow, immune and any other state clear), whatever its seat; only
+// player 0's drawing adds the position texts.
+TEST(TestPlayScene, EachHurtBoxShowsItsHitStateAndOnlyPlayerZeroItsPlace) {
+    const D3DCOLOR colours[6] = {0x800000FF, 0x80FFFFFF, 0x8000FF00, 0x80FFFF00, 0, 0};
+    WithScene([&colours](TestPlayScene& scene) {
+        GetDebugOverlay()->CreateFont(GetGraphicsDevice()->device, 6, 12);
+        Land(scene);
+        GetDebugOverlay()->showInfo = true;
+        GetDebugOverlay()->mode = 1;
+        platform::headless::SetRasterising(false);
+        PlayerManager* manager = GetPlayerManager();
+        IDirect3DDevice9* device = GetGraphicsDevice()->device;
+        for (int seat = 0; seat < 4; ++seat)
+            for (std::int16_t status = 0; status < 6; ++status) {
+                SCOPED_TRACE(testing::Message() << "player " << seat << ", hit state " << status);
+                manager->GetRecord(seat)->state.hitStatus = status;
+                device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+                device->BeginScene();
+                manager->DrawPlayer(scene.camera, seat);
+                device->EndScene();
+                GetGraphicsDevice()->Present();
+                const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+                const auto boxes = f.Untextured();
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_EQ(boxes[0]->Colour(), colours[status]);
+                int texts = 0;
+                for (const platform::headless::Draw& d : f.draws)
+                    texts += d.Textured() && d.textureName.empty() && d.Colour() == 0xFFFFFF00u;
+                EXPECT_EQ(texts > 0, seat == 0);
+            }
+        GetDebugOverlay()->showInfo = false;
+        GetDebugOverlay()->mode = 0;
     });
 }
 
@@ -511,41 +611,53 @@ namespace {
 
 // A boost of 2 or more shows its level beside its icon, the small digit of
 // that level; a boost of 1 shows the icon alone.  A player out of the match
-// with a place shows neither.
+// with a place shows neither; one out before its place is given still does.
 TEST(TestPlayScene, BoostLevelsShowFromTwoOn) {
+    // Each boost in another seat's panel and icon row.
     const struct {
         std::int16_t boost;
         float digitX;  // the level's digit in the gauge sheet, -1 none
-    } cases[] = {{1, -1}, {2, 106}, {3, 111}, {5, 121}};
-    WithScene([&cases](TestPlayScene& scene) {
+        int seat;
+    } cases[] = {{1, -1, 2}, {2, 106, 0}, {3, 111, 3}, {5, 121, 1}};
+    const struct {
+        const char* name;
+        std::uint8_t inPlay;
+        std::int16_t place;
+        bool shown;
+    } standings[] = {{"in play", 1, 0, true}, {"out, no place yet", 0, 0, true}, {"out with a place", 0, 3, false}};
+    WithScene([&](TestPlayScene& scene) {
         PlayerManager* manager = GetPlayerManager();
         platform::headless::SetRasterising(false);
         for (const auto& c : cases) {
-            SCOPED_TRACE(c.boost);
-            for (const bool placed : {false, true}) {
+            for (const auto& standing : standings) {
+                SCOPED_TRACE(testing::Message() << "boost " << c.boost << ", seat " << c.seat << ", " << standing.name);
                 MotionState s;
-                manager->GetState(&s, 2);
+                manager->GetState(&s, c.seat);
+                const MotionState before = s;
                 s.boostSpeed = c.boost;
-                s.inPlay = placed ? 0 : 1;
-                s.place = placed ? 3 : 0;
-                manager->SetState(s, 2);
+                s.inPlay = standing.inPlay;
+                s.place = standing.place;
+                manager->SetState(s, c.seat);
                 Frame(scene);
+                manager->SetState(before, c.seat);
                 const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
-                const auto icon = f.Of("gauge.bmp", 27 * 2, 401 + 40 - 1, 27, 17);
+                const float row = 401 + 20.0f * c.seat - (c.seat >= 2 ? 1 : 0);
+                const auto icon = f.Of("gauge.bmp", 27 * 2, row, 27, 17);
                 const auto levels = f.Of("gauge.bmp", c.digitX, 34, 5, 7);
-                if (placed) {
+                if (!standing.shown) {
                     EXPECT_TRUE(icon.empty());
                     EXPECT_TRUE(levels.empty());
                     continue;
                 }
                 ASSERT_EQ(icon.size(), 1u);
+                EXPECT_EQ(icon[0]->Left(), c.seat * 157 + 50 + 27 * 2 - 0.5f);
                 if (c.digitX < 0) {
                     for (const platform::headless::Draw* d : f.Of("gauge.bmp"))
                         EXPECT_FALSE(d->Source().w == 5 && d->Source().h == 7) << "no level for a boost of 1";
                     continue;
                 }
                 ASSERT_EQ(levels.size(), 1u);
-                EXPECT_EQ(levels[0]->Left(), 2 * 157 + 67 + 27 * 2 - 0.5f);
+                EXPECT_EQ(levels[0]->Left(), c.seat * 157 + 67 + 27 * 2 - 0.5f);
                 EXPECT_EQ(levels[0]->Top(), 450 - 0.5f);
             }
         }

@@ -386,6 +386,40 @@ TEST(PlayerManagerFrame, InputComesBeforeEachPlayersChoiceAndRun) {
     });
 }
 
+// With one to four people at keys of their own, each person's word goes
+// into that person's own history, polled or fed while paused, and each
+// computer's word comes from its controller, never from its seat's keys.
+TEST(PlayerManagerFrame, EachPersonsKeysGoIntoTheirOwnHistory) {
+    for (int humans = 1; humans <= 4; ++humans) {
+        SCOPED_TRACE(testing::Message() << humans << " people");
+        hmtest::RunInChild([humans] {
+            StartProgramme(9, humans);
+            PlayerManager* manager = GetPlayerManager();
+            manager->SetupMatch();
+            for (int i = 0; i < kPlayerCount; ++i) {
+                manager->behaviours[i] = std::make_unique<RecordingBehaviour>(i);
+                if (i >= humans) manager->GetRecord(i)->cpu = std::make_unique<ScriptedCPU>(i, 0x10 * i, -1);
+            }
+            titletest::GiveEverySeatItsOwnKeys();
+            // Seat i holds its up, down, left or right: a word of its own.
+            platform::headless::ClearKeyboard();
+            for (int i = 0; i < kPlayerCount; ++i) platform::headless::SetKey(titletest::kSeatKeys[i][i], true);
+            GetInputDevices()->Poll();
+            const auto newest = [manager](int i) { return manager->GetRecord(i)->inputMasks[0]; };
+            manager->UpdateInput(true, 0);
+            for (int i = 0; i < kPlayerCount; ++i)
+                EXPECT_EQ(newest(i), i < humans ? 1 << i : 0x10 * i) << "player " << i;
+            manager->UpdateInput(false, 0);
+            manager->FeedPadInput();
+            for (int i = 0; i < kPlayerCount; ++i) {
+                EXPECT_EQ(newest(i), i < humans ? 1 << i : 0) << "player " << i << ", fed";
+                EXPECT_EQ(manager->GetRecord(i)->inputMasks[1], i < humans ? 0 : 0x10 * i)
+                    << "player " << i << ", the unpolled word or, fed nothing, the polled one";
+            }
+        });
+    }
+}
+
 AttackBox* Box(std::int16_t id, std::int32_t kind, float x0, float x1) {
     auto* box = new AttackBox();
     box->attackId = id;

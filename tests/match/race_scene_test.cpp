@@ -212,7 +212,7 @@ TEST(RaceScene, GoalLinesAndTheirLimits) {
 // the band of the highest runner; neither ever moves back.
 TEST(RaceScene, TheCameraFollowsTheLeaderAndNeverMovesBack) {
     struct Step {
-        float leaderX, topY;  // runner 1 leads; runner 2 is the highest
+        float leaderX, topY;  // the leader's x, the highest runner's y
         float x, y;           // the camera afterwards
     };
     struct Case {
@@ -231,27 +231,32 @@ TEST(RaceScene, TheCameraFollowsTheLeaderAndNeverMovesBack) {
          {{100, -500, 0, 508}, {100, -500, 0, 504}, {100, -100, 0, 504}, {100, -300, 0, 500}}},
         {9, {0, 66}, {{100, -500, 0, 64}, {100, -500, 0, 64}, {100, -200, 0, 64}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.section);
-        RaceScene scene;
-        scene.section = static_cast<std::int16_t>(c.section);
-        scene.camera = c.start;
-        MotionState states[4] = {};
-        for (int i = 0; i < 4; ++i) {
-            states[i].inPlay = 1;
-            states[i].x = 10;
-            states[i].y = 0;
-        }
-        states[3].inPlay = 0;
-        states[3].x = 5000;  // out of play: neither leads nor counts as highest
-        states[3].y = -5000;
-        for (const Step& step : c.steps) {
-            SCOPED_TRACE(step.leaderX);
-            states[1].x = step.leaderX;
-            states[2].y = step.topY;
-            scene.UpdateCamera(states);
-            EXPECT_NEAR(scene.camera.x, step.x, 1e-3f);
-            EXPECT_NEAR(scene.camera.y, step.y, 1e-3f);
+    // Each case again with the runners moved on by one seat, two and three,
+    // so that the first runner too leads, climbs highest or is out of play.
+    for (int turn = 0; turn < 4; ++turn) {
+        const int leader = (1 + turn) % 4, highest = (2 + turn) % 4, out = (3 + turn) % 4;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "section " << c.section << ", runners moved on by " << turn);
+            RaceScene scene;
+            scene.section = static_cast<std::int16_t>(c.section);
+            scene.camera = c.start;
+            MotionState states[4] = {};
+            for (int i = 0; i < 4; ++i) {
+                states[i].inPlay = 1;
+                states[i].x = 10;
+                states[i].y = 0;
+            }
+            states[out].inPlay = 0;
+            states[out].x = 5000;  // out of play: neither leads nor counts as highest
+            states[out].y = -5000;
+            for (const Step& step : c.steps) {
+                SCOPED_TRACE(step.leaderX);
+                states[leader].x = step.leaderX;
+                states[highest].y = step.topY;
+                scene.UpdateCamera(states);
+                EXPECT_NEAR(scene.camera.x, step.x, 1e-3f);
+                EXPECT_NEAR(scene.camera.y, step.y, 1e-3f);
+            }
         }
     }
 }
@@ -578,19 +583,22 @@ TEST(RaceScene, TheResultsWaitThenScoreAndLeadOnByTheProgramme) {
         int eventIndex, matchesPlayed, eventMatches;
         float rate;
         bool held;  // a button held from the start
+        int seat;   // whose button: any button of any seat's keys
+        titletest::SeatKey key;
         int result;
         int frames;  // frames until the result
     };
     const Case cases[] = {
-        {"more matches in the event", 0, 0, 3, 1.0f, true, 5, 261},
-        {"the event is over", 0, 1, 2, 1.5f, true, 10, 261},
-        {"the last event is over", 1, 0, 1, 2.0f, true, 11, 261},
-        {"nobody presses: held at 500", 0, 0, 3, 1.0f, false, 5, 651},
+        {"more matches in the event", 0, 0, 3, 1.0f, true, 0, titletest::kSeatA, 5, 261},
+        {"the event is over", 0, 1, 2, 1.5f, true, 2, titletest::kSeatB, 10, 261},
+        {"the last event is over", 1, 0, 1, 2.0f, true, 3, titletest::kSeatPause, 11, 261},
+        {"nobody presses: held at 500", 0, 0, 3, 1.0f, false, 1, titletest::kSeatLeft, 5, 651},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WithRace([&](RaceScene& scene) {
             GameInfo* info = GetGameInfo();
+            titletest::GiveEverySeatItsOwnKeys();
             info->progress.eventIndex = static_cast<std::int16_t>(c.eventIndex);
             info->progress.matchesPlayed = static_cast<std::int16_t>(c.matchesPlayed);
             info->progress.scoreRate = c.rate;
@@ -604,12 +612,15 @@ TEST(RaceScene, TheResultsWaitThenScoreAndLeadOnByTheProgramme) {
             }
             auto* kept = GetFieldObjectList()->CreateItem(2);
             GetPlayerManager()->players[1].SetCarried(kept);
+            // A wrapped bundle in player 2's hands is never kept.
+            FieldObjectList* list = GetFieldObjectList();
+            GetPlayerManager()->players[2].SetCarried(list->WrapObject(list->CreateItem(0)));
             scene.subState = RaceScene::kResults;
             scene.phaseFrames = 0;
-            if (c.held) titletest::Keys({DIK_Z});  // player 0's A, held from before the results
+            if (c.held) titletest::SeatKeys(c.seat, {c.key});  // held from before the results
             int result = 0, frames = 0;
             while (result == 0 && frames < 800) {
-                if (!c.held && frames == 650) titletest::Keys({DIK_Z});
+                if (!c.held && frames == 650) titletest::SeatKeys(c.seat, {c.key});
                 if (!c.held && frames == 651) titletest::Keys({});
                 result = titletest::Frame(scene);
                 ++frames;
@@ -640,6 +651,9 @@ TEST(RaceScene, TheResultsWaitThenScoreAndLeadOnByTheProgramme) {
             EXPECT_EQ(GetPlayerManager()->teams[3].members[0].hitPoints, 0 + 16);
             EXPECT_EQ(team.members[0].keptObject, kept);
             EXPECT_EQ(GetPlayerManager()->players[1].carried, nullptr);
+            EXPECT_EQ(GetPlayerManager()->teams[2].members[0].keptObject, nullptr);
+            EXPECT_EQ(GetPlayerManager()->players[2].carried, nullptr);
+            EXPECT_EQ(GetPlayerManager()->teams[0].members[0].keptObject, nullptr) << "empty hands keep nothing";
             const int played = c.result == 10 ? 0 : c.matchesPlayed + 1;
             EXPECT_EQ(info->progress.matchesPlayed, played);
             EXPECT_EQ(info->progress.eventIndex, c.result == 10 ? c.eventIndex + 1 : c.eventIndex);
@@ -1669,23 +1683,41 @@ TEST(RaceScene, EachPlaceOfEverySectionScoresItsOwnPoints) {
 
 // In the last section a runner who leaves the field takes the place behind
 // those still running and scores it: one after another the four leavers
-// score 10, 30, 50 and 100.
+// score 10, 30, 50 and 100.  One put out of play (not left the field) takes
+// its place from the back too, but scores nothing.
 TEST(RaceScene, LeaversOfTheLastSectionScoreThePlacesFromTheBack) {
-    WithRace([](RaceScene& scene) {
-        Runners(scene, 12);
-        const int places[4] = {4, 3, 2, 1}, points[4] = {10, 30, 50, 100};
-        for (int i = 0; i < 4; ++i) {
-            SCOPED_TRACE(i);
-            Edit(i, [](MotionState& s) { s.leftField = 1; });
-            titletest::Frame(scene);
-            EXPECT_EQ(State(i).place, places[i]);
-            EXPECT_EQ(State(i).matchPoints, points[i]);
-            if (i < 3) {
-                EXPECT_EQ(PopupDigits(platform::headless::LastDrawnFrame(), i), std::to_string(points[i]));
+    const struct {
+        const char* name;
+        bool outOfPlay[4];  // else it left the field
+        int points[4];
+    } cases[] = {
+        {"four leavers", {false, false, false, false}, {10, 30, 50, 100}},
+        {"the first out of play", {true, false, false, false}, {0, 30, 50, 100}},
+        {"the third out of play", {false, false, true, false}, {10, 30, 0, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WithRace([&c](RaceScene& scene) {
+            Runners(scene, 12);
+            const int places[4] = {4, 3, 2, 1};
+            for (int i = 0; i < 4; ++i) {
+                SCOPED_TRACE(i);
+                Edit(i, [&](MotionState& s) {
+                    if (c.outOfPlay[i])
+                        s.inPlay = 0;
+                    else
+                        s.leftField = 1;
+                });
+                titletest::Frame(scene);
+                EXPECT_EQ(State(i).place, places[i]);
+                EXPECT_EQ(State(i).matchPoints, c.points[i]);
+                if (i < 3 && c.points[i] != 0) {
+                    EXPECT_EQ(PopupDigits(platform::headless::LastDrawnFrame(), i), std::to_string(c.points[i]));
+                }
             }
-        }
-        EXPECT_EQ(scene.subState, RaceScene::kResults) << "nobody left on the course";
-    });
+            EXPECT_EQ(scene.subState, RaceScene::kResults) << "nobody left on the course";
+        });
+    }
 }
 
 // A finish cuts the section clock to ten seconds only when more is left; a
@@ -1748,6 +1780,34 @@ TEST(RaceScene, TheClockShowsWholeSecondsAndItsLastTenInTheirOwnDigits) {
     });
 }
 
+// Four people holding their keys from the start's first frame: nobody moves
+// before frame 110, when every runner gets ready; from frame 140 the held
+// keys walk each of them on toward the start line, without a penalty.
+TEST(RaceScene, TheStartReadsTheKeysOnlyFromItsFrame110) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        SetUpProgramme(4);
+        titletest::GiveEverySeatItsOwnKeys();
+        RaceScene scene;
+        ASSERT_EQ(scene.Run(), 0);
+        platform::headless::ClearKeyboard();
+        for (int i = 0; i < 4; ++i) platform::headless::SetKey(titletest::kSeatKeys[i][titletest::kSeatRight], true);
+        while (scene.phaseFrames < 110) {
+            SCOPED_TRACE(scene.phaseFrames);
+            titletest::Frame(scene);
+            for (int i = 0; i < 4; ++i) ASSERT_EQ(State(i).x, -48.0f) << "runner " << i;
+        }
+        titletest::Frame(scene);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(State(i).action, 63) << "runner " << i << " ready";
+        while (scene.subState == RaceScene::kStart) titletest::Frame(scene);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_GT(State(i).x, 0.0f) << "runner " << i << " walked";
+            EXPECT_EQ(State(i).matchPoints, 0) << "runner " << i;
+        }
+    });
+}
+
 // After frame 140 of the start the runners are held at the start line: one
 // past it is put back, and one that dashed there (a dash or a dash attack)
 // loses 15 points; one standing exactly on the line is left alone.
@@ -1762,18 +1822,30 @@ TEST(RaceScene, OnlyADashPastTheStartLineIsAFalseStart) {
     };
     WithRace([&](RaceScene& scene) {
         while (scene.phaseFrames < 141) titletest::Frame(scene);
+        // Each case's runner in the next seat, the others standing behind
+        // the line: only the runner who dashed over it is penalised.
+        int seat = 0;
         for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << "x " << c.x << " action " << c.action);
+            SCOPED_TRACE(testing::Message() << "x " << c.x << " action " << c.action << " seat " << seat);
             ASSERT_EQ(scene.subState, RaceScene::kStart);
-            const int before = State(0).matchPoints;
-            Edit(0, [&](MotionState& s) {
+            MotionState before[4];
+            for (int i = 0; i < 4; ++i) before[i] = State(i);
+            Edit(seat, [&](MotionState& s) {
                 s.x = c.x;
                 s.action = c.action;
             });
             titletest::Frame(scene);
-            EXPECT_EQ(State(0).matchPoints - before, c.penalised ? -15 : 0);
-            EXPECT_EQ(State(0).action == 64, c.penalised);
-            EXPECT_LE(State(0).x, 128.0f + 8.0f);
+            for (int i = 0; i < 4; ++i) {
+                const bool penalised = c.penalised && i == seat;
+                EXPECT_EQ(State(i).matchPoints - before[i].matchPoints, penalised ? -15 : 0) << "runner " << i;
+                EXPECT_EQ(State(i).action == 64, penalised) << "runner " << i;
+            }
+            EXPECT_LE(State(seat).x, 128.0f + 8.0f);
+            // Back to a stand behind the line, so that a dash on the line
+            // does not carry the runner over it in the next case.
+            GetPlayerManager()->RunActionOf(0, seat);
+            Edit(seat, [](MotionState& s) { s.x = 100; });
+            seat = (seat + 1) % 4;
         }
     });
 }
