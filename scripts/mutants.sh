@@ -8,6 +8,7 @@
 # Usage: scripts/mutants.sh LIST [build folder] [shards]
 #   build folder: an already configured build (default build/test)
 #   shards: test processes run side by side (default: the processor count)
+# HM_BUILD_JOBS sets the build's parallel jobs (default: the processor count).
 # LIST: one change a line, fields separated by " | ":
 #   program | file | text as it stands | text it becomes | what a player would see
 # The text as it stands must occur exactly once in the file; a text may hold
@@ -20,6 +21,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 list=${1:?usage: scripts/mutants.sh LIST [build folder] [shards]}
 build=${2:-"$root/build/test"}
 shards=${3:-$(nproc)}
+jobs=${HM_BUILD_JOBS:-$(nproc)}
 cd "$root"
 # The shards run from the test program's own folder: the build folder is
 # made absolute first, or a relative one would name no program there.
@@ -52,8 +54,10 @@ run_shards() {
   # stopped shard leaves behind goes with it.
   mkdir "$dir/tmp"
   for ((i = 0; i < shards; i++)); do
+    # Each shard leads a process group of its own, so that stopping it stops
+    # the children its tests forked too.
     (cd "$(dirname "$exe")" && TMPDIR="$dir/tmp" GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i \
-       "$exe" --gtest_brief=1 --gtest_fail_fast >"$dir/$i.log" 2>&1) &
+       exec setsid "$exe" --gtest_brief=1 --gtest_fail_fast >"$dir/$i.log" 2>&1) &
     pids+=($!)
   done
   # The first shard that fails decides; the rest are stopped.
@@ -64,7 +68,7 @@ run_shards() {
     left=$((left - 1))
     if ((rc != 0 && rc != 127)); then
       failed=1
-      for p in "${pids[@]}"; do pkill -TERM -P "$p" 2>/dev/null; kill "$p" 2>/dev/null; done
+      for p in "${pids[@]}"; do kill -TERM -- -"$p" 2>/dev/null; done
       break
     fi
   done
@@ -92,7 +96,7 @@ while IFS= read -r line || [[ -n $line ]]; do
   backup=$(mktemp)
   cp -p "$file" "$backup"
   OLD="$old" NEW="$new" perl -0pi -e 's/\Q$ENV{OLD}\E/$ENV{NEW}/' "$file"
-  if ! cmake --build "$build" --target "$program" -j"$(nproc)" >/dev/null 2>&1 ||
+  if ! cmake --build "$build" --target "$program" -j"$jobs" >/dev/null 2>&1 ||
      [[ ! -x $build/tests/$program ]]; then
     result=unbuilt
   elif run_shards "$build/tests/$program"; then
@@ -105,6 +109,6 @@ while IFS= read -r line || [[ -n $line ]]; do
   printf '%-9s %s: %s  (%s)\n' "$result" "$file" "$new" "$what"
 done <"$list"
 # Leave the build as the sources are.
-[[ -n ${program:-} ]] && { cmake --build "$build" --target "$program" -j"$(nproc)" >/dev/null 2>&1 || true; }
+[[ -n ${program:-} ]] && { cmake --build "$build" --target "$program" -j"$jobs" >/dev/null 2>&1 || true; }
 echo "caught ${counts[caught]}, survived ${counts[survived]}, unbuilt ${counts[unbuilt]}, unfound ${counts[unfound]}"
 ((counts[survived] == 0))
