@@ -17,6 +17,7 @@
 #include "match/stage_set.h"
 #include "foundation/sound_effect_bank.h"
 #include "platform/sound/headless_audio.h"
+#include "tests/chara/held_object_fixture.h"
 #include "tests/chara/race_runner_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/move_timeline.h"
@@ -34,6 +35,7 @@ struct MoveCase {
     int frames;
     int action;        // after the frames
     float dx, dz;      // moved since the first frame
+    InputMask before = 0;  // held for five frames first: what the runner was doing
 };
 
 TEST(RaceRunner, GroundMovesAsTables) {
@@ -51,11 +53,16 @@ TEST(RaceRunner, GroundMovesAsTables) {
          {hm::tools::StageBox(8, {-200, 0, kFront}, 3000, kBack), hm::tools::StageBox(10, {-200, 0, kFront}, 3000, kBack)},
          R | DASH, 10, 3, dash * 0.68f * 0.68f * 10, 0},
         {"walking is never slowed", {hm::tools::StageBox(8, {-200, 0, kFront}, 3000, kBack)}, R, 10, 1, 20, 0},
+        {"a walk breaks into a dash", {}, R | DASH, 10, 3, dash * 10, 0, R},
     };
     for (const MoveCase& c : cases) {
         SCOPED_TRACE(c.name);
         LoadCourse(Course(c.extra));
         Runner runner(500);
+        if (c.before) {
+            for (int f = 0; f < 5; ++f) runner.Frame(c.before);
+            EXPECT_EQ(runner.S().action, 1);
+        }
         const float x = runner.S().x, z = runner.S().z;
         for (int f = 0; f < c.frames; ++f) runner.Frame(c.input);
         EXPECT_EQ(runner.S().action, c.action);
@@ -63,6 +70,69 @@ TEST(RaceRunner, GroundMovesAsTables) {
         EXPECT_NEAR(runner.S().z - z, c.dz, 0.01f);
         EXPECT_NEAR(runner.S().y, 0.0f, 1.0f);
         EXPECT_EQ(runner.S().airborne, 0);
+    }
+}
+
+enum Hands { kEmptyHanded, kStick, kChargedWand };
+
+// What a runner chooses from its keys by what it is doing and holding: from
+// a stand it walks, dashes, jumps and attacks; from a walk all but walking
+// (it walks on by itself), the dash too; from a dash or a skid it jumps and
+// attacks; in the air only attacks; in any other action nothing.  Its hands
+// turn a blow into a swing (a charged wand's too: the swing uses it) or a
+// throw, and a blow out of a dash or a skid is the dash's.
+TEST(RaceRunner, ChoosesByWhatItIsDoingAndHolding) {
+    const struct {
+        const char* name;
+        std::int16_t action;
+        std::uint8_t airborne;
+        Hands hands;
+        std::vector<InputMask> keys;  // oldest first
+        int chosen;
+        int requested = -1;  // a computer player's
+    } cases[] = {
+        {"standing, forward with D dashes", 0, 0, kEmptyHanded, {R | DASH}, 3},
+        {"walking, forward with D dashes", 1, 0, kEmptyHanded, {R, R | DASH}, 3},
+        {"walking, a double tap dashes", 1, 0, kEmptyHanded, {R, 0, R}, 3},
+        {"walking, a computer player's dash", 1, 0, kEmptyHanded, {R}, 3, 3},
+        {"standing, a computer player's dash", 0, 0, kEmptyHanded, {0}, 3, 3},
+        {"standing, forward walks", 0, 0, kEmptyHanded, {R}, 1},
+        {"walking, forward walks on", 1, 0, kEmptyHanded, {R}, -1},
+        {"dashing, forward with D dashes on", 3, 0, kEmptyHanded, {R | DASH}, -1},
+        {"dashing, a computer player's dash", 3, 0, kEmptyHanded, {R}, -1, 3},
+        {"skidding, forward is no walk", 4, 0, kEmptyHanded, {R}, -1},
+        {"standing, C jumps", 0, 0, kEmptyHanded, {C}, 5},
+        {"walking, C jumps", 1, 0, kEmptyHanded, {R | C}, 5},
+        {"dashing, C jumps", 3, 0, kEmptyHanded, {R | C}, 5},
+        {"skidding, C jumps", 4, 0, kEmptyHanded, {C}, 5},
+        {"in the air, C is no second jump", 6, 1, kEmptyHanded, {C}, -1},
+        {"standing, B", 0, 0, kEmptyHanded, {INPUT_B}, 12},
+        {"walking, A", 1, 0, kEmptyHanded, {INPUT_A}, 16},
+        {"dashing, B", 3, 0, kEmptyHanded, {INPUT_B}, 13},
+        {"skidding, A", 4, 0, kEmptyHanded, {INPUT_A}, 17},
+        {"in the air, B", 6, 1, kEmptyHanded, {INPUT_B}, 21},
+        {"falling, A", 9, 1, kEmptyHanded, {INPUT_A}, 22},
+        {"standing with a stick, B swings", 0, 0, kStick, {INPUT_B}, 45},
+        {"walking with a stick, A throws", 1, 0, kStick, {INPUT_A}, 50},
+        {"dashing with a stick, B swings", 3, 0, kStick, {INPUT_B}, 45},
+        {"in the air with a stick, B", 6, 1, kStick, {INPUT_B}, 46},
+        {"in the air with a stick, A", 7, 1, kStick, {INPUT_A}, 53},
+        {"standing with a charged wand, B swings it", 0, 0, kChargedWand, {INPUT_B}, 45},
+        {"landing, B", 8, 0, kEmptyHanded, {INPUT_B}, -1},
+        {"in a blow, C", 12, 0, kEmptyHanded, {C}, -1},
+        {"running after the goal, B", 62, 0, kEmptyHanded, {INPUT_B}, -1},
+    };
+    LoadCourse(Course({}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner runner(500);
+        runner.record.ClearInput();
+        for (const InputMask keys : c.keys) runner.record.PushInput(keys, -1);
+        runner.record.inputActions[0] = c.requested;
+        if (c.hands != kEmptyHanded) runner.record.SetCarried(charatest::Stick(c.hands == kChargedWand ? 6 : 1));
+        runner.record.state.action = c.action;
+        runner.record.state.airborne = c.airborne;
+        EXPECT_EQ(runner.chara.ChooseAction(&runner.record), c.chosen);
     }
 }
 
