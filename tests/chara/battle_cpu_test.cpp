@@ -542,6 +542,12 @@ const MoveCase kMoveCases[] = {
          c.destX = 397;
          c.destZ = 200;
      }, {{0, -1}, {kRight, 3}}},
+    {"dash: walking to a far destination", &BattleCPU::Approach, [](Fighters& f, BattleCPU& c) {
+         Place(f, 30, 0);
+         f.at(0).action = 1;
+         c.destX = 397;
+         c.destZ = 200;
+     }, {{0, -1}, {kRight, 3}}},
     {"dash: not to a near one", &BattleCPU::Approach, [](Fighters& f, BattleCPU& c) {
          Place(f, 30, 0);
          c.destX = 396;

@@ -405,6 +405,11 @@ TEST(RaceCPUHooks, ChoicesAsATable) {
          },
          0x048, -1},
         {"jumping at the target holds only C", [](Racers& r, RaceCPU&) { r.me().action = 5; }, 0x040, -1},
+        {"in a dash jump past the target it steers back", [](Racers& r, RaceCPU& c) {
+             c.targetX = -10;
+             r.me().action = 7;
+         },
+         0x044, -1},
         {"down in action 34 it does not struggle",
          [](Racers& r, RaceCPU& c) {
              c.targetX = 10;
@@ -724,24 +729,33 @@ TEST(RaceCPUHooks, TheSwingReachBothWays) {
     });
 }
 
-// Down, the computer racer mashes A one frame in two after a frame without
-// buttons, pushes toward its target and now and then in depth.
+// Down or stunned, the computer racer mashes A one frame in two after a
+// frame without buttons, pushes toward its target and now and then in
+// depth; lifted or getting up it does nothing.
 TEST(RaceCPUHooks, StrugglingMashesAOneFrameInTwo) {
-    hm::srand(6);
-    Racers r;
-    r.me().action = 33;
-    RaceCPU cpu;
-    cpu.targetX = 100;
-    int presses = 0;
-    constexpr int kFrames = 20000;
-    for (int f = 0; f < kFrames; ++f) {
-        r.players[0].PushInput(0, -1);
-        std::int32_t action = -1;
-        const std::uint16_t word = cpu.Struggle(&action, &r.players[0], r.players);
-        presses += (word & 0x010) != 0;
-        EXPECT_EQ(word & 0x00C, 0x008) << "toward the target";
+    for (const std::int16_t action : {33, 36, 34, 38}) {
+        SCOPED_TRACE(action);
+        const bool struggles = action == 33 || action == 36;
+        hm::srand(6);
+        Racers r;
+        r.me().action = action;
+        RaceCPU cpu;
+        cpu.targetX = 100;
+        int presses = 0;
+        constexpr int kFrames = 20000;
+        for (int f = 0; f < kFrames; ++f) {
+            r.players[0].PushInput(0, -1);
+            std::int32_t request = -1;
+            const std::uint16_t word = cpu.Struggle(&request, &r.players[0], r.players);
+            presses += (word & 0x010) != 0;
+            if (struggles) {
+                ASSERT_EQ(word & 0x00C, 0x008) << "toward the target";
+            } else {
+                ASSERT_EQ(word, 0);
+            }
+        }
+        EXPECT_NEAR(static_cast<double>(presses) / kFrames, struggles ? 0.5 : 0.0, 0.02);
     }
-    EXPECT_NEAR(static_cast<double>(presses) / kFrames, 0.5, 0.02);
 }
 
 // A dashing racer with another racer just ahead swings at it about one frame
