@@ -95,7 +95,8 @@ enum Hands { kEmptyHanded, kStick, kChargedWand };
 // What a runner chooses from its keys by what it is doing and holding: from
 // a stand it walks, dashes, jumps and attacks; from a walk all but walking
 // (it walks on by itself), the dash too; from a dash or a skid it jumps and
-// attacks; in the air only attacks; in any other action nothing.  Its hands
+// attacks; in the air only attacks; in any other action nothing, the race's
+// own walk-in, false start and run after the goal among them.  Its hands
 // turn a blow into a swing (a charged wand's too: the swing uses it) or a
 // throw, and a blow out of a dash or a skid is the dash's.
 TEST(RaceRunner, ChoosesByWhatItIsDoingAndHolding) {
@@ -137,6 +138,8 @@ TEST(RaceRunner, ChoosesByWhatItIsDoingAndHolding) {
         {"standing with a charged wand, B swings it", 0, 0, kChargedWand, {INPUT_B}, 45},
         {"landing, B", 8, 0, kEmptyHanded, {INPUT_B}, -1},
         {"in a blow, C", 12, 0, kEmptyHanded, {C}, -1},
+        {"walking in before the section, forward with D", 63, 0, kEmptyHanded, {R | DASH}, -1},
+        {"thrown back by a false start, B", 64, 1, kEmptyHanded, {INPUT_B}, -1},
         {"running after the goal, B", 62, 0, kEmptyHanded, {INPUT_B}, -1},
     };
     LoadCourse(Course({}));
