@@ -13,6 +13,7 @@
 
 #include "chara/battle_cpu.h"
 #include "match/field_object.h"
+#include "match/supply_items.h"
 #include "match/player_manager.h"
 #include "platform/core/crt.h"
 #include "tests/chara/cpu_fighters_fixture.h"
@@ -395,6 +396,14 @@ void Place(Fighters& f, float dx, float dz, float dy = 0) {
 
 void Hold(Fighters& f) { f.players[0].carried = std::make_unique<FieldObject>(); }
 
+// A stat wand in the hand, of the plain object's reach, its charge kept or spent.
+void HoldWand(Fighters& f, bool charged) {
+    auto wand = std::make_unique<FieldObject6>();
+    wand->kind = 6;
+    wand->charged = charged ? 1 : 0;
+    f.players[0].carried = std::move(wand);
+}
+
 const MoveCase kMoveCases[] = {
     // Walking to the destination, with its dead zones.
     {"walk: right and down", &BattleCPU::MoveToDestination, [](Fighters& f, BattleCPU& c) { Place(f, 90, 0); c.destX = 311; c.destZ = 209; }, Words({kRight | kDown})},
@@ -492,6 +501,24 @@ const MoveCase kMoveCases[] = {
          Hold(f);
          f.at(0).partner = 3;
      }, Words({kA})},
+    {"item: a charged stat wand is used at once, wherever the target", &BattleCPU::UseHeldItem,
+     [](Fighters& f, BattleCPU&) {
+         Place(f, -300, 100);
+         HoldWand(f, true);
+     }, Words({kB})},
+    {"item: a spent one is an object like any other", &BattleCPU::UseHeldItem, [](Fighters& f, BattleCPU&) {
+         Place(f, 2, 0);
+         HoldWand(f, false);
+     }, Words({0, kA, kB})},
+    {"item: carrying a player with a charged wand throws", &BattleCPU::UseHeldItem, [](Fighters& f, BattleCPU&) {
+         Place(f, 30, 0);
+         HoldWand(f, true);
+         f.at(0).partner = 3;
+     }, Words({kA})},
+    {"melee: nothing while holding a charged wand", &BattleCPU::Melee, [](Fighters& f, BattleCPU&) {
+         Place(f, 30, 0);
+         HoldWand(f, true);
+     }, Words({0})},
 
     // In the air: B at a target above, A at one level or below.
     {"air: above and ahead", &BattleCPU::AirAttack, [](Fighters& f, BattleCPU&) { Place(f, 69, 0, -20); }, Words({kB})},
@@ -512,6 +539,12 @@ const MoveCase kMoveCases[] = {
     // target; a dash steers in depth and skids past the destination.
     {"dash: to a far destination", &BattleCPU::Approach, [](Fighters& f, BattleCPU& c) {
          Place(f, 30, 0);
+         c.destX = 397;
+         c.destZ = 200;
+     }, {{0, -1}, {kRight, 3}}},
+    {"dash: walking to a far destination", &BattleCPU::Approach, [](Fighters& f, BattleCPU& c) {
+         Place(f, 30, 0);
+         f.at(0).action = 1;
          c.destX = 397;
          c.destZ = 200;
      }, {{0, -1}, {kRight, 3}}},

@@ -796,6 +796,79 @@ TEST(CharaBehaviourCarrying, ADroppedObjectGoesBackToTheFieldOnceAndAPressPicksI
     });
 }
 
+// A light object let go of flies off away from the blow that made the
+// player drop it; a heavy one drops straight down.
+TEST(CharaBehaviourCarrying, ADroppedHeavyObjectFallsStraightDown) {
+    const struct {
+        bool heavy;
+        std::uint8_t hitFacing;
+        float vx;
+    } cases[] = {{false, 0, 1}, {false, 1, -1}, {true, 0, 0}, {true, 1, 0}};
+    hmtest::RunInChild([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << (c.heavy ? "heavy" : "light") << ", struck facing " << int(c.hitFacing));
+            GetFieldObjectList()->Clear();
+            PlayerRecord* record = Player(100, 200);
+            auto* object = new FieldObject();
+            object->heavy = c.heavy ? 1 : 0;
+            record->SetCarried(object);
+            record->state.lastHitFacing = c.hitFacing;
+            KakutouChara().DropItem(record);
+            EXPECT_EQ(object->vx, c.vx);
+            EXPECT_EQ(object->vy, -3.0f);
+        }
+        GetFieldObjectList()->Clear();
+    });
+}
+
+// A press over an object at the feet, in an attack's first frame, picks it
+// up only on the ground with the hands free and nobody carried; a heavy
+// object is lifted with the heavy pick-up.
+TEST(CharaBehaviourCarrying, APressPicksUpOnlyOnTheGroundWithHandsFree) {
+    const struct {
+        const char* name;
+        std::uint8_t airborne;
+        std::int16_t partner;
+        bool holding, heavyOnTheFloor;
+        int action;  // afterwards; 12 (the attack): nothing picked up
+    } cases[] = {
+        {"standing", 0, -1, false, false, 43},
+        {"a heavy object", 0, -1, false, true, 44},
+        {"in the air", 1, -1, false, false, 12},
+        {"carrying a player", 0, 2, false, false, 12},
+        {"holding an object", 0, -1, true, false, 12},
+    };
+    hmtest::RunInChild([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            FieldObjectList* list = GetFieldObjectList();
+            list->Clear();
+            PlayerRecord* record = Player(100, 200);
+            auto* object = new FieldObject();
+            object->x = 110;
+            object->z = 200;
+            object->pickable = 1;
+            object->heavy = c.heavyOnTheFloor ? 1 : 0;
+            list->Add(object);
+            FieldObject* held = c.holding ? new FieldObject() : nullptr;
+            if (held) record->SetCarried(held);
+            MotionState s = State(record);
+            s.action = 12;
+            s.airborne = c.airborne;
+            s.partner = c.partner;
+            record->SetState(s);
+            record->PushInput(0, -1);
+            record->PushInput(INPUT_B, -1);
+            KakutouChara behaviour;
+            EXPECT_EQ(behaviour.TryPickUp(record), c.action != 12);
+            EXPECT_EQ(State(record).action, c.action);
+            EXPECT_EQ(record->carried.get(), c.action != 12 ? object : held);
+            EXPECT_EQ(list->Count(), c.action != 12 ? 0 : 1);
+        }
+        GetFieldObjectList()->Clear();
+    });
+}
+
 TEST(CharaBehaviourCarrying, TurningRoundTurnsTheCarriedPlayer) {
     hmtest::RunInChild([] {
         PlayerRecord* record = Player(100, 200);

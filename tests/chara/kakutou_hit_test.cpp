@@ -78,6 +78,8 @@ const HitCase kHitCases[] = {
      [](PlayerRecord& r) { r.state.action = 5; }, 0, 5},
     {"kind 6 strikes a downed player in full and bounces it", [](AttackBox& b) { b.kind = 6; b.fullDamage = 0; b.knockY = 0; },
      [](PlayerRecord& r) { r.state.hitStatus = 2; r.state.action = 33; r.state.downFrames = 0; }, 10, 33},
+    {"kind 6 bounces a downed player in a dash jump's flight as it does one lying", [](AttackBox& b) { b.kind = 6; b.fullDamage = 0; b.knockY = 0; },
+     [](PlayerRecord& r) { r.state.hitStatus = 2; r.state.action = 7; r.state.downFrames = 0; }, 10, 7},
     {"kind 9 of another player does nothing", [](AttackBox& b) { b.kind = 9; }, [](PlayerRecord&) {}, 0, 0},
     {"kind 9 strikes its own owner", [](AttackBox& b) { b.kind = 9; b.owner = 1; }, [](PlayerRecord&) {}, 10, 28},
     {"kind 8 may strike its owner", [](AttackBox& b) { b.kind = 8; b.owner = 1; }, [](PlayerRecord&) {}, 10, 28},

@@ -415,17 +415,30 @@ TEST(KakutouItems, AWandSwingThatCrashesInItsFifthFrameKeepsTheCharge) {
 }
 
 // A pick-up lasts 6 frames, 18 while weakened (then always into a stand),
-// and goes on into the dash it came out of.
+// and goes on into the dash it came out of: a dash, a dash's blow or the
+// dash flag a slide leaves; out of anything else it stands.
 TEST(KakutouItems, APickUpEndsInAStandOrInTheDashItCameFrom) {
+    const struct {
+        const char* name;
+        int before;  // the action it interrupted
+        bool dashFlag;
+        bool dashesOn;
+    } kFrom[] = {
+        {"standing", 0, false, false},         {"dashing", 3, false, true},
+        {"in a dash's B", 13, false, true},    {"in a dash's A", 17, false, true},
+        {"in a B", 12, false, false},          {"in an A", 16, false, false},
+        {"after a slide", 0, true, true},
+    };
     titletest::DataFolder();
-    hmtest::RunInChild([] {
+    hmtest::RunInChild([&] {
         fighters::LoadArena();
         for (const bool weak : {false, true}) {
-            for (const bool fromDash : {false, true}) {
-                SCOPED_TRACE(testing::Message() << (fromDash ? "from a dash" : "standing") << (weak ? ", weak" : ""));
+            for (const auto& from : kFrom) {
+                SCOPED_TRACE(testing::Message() << from.name << (weak ? ", weak" : ""));
                 KakutouChara* behaviours[4];
                 PlayerRecord* own = HoldingItem(behaviours, 0);
-                behaviours[0]->jumpFromDash = fromDash ? 1 : 0;
+                own->state.action = from.before;
+                behaviours[0]->jumpFromDash = from.dashFlag ? 1 : 0;
                 behaviours[0]->weakFrames = weak ? 100 : 0;
                 behaviours[0]->PickUp(own, 43);
                 int frames = 0;
@@ -434,10 +447,99 @@ TEST(KakutouItems, APickUpEndsInAStandOrInTheDashItCameFrom) {
                     behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), -1, 0);
                 }
                 EXPECT_EQ(frames, weak ? 18 : 6);
-                EXPECT_EQ(own->state.action, fromDash && !weak ? 3 : 0);
+                EXPECT_EQ(own->state.action, from.dashesOn && !weak ? 3 : 0);
                 EXPECT_NE(own->carried, nullptr);
             }
         }
+    });
+}
+
+// A blow, a swing or a throw begun in a jump flies on as the jump would
+// have: the same rise for as long as the jump button is held, the same fall.
+TEST(KakutouItems, AnAirBlowSwingOrThrowFliesOnAsTheJumpItInterrupts) {
+    const struct {
+        const char* name;
+        std::int16_t press;
+        bool holding;
+        int action;
+        int held;  // frames the jump button is held
+    } cases[] = {
+        {"an air swing, C held", INPUT_B, true, 46, 12},
+        {"an air swing, C let go", INPUT_B, true, 46, 1},
+        {"an air throw, C held", INPUT_A, true, 53, 12},
+        {"an air B, C held", INPUT_B, false, 21, 12},
+        {"an air A, C held", INPUT_A, false, 22, 12},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
+        // The heights of player 0 from its jump's first frame to its
+        // landing, pressing `press` in the second frame of the flight.
+        const auto flight = [&c](std::int16_t press, int* action) {
+            KakutouChara* behaviours[4];
+            PlayerRecord* own = HoldingItem(behaviours, 0);
+            if (!c.holding) own->carried.reset();
+            else own->carried->throwStart = own->carried->swingStart = 60;  // nothing leaves the hands
+            std::vector<float> heights;
+            int flying = -1;
+            for (int f = 0; f < 80 && own->state.action != 8; ++f) {
+                if (own->state.action == 6 && flying == -1) flying = f;
+                std::int16_t word = f < c.held ? INPUT_C : 0;
+                if (f == flying + 1) word = static_cast<std::int16_t>(word | press);
+                fighters::Step({word});
+                if (f == flying + 1) *action = own->state.action;
+                heights.push_back(own->state.y);
+            }
+            return heights;
+        };
+        int jumping = -1, interrupted = -1;
+        const std::vector<float> jump = flight(0, &jumping);
+        const std::vector<float> blow = flight(c.press, &interrupted);
+        EXPECT_EQ(interrupted, c.action);
+        ASSERT_EQ(blow.size(), jump.size());
+        for (std::size_t f = 0; f < jump.size(); ++f) EXPECT_NEAR(blow[f], jump[f], 1e-4f) << "frame " << f;
+    });
+}
+
+// An object that counts the blows its swings land.
+class StrikeCounter : public FieldObject {
+public:
+    void OnStrike() override { ++strikes; }
+    int strikes = 0;
+};
+
+// While a heavy swing's box has struck someone, on the ground or in the
+// air, the late update tells the object; a light swing's object, or one
+// whose box struck nobody, hears nothing.
+TEST(KakutouItems, AHeavySwingThatStrikesTellsItsObject) {
+    const struct {
+        const char* name;
+        int action;
+        bool heavy, air, struck;
+        int strikes;
+    } cases[] = {
+        {"a heavy swing", 47, true, false, true, 1},   {"a heavy air swing", 48, true, true, true, 1},
+        {"a light swing", 45, false, false, true, 0},  {"a light air swing", 46, false, true, true, 0},
+        {"a heavy swing striking nobody", 47, true, false, false, 0},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerRecord* own = HoldingItem(behaviours, 0);
+        auto* counter = new StrikeCounter();
+        counter->heavy = c.heavy ? 1 : 0;
+        counter->swingStart = 10;
+        counter->swingLength = 6;
+        own->SetCarried(counter);
+        own->state.action = c.air ? 6 : 0;
+        own->state.airborne = c.air ? 1 : 0;
+        own->state.y = c.air ? -300.0f : 0.0f;
+        behaviours[0]->RunAction(own, GetPlayerManager()->players.get(), c.action, 0);
+        ASSERT_EQ(own->state.action, c.action);
+        GetAttackList()->DeleteAll();
+        auto* box = new AttackBox();
+        box->attackId = static_cast<std::int16_t>(behaviours[0]->scratch[1]);
+        if (c.struck) box->AddVictim(1);
+        GetAttackList()->Add(box);
+        behaviours[0]->LateUpdate(own);
+        EXPECT_EQ(counter->strikes, c.strikes);
+        GetAttackList()->DeleteAll();
     });
 }
 

@@ -73,6 +73,41 @@ TEST(KakutouCommands, DownDownAndUpUpNeedTwoTapsAndAPress) {
     EXPECT_EQ(behaviour.MatchDownDown(state, quiet, 60, 0), -1);
 }
 
+// The commands several fighters share, by what the player holds and does:
+// the button special (58 on a press of its button within three frames) and
+// the empty-handed down-down special ask for free hands; both refuse a
+// player carrying another or cooling down.
+TEST(KakutouCommands, TheSharedSpecialsWantFreeHands) {
+    const struct {
+        const char* name;
+        bool holding;
+        std::int16_t partner, cooldown;
+        int special, downDown;  // the answers
+    } cases[] = {
+        {"empty-handed", false, -1, 0, 58, 60},
+        {"holding an object", true, -1, 0, -1, -1},
+        {"carrying a player", false, 2, 0, -1, -1},
+        {"cooling down", false, -1, 1, -1, -1},
+    };
+    const std::int16_t downDownB[] = {N, D, N, D, static_cast<std::int16_t>(D | INPUT_B)};
+    const KakutouChara fighter;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerRecord record;
+        if (c.holding) record.SetCarried(new FieldObject());
+        MotionState state = record.state;
+        state.partner = c.partner;
+        state.attackCooldown = c.cooldown;
+        std::int16_t history[kInputHistory] = {};
+        for (int i = 0; i < 5; ++i) history[i] = downDownB[4 - i];
+        EXPECT_EQ(fighter.SpecialOnButtonB(&record, state, history), c.special);
+        EXPECT_EQ(fighter.DownDownEmptyHanded(&record, state, history, -1), c.downDown);
+        history[0] = static_cast<std::int16_t>(D | INPUT_A);
+        history[1] = 0;
+        EXPECT_EQ(fighter.SpecialOnButtonA(&record, state, history), c.special);
+    }
+}
+
 // Player 0 on the fight stage with player 1 beside it, pressing one
 // button (with forward when asked) for a frame: the action it starts.
 int AttackAgainst(float opponentX, int opponentAction, std::int16_t buttons, float opponentZ = 0,
@@ -327,6 +362,34 @@ TEST(KakutouMoves, AWallLaunchesADashASkidOrAGroundAttackBackward) {
     });
 }
 
+// A wall crash counts once in an action begun on the ground: an air blow
+// begun in a flight whose crash is still unpaid pays the light 2 at a
+// wall; one begun after the flight has crashed bounces off it for nothing.
+TEST(KakutouMoves, AnAirBlowsBouncePaysOnlyAFlightsUnpaidCrash) {
+    const struct {
+        const char* name;
+        std::uint8_t armed;
+        float loss;
+    } cases[] = {
+        {"unpaid", 1, 2.0f},
+        {"paid", 0, 0.0f},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        fighttest::AddWall(318);
+        PlayerRecord* own = Start(behaviours, 21, [&](MotionState& s) {
+            s.action = 6;
+            s.airborne = 1;
+            s.y = -60;
+            s.wallCrashArmed = c.armed;
+            behaviours[0]->SetScratchFloat(10, 3.0f);
+        });
+        for (int f = 0; f < 20 && own->state.action == 21; ++f) NextFrame(behaviours[0], own);
+        EXPECT_EQ(own->state.action, 9) << "off the wall";
+        EXPECT_FLOAT_EQ(100.0f - own->state.hitPoints, c.loss);
+        --GetStageSet()->Current()->objectCount;
+    });
+}
+
 // The air blows of a level-0 attacker (15 points): B strikes in frame 5 at
 // x + 5 .. x + 40, y - 48 .. y - 32; A in frame 8 at x + 25 .. x + 50,
 // y - 34 .. y - 22; 1.5 times the blow's points from a standing jump and
@@ -411,6 +474,8 @@ TEST(KakutouMoves, AJumpKeepsTheSpeedItLeftWith) {
         {"down and right", {}, kJump, INPUT_DOWN | INPUT_RIGHT, 6, 2.7f * 0.785f, 0.75f * 0.785f},
         {"out of a dash", {kDash}, kJump, 0, 7, 4.8f, 0},
         {"out of a dash's B blow", {kDash, INPUT_B}, kChord, 0, 7, 4.8f, 0},
+        {"out of a dash's A blow", {kDash, INPUT_A}, kChord, 0, 7, 4.8f, 0},
+        {"out of a plain B blow", {INPUT_B}, kChord, INPUT_LEFT, 6, -2.7f, 0},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
         fighters::FaceToFace();

@@ -80,6 +80,31 @@ TEST(KakutouProtocol, EachActionConsultsOnlyItsGroupsChecksInOrder) {
         }
 }
 
+// After the checks that every fighter class may answer, the base's own: a
+// stand and a walk dash on forward with D, and a stand walks on any
+// direction, a walk going on by itself; no other action dashes or walks.
+TEST(KakutouProtocol, OnlyAStandAndAWalkDashAndOnlyAStandWalks) {
+    const struct {
+        int action;
+        int dash, walk;  // chosen on forward with D, and on forward alone
+    } cases[] = {
+        {0, 3, 1}, {1, 3, -1}, {2, -1, -1}, {3, -1, -1}, {4, -1, -1}, {6, -1, -1}, {8, -1, -1}, {12, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        PlayerRecord record;
+        record.state.partner = -1;
+        record.state.facingRight = 1;
+        record.state.action = c.action;
+        SlotProbe probe;
+        record.PushInput(INPUT_RIGHT | INPUT_D, -1);
+        EXPECT_EQ(probe.ChooseAction(&record), c.dash);
+        record.ClearInput();
+        record.PushInput(INPUT_RIGHT, -1);
+        EXPECT_EQ(probe.ChooseAction(&record), c.walk);
+    }
+}
+
 // An object that reports itself gone.
 class GoneObject : public FieldObject {
 public:

@@ -247,6 +247,7 @@ struct ThrowCase {
     float vx, vy, damage;
     int airThrow, dashThrow;
     bool left = false;  // thrown facing left
+    int seat = 0;       // the thrower's, 0 to 3
 };
 
 // Throw rating 2 with power 10 scales to 15; the speeds come from the
@@ -255,9 +256,11 @@ TEST(RaceItems, ThrowsAsATable) {
     const std::vector<InputMask> dashJump = {R | DASH, R, R, R | C, R | C, R | C, R | C};
     const ThrowCase cases[] = {
         {"standing", {}, A, 50, 11, 9.0f, 0.0f, 18.0f, 0, 0},
-        {"standing, facing left", {L, 0}, A, 50, 11, -9.0f, 0.0f, 18.0f, 0, 0, true},
-        {"in a jump", {C, C, C, C}, C | A, 53, 11, 11.0f * 0.8f, 11.0f * 0.2f, 15 * 1.25f + 3.0f, 1, 0},
-        {"in a dash jump", dashJump, R | C | A, 53, 11, 12.5f * 0.8f, 12.5f * 0.2f, 15 * 1.25f + 3.2f, 1, 1},
+        {"standing, facing left, in seat 2", {L, 0}, A, 50, 11, -9.0f, 0.0f, 18.0f, 0, 0, true, 1},
+        {"in a jump, in seat 3", {C, C, C, C}, C | A, 53, 11, 11.0f * 0.8f, 11.0f * 0.2f, 15 * 1.25f + 3.0f, 1, 0,
+         false, 2},
+        {"in a dash jump, in seat 4", dashJump, R | C | A, 53, 11, 12.5f * 0.8f, 12.5f * 0.2f, 15 * 1.25f + 3.2f, 1,
+         1, false, 3},
         {"out of a dash", {R | DASH, R, R, R}, R | A, 27, 11, 11.0f * 0.8f, 11.0f * 0.12f, 15 * 1.1f + 3,
          0, 1},
     };
@@ -265,7 +268,7 @@ TEST(RaceItems, ThrowsAsATable) {
     for (const ThrowCase& c : cases) {
         SCOPED_TRACE(c.name);
         GetFieldObjectList()->Clear();
-        Runner runner(500);
+        Runner runner(500, c.seat);
         runner.record.SetCarried(Stick());
         for (InputMask m : c.before) runner.Frame(m);
         runner.Frame(c.press);
@@ -289,7 +292,7 @@ TEST(RaceItems, ThrowsAsATable) {
         EXPECT_FLOAT_EQ(thrown->damage, c.damage);
         EXPECT_EQ(thrown->airThrow, c.airThrow);
         EXPECT_EQ(thrown->dashThrow, c.dashThrow);
-        EXPECT_EQ(thrown->owner, 0);
+        EXPECT_EQ(thrown->owner, c.seat);
         EXPECT_EQ(thrown->throwLevel, 2);
         EXPECT_EQ(thrown->inFlight, 1);
         EXPECT_NE(thrown->attackId, 0);
@@ -297,6 +300,80 @@ TEST(RaceItems, ThrowsAsATable) {
         EXPECT_EQ(runner.S().action, 0);
     }
     GetFieldObjectList()->Clear();
+}
+
+// Landing out of an air action with a special object still in the hands:
+// the air throw's landing ends its special mark, the air swing's keeps it.
+TEST(RaceItems, OnlyAnAirThrowsLandingEndsTheHeldObjectsSpecialMark) {
+    LoadCourse(Course({}));
+    for (const bool throwing : {false, true}) {
+        SCOPED_TRACE(throwing ? "air throw" : "air swing");
+        Runner runner(500);
+        FieldObject* item = Stick();
+        item->special = 1;
+        item->swingStart = item->throwStart = 40;  // no box nor throw before the floor
+        runner.record.SetCarried(item);
+        for (int f = 0; f < 4; ++f) runner.Frame(C);
+        runner.Frame(throwing ? A : B);
+        ASSERT_EQ(runner.S().action, throwing ? 53 : 46);
+        for (int f = 0; f < 60 && runner.S().action != 8; ++f) runner.Frame(0);
+        EXPECT_EQ(runner.S().action, 8) << "landed";
+        ASSERT_EQ(runner.record.carried.get(), item);
+        EXPECT_EQ(item->special, throwing ? 0 : 1);
+    }
+}
+
+// A blow's first frame over a free object at the runner's feet picks it up
+// instead: any blow on the ground, the leaps out of a dash too; the pick-up
+// then runs on into a dash when the blow was a skid's (the race's 13 and 17),
+// else it stands.  Nothing is picked up in a later frame, outside a blow, in
+// the air, or with full hands.
+TEST(RaceItems, ABlowsFirstFramePicksUpAnObjectAtTheFeet) {
+    const struct {
+        const char* name;
+        std::int16_t action, frames;
+        std::uint8_t airborne;
+        bool holding;
+        int after;  // -1: nothing picked up
+    } cases[] = {
+        {"a B", 12, 0, 0, false, 0},         {"the other B", 15, 0, 0, false, 0},
+        {"an A", 16, 0, 0, false, 0},        {"the other A", 20, 0, 0, false, 0},
+        {"a skid's B", 13, 0, 0, false, 3},  {"a skid's A", 17, 0, 0, false, 3},
+        {"a B leap", 24, 0, 0, false, 0},    {"an A leap", 25, 0, 0, false, 0},
+        {"a B's second frame", 12, 1, 0, false, -1},
+        {"standing", 0, 0, 0, false, -1},    {"dashing", 3, 0, 0, false, -1},
+        {"an item leap", 26, 0, 0, false, -1},
+        {"a B in the air", 12, 0, 1, false, -1},
+        {"a B with a stick in hand", 12, 0, 0, true, -1},
+    };
+    LoadCourse(Course({}));
+    FieldObjectList* list = GetFieldObjectList();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->Clear();
+        Runner runner(500);
+        auto* item = new FieldObject();
+        item->x = 510;
+        item->z = 260;
+        item->pickable = 1;
+        list->Add(item);
+        if (c.holding) runner.record.SetCarried(Stick());
+        runner.record.state.action = c.action;
+        runner.record.state.actionFrames = c.frames;
+        runner.record.state.airborne = c.airborne;
+        runner.record.PushInput(B, -1);
+        runner.chara.EndFrame(&runner.record, nullptr);
+        if (c.after == -1) {
+            EXPECT_EQ(runner.S().action, c.action);
+            EXPECT_EQ(list->Count(), 1);
+            continue;
+        }
+        EXPECT_EQ(runner.S().action, 43);
+        EXPECT_EQ(runner.record.carried.get(), item);
+        for (int f = 0; f < 20 && runner.S().action == 43; ++f) runner.Frame(0);
+        EXPECT_EQ(runner.S().action, c.after);
+    }
+    list->Clear();
 }
 
 // A swing strikes for six frames with the object's reach, then the runner
@@ -590,7 +667,10 @@ void Hit(Runner& victim, AttackBox& box) {
 // (kinds 4 and 6 from the runner's depth), the rectangle's middle height and
 // no depth offset for a box taller than it; a heavy blow's spark is the
 // bigger one, flipped for a box facing left.  Reaction kind 4 launches, and
-// launch status 3 leaves the runner open to follow-ups.
+// launch status 3 leaves the runner open to follow-ups.  A runner struck
+// from behind (facing the way the blow goes) flinches in its second picture,
+// from the front in its first; it flies in its second when thrown the way
+// it faces.
 TEST(RaceHits, TheSparkAndTheLaunchAsATable) {
     struct Case {
         const char* name;
@@ -599,33 +679,41 @@ TEST(RaceHits, TheSparkAndTheLaunchAsATable) {
         int kind;
         int flip;
         int action, hitStatus;
+        int anim;
+        bool victimLeft = false;  // the runner struck faces left
     };
+    const auto facingLeft = [](AttackBox& b) { b.facingRight = 0; };
+    const auto launching = [](AttackBox& b) { b.knockDown = 1; };
     const Case cases[] = {
-        {"the box's middle, raised by its depth reach", [](AttackBox&) {}, 0, -35 - 17 - 17, 34, 0, 0, 28, 0},
+        {"the box's middle, raised by its depth reach", [](AttackBox&) {}, 0, -35 - 17 - 17, 34, 0, 0, 28, 0, 15},
         {"a box off to the right: its middle x inside the rectangle",
          [](AttackBox& b) {
              b.x0 += 25;
              b.x1 += 25;
          },
-         12, -35 - 17 - 17, 34, 0, 0, 28, 0},
+         12, -35 - 17 - 17, 34, 0, 0, 28, 0, 15},
         {"taller than the rectangle: its middle, no depth offset",
          [](AttackBox& b) {
              b.y0 -= 40;
              b.y1 += 25;
          },
-         0, -35 - 17, 17, 0, 0, 28, 0},
-        {"kind 4 from the runner's depth", [](AttackBox& b) { b.kind = 4; }, 0, -35 - 17 - 17, 17, 0, 0, 28, 0},
+         0, -35 - 17, 17, 0, 0, 28, 0, 15},
+        {"kind 4 from the runner's depth", [](AttackBox& b) { b.kind = 4; }, 0, -35 - 17 - 17, 17, 0, 0, 28, 0, 15},
         {"a heavy blow facing left", [](AttackBox& b) {
              b.damage = 18;
              b.facingRight = 0;
          },
-         0, -35 - 17 - 17, 34, 1, 1, 29, 0},  // and staggers
+         0, -35 - 17 - 17, 34, 1, 1, 29, 0, 16},  // and staggers
         {"reaction 4 launches with status 3", [](AttackBox& b) {
              b.knockDown = 1;
              b.reaction = 4;
              b.launchStatus = 3;
          },
-         0, -35 - 17 - 17, 34, 0, 0, 31, 3},
+         0, -35 - 17 - 17, 34, 0, 0, 31, 3, 18},
+        {"a runner facing left struck from the front", [](AttackBox&) {}, 0, -35 - 17 - 17, 34, 0, 0, 28, 0, 14,
+         true},
+        {"a runner facing left struck from behind", facingLeft, 0, -35 - 17 - 17, 34, 0, 1, 28, 0, 15, true},
+        {"a runner facing left launched from the front", launching, 0, -35 - 17 - 17, 34, 0, 0, 31, 1, 17, true},
     };
     LoadCourse(Course({}));
     EffectManager* effects = GetEffectManager();
@@ -633,6 +721,7 @@ TEST(RaceHits, TheSparkAndTheLaunchAsATable) {
         SCOPED_TRACE(c.name);
         effects->Clear();
         Runner victim(500);
+        victim.record.state.facingRight = c.victimLeft ? 0 : 1;
         AttackBox box;
         DefaultBox(box, victim.S());
         c.box(box);
@@ -647,6 +736,7 @@ TEST(RaceHits, TheSparkAndTheLaunchAsATable) {
         EXPECT_EQ(spark.flip, c.flip);
         EXPECT_EQ(victim.S().action, c.action);
         EXPECT_EQ(victim.S().hitStatus, c.hitStatus);
+        EXPECT_EQ(victim.S().animId, c.anim);
     }
     effects->Clear();
 }
@@ -710,6 +800,9 @@ TEST(RaceHits, TheRulesAsATable) {
         {"another's kind 9 misses", none, kind(9), false, 0, 0},
         {"object-proof against an object", [](MotionState& s, PlayerRecord&) { s.objectProof = 1; },
          [](AttackBox& b) { b.fromObject = 1; }, false, 0, 0},
+        {"an object on a runner not proof against it", none, [](AttackBox& b) { b.fromObject = 1; }, true, 4, 28},
+        {"object-proof against a blow", [](MotionState& s, PlayerRecord&) { s.objectProof = 1; }, plain, true, 4,
+         28},
         {"the third hit in a row is one less", [](MotionState& s, PlayerRecord&) { s.hitsInRow = 2; }, plain, true,
          9 / 2.5f, 28},
         {"the fourth two less", [](MotionState& s, PlayerRecord&) { s.hitsInRow = 3; }, plain, true, 8 / 2.5f, 28},
@@ -740,21 +833,27 @@ TEST(RaceHits, TheRulesAsATable) {
     };
     LoadCourse(Course({}));
     for (const HitCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Runner victim(500);
-        c.victim(victim.record.state, victim.record);
-        AttackBox box;
-        DefaultBox(box, victim.S());
-        c.box(box);
-        const int hitsBefore = victim.S().hitsInRow;
-        Hit(victim, box);
-        EXPECT_NEAR(100.0f - victim.S().hitPoints, c.loss, 0.001f);
-        EXPECT_EQ(victim.S().action, c.action);
-        EXPECT_EQ(victim.S().hitsInRow, hitsBefore + (c.hits ? 1 : 0));
-        EXPECT_EQ(box.victims[0], c.hits ? 0 : -1);
-        if (c.hits) {
-            EXPECT_EQ(victim.S().lastAttackId, 77);
-            EXPECT_TRUE(victim.record.WasHitLastBy(77));
+        // The runner struck sits in each seat in turn; a box of the cases'
+        // player 0 is its own, one of their player 1 the next seat's.
+        for (int seat = 0; seat < kPlayerCount; ++seat) {
+            SCOPED_TRACE(testing::Message() << c.name << ", in seat " << seat + 1);
+            Runner victim(500, seat);
+            c.victim(victim.record.state, victim.record);
+            AttackBox box;
+            DefaultBox(box, victim.S());
+            c.box(box);
+            box.owner = static_cast<std::int16_t>((box.owner + seat) % kPlayerCount);
+            const int hitsBefore = victim.S().hitsInRow;
+            Hit(victim, box);
+            EXPECT_NEAR(100.0f - victim.S().hitPoints, c.loss, 0.001f);
+            EXPECT_EQ(victim.S().action, c.action);
+            EXPECT_EQ(victim.S().hitsInRow, hitsBefore + (c.hits ? 1 : 0));
+            EXPECT_EQ(box.victims[0], c.hits ? seat : -1);
+            if (c.hits) {
+                EXPECT_EQ(victim.S().lastAttackId, 77);
+                EXPECT_EQ(victim.S().lastAttacker, box.owner);
+                EXPECT_TRUE(victim.record.WasHitLastBy(77));
+            }
         }
     }
 }
@@ -945,6 +1044,7 @@ TEST(RaceHits, ALaunchSpinsOrTiltsByItsReactionKind) {
         std::uint8_t boxFacingRight;
         float step;  // radians a frame; 0: no transform
         bool wall;
+        int again = -1;  // the frame of the flight a second launch lands in
     };
     const Case cases[] = {
         {"kind 0 thrown right tilts up", 0, 1, 0.017453277f, false},
@@ -954,6 +1054,7 @@ TEST(RaceHits, ALaunchSpinsOrTiltsByItsReactionKind) {
         {"kind 1 keeps still", 1, 1, 0, false},
         {"kind 3 upright again off a wall", 3, 1, 0.2268926f, true},
         {"kind 0 level again off a wall, then tilting down", 0, 1, 0.017453277f, true},
+        {"kind 3 struck again in flight spins on", 3, 1, 0.2268926f, false, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -971,6 +1072,16 @@ TEST(RaceHits, ALaunchSpinsOrTiltsByItsReactionKind) {
         bool bounced = false;
         for (int f = 0; f < 8; ++f) {
             SCOPED_TRACE(f);
+            if (f == c.again) {
+                AttackBox second;
+                LaunchBox(second, victim.S(), 2.0f, -5.0f);
+                second.reaction = c.reaction;
+                second.facingRight = c.boxFacingRight;
+                second.kind = 4;  // one that reaches a runner in flight
+                Hit(victim, second);
+                ASSERT_EQ(victim.S().action, 31);
+                angle += c.step;
+            }
             const SpriteTransform* t = victim.record.drawTransform.get();
             if (c.step == 0) {
                 EXPECT_EQ(t, nullptr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "chara/kakutou_chara.h"
@@ -17,6 +18,7 @@
 #include "match/stage_set.h"
 #include "foundation/sound_effect_bank.h"
 #include "platform/sound/headless_audio.h"
+#include "tests/chara/held_object_fixture.h"
 #include "tests/chara/race_runner_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/move_timeline.h"
@@ -33,36 +35,124 @@ struct MoveCase {
     InputMask input;
     int frames;
     int action;        // after the frames
+    int anim;          // shown then
     float dx, dz;      // moved since the first frame
+    InputMask before = 0;  // held for five frames first: what the runner was doing
+    int forced = -1;       // a computer player's request in the first frame
+    bool heavy = false;    // holding a heavy object
 };
 
+// The runner's moves by what it was doing and holding: a walk breaks into a
+// dash; a dash a computer player asks for from a stand turns the way held,
+// from a walk it keeps the walk's facing and skids against the keys; with a
+// heavy object in hand it walks and dashes in its laden pictures.
 TEST(RaceRunner, GroundMovesAsTables) {
     const float dash = 4.9f * 0.75f;  // rating 2
     const MoveCase cases[] = {
-        {"walk right", {}, R, 10, 1, 2.0f * 10, 0},
-        {"walk up and left", {}, U | L, 10, 1, -1.5f * 10, -1.5f * 10},
-        {"dash", {}, R | DASH, 10, 3, dash * 10, 0},
-        {"dash down", {}, R | DASH | D, 10, 3, dash * 10, 10},
-        {"dash over a slow area", {hm::tools::StageBox(8, {-200, 0, kFront}, 3000, kBack)}, R | DASH, 10, 3,
+        {"walk right", {}, R, 10, 1, 1, 2.0f * 10, 0},
+        {"walk up and left", {}, U | L, 10, 1, 1, -1.5f * 10, -1.5f * 10},
+        {"dash", {}, R | DASH, 10, 3, 2, dash * 10, 0},
+        {"dash down", {}, R | DASH | D, 10, 3, 2, dash * 10, 10},
+        {"dash over a slow area", {hm::tools::StageBox(8, {-200, 0, kFront}, 3000, kBack)}, R | DASH, 10, 3, 2,
          dash * 0.68f * 10, 0},
-        {"dash through water", {hm::tools::StageBox(10, {-200, 0, kFront}, 3000, kBack)}, R | DASH, 10, 3,
+        {"dash through water", {hm::tools::StageBox(10, {-200, 0, kFront}, 3000, kBack)}, R | DASH, 10, 3, 2,
          dash * 0.68f * 10, 0},
         {"water in a slow area slows twice",
          {hm::tools::StageBox(8, {-200, 0, kFront}, 3000, kBack), hm::tools::StageBox(10, {-200, 0, kFront}, 3000, kBack)},
-         R | DASH, 10, 3, dash * 0.68f * 0.68f * 10, 0},
-        {"walking is never slowed", {hm::tools::StageBox(8, {-200, 0, kFront}, 3000, kBack)}, R, 10, 1, 20, 0},
+         R | DASH, 10, 3, 2, dash * 0.68f * 0.68f * 10, 0},
+        {"walking is never slowed", {hm::tools::StageBox(8, {-200, 0, kFront}, 3000, kBack)}, R, 10, 1, 1, 20, 0},
+        {"a walk breaks into a dash", {}, R | DASH, 10, 3, 2, dash * 10, 0, R},
+        {"a computer's dash from a stand turns the way held", {}, L, 10, 3, 2, -dash * 10, 0, 0, 3},
+        {"a computer's dash from a walk skids against the keys", {}, L, 1, 4, 0, 1, 0, U, 3},
+        {"walking with a heavy object", {}, R, 10, 1, 24, 2.0f * 10, 0, 0, -1, true},
+        {"dashing with a heavy object", {}, R | DASH, 10, 3, 25, dash * 10, 0, 0, -1, true},
     };
     for (const MoveCase& c : cases) {
         SCOPED_TRACE(c.name);
         LoadCourse(Course(c.extra));
         Runner runner(500);
+        if (c.heavy) {
+            runner.record.SetCarried(charatest::Stick());
+            runner.record.carried->heavy = 1;
+        }
+        if (c.before) {
+            for (int f = 0; f < 5; ++f) runner.Frame(c.before);
+            EXPECT_EQ(runner.S().action, 1);
+        }
         const float x = runner.S().x, z = runner.S().z;
-        for (int f = 0; f < c.frames; ++f) runner.Frame(c.input);
+        for (int f = 0; f < c.frames; ++f) runner.Frame(c.input, f == 0 ? c.forced : -1);
         EXPECT_EQ(runner.S().action, c.action);
+        EXPECT_EQ(runner.S().animId, c.anim);
         EXPECT_NEAR(runner.S().x - x, c.dx, 0.01f);
         EXPECT_NEAR(runner.S().z - z, c.dz, 0.01f);
         EXPECT_NEAR(runner.S().y, 0.0f, 1.0f);
         EXPECT_EQ(runner.S().airborne, 0);
+    }
+}
+
+enum Hands { kEmptyHanded, kStick, kChargedWand };
+
+// What a runner chooses from its keys by what it is doing and holding: from
+// a stand it walks, dashes, jumps and attacks; from a walk all but walking
+// (it walks on by itself), the dash too; from a dash or a skid it jumps and
+// attacks; in the air only attacks; in any other action nothing, the race's
+// own walk-in, false start and run after the goal among them.  Its hands
+// turn a blow into a swing (a charged wand's too: the swing uses it) or a
+// throw, and a blow out of a dash or a skid is the dash's.
+TEST(RaceRunner, ChoosesByWhatItIsDoingAndHolding) {
+    const struct {
+        const char* name;
+        std::int16_t action;
+        std::uint8_t airborne;
+        Hands hands;
+        std::vector<InputMask> keys;  // oldest first
+        int chosen;
+        int requested = -1;  // a computer player's
+    } cases[] = {
+        {"standing, forward with D dashes", 0, 0, kEmptyHanded, {R | DASH}, 3},
+        {"walking, forward with D dashes", 1, 0, kEmptyHanded, {R, R | DASH}, 3},
+        {"walking, a double tap dashes", 1, 0, kEmptyHanded, {R, 0, R}, 3},
+        {"walking, a computer player's dash", 1, 0, kEmptyHanded, {R}, 3, 3},
+        {"standing, a computer player's dash", 0, 0, kEmptyHanded, {0}, 3, 3},
+        {"standing, forward walks", 0, 0, kEmptyHanded, {R}, 1},
+        {"walking, forward walks on", 1, 0, kEmptyHanded, {R}, -1},
+        {"dashing, forward with D dashes on", 3, 0, kEmptyHanded, {R | DASH}, -1},
+        {"dashing, a computer player's dash", 3, 0, kEmptyHanded, {R}, -1, 3},
+        {"skidding, forward is no walk", 4, 0, kEmptyHanded, {R}, -1},
+        {"standing, C jumps", 0, 0, kEmptyHanded, {C}, 5},
+        {"walking, C jumps", 1, 0, kEmptyHanded, {R | C}, 5},
+        {"dashing, C jumps", 3, 0, kEmptyHanded, {R | C}, 5},
+        {"skidding, C jumps", 4, 0, kEmptyHanded, {C}, 5},
+        {"in the air, C is no second jump", 6, 1, kEmptyHanded, {C}, -1},
+        {"standing, B", 0, 0, kEmptyHanded, {INPUT_B}, 12},
+        {"walking, A", 1, 0, kEmptyHanded, {INPUT_A}, 16},
+        {"dashing, B", 3, 0, kEmptyHanded, {INPUT_B}, 13},
+        {"skidding, A", 4, 0, kEmptyHanded, {INPUT_A}, 17},
+        {"in the air, B", 6, 1, kEmptyHanded, {INPUT_B}, 21},
+        {"falling, A", 9, 1, kEmptyHanded, {INPUT_A}, 22},
+        {"standing with a stick, B swings", 0, 0, kStick, {INPUT_B}, 45},
+        {"walking with a stick, A throws", 1, 0, kStick, {INPUT_A}, 50},
+        {"dashing with a stick, B swings", 3, 0, kStick, {INPUT_B}, 45},
+        {"in the air with a stick, B", 6, 1, kStick, {INPUT_B}, 46},
+        {"in the air with a stick, A", 7, 1, kStick, {INPUT_A}, 53},
+        {"standing with a charged wand, B swings it", 0, 0, kChargedWand, {INPUT_B}, 45},
+        {"landing, B", 8, 0, kEmptyHanded, {INPUT_B}, -1},
+        {"in a blow, C", 12, 0, kEmptyHanded, {C}, -1},
+        {"walking in before the section, forward with D", 63, 0, kEmptyHanded, {R | DASH}, -1},
+        {"thrown back by a false start, B", 64, 1, kEmptyHanded, {INPUT_B}, -1},
+        {"running after the goal, B", 62, 0, kEmptyHanded, {INPUT_B}, -1},
+    };
+    LoadCourse(Course({}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner runner(500);
+        runner.record.ClearInput();
+        for (const InputMask keys : c.keys) runner.record.PushInput(keys, -1);
+        runner.record.inputActions[0] = c.requested;
+        if (c.hands != kEmptyHanded) runner.record.SetCarried(charatest::Stick(c.hands == kChargedWand ? 6 : 1));
+        runner.record.state.action = c.action;
+        runner.record.state.airborne = c.airborne;
+        EXPECT_EQ(runner.chara.ChooseAction(&runner.record), c.chosen);
     }
 }
 
@@ -83,36 +173,46 @@ TEST(RaceRunner, ADashCostsAHitPointOnItsFirstFrameAndEvery58) {
 }
 
 // A dash into a wall throws the runner back from it; a knock-back area
-// throws it forward.  Either way it lands and stands again.
+// throws it forward, whichever way it runs, at 2.4 a frame.  Either way it
+// lands and stands again.
 TEST(RaceRunner, WallsThrowBackAndKnockBackAreasThrowForward) {
     struct Case {
         const char* name;
         Record extra;
         bool forward;
+        bool left = false;  // the runner dashes left
     };
     const Case cases[] = {
         {"wall at x 560", hm::tools::StageAxisWall({560, 16, kFront}, kBack, -150, 0), false},
         {"knock-back area from x 540", hm::tools::StageBox(11, {540, 0, kFront}, 700, kBack), true},
+        {"wall at x 440, dashing left", hm::tools::StageAxisWall({440, 16, kFront}, kBack, -150, 0), false, true},
+        {"knock-back area up to x 460, dashing left", hm::tools::StageBox(11, {300, 0, kFront}, 460, kBack), true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoadCourse(Course({c.extra}));
         Runner runner(500);
+        runner.record.state.facingRight = c.left ? 0 : 1;
         int frames = 0;
-        while (runner.S().action != 37 && frames++ < 60) runner.Frame(R | DASH);
+        while (runner.S().action != 37 && frames++ < 60) runner.Frame((c.left ? L : R) | DASH);
         ASSERT_EQ(runner.S().action, 37);
         const float x = runner.S().x;
         EXPECT_EQ(runner.S().airborne, 1);
         EXPECT_EQ(runner.S().animId, c.forward ? 18 : 17);
         float top = runner.S().y;
         for (frames = 0; runner.S().action == 37 && frames < 200; ++frames) {
+            const float before = runner.S().x;
             runner.Frame(0);
             top = std::min(top, runner.S().y);
+            if (frames == 0) {
+                EXPECT_NEAR(runner.S().x - before, c.forward != c.left ? 2.4f : -2.4f, 1e-4f);
+            }
         }
         EXPECT_LT(top, -10.0f);
         EXPECT_EQ(runner.S().action, 8);
         EXPECT_EQ(runner.S().airborne, 0);
-        if (c.forward)
+        if (c.forward != c.left)
             EXPECT_GT(runner.S().x, x + 20);
         else
             EXPECT_LT(runner.S().x, x - 20);
@@ -168,6 +268,14 @@ TEST(RaceRunner, WalkingOffAnEdgeHopsThenFalls) {
     for (frames = 0; runner.S().action == 9 && frames < 200; ++frames) runner.Frame(0);
     EXPECT_EQ(runner.S().action, 8);
     EXPECT_NEAR(runner.S().y, 200.0f, 1.0f);
+    // A fall begun in the air keeps the speed it had.
+    Runner flying(500);
+    flying.record.state.airborne = 1;
+    flying.record.state.y = -100;
+    flying.chara.SetScratchFloat(11, 3.0f);
+    const float high = flying.S().y;
+    flying.Frame(0, 9);
+    EXPECT_NEAR(flying.S().y - high, 3.4f, 1e-4f);
 }
 
 // Over a ramp a walking runner stays 1.0 above the slope, up or down it,
@@ -578,6 +686,40 @@ TEST(RaceRunner, ForcedRunsAndThrowsAsATable) {
     runner.Frame(0);
     EXPECT_EQ(runner.S().action, 62);
     EXPECT_EQ(runner.S().x, x);
+}
+
+// A runner marked finished starts its run after the goal once it is on the
+// ground and done landing: at once from a stand or a dash, and from the air
+// only once it has come down and its landing's eight frames are over.
+TEST(RaceRunner, AFinishedRunnerRunsOnOnceItHasLanded) {
+    const struct {
+        const char* name;
+        std::vector<InputMask> before;  // what it was doing when it finished
+        std::vector<std::pair<int, int>> actions;  // each action it began a frame in, and how many, up to the run
+    } cases[] = {
+        {"standing", {}, {}},
+        {"dashing", {R | DASH, R}, {}},
+        {"in the air", {C, C, C}, {{6, 25}, {8, 8}}},
+    };
+    LoadCourse(Course({}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner runner(500);
+        for (const InputMask m : c.before) runner.Frame(m);
+        runner.record.state.finished = 1;
+        std::vector<std::pair<int, int>> seen;
+        for (int f = 0; f < 100; ++f) {
+            const int action = runner.S().action;
+            runner.Frame(0);
+            if (runner.S().action == 62) break;
+            if (seen.empty() || seen.back().first != action)
+                seen.push_back({action, 1});
+            else
+                ++seen.back().second;
+        }
+        EXPECT_EQ(runner.S().action, 62);
+        EXPECT_EQ(seen, c.actions);
+    }
 }
 
 // A jump keeps the speed it leaves with: 2.7 across with a direction held,

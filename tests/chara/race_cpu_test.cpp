@@ -15,6 +15,7 @@
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 #include "platform/core/crt.h"
+#include "tests/chara/held_object_fixture.h"
 #include "tests/support/harness.h"
 #include "tools/lib/assets.h"
 
@@ -45,23 +46,53 @@ CollisionBody Query(float x, float y, float z, float reach, bool airborne = fals
     return q;
 }
 
-// Four racers of different characters, all standing at the origin, far
-// apart in depth so that nobody is a target unless a case places one.
+// Four racers of different characters, far apart in depth so that nobody is
+// a target unless a case places one; the computer racer, in `seat` (0 to 3),
+// stands at the origin, the others far behind it.
 struct Racers {
     PlayerRecord players[4];
-    Racers() {
+    int seat;
+    explicit Racers(int seat = 0) : seat(seat) {
         for (int i = 0; i < 4; ++i) {
             players[i].profile.rosterIndex = static_cast<std::int16_t>(i);
+            players[i].profile.playerIndex = static_cast<std::int16_t>(i);
             for (int& r : players[i].profile.ratings) r = 2;
             players[i].state.x = -5000.0f;
-            players[i].state.z = 1000.0f * static_cast<float>(i);
+            players[i].state.z = 1000.0f * static_cast<float>(i + 1);
             players[i].state.facingRight = 1;
         }
-        players[0].state.x = 0;
-        players[0].state.z = 0;
+        players[seat].state.x = 0;
+        players[seat].state.z = 0;
     }
-    MotionState& me() { return players[0].state; }
+    PlayerRecord* own() { return &players[seat]; }
+    MotionState& me() { return players[seat].state; }
+    // The racer in the seat after the computer racer's.
+    MotionState& other() { return players[(seat + 1) % 4].state; }
 };
+
+enum class Hands { kEmpty, kStick, kChargedWand };
+
+// What the computer racer is doing, holding and which seat it sits in.
+struct Acting {
+    const char* name;
+    std::int16_t action;
+    Hands hands;
+    int seat;
+};
+
+const Acting kDashingSeats[] = {
+    {"dashing in seat 1", 3, Hands::kEmpty, 0}, {"dashing in seat 2", 3, Hands::kEmpty, 1},
+    {"dashing in seat 3", 3, Hands::kEmpty, 2}, {"dashing in seat 4", 3, Hands::kEmpty, 3},
+};
+const Acting kNotDashing[] = {
+    {"standing", 0, Hands::kEmpty, 0}, {"walking", 1, Hands::kEmpty, 2}, {"skidding", 4, Hands::kEmpty, 3},
+};
+
+// The stick the hooks' tests hand a racer, reaching 5 to 40 ahead, or a
+// charged wand of the same reach.
+FieldObject* HeldBy(Hands hands) {
+    return hands == Hands::kEmpty ? nullptr : charatest::Stick(hands == Hands::kChargedWand ? 6 : 1);
+}
 
 TEST(RaceCourseFile, BrokenFilesAreRefusedWithTheirMessage) {
     const Bytes good = hm::tools::MakeRecordFile({hm::tools::CourseNoDash({0, 0, 0}, 10, 10)});
@@ -174,6 +205,8 @@ TEST(RaceCPUPlan, TargetsBySectionRatingAndChance) {
             hm::tools::CourseTarget({3000, 0, 30}, 3000.5f, 30.5f, 10, 100, 1, 0),
             hm::tools::CourseTarget({4000, 0, 40}, 4010, 50, 10, 100, 5, 0),
             hm::tools::CourseTarget({5000, 0, 50}, 5000, 50, 10, 0, 6, 0),  // chance 0: never
+            hm::tools::CourseSection({800, 1500, 0}, 900, 100, 9, 0),  // down in a pit
+            hm::tools::CourseTarget({9000, 0, 90}, 9000.5f, 90.5f, 10, 100, 9, 0),
         });
         Racers r;
         RaceCPU cpu;
@@ -186,6 +219,12 @@ TEST(RaceCPUPlan, TargetsBySectionRatingAndChance) {
         EXPECT_EQ(cpu.lastSection, 2);
         EXPECT_EQ(cpu.targetX, 2000.0f);  // the harder area never, whatever its chance
         EXPECT_EQ(cpu.targetZ, 20.0f);
+        cpu.targetX = -1.0f;  // every later frame in the marker keeps the plan
+        planAt(50);
+        planAt(60);
+        EXPECT_EQ(cpu.lastSection, 2);
+        EXPECT_EQ(cpu.targetX, -1.0f);
+        cpu.targetX = 2000.0f;
         planAt(250);  // a lower number is ignored
         EXPECT_EQ(cpu.targetX, 2000.0f);
         planAt(450);  // 105 re-plans every frame, as section 5
@@ -207,6 +246,16 @@ TEST(RaceCPUPlan, TargetsBySectionRatingAndChance) {
         EXPECT_EQ(cpu.lastSection, -1);
         planAt(250);
         EXPECT_EQ(cpu.targetX, 3000.0f);
+        // A marker down in a pit is passed over in the air and planned from
+        // on the ground.
+        r.me().airborne = 1;
+        planAt(850);
+        EXPECT_EQ(cpu.lastSection, 1);
+        EXPECT_EQ(cpu.targetX, 3000.0f);
+        r.me().airborne = 0;
+        planAt(850);
+        EXPECT_EQ(cpu.lastSection, 9);
+        EXPECT_EQ(cpu.targetX, 9000.0f);
     });
 }
 
@@ -239,7 +288,7 @@ TEST(RaceCPUPlan, ARareAreaIsTakenHoweverManyRoundsItNeeds) {
 
 // The free object a computer player reaches for lies in the box x +- 32,
 // depth +- 16 (edges included) and height +- 10 (edges excluded); it presses A
-// one frame in six.
+// one frame in six, and only with its hands free.
 TEST(RaceCPUHooks, PickUpReachesForAFreeObjectInItsBox) {
     struct Case {
         float dx, dy, dz;
@@ -262,25 +311,33 @@ TEST(RaceCPUHooks, PickUpReachesForAFreeObjectInItsBox) {
             item->z = 200 + c.dz;
             item->pickable = c.pickable;
             list->Add(item);
-            Racers r;
-            r.me().x = 100;
-            r.me().y = -40;
-            r.me().z = 200;
-            RaceCPU cpu;
-            hm::srand(5);
-            int presses = 0;
-            for (int f = 0; f < 60; ++f) {
-                const std::uint16_t word = cpu.PickUpItem(nullptr, &r.players[0], r.players);
-                if (word) {
-                    EXPECT_EQ(word, 0x010);
-                    ++presses;
+            const struct {
+                Hands hands;
+                int seat;
+            } acting[] = {{Hands::kEmpty, 0}, {Hands::kEmpty, 3}, {Hands::kStick, 1}, {Hands::kChargedWand, 2}};
+            for (const auto& [hands, seat] : acting) {
+                SCOPED_TRACE(testing::Message() << "hands " << static_cast<int>(hands) << ", seat " << seat + 1);
+                Racers r(seat);
+                r.me().x = 100;
+                r.me().y = -40;
+                r.me().z = 200;
+                if (FieldObject* held = HeldBy(hands)) r.own()->SetCarried(held);
+                RaceCPU cpu;
+                hm::srand(5);
+                int presses = 0;
+                for (int f = 0; f < 60; ++f) {
+                    const std::uint16_t word = cpu.PickUpItem(nullptr, r.own(), r.players);
+                    if (word) {
+                        EXPECT_EQ(word, 0x010);
+                        ++presses;
+                    }
                 }
-            }
-            if (c.reached) {
-                EXPECT_GT(presses, 3);
-                EXPECT_LT(presses, 20);
-            } else {
-                EXPECT_EQ(presses, 0);
+                if (c.reached && hands == Hands::kEmpty) {
+                    EXPECT_GT(presses, 3);
+                    EXPECT_LT(presses, 20);
+                } else {
+                    EXPECT_EQ(presses, 0) << "full hands reach for nothing";
+                }
             }
         }
         list->Clear();
@@ -348,6 +405,11 @@ TEST(RaceCPUHooks, ChoicesAsATable) {
          },
          0x048, -1},
         {"jumping at the target holds only C", [](Racers& r, RaceCPU&) { r.me().action = 5; }, 0x040, -1},
+        {"in a dash jump past the target it steers back", [](Racers& r, RaceCPU& c) {
+             c.targetX = -10;
+             r.me().action = 7;
+         },
+         0x044, -1},
         {"down in action 34 it does not struggle",
          [](Racers& r, RaceCPU& c) {
              c.targetX = 10;
@@ -559,43 +621,41 @@ TEST(RaceCourseQueries, AJumpHintsChanceIsOneRollPerHint) {
 }
 
 // The seed of the first frame whose hook rolls (rand() % 8) come out as
-// asked: the first 0, the second (when asked for) not.
-unsigned SeedRolling(bool secondToo) {
+// the reach tests want them: the first 0, the second not.
+unsigned SeedRolling() {
     for (unsigned seed = 1;; ++seed) {
         hm::srand(seed);
         const int first = hm::rand() % 8;
         const int second = hm::rand() % 8;
-        if (first == 0 && (!secondToo || second != 0)) return seed;
+        if (first == 0 && second != 0) return seed;
     }
 }
 
-// A dashing racer's hook against a racer placed (dx, dy, dz) from it, in
-// the frame its rolls act.
-std::uint16_t AskAt(float dx, float dz, bool facingRight, bool holding, float dy = 0) {
-    Racers r;
+using Hook = std::uint16_t (CPUController::*)(std::int32_t*, PlayerRecord*, PlayerRecord*);
+
+// The racer's hook against another racer placed (dx, dy, dz) from it, in a
+// frame whose first roll of eight acts and whose second does not.
+std::uint16_t AskAt(Hook hook, const Acting& acting, float dx, float dz, bool facingRight, float dy = 0) {
+    Racers r(acting.seat);
     RaceCPU cpu;
-    r.me().action = 3;
+    r.me().action = acting.action;
     r.me().facingRight = facingRight ? 1 : 0;
-    r.players[1].state = r.me();
-    r.players[1].state.x = dx;
-    r.players[1].state.y = dy;
-    r.players[1].state.z = dz;
-    if (holding) {
-        FieldObject* stick = new FieldObject();
-        stick->swingBox[0] = -40;
-        stick->swingBox[2] = -5;
-        r.players[0].SetCarried(stick);
-    }
-    hm::srand(SeedRolling(holding));
+    r.other() = r.me();
+    r.other().x = dx;
+    r.other().y = dy;
+    r.other().z = dz;
+    if (FieldObject* held = HeldBy(acting.hands)) r.own()->SetCarried(held);
+    hm::srand(SeedRolling());
     std::int32_t action = -1;
-    return holding ? cpu.UseHeldItem(&action, &r.players[0], r.players) : cpu.Melee(&action, &r.players[0], r.players);
+    return (cpu.*hook)(&action, r.own(), r.players);
 }
 
 // The melee's reach, in the frames its one-in-eight roll acts: B up to (not
 // including) 68 ahead and from 2 behind at a depth 9 to 27 shallower, A
 // from 40 up to (not including) 80 ahead; no blow more than 36 shallower or
 // 35 deeper, below it or more than 56 above; more than 14 shallower it
-// steps up, more than 13 deeper down.
+// steps up, more than 13 deeper down.  Only a dashing racer with its hands
+// free strikes, whichever seat it sits in.
 TEST(RaceCPUHooks, TheMeleeReachBothWays) {
     struct Case {
         float dx, dz;
@@ -610,12 +670,19 @@ TEST(RaceCPUHooks, TheMeleeReachBothWays) {
         {70, -14, 0x010},   {70, -14.5f, 0x011}, {70, 13, 0x010}, {70, 13.5f, 0x012},
         {70, 0, 0, 0.5f},   {70, 0, 0x010, -56}, {70, 0, 0, -56.5f},
     };
+    const Acting holding[] = {{"dashing with a stick", 3, Hands::kStick, 0},
+                              {"dashing with a charged wand", 3, Hands::kChargedWand, 1}};
     hmtest::RunInChild([&] {
         LoadCourse({});
         for (const bool right : {true, false}) {
             for (const Case& c : cases) {
                 SCOPED_TRACE(testing::Message() << (right ? "right " : "left ") << c.dx << " " << c.dz);
-                EXPECT_EQ(AskAt(right ? c.dx : -c.dx, c.dz, right, false, c.dy), c.word);
+                const auto ask = [&](const Acting& a) {
+                    return AskAt(&CPUController::Melee, a, right ? c.dx : -c.dx, c.dz, right, c.dy);
+                };
+                for (const Acting& a : kDashingSeats) EXPECT_EQ(ask(a), c.word) << a.name;
+                for (const Acting& a : kNotDashing) EXPECT_EQ(ask(a), 0) << a.name;
+                for (const Acting& a : holding) EXPECT_EQ(ask(a), 0) << a.name;
             }
         }
     });
@@ -624,7 +691,9 @@ TEST(RaceCPUHooks, TheMeleeReachBothWays) {
 // The swing of a held object reaches from its far edge behind the racer (5
 // ahead for the stick, whose reach runs 5 to 40 ahead) up to (not
 // including) 76 past its near edge (116 ahead), at a depth from 27
-// shallower to 26 deeper, stepping in depth as the melee does.
+// shallower to 26 deeper, stepping in depth as the melee does.  Only a
+// dashing racer swings, whichever seat it sits in; a charged wand is swung
+// at once whatever the racer is doing; empty hands swing nothing.
 TEST(RaceCPUHooks, TheSwingReachBothWays) {
     struct Case {
         float dx, dz;
@@ -634,35 +703,59 @@ TEST(RaceCPUHooks, TheSwingReachBothWays) {
         {5, 0, 0x020},      {4.5f, 0, 0},       {115, 0, 0x020}, {116, 0, 0},
         {60, -27, 0x021},   {60, -27.5f, 0},    {60, 26, 0x022}, {60, 26.5f, 0},
     };
+    const auto with = [](Acting a, Hands hands) {
+        a.hands = hands;
+        return a;
+    };
     hmtest::RunInChild([&] {
         LoadCourse({});
         for (const bool right : {true, false}) {
             for (const Case& c : cases) {
                 SCOPED_TRACE(testing::Message() << (right ? "right " : "left ") << c.dx << " " << c.dz);
-                EXPECT_EQ(AskAt(right ? c.dx : -c.dx, c.dz, right, true), c.word);
+                const auto ask = [&](const Acting& a) {
+                    return AskAt(&CPUController::UseHeldItem, a, right ? c.dx : -c.dx, c.dz, right);
+                };
+                for (const Acting& a : kDashingSeats) {
+                    EXPECT_EQ(ask(with(a, Hands::kStick)), c.word) << a.name;
+                    EXPECT_EQ(ask(with(a, Hands::kChargedWand)), 0x020) << a.name << ", a charged wand";
+                    EXPECT_EQ(ask(a), 0) << a.name << ", empty-handed";
+                }
+                for (const Acting& a : kNotDashing) {
+                    EXPECT_EQ(ask(with(a, Hands::kStick)), 0) << a.name;
+                    EXPECT_EQ(ask(with(a, Hands::kChargedWand)), 0x020) << a.name << ", a charged wand";
+                }
             }
         }
     });
 }
 
-// Down, the computer racer mashes A one frame in two after a frame without
-// buttons, pushes toward its target and now and then in depth.
+// Down or stunned, the computer racer mashes A one frame in two after a
+// frame without buttons, pushes toward its target and now and then in
+// depth; lifted or getting up it does nothing.
 TEST(RaceCPUHooks, StrugglingMashesAOneFrameInTwo) {
-    hm::srand(6);
-    Racers r;
-    r.me().action = 33;
-    RaceCPU cpu;
-    cpu.targetX = 100;
-    int presses = 0;
-    constexpr int kFrames = 20000;
-    for (int f = 0; f < kFrames; ++f) {
-        r.players[0].PushInput(0, -1);
-        std::int32_t action = -1;
-        const std::uint16_t word = cpu.Struggle(&action, &r.players[0], r.players);
-        presses += (word & 0x010) != 0;
-        EXPECT_EQ(word & 0x00C, 0x008) << "toward the target";
+    for (const std::int16_t action : {33, 36, 34, 38}) {
+        SCOPED_TRACE(action);
+        const bool struggles = action == 33 || action == 36;
+        hm::srand(6);
+        Racers r;
+        r.me().action = action;
+        RaceCPU cpu;
+        cpu.targetX = 100;
+        int presses = 0;
+        constexpr int kFrames = 20000;
+        for (int f = 0; f < kFrames; ++f) {
+            r.players[0].PushInput(0, -1);
+            std::int32_t request = -1;
+            const std::uint16_t word = cpu.Struggle(&request, &r.players[0], r.players);
+            presses += (word & 0x010) != 0;
+            if (struggles) {
+                ASSERT_EQ(word & 0x00C, 0x008) << "toward the target";
+            } else {
+                ASSERT_EQ(word, 0);
+            }
+        }
+        EXPECT_NEAR(static_cast<double>(presses) / kFrames, struggles ? 0.5 : 0.0, 0.02);
     }
-    EXPECT_NEAR(static_cast<double>(presses) / kFrames, 0.5, 0.02);
 }
 
 // A dashing racer with another racer just ahead swings at it about one frame

@@ -224,6 +224,33 @@ TEST(KakutouCharaDosmel, TheGapLetsTheVictimOutAboveTheThirdPlayerOrOverTheMiddl
     }
 }
 
+// Whichever seat dosmel sits in, the exit opens above the one player in
+// play who is neither she nor her victim.
+TEST(KakutouCharaDosmel, TheExitOpensAboveNeitherHerNorHerVictimInAnySeat) {
+    const struct {
+        int seat, victim, out, target;  // player indices
+    } cases[] = {{1, 0, 3, 2}, {2, 1, 3, 0}, {3, 0, 1, 2}};
+    titletest::DataFolder();
+    for (const auto& c : cases) hmtest::RunInChild([&] {
+        SCOPED_TRACE(testing::Message() << "dosmel in seat " << c.seat + 1);
+        hmtest::TimelineSetup setup{.roster = 0};
+        setup.others[c.seat - 1] = kDosmel;
+        hmtest::MoveTimeline fight(setup);
+        for (int i = 0; i < kPlayerCount; ++i) fight.Place(i, 150.0f + 150.0f * static_cast<float>(i), 200, true);
+        fight.State(c.out).inPlay = 0;
+        auto* dosmel = static_cast<KakutouCharaDosmel*>(fight.Behaviour(c.seat));
+        dosmel->victim = static_cast<std::int16_t>(c.victim);
+        for (unsigned seed = 1; seed <= 20; ++seed) {
+            hm::srand(seed);
+            dosmel->exitTarget = -1;
+            dosmel->gapTimer = 40;  // the frame the exit is chosen in
+            dosmel->RunGap(&fight.Record(c.seat));
+            EXPECT_EQ(dosmel->exitTarget, c.target) << seed;
+            EXPECT_FLOAT_EQ(dosmel->exitGap[0], fight.State(c.target).x);
+        }
+    });
+}
+
 TEST(KakutouCharaDosmel, TheDropIsASlamNoticeWithTheVictimsBuildInItsLandingDamage) {
     titletest::DataFolder();
     hmtest::RunInChild([] {

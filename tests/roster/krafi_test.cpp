@@ -508,12 +508,31 @@ TEST(KakutouCharaKrafi, BOutOfADashWithAWeaponIsTheDashingSlash) {
     });
 }
 
+// B with a weapon is the dashing slash out of a skid as out of a dash;
+// standing or walking with it, dashing empty-handed or with an object that
+// is no weapon, it is no slash.
 TEST(KakutouCharaKrafi, BOutOfADashEmptyHandedOrStandingWithAWeaponIsNoSlash) {
+    const struct {
+        const char* name;
+        int action;  // what she is doing
+        int held;    // the kind in her hands, -1 none
+        bool slash;
+    } cases[] = {
+        {"standing with a weapon", 0, 0, false},    {"walking with a weapon", 1, 0, false},
+        {"skidding with a weapon", 4, 0, true},     {"dashing empty-handed", 3, -1, false},
+        {"dashing with no weapon", 3, 2, false},
+    };
     titletest::DataFolder();
-    hmtest::RunInChild([] {
+    for (const auto& c : cases) hmtest::RunInChild([&] {
+        SCOPED_TRACE(c.name);
         Bout b;
-        b.Hold(0);
-        EXPECT_NE(b.fight.Step(kB).player[0].action, 56) << "standing with a weapon: the base's swing";
+        if (c.held >= 0) b.Hold(c.held);
+        PlayerRecord& own = b.fight.Record(0);
+        if (c.action == 1) b.fight.Step(INPUT_RIGHT);
+        if (c.action == 3) b.self->Dash(&own, 3);
+        if (c.action == 4) b.self->Skid(&own, 4);
+        ASSERT_EQ(b.fight.State(0).action, c.action);
+        EXPECT_EQ(b.fight.Step(kB).player[0].action == 56, c.slash);
     });
 }
 

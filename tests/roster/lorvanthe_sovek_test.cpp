@@ -738,6 +738,7 @@ const CancelCase kCancelCases[] = {
     {"someone else struck it last", [](MoveTimeline& f) { f.State(1).lastAttacker = 2; }, 0, U | B, -1},
     {"the blow did not strike it", [](MoveTimeline& f) { f.State(0).struck[1] = 0; }, 0, U | B, -1},
     {"holding an object", Holding, 0, U | B, -1},
+    {"in the air", [](MoveTimeline& f) { f.State(0).airborne = 1; }, 0, U | B, -1},
     {"in cooldown", InCooldown, 0, U | B, -1},
     {"the lowest index of two is sealed",
      [](MoveTimeline& f) {

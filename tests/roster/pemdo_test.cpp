@@ -244,6 +244,29 @@ TEST(KakutouCharaPemdo, OnceABlowLandsTheDollStopsAndTheLaterBlowsReachFurtherBa
     });
 }
 
+// An air strike that meets a wall turns into a fall and calls the doll in
+// at once; the floor lands her with it still out (the base's landing).
+TEST(KakutouCharaPemdo, AnAirStrikeIntoAWallFallsAndCallsTheDollIn) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        Bout b;
+        b.own->SetCarried(Item(0));
+        b.Step(kC | kRight);
+        b.RunWhile(5, 20);
+        ASSERT_EQ(b.own->state.action, 6);
+        b.Step(kB);
+        ASSERT_EQ(b.own->state.action, 46);
+        b.Step();
+        b.Step();
+        b.Step();
+        ASSERT_EQ(b.pemdo->dollOut, 1);
+        fighttest::AddWall(b.own->state.x + 12.0f);
+        b.RunWhile(46, 20);
+        EXPECT_EQ(b.own->state.action, 9) << "off the wall";
+        EXPECT_EQ(b.pemdo->dollOut, 0);
+    });
+}
+
 TEST(KakutouCharaPemdo, TheAirStrikeKeepsTheJumpAndTheDollGoesInAtFrame23) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -272,17 +295,28 @@ TEST(KakutouCharaPemdo, TheAirStrikeKeepsTheJumpAndTheDollGoesInAtFrame23) {
     });
 }
 
+// On the ground a charged wand spends its charge instead of the doll's
+// strike; in the air the doll strikes with it and the charge is kept.
 TEST(KakutouCharaPemdo, AChargedWandSpendsItsChargeInsteadOfTheDollsStrike) {
     titletest::DataFolder();
-    for (const bool charged : {true, false}) {
-        SCOPED_TRACE(charged ? "charged" : "spent");
-        hmtest::RunInChild([&] {
-            Bout b;
-            b.own->SetCarried(Item(6));
-            dynamic_cast<FieldObject6*>(b.own->carried.get())->charged = charged ? 1 : 0;
-            b.Step(kB);
-            EXPECT_EQ(b.own->state.action, charged ? 49 : 45);
-        });
+    for (const bool air : {false, true}) {
+        for (const bool charged : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (charged ? "charged" : "spent") << (air ? ", in the air" : ""));
+            hmtest::RunInChild([&] {
+                Bout b;
+                b.own->SetCarried(Item(6));
+                auto* wand = dynamic_cast<FieldObject6*>(b.own->carried.get());
+                wand->charged = charged ? 1 : 0;
+                if (air) {
+                    b.Step(kC);
+                    b.RunWhile(5, 20);
+                    ASSERT_EQ(b.own->state.action, 6);
+                }
+                b.Step(kB);
+                EXPECT_EQ(b.own->state.action, air ? 46 : charged ? 49 : 45);
+                EXPECT_EQ(wand->charged, charged ? 1 : 0) << "nothing spent yet";
+            });
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include "foundation/input_devices.h"
 #include "match/field_object.h"
 #include "match/field_object_list.h"
+#include "match/supply_items.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 #include "platform/core/crt.h"
@@ -455,6 +456,8 @@ TEST(QuistelMoves, TheItemSwingBlowsTheHeldObjectUpAndRecoilsOnHerself) {
     });
 }
 
+// The item swing needs a held object; a charged wand in her hands is used
+// instead of swung, a spent one swung like any other.
 TEST(QuistelMoves, TheItemSwingNeedsAHeldObject) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -465,6 +468,17 @@ TEST(QuistelMoves, TheItemSwingNeedsAHeldObject) {
         EXPECT_EQ(fight.State(0).action, 0);
         fight.Behaviour(0)->AirItemAttackB(&fight.Record(0), 46);
         EXPECT_EQ(fight.State(0).action, 0);
+        for (const bool charged : {true, false}) {
+            SCOPED_TRACE(charged ? "a charged wand" : "a spent wand");
+            auto* wand = dynamic_cast<FieldObject6*>(GetFieldObjectList()->CreateItem(6));
+            ASSERT_NE(wand, nullptr);
+            wand->charged = charged ? 1 : 0;
+            fight.Record(0).SetCarried(wand);
+            fight.Behaviour(0)->Stand(&fight.Record(0), 0);
+            fight.Behaviour(0)->ItemAttackB(&fight.Record(0), 45);
+            EXPECT_EQ(fight.State(0).action, charged ? 49 : 45);
+            fight.Record(0).carried.reset();
+        }
     });
 }
 
