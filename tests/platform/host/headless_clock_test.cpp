@@ -356,6 +356,92 @@ TEST(HeadlessClockThreaded, AnObjectClosedWhileWaitedOnLivesUntilTheWaitEnds) {
     });
 }
 
+// ---- An auto-reset event set once, with several threads waiting -------------------
+
+// How a contender for the job waits for it.
+enum class Contends { OnTheJob, OnANeverSetEventOrTheJob, OnANeverSetEventAndTheJob };
+
+struct Contest {
+    HANDLE job = nullptr;    // auto-reset
+    HANDLE never = nullptr;  // manual-reset, never set
+    DWORD start = 0;
+};
+
+struct Contender {
+    Contest* contest = nullptr;
+    DWORD sleepsFirstMs = 0;
+    Contends how = Contends::OnTheJob;
+    std::string waits;  // what each wait answered, and when; read once the thread has ended
+};
+
+// Waits for the job twice, for 100 ms each time.
+DWORD WaitsForTheJobTwice(LPVOID param) {
+    auto* c = static_cast<Contender*>(param);
+    if (c->sleepsFirstMs) Sleep(c->sleepsFirstMs);
+    const HANDLE neverOrJob[2] = {c->contest->never, c->contest->job};
+    for (int i = 0; i < 2; ++i) {
+        DWORD answer = 0;
+        if (c->how == Contends::OnTheJob) answer = WaitForSingleObject(c->contest->job, 100);
+        if (c->how == Contends::OnANeverSetEventOrTheJob) answer = WaitForMultipleObjects(2, neverOrJob, FALSE, 100);
+        if (c->how == Contends::OnANeverSetEventAndTheJob) answer = WaitForMultipleObjects(2, neverOrJob, TRUE, 100);
+        c->waits += (i ? ", " : "") +
+                    (answer == WAIT_TIMEOUT ? std::string("timeout") : "object " + std::to_string(answer - WAIT_OBJECT_0)) +
+                    " at " + std::to_string(timeGetTime() - c->contest->start);
+    }
+    return 0;
+}
+
+// Two threads wait for one auto-reset event, set at 20 and at 40 ms: each
+// time, of the waits it alone would end, the one that began at the earliest
+// virtual millisecond takes it, then the one of the thread started first, in
+// every run, however slowly the threads ran (rounds of fresh threads, so
+// that a choice left to real time shows).
+TEST(HeadlessClockThreaded, AnEventSetOnceGoesToTheEarliestWaiterItWakes) {
+    const struct {
+        const char* name;
+        DWORD firstSleepsMs;
+        Contends firstHow;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"both from the start: the first started, then the one waiting longer", 0, Contends::OnTheJob,
+         "object 0 at 20, timeout at 120", "object 0 at 40, timeout at 140"},
+        {"the first started waits 10 ms later", 10, Contends::OnTheJob, "object 0 at 40, timeout at 140",
+         "object 0 at 20, timeout at 120"},
+        {"the first waits for either of two", 0, Contends::OnANeverSetEventOrTheJob, "object 1 at 20, timeout at 120",
+         "object 0 at 40, timeout at 140"},
+        {"the first waits for both of two", 0, Contends::OnANeverSetEventAndTheJob, "timeout at 100, timeout at 200",
+         "object 0 at 20, object 0 at 40"},
+    };
+    constexpr int kRounds = 12;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            platform::headless::SetThreadPauses(3, kPauseSeeds[0]);
+            for (int round = 0; round < kRounds; ++round) {
+                SCOPED_TRACE(round);
+                Contest contest{CreateEventA(nullptr, FALSE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                                timeGetTime()};
+                Contender first{&contest, c.firstSleepsMs, c.firstHow, {}};
+                Contender second{&contest, 0, Contends::OnTheJob, {}};
+                HANDLE threads[2] = {CreateThread(nullptr, 0, WaitsForTheJobTwice, &first, 0, nullptr),
+                                     CreateThread(nullptr, 0, WaitsForTheJobTwice, &second, 0, nullptr)};
+                ASSERT_NE(threads[0], nullptr);
+                ASSERT_NE(threads[1], nullptr);
+                for (int i = 0; i < 2; ++i) {
+                    Sleep(20);
+                    SetEvent(contest.job);
+                }
+                EXPECT_EQ(WaitForMultipleObjects(2, threads, TRUE, 1000), WAIT_OBJECT_0);
+                EXPECT_EQ(first.waits, c.first);
+                EXPECT_EQ(second.waits, c.second);
+                for (HANDLE h : {threads[0], threads[1], contest.job, contest.never}) CloseHandle(h);
+                if (testing::Test::HasFailure()) return;
+            }
+        });
+    }
+}
+
 // ---- Threads that never wait -------------------------------------------------------
 
 // What the process writes on standard error while it lives.
@@ -514,6 +600,68 @@ TEST(HeadlessClockThreaded, AThreadGivenUpIsWaitedForAgainOnceItWaits) {
         CloseHandle(thread);
         CloseHandle(worker.never);
     });
+}
+
+// What the main thread waits on beside a thread given up that waits again.
+enum class MainWaitsOn { TheThread, TheEventItSets };
+
+struct GivenUpThenWaits {
+    std::atomic<bool> go{false};
+    HANDLE never = nullptr;
+    HANDLE done = nullptr;  // set as the thread ends
+};
+
+// Runs without waiting until it is let go, works a while for real (so that
+// the main thread's wait has begun), then waits 20 ms and ends.
+DWORD StallsThenWaitsOnceAndEnds(LPVOID param) {
+    auto* w = static_cast<GivenUpThenWaits*>(param);
+    while (!w->go.load()) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    WaitForSingleObject(w->never, 20);
+    SetEvent(w->done);
+    return 0;
+}
+
+// A thread given up that waits again wakes a wait of the main thread, and
+// the clock stops at its deadline: the main thread's wait ends at the first
+// virtual millisecond the thread has ended, not at its own timeout (nor
+// never, for one without).  The child's time limit catches a wait that
+// never ends.
+TEST(HeadlessClockThreaded, AMainThreadsWaitEndsAsAThreadGivenUpWaitsAgainAndEnds) {
+    const struct {
+        const char* name;
+        MainWaitsOn on;
+        DWORD ms;
+    } cases[] = {
+        {"on the thread, for 3000 ms", MainWaitsOn::TheThread, 3000},
+        {"on the thread, for ever", MainWaitsOn::TheThread, INFINITE},
+        {"on the event it sets, for 3000 ms", MainWaitsOn::TheEventItSets, 3000},
+        {"on the event it sets, for ever", MainWaitsOn::TheEventItSets, INFINITE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild(
+            [&c] {
+                platform::headless::SetThreadRunBound(kRunBoundMs);
+                GivenUpThenWaits worker;
+                worker.never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+                worker.done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+                StandardErrorRecord said;
+                HANDLE thread = CreateThread(nullptr, 0, StallsThenWaitsOnceAndEnds, &worker, 0, nullptr);
+                ASSERT_NE(thread, nullptr);
+                const DWORD start = timeGetTime();
+                worker.go = true;
+                const HANDLE on = c.on == MainWaitsOn::TheThread ? thread : worker.done;
+                EXPECT_EQ(WaitForSingleObject(on, c.ms), WAIT_OBJECT_0);
+                EXPECT_EQ(timeGetTime() - start, 20u) << "as the thread's wait ended";
+                EXPECT_EQ(said.Stop().size(), 1u) << "given up once";
+                EXPECT_EQ(WaitForSingleObject(thread, 1000), WAIT_OBJECT_0);
+                CloseHandle(thread);
+                CloseHandle(worker.never);
+                CloseHandle(worker.done);
+            },
+            30);
+    }
 }
 
 struct Refiller {
