@@ -284,10 +284,7 @@ bool EndsTheWait(Event* e, const ThreadState& s) {
     const std::vector<KernelObject*>& objects = *s.waitingFor;
     if (std::find(objects.begin(), objects.end(), e) == objects.end()) return false;
     if (!s.waitAll) return true;
-    e->signalled = true;
-    const bool all = WouldWake(objects, true);
-    e->signalled = false;
-    return all;
+    return std::all_of(objects.begin(), objects.end(), [e](KernelObject* o) { return o == e || IsSignalled(o); });
 }
 
 // An auto-reset event set while threads CreateThread started wait for it goes
