@@ -22,13 +22,18 @@
 //   lets the threads settle first.  Real time never decides what it answers.
 // - An object a wait is for lives until the wait ends, though its handle be
 //   closed meanwhile: the waiter goes on waiting.
+// - An auto-reset event set while threads CreateThread started wait for it
+//   goes, of the waits it alone would end, to the one that began at the
+//   earliest virtual millisecond, then to the thread started first, never
+//   to whichever woke first for real; it stays set when it ends none.
 // - A thread that never settles (spinning on a flag with Sleep(0), polling
 //   with a zero timeout, blocked outside the layer's waits) holds the clock
 //   for the bound (SetThreadRunBound), with a line on standard error that
 //   names it; from then on the clock waits for it no more, until it waits
 //   again.  It runs on real time meanwhile: a wait of the main thread gives
 //   it, before each step of the clock, that step's length of real time to
-//   end the wait.
+//   end the wait, and stops as soon as it waits again (or ends): the clock
+//   then waits for it again and stops at its wait's deadline.
 #pragma once
 
 #include <cstddef>

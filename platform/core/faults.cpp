@@ -88,13 +88,14 @@ void Hold(std::string_view call) {
 }
 
 void Release(std::string_view call) {
-    std::lock_guard lock(g_mutex);
+    std::unique_lock lock(g_mutex);
     auto it = g_entries.find(call);
     if (it != g_entries.end()) {
         it->second.held = false;
         UpdateActive(it->second);
     }
     g_released.notify_all();
+    if (it != g_entries.end()) g_released.wait_for(lock, kLongestHold, [&] { return it->second.waiting == 0; });
 }
 
 int Waiting(std::string_view call) {
@@ -108,9 +109,12 @@ std::optional<std::int64_t> TakeActive(Site& site) {
     std::unique_lock lock(g_mutex);
     if (e.held) {
         ++e.waiting;
-        const core_internal::HeldCall held;
-        g_released.wait_for(lock, kLongestHold, [&] { return !e.held; });
+        {  // no longer counted as waiting by the time Release hears it left
+            const core_internal::HeldCall held;
+            g_released.wait_for(lock, kLongestHold, [&] { return !e.held; });
+        }
         --e.waiting;
+        g_released.notify_all();
     }
     if (!e.armed) return std::nullopt;
     if (e.failure.after > 0) {

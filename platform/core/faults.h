@@ -26,7 +26,9 @@ void ClearAll();
 // Holds `call`: from now on a thread that makes it waits inside it until
 // Release (or ClearAll), so a test can keep a worker's call under way.  The
 // hold gives way by itself after a minute, so a test that forgets cannot
-// hang.  The held call then does its work as usual.
+// hang.  The held call then does its work as usual.  Release returns once
+// the threads it held have left the hold (the headless clock counts a held
+// thread as waiting, so that a sleep right after waits for its work).
 void Hold(std::string_view call);
 void Release(std::string_view call);
 // How many threads wait in a held `call` right now.

@@ -16,8 +16,8 @@ void ResetWindows();
 void ResetMessageBoxes();
 
 // Waits, for real, until every thread started with CreateThread has ended,
-// is inside a wait that nothing signalled would end and whose deadline the
-// clock has not reached, or has been given up.  A thread that gets nowhere
+// is inside a wait that nothing signalled (nor an event handed to it) would
+// end and whose deadline the clock has not reached, or has been given up.  A thread that gets nowhere
 // near a wait within the bound (headless::SetThreadRunBound) is given up,
 // named in a line on standard error, and waited for no more.  False when a
 // thread was given up in this call.  The headless host's clock moves only

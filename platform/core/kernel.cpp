@@ -84,6 +84,12 @@ struct ThreadState {
     // Ran a whole bound without waiting: the clock waits for it no more
     // until it waits again; guarded by g_kernelMutex.
     bool givenUp = false;
+    // The clock when its wait began, and what an auto-reset event set while
+    // it waited handed its wait (the index woken; -1: nothing), so that
+    // which waiter takes the event is the clock's rule, not real time's
+    // (HandToTheFirstWaiter); guarded by g_kernelMutex.
+    DWORD since = 0;
+    long handed = -1;
 };
 
 // The threads started and not yet ended, for SettleThreads; guarded by
@@ -139,12 +145,17 @@ DWORD VirtualNow() { return platform::host::Current().windows.Now(); }
 // clock's range ahead.
 bool Reached(DWORD deadline, DWORD now) { return static_cast<DWORD>(now - deadline) < 0x80000000u; }
 
-// Has the thread ended, or is it inside a wait that nothing would end yet
-// (or held, or given up)?  Caller holds g_kernelMutex.
+// Is the thread inside a wait that nothing signalled, nor handed to it,
+// would end?  Caller holds g_kernelMutex.
+bool WaitsUnwoken(const ThreadState& s) {
+    return s.waitingFor && s.handed < 0 && !WouldWake(*s.waitingFor, s.waitAll);
+}
+
+// Is the thread inside a wait that nothing would end yet (or held, or given
+// up)?  Caller holds g_kernelMutex.
 bool Settled(const ThreadState& s, DWORD now) {
     if (s.held || s.givenUp) return true;
-    if (!s.waitingFor || WouldWake(*s.waitingFor, s.waitAll)) return false;
-    return !s.timed || !Reached(s.deadline, now);
+    return WaitsUnwoken(s) && (!s.timed || !Reached(s.deadline, now));
 }
 
 bool AllThreadsSettled() {
@@ -255,12 +266,54 @@ HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, LPCSTR) {
     return static_cast<KernelObject*>(e);
 }
 
+namespace {
+
+// Of two threads an auto-reset event would wake, the one whose wait began at
+// the earlier virtual millisecond takes it, then the one started first: both
+// are the same in every run, as the clock stands still while a woken thread
+// runs to its next wait.
+bool TakesFirst(const ThreadState& a, const ThreadState& b) {
+    if (a.since != b.since) return static_cast<std::int32_t>(a.since - b.since) < 0;
+    return a.id < b.id;
+}
+
+// Would the event, once set, end this wait, which nothing ends yet?  Caller
+// holds g_kernelMutex.
+bool EndsTheWait(Event* e, const ThreadState& s) {
+    if (!WaitsUnwoken(s)) return false;
+    const std::vector<KernelObject*>& objects = *s.waitingFor;
+    if (std::find(objects.begin(), objects.end(), e) == objects.end()) return false;
+    if (!s.waitAll) return true;
+    return std::all_of(objects.begin(), objects.end(), [e](KernelObject* o) { return o == e || IsSignalled(o); });
+}
+
+// An auto-reset event set while threads CreateThread started wait for it goes
+// at once to the first of them by TakesFirst, rather than to whichever woke
+// first for real; false when it ends none of their waits (it stays set, for
+// the next wait to take).  Caller holds g_kernelMutex; the event is not set.
+bool HandToTheFirstWaiter(Event* e) {
+    ThreadState* first = nullptr;
+    for (const std::shared_ptr<ThreadState>& s : g_started)
+        if (EndsTheWait(e, *s) && (!first || TakesFirst(*s, *first))) first = s.get();
+    if (!first) return false;
+    const std::vector<KernelObject*>& objects = *first->waitingFor;
+    if (first->waitAll) {
+        for (KernelObject* o : objects) Consume(o);
+        first->handed = 0;
+    } else {
+        first->handed = std::find(objects.begin(), objects.end(), e) - objects.begin();
+    }
+    return true;
+}
+
+}  // namespace
+
 BOOL SetEvent(HANDLE handle) {
     Event* e = AsEvent(handle);
     if (!e) return FALSE;
     {
         std::lock_guard lock(g_kernelMutex);
-        e->signalled = true;
+        if (e->manualReset || !HandToTheFirstWaiter(e)) e->signalled = true;
     }
     // Told once the lock is free, so that a waiter woken on another core
     // (or preferred on this one) does not wake only to wait for the lock.
@@ -323,6 +376,31 @@ long TakeReady(const std::vector<KernelObject*>& objects, bool waitAll) {
 
 DWORD Woken(long index) { return WAIT_OBJECT_0 + static_cast<DWORD>(index); }
 
+// The threads given up.  Caller holds g_kernelMutex.
+std::size_t GivenUpCount() {
+    return static_cast<std::size_t>(std::count_if(g_started.begin(), g_started.end(),
+                                                  [](const std::shared_ptr<ThreadState>& s) { return s->givenUp; }));
+}
+
+enum class RealTimeWait { kWoken, kWaitedForAgain, kPassed };
+
+// Threads given up run on real time: before the clock moves by `step`, the
+// main thread's wait gives them that step's length of it (all of it, when
+// `forever`: nothing else could end the wait) to end the wait.  One that
+// waits again, or ends, stops it at once, so that the clock waits for it
+// again and stops at its deadline.  Caller holds g_kernelMutex in `lock`.
+RealTimeWait GiveRealTime(std::unique_lock<std::mutex>& lock, const std::vector<KernelObject*>& objects, bool waitAll,
+                          bool forever, DWORD step, long* woken) {
+    const std::size_t givenUp = GivenUpCount();
+    if (givenUp == 0 && !forever) return RealTimeWait::kPassed;
+    auto changed = [&] { return (*woken = TakeReady(objects, waitAll)) >= 0 || GivenUpCount() < givenUp; };
+    if (forever)
+        g_kernelChanged.wait(lock, changed);
+    else if (!g_kernelChanged.wait_for(lock, std::chrono::milliseconds(step), changed))
+        return RealTimeWait::kPassed;
+    return *woken >= 0 ? RealTimeWait::kWoken : RealTimeWait::kWaitedForAgain;
+}
+
 // The main thread's wait on a clock of virtual time is the clock's own
 // passing: the other threads settle, and while nothing it waits for is
 // signalled the clock moves on to the next deadline of a worker's wait (whose
@@ -349,30 +427,19 @@ DWORD WaitOnTheClock(const std::vector<KernelObject*>& objects, bool waitAll, DW
         DWORD step = 0;
         {
             std::unique_lock lock(g_kernelMutex);
-            const long index = TakeReady(objects, waitAll);
+            long index = TakeReady(objects, waitAll);
             if (index >= 0) return Woken(index);
             const DWORD now = VirtualNow();
             const DWORD passed = now - start;
             if (ms != INFINITE && passed >= ms) return WAIT_TIMEOUT;
             DWORD next = 0;
             const bool workerDeadline = NextDeadlineLocked(now, &next);
-            if (ms == INFINITE && !workerDeadline) {
-                // Only a thread given up could still end it.
-                long woken = -1;
-                g_kernelChanged.wait(lock, [&] { return (woken = TakeReady(objects, waitAll)) >= 0; });
-                return Woken(woken);
-            }
             step = ms == INFINITE ? next : ms - passed;
             if (workerDeadline) step = std::min(step, next);
-            // A thread given up runs on real time: it has the step's length
-            // of it to end the wait before the clock moves.
-            const bool givenUpRuns = std::any_of(g_started.begin(), g_started.end(),
-                                                 [](const std::shared_ptr<ThreadState>& s) { return s->givenUp; });
-            long woken = -1;
-            if (givenUpRuns && g_kernelChanged.wait_for(lock, std::chrono::milliseconds(step), [&] {
-                    return (woken = TakeReady(objects, waitAll)) >= 0;
-                }))
-                return Woken(woken);
+            const bool forever = ms == INFINITE && !workerDeadline;
+            const RealTimeWait waited = GiveRealTime(lock, objects, waitAll, forever, step, &index);
+            if (waited == RealTimeWait::kWoken) return Woken(index);
+            if (waited == RealTimeWait::kWaitedForAgain) continue;
         }
         platform::headless::AdvanceClock(step);
     }
@@ -394,7 +461,11 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     long index = TakeReady(objects, all);
     if (index >= 0) return Woken(index);
     if (ms == 0) return WAIT_TIMEOUT;
-    auto ready = [&] { return (index = TakeReady(objects, all)) >= 0; };
+    auto ready = [&] {
+        if (t_state && t_state->handed >= 0) index = t_state->handed;
+        else index = TakeReady(objects, all);
+        return index >= 0;
+    };
     // The objects live until the wait ends, whoever closes their handles
     // meanwhile.
     Refer(objects);
@@ -406,7 +477,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         t_state->waitingFor = &objects;
         t_state->waitAll = all;
         t_state->timed = onTheClock;
-        t_state->deadline = VirtualNow() + ms;
+        t_state->since = VirtualNow();
+        t_state->deadline = t_state->since + ms;
         t_state->givenUp = false;
         // Told with the lock free, so that the main thread, woken, does not
         // wait for it at once.  Meanwhile this thread counts as waiting, and
@@ -431,6 +503,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     if (t_state) {
         t_state->waitingFor = nullptr;
         t_state->timed = false;
+        t_state->handed = -1;
     }
     LetGo(objects);
     lock.unlock();

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/clock.h"
+#include "platform/core/win32.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -26,6 +28,19 @@ int ExitCodeOf(const std::function<int()>& body) {
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+// A child starts at the clock's zero with no sleep recorded, however far its
+// parent's clock went.
+TEST(Harness, AChildStartsWithTheClockAndTheSleepRecordAtZero) {
+    hmtest::AtTestEnd(hmtest::ResetHeadless);
+    Sleep(25);
+    ASSERT_NE(timeGetTime(), 0u);
+    ASSERT_NE(platform::headless::TotalSleptMs(), 0u);
+    hmtest::RunInChild([] {
+        EXPECT_EQ(timeGetTime(), 0u);
+        EXPECT_EQ(platform::headless::TotalSleptMs(), 0u);
+    });
 }
 
 // A table of cases runs one child after another in one test: a case that

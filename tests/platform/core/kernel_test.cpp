@@ -60,6 +60,19 @@ TEST(KernelEvents, TheLowestSignalledIndexWinsAndOnlyItIsReset) {
     for (HANDLE e : events) CloseHandle(e);
 }
 
+// A wait for all of several auto-reset events takes none of them until every
+// one is set, then resets them all.
+TEST(KernelEvents, AWaitForAllTakesEveryEventAtOnce) {
+    HANDLE events[2];
+    for (HANDLE& e : events) e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    SetEvent(events[0]);
+    EXPECT_EQ(WaitForMultipleObjects(2, events, TRUE, 0), WAIT_TIMEOUT);
+    SetEvent(events[1]);
+    EXPECT_EQ(WaitForMultipleObjects(2, events, TRUE, 0), WAIT_OBJECT_0) << "the first stayed set";
+    EXPECT_EQ(WaitForMultipleObjects(2, events, FALSE, 0), WAIT_TIMEOUT) << "both were reset";
+    for (HANDLE e : events) CloseHandle(e);
+}
+
 struct Relay {
     HANDLE go;
     HANDLE done;
@@ -124,7 +137,8 @@ DWORD WaitsAWhile(LPVOID event) {
 
 // A forked test child has only the thread that forked: it waits for none of
 // its parent's threads, so a sleep past the deadline of a parent's thread's
-// wait does not hold the clock for a thread that is not there to wake.
+// wait does not hold the clock for a thread that is not there to wake, and
+// a wait on a parent's thread's handle ends at once.
 TEST(KernelThreaded, AForkedChildStartsWithNoneOfItsParentsThreads) {
     constexpr DWORD kBoundMs = 2000;
     platform::headless::SetThreadRunBound(kBoundMs);
@@ -133,11 +147,12 @@ TEST(KernelThreaded, AForkedChildStartsWithNoneOfItsParentsThreads) {
     HANDLE waiting = CreateThread(nullptr, 0, WaitsAWhile, event, 0, nullptr);
     ASSERT_NE(waiting, nullptr);
     EXPECT_EQ(platform::headless::RunningThreadCount(), 1u);
-    hmtest::RunInChild([] {
+    hmtest::RunInChild([waiting] {
         EXPECT_EQ(platform::headless::RunningThreadCount(), 0u);
         const auto start = std::chrono::steady_clock::now();
         Sleep(200);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kBoundMs / 2));
+        EXPECT_EQ(WaitForSingleObject(waiting, 0), WAIT_OBJECT_0) << "not there to end";
     });
     SetEvent(event);
     EXPECT_EQ(WaitForSingleObject(waiting, 5000), WAIT_OBJECT_0);

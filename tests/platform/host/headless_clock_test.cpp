@@ -23,6 +23,7 @@
 
 #include "match/player_manager.h"
 #include "platform/core/clock.h"
+#include "platform/core/faults.h"
 #include "platform/core/headless.h"
 #include "platform/core/win32.h"
 #include "platform/d3d/band_workers.h"
@@ -51,6 +52,38 @@ std::string InChild(const std::function<std::string()>& play, int timeoutSeconds
 }
 
 constexpr unsigned kPauseSeeds[] = {7, 1234};
+
+// What the process writes on standard error while it lives.
+class StandardErrorRecord {
+public:
+    StandardErrorRecord() : file_(open("stderr.txt", O_RDWR | O_CREAT | O_TRUNC, 0644)), kept_(dup(STDERR_FILENO)) {
+        dup2(file_, STDERR_FILENO);
+    }
+    ~StandardErrorRecord() { Stop(); }
+    // The lines written.
+    std::vector<std::string> Stop() {
+        if (kept_ >= 0) {
+            dup2(kept_, STDERR_FILENO);
+            close(kept_);
+            close(file_);
+            kept_ = -1;
+        }
+        std::istringstream text(hmtest::ReadBytes("stderr.txt"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        return lines;
+    }
+
+private:
+    int file_;
+    int kept_;
+};
+
+constexpr DWORD kRunBoundMs = 300;
+
+long long RealMsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
 
 // ---- The rule, on threads of the test's own --------------------------------------
 
@@ -356,39 +389,174 @@ TEST(HeadlessClockThreaded, AnObjectClosedWhileWaitedOnLivesUntilTheWaitEnds) {
     });
 }
 
-// ---- Threads that never wait -------------------------------------------------------
-
-// What the process writes on standard error while it lives.
-class StandardErrorRecord {
-public:
-    StandardErrorRecord() : file_(open("stderr.txt", O_RDWR | O_CREAT | O_TRUNC, 0644)), kept_(dup(STDERR_FILENO)) {
-        dup2(file_, STDERR_FILENO);
-    }
-    ~StandardErrorRecord() { Stop(); }
-    // The lines written.
-    std::vector<std::string> Stop() {
-        if (kept_ >= 0) {
-            dup2(kept_, STDERR_FILENO);
-            close(kept_);
-            close(file_);
-            kept_ = -1;
-        }
-        std::istringstream text(hmtest::ReadBytes("stderr.txt"));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(text, line);) lines.push_back(line);
-        return lines;
-    }
-
-private:
-    int file_;
-    int kept_;
+// A worker that a clock's listener wakes at 50 ms, and another whose wait
+// ends there, so that one sleep of the main thread moves the clock in two
+// steps.
+struct WokenByAListener {
+    HANDLE wake = nullptr;
+    HANDLE never = nullptr;
+    DWORD start = 0;
+    DWORD slept = 0;  // when its sleep after the wake ended; read once the thread has ended
 };
 
-constexpr DWORD kRunBoundMs = 300;
-
-long long RealMsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+DWORD SleepsOnceWoken(LPVOID param) {
+    auto* w = static_cast<WokenByAListener*>(param);
+    if (WaitForSingleObject(w->wake, INFINITE) != WAIT_OBJECT_0) return 1;
+    Sleep(10);
+    w->slept = timeGetTime() - w->start;
+    return 0;
 }
+
+DWORD WaitsUntil50(LPVOID param) {
+    WaitForSingleObject(static_cast<WokenByAListener*>(param)->never, 50);
+    return 0;
+}
+
+// A thread that a listener wakes as the clock reaches a deadline runs to its
+// next wait before the clock goes on, within the same sleep of the main
+// thread: its own sleep then ends at its deadline, however slowly it ran.
+TEST(HeadlessClockThreaded, AThreadAListenerWokeIsWaitedForBeforeTheClockGoesOn) {
+    for (unsigned seed : kPauseSeeds) {
+        SCOPED_TRACE(seed);
+        hmtest::RunInChild([seed] {
+            platform::headless::SetThreadPauses(20, seed);
+            WokenByAListener w{CreateEventA(nullptr, FALSE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                               timeGetTime()};
+            const int listener = platform::headless::AddClockListener([&w](DWORD, DWORD to) {
+                if (to - w.start == 50) SetEvent(w.wake);
+            });
+            HANDLE threads[2] = {CreateThread(nullptr, 0, SleepsOnceWoken, &w, 0, nullptr),
+                                 CreateThread(nullptr, 0, WaitsUntil50, &w, 0, nullptr)};
+            ASSERT_NE(threads[0], nullptr);
+            ASSERT_NE(threads[1], nullptr);
+            Sleep(100);
+            EXPECT_EQ(WaitForMultipleObjects(2, threads, TRUE, 0), WAIT_OBJECT_0);
+            EXPECT_EQ(w.slept, 60u);
+            platform::headless::RemoveClockListener(listener);
+            for (HANDLE h : {threads[0], threads[1], w.wake, w.never}) CloseHandle(h);
+        });
+    }
+}
+
+// A clock a test sets past a worker's deadline wakes the worker there: the
+// next sleep waits for it, without giving it up.
+TEST(HeadlessClockThreaded, AClockSetPastAWorkersDeadlineWakesItThere) {
+    hmtest::RunInChild([] {
+        platform::headless::SetThreadRunBound(kRunBoundMs);
+        WokenByAListener w{nullptr, CreateEventA(nullptr, TRUE, FALSE, nullptr), timeGetTime()};
+        StandardErrorRecord said;
+        HANDLE thread = CreateThread(nullptr, 0, WaitsUntil50, &w, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        // Asleep in its wait by now, so that only the clock's move can wake it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        platform::headless::SetClock(w.start + 50);
+        Sleep(1);
+        EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0) << "woken at the clock set";
+        const std::vector<std::string> lines = said.Stop();
+        EXPECT_TRUE(lines.empty()) << lines.front();
+        CloseHandle(thread);
+        CloseHandle(w.never);
+    });
+}
+
+// ---- An auto-reset event set once, with several threads waiting -------------------
+
+// How a contender for the job waits for it, and when the other event of its
+// waits for two is set.
+enum class Contends { OnTheJob, OnTheOtherOrTheJob, OnTheOtherAndTheJob };
+enum class OtherSet { Never, FromTheStart, JustBeforeEachJob };
+
+struct Contest {
+    HANDLE job = nullptr;    // auto-reset
+    HANDLE other = nullptr;  // auto-reset
+    DWORD start = 0;
+};
+
+struct Contender {
+    Contest* contest = nullptr;
+    DWORD sleepsFirstMs = 0;
+    Contends how = Contends::OnTheJob;
+    std::string waits;  // what each wait answered, and when; read once the thread has ended
+};
+
+// Waits for the job twice, for 100 ms each time.
+DWORD WaitsForTheJobTwice(LPVOID param) {
+    auto* c = static_cast<Contender*>(param);
+    if (c->sleepsFirstMs) Sleep(c->sleepsFirstMs);
+    const HANDLE otherAndJob[2] = {c->contest->other, c->contest->job};
+    for (int i = 0; i < 2; ++i) {
+        DWORD answer = 0;
+        if (c->how == Contends::OnTheJob) answer = WaitForSingleObject(c->contest->job, 100);
+        if (c->how == Contends::OnTheOtherOrTheJob) answer = WaitForMultipleObjects(2, otherAndJob, FALSE, 100);
+        if (c->how == Contends::OnTheOtherAndTheJob) answer = WaitForMultipleObjects(2, otherAndJob, TRUE, 100);
+        c->waits += (i ? ", " : "") +
+                    (answer == WAIT_TIMEOUT ? std::string("timeout") : "object " + std::to_string(answer - WAIT_OBJECT_0)) +
+                    " at " + std::to_string(timeGetTime() - c->contest->start);
+    }
+    return 0;
+}
+
+// Two threads wait for one auto-reset event, set at 20 and at 40 ms: each
+// time, of the waits it alone would end (not one another event ended first,
+// nor one for all of two whose other is not set), the one that began at the
+// earliest virtual millisecond takes it, then the one of the thread started
+// first, in every run, however slowly the threads ran (rounds of fresh
+// threads, so that a choice left to real time shows).  A wait for all of two
+// takes both.
+TEST(HeadlessClockThreaded, AnEventSetOnceGoesToTheEarliestWaiterItWakes) {
+    const struct {
+        const char* name;
+        DWORD firstSleepsMs;
+        Contends firstHow;
+        OtherSet other;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"both from the start: the first started, then the one waiting longer", 0, Contends::OnTheJob, OtherSet::Never,
+         "object 0 at 20, timeout at 120", "object 0 at 40, timeout at 140"},
+        {"the first started waits 10 ms later", 10, Contends::OnTheJob, OtherSet::Never,
+         "object 0 at 40, timeout at 140", "object 0 at 20, timeout at 120"},
+        {"the first waits for either of two", 0, Contends::OnTheOtherOrTheJob, OtherSet::Never,
+         "object 1 at 20, timeout at 120", "object 0 at 40, timeout at 140"},
+        {"the first waits for either of two, woken by the other first", 0, Contends::OnTheOtherOrTheJob,
+         OtherSet::JustBeforeEachJob, "object 0 at 20, object 0 at 40", "object 0 at 20, object 0 at 40"},
+        {"the first waits for both of two", 0, Contends::OnTheOtherAndTheJob, OtherSet::Never,
+         "timeout at 100, timeout at 200", "object 0 at 20, object 0 at 40"},
+        {"the first waits for both of two, the other set from the start", 0, Contends::OnTheOtherAndTheJob,
+         OtherSet::FromTheStart, "object 0 at 20, timeout at 120", "object 0 at 40, timeout at 140"},
+    };
+    constexpr int kRounds = 12;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            platform::headless::SetThreadPauses(3, kPauseSeeds[0]);
+            for (int round = 0; round < kRounds; ++round) {
+                SCOPED_TRACE(round);
+                Contest contest{CreateEventA(nullptr, FALSE, FALSE, nullptr),
+                                CreateEventA(nullptr, FALSE, c.other == OtherSet::FromTheStart, nullptr), timeGetTime()};
+                Contender first{&contest, c.firstSleepsMs, c.firstHow, {}};
+                Contender second{&contest, 0, Contends::OnTheJob, {}};
+                HANDLE threads[2] = {CreateThread(nullptr, 0, WaitsForTheJobTwice, &first, 0, nullptr),
+                                     CreateThread(nullptr, 0, WaitsForTheJobTwice, &second, 0, nullptr)};
+                ASSERT_NE(threads[0], nullptr);
+                ASSERT_NE(threads[1], nullptr);
+                for (int i = 0; i < 2; ++i) {
+                    Sleep(20);
+                    if (c.other == OtherSet::JustBeforeEachJob) SetEvent(contest.other);
+                    SetEvent(contest.job);
+                }
+                EXPECT_EQ(WaitForMultipleObjects(2, threads, TRUE, 1000), WAIT_OBJECT_0);
+                EXPECT_EQ(first.waits, c.first);
+                EXPECT_EQ(second.waits, c.second);
+                EXPECT_EQ(WaitForSingleObject(contest.other, 0), WAIT_TIMEOUT) << "the other was taken, if set";
+                for (HANDLE h : {threads[0], threads[1], contest.job, contest.other}) CloseHandle(h);
+                if (testing::Test::HasFailure()) return;
+            }
+        });
+    }
+}
+
+// ---- Threads that never wait -------------------------------------------------------
 
 struct NeverWaits {
     HANDLE stop = nullptr;
@@ -412,6 +580,13 @@ DWORD PollsWithZeroTimeout(LPVOID param) {
     }
     return 0;
 }
+DWORD StartsAThreadThatSpinsWithSleep(LPVOID param) {
+    HANDLE thread = CreateThread(nullptr, 0, SpinsWithSleep, param, 0, nullptr);
+    if (!thread) return 1;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return 0;
+}
 DWORD LocksTheMainThreadsMutex(LPVOID param) {
     auto* w = static_cast<NeverWaits*>(param);
     const std::lock_guard lock(w->held);
@@ -421,7 +596,8 @@ DWORD LocksTheMainThreadsMutex(LPVOID param) {
 // One such thread holds the clock once, for the bound, and is named: four
 // sleeps beside it take one bound of real time, not four (nor eight).  A
 // thread that spins on a flag with a sleep of a millisecond waits where it
-// sleeps: it never holds the clock.
+// sleeps: it never holds the clock, nor does one that starts it and waits
+// for it (starting a thread waits for the threads only on the main thread).
 TEST(HeadlessClockThreaded, AThreadThatNeverWaitsHoldsTheClockOnceForTheBound) {
     const struct {
         const char* name;
@@ -432,6 +608,7 @@ TEST(HeadlessClockThreaded, AThreadThatNeverWaitsHoldsTheClockOnceForTheBound) {
         {"polls with a zero timeout", PollsWithZeroTimeout, true},
         {"blocked on a mutex the main thread holds", LocksTheMainThreadsMutex, true},
         {"spins on a flag with Sleep(1)", SpinsWithSleep, false},
+        {"starts a thread that spins with Sleep(1)", StartsAThreadThatSpinsWithSleep, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -467,6 +644,42 @@ TEST(HeadlessClockThreaded, AThreadThatNeverWaitsHoldsTheClockOnceForTheBound) {
             CloseHandle(worker.stop);
         });
     }
+}
+
+struct HeldWorker {
+    std::atomic<bool> done{false};
+};
+
+// Makes a call a test holds, then works a while for real.
+DWORD MakesAHeldCall(LPVOID param) {
+    auto* w = static_cast<HeldWorker*>(param);
+    platform::faults::Take("HeadlessClock::HeldCall");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    w->done = true;
+    return 0;
+}
+
+// A thread a test holds inside a call counts as waiting: sleeps beside it
+// neither wait for it nor give it up.  Let go, it is waited for again: the
+// next sleep returns with its work done.
+TEST(HeadlessClockThreaded, AThreadHeldInACallCountsAsWaitingUntilLetGo) {
+    hmtest::RunInChild([] {
+        platform::headless::SetThreadRunBound(kRunBoundMs);
+        platform::faults::Hold("HeadlessClock::HeldCall");
+        HeldWorker worker;
+        StandardErrorRecord said;
+        HANDLE thread = CreateThread(nullptr, 0, MakesAHeldCall, &worker, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        EXPECT_EQ(platform::faults::Waiting("HeadlessClock::HeldCall"), 1) << "held once its start had settled";
+        for (int i = 0; i < 4; ++i) Sleep(16);
+        platform::faults::Release("HeadlessClock::HeldCall");
+        Sleep(1);
+        EXPECT_TRUE(worker.done.load()) << "let go, it was waited for";
+        const std::vector<std::string> lines = said.Stop();
+        EXPECT_TRUE(lines.empty()) << lines.front();
+        EXPECT_EQ(WaitForSingleObject(thread, 1000), WAIT_OBJECT_0);
+        CloseHandle(thread);
+    });
 }
 
 struct StallsThenWaits {
@@ -514,6 +727,68 @@ TEST(HeadlessClockThreaded, AThreadGivenUpIsWaitedForAgainOnceItWaits) {
         CloseHandle(thread);
         CloseHandle(worker.never);
     });
+}
+
+// What the main thread waits on beside a thread given up that waits again.
+enum class MainWaitsOn { TheThread, TheEventItSets };
+
+struct GivenUpThenWaits {
+    std::atomic<bool> go{false};
+    HANDLE never = nullptr;
+    HANDLE done = nullptr;  // set as the thread ends
+};
+
+// Runs without waiting until it is let go, works a while for real (so that
+// the main thread's wait has begun), then waits 20 ms and ends.
+DWORD StallsThenWaitsOnceAndEnds(LPVOID param) {
+    auto* w = static_cast<GivenUpThenWaits*>(param);
+    while (!w->go.load()) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    WaitForSingleObject(w->never, 20);
+    SetEvent(w->done);
+    return 0;
+}
+
+// A thread given up that waits again wakes a wait of the main thread, and
+// the clock stops at its deadline: the main thread's wait ends at the first
+// virtual millisecond the thread has ended, not at its own timeout (nor
+// never, for one without).  The child's time limit catches a wait that
+// never ends.
+TEST(HeadlessClockThreaded, AMainThreadsWaitEndsAsAThreadGivenUpWaitsAgainAndEnds) {
+    const struct {
+        const char* name;
+        MainWaitsOn on;
+        DWORD ms;
+    } cases[] = {
+        {"on the thread, for 3000 ms", MainWaitsOn::TheThread, 3000},
+        {"on the thread, for ever", MainWaitsOn::TheThread, INFINITE},
+        {"on the event it sets, for 3000 ms", MainWaitsOn::TheEventItSets, 3000},
+        {"on the event it sets, for ever", MainWaitsOn::TheEventItSets, INFINITE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild(
+            [&c] {
+                platform::headless::SetThreadRunBound(kRunBoundMs);
+                GivenUpThenWaits worker;
+                worker.never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+                worker.done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+                StandardErrorRecord said;
+                HANDLE thread = CreateThread(nullptr, 0, StallsThenWaitsOnceAndEnds, &worker, 0, nullptr);
+                ASSERT_NE(thread, nullptr);
+                const DWORD start = timeGetTime();
+                worker.go = true;
+                const HANDLE on = c.on == MainWaitsOn::TheThread ? thread : worker.done;
+                EXPECT_EQ(WaitForSingleObject(on, c.ms), WAIT_OBJECT_0);
+                EXPECT_EQ(timeGetTime() - start, 20u) << "as the thread's wait ended";
+                EXPECT_EQ(said.Stop().size(), 1u) << "given up once";
+                EXPECT_EQ(WaitForSingleObject(thread, 1000), WAIT_OBJECT_0);
+                CloseHandle(thread);
+                CloseHandle(worker.never);
+                CloseHandle(worker.done);
+            },
+            30);
+    }
 }
 
 struct Refiller {
