@@ -23,6 +23,7 @@
 #include "platform/d3d/draw_record.h"
 #include "tests/chara/fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
+#include "tests/match/fight_fixture.h"
 #include "tests/support/harness.h"
 #include "tools/lib/assets.h"
 
@@ -60,12 +61,7 @@ void ThrowRight(FieldObject* o, float speed) {
     o->facingRight = 1;
     o->vx = speed;
     o->vy = 0;
-    o->inFlight = 1;
-    o->attackOn = 1;
-    o->launchPending = 1;
-    o->owner = 0;
-    o->attackId = GetAttackList()->NextId();
-    o->damage = 10;
+    fighttest::HandOverFromPlayer0(o);
 }
 
 // One update step of an object on its own (its box is gone afterwards).

@@ -12,6 +12,8 @@
 #include "chara/chara_open.h"
 #include "chara/kakutou_chara.h"
 #include "foundation/game_info.h"
+#include "match/attack_list.h"
+#include "match/field_object.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
 
@@ -86,6 +88,17 @@ inline void UseBaseFighters() {
         PlayerRecord* record = manager->GetRecord(i);
         if (record->cpu) record->cpu = std::make_unique<BattleCPU>();
     }
+}
+
+// What a throw from player 0's hand hands the object: in flight and
+// striking from its next update, under a new attack id, 10 of damage.
+inline void HandOverFromPlayer0(FieldObject* o) {
+    o->inFlight = 1;
+    o->attackOn = 1;
+    o->launchPending = 1;
+    o->owner = 0;
+    o->attackId = GetAttackList()->NextId();
+    o->damage = 10;
 }
 
 }  // namespace fighttest

@@ -29,7 +29,6 @@
 #include "platform/sound/headless_audio.h"
 #include "tests/chara/fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
-#include "tests/chara/fighters_fixture.h"
 #include "tests/match/fight_fixture.h"
 #include "tests/support/harness.h"
 
@@ -336,12 +335,7 @@ FieldObject* FromPlayer0sHand(int kind) {
     o->y = -40;
     o->z = own->state.z;
     o->facingRight = own->state.facingRight;
-    o->inFlight = 1;
-    o->attackOn = 1;
-    o->launchPending = 1;
-    o->owner = 0;
-    o->attackId = GetAttackList()->NextId();
-    o->damage = 10;
+    fighttest::HandOverFromPlayer0(o);
     return o;
 }
 
