@@ -1484,6 +1484,68 @@ TEST(RaceScene, StartBannerStartLineAndClock) {
     });
 }
 
+// A picture that could not be loaded leaves its sheet without a texture:
+// the race then draws nothing in its place, no white quads over it (the
+// frame and the clock's strip, the start banner and the start and goal
+// lines, the course's markers, signs and map objects, a finished runner's
+// halo, the display), and what it draws plain stays as it was (the gauges'
+// backings, the dimming of section 2, the wipe of the closing frames).
+TEST(RaceScene, PicturesLeftWithoutATextureDrawNothing) {
+    using Colours = std::vector<D3DCOLOR>;
+    const auto plainColours = [] {
+        Colours colours;
+        const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+        for (const platform::headless::Draw* d : drawn.Untextured()) colours.push_back(d->Colour());
+        return colours;
+    };
+    WithRace([&](RaceScene& scene) {
+        // A frame as it is, then the next one with every sheet of the scene
+        // left without its picture (given back afterwards): the same plain draws.
+        const auto withoutPictures = [&](const char* where) {
+            SCOPED_TRACE(where);
+            titletest::Frame(scene);
+            const Colours plain = plainColours();
+            std::vector<SpriteSheet*> sheets = {&scene.hudSheets[0],        &scene.hudSheets[1],
+                                                scene.chipSheet.get(),      scene.stateSheet.get(),
+                                                scene.partsSheet->sheet.get(), scene.thunderSheet->sheet.get()};
+            if (scene.mapObjectSheet) sheets.push_back(scene.mapObjectSheet.get());
+            for (int i = 0; i < 4; ++i) sheets.push_back(&scene.cardSheets[i]);
+            std::vector<IDirect3DTexture9*> kept;
+            for (SpriteSheet* sheet : sheets) {
+                kept.push_back(sheet->texture);
+                sheet->texture = nullptr;
+            }
+            titletest::Frame(scene);
+            for (std::size_t i = 0; i < sheets.size(); ++i) sheets[i]->texture = kept[i];
+            EXPECT_EQ(plainColours(), plain);
+        };
+        while (scene.phaseFrames < 69) titletest::Frame(scene);
+        withoutPictures("the start, its banner showing");
+        // The last section's markers and map object, section 2's signs and
+        // dimming, a runner over the line.
+        for (const int section : {12, 2}) {
+            SCOPED_TRACE(section);
+            RaceOn(scene, section);
+            if (scene.mapObjectSheet) scene.mapObjectSheet->Release();
+            scene.mapObjectSheet.reset();
+            scene.LoadMapObjects();
+            Edit(2, [](MotionState& s) {
+                s.finished = 1;
+                s.place = 1;
+            });
+            withoutPictures("a section's race");
+        }
+        scene.section = 5;
+        scene.subState = RaceScene::kNextSection;
+        scene.phaseFrames = 3;
+        withoutPictures("the closing frames");
+        scene.section = 12;
+        scene.subState = RaceScene::kResults;
+        scene.phaseFrames = 0;
+        withoutPictures("the results");
+    });
+}
+
 }  // namespace
 
 namespace {
