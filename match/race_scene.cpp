@@ -327,7 +327,10 @@ int RaceScene::RunStart() {
     if (!BeginFrame(result, true)) return result;
     const int f = phaseFrames;
     PlayerManager* manager = GetPlayerManager();
-    if (f == 175 && bgm) {
+    // A pause opened in this frame holds the count at 175, and a playing
+    // stream refuses to start again: the music is asked for once.
+    if (f == 175 && bgm && !musicStarted_) {
+        musicStarted_ = true;
         for (int i = 0; i < kMusicTries && !bgm->Play(1, 0); ++i) Sleep(100);
     }
     if (f > 180) {

@@ -1546,6 +1546,68 @@ TEST(RaceScene, PicturesLeftWithoutATextureDrawNothing) {
     });
 }
 
+// Any seat may pause the start in any of its frames, the one that starts the
+// music (175) among them: the music starts once, in that frame, and plays on
+// under the menu; each paused frame takes one frame's 16 ms and is drawn
+// with the menu over it while the start's count stands.  Resumed, the start
+// goes on to its gun at frame 181.
+TEST(RaceScene, APausedStartCostsAFrameAFrameAlsoWhereTheMusicStarts) {
+    const struct {
+        int seat;   // whose pause key
+        int frame;  // the start's frame the menu opens in
+    } cases[] = {{2, 175}, {1, 174}, {3, 176}};
+    constexpr int kPausedFrames = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "seat " << c.seat << " pauses in frame " << c.frame);
+        WithRace([&](RaceScene& scene) {
+            titletest::GiveEverySeatItsOwnKeys();
+            while (scene.phaseFrames < c.frame) titletest::Frame(scene);
+            platform::headless::ClearPlayedSounds();
+            const bool music = c.frame >= 175;
+            int openedIn = 0;  // the draw record's number of the frame the menu opened in
+            DWORD before = timeGetTime();
+            for (int k = 0; k <= kPausedFrames; ++k) {
+                SCOPED_TRACE(testing::Message() << "paused frame " << k);
+                // The press opens the menu in frame 0; the frames after it are paused.
+                if (k == 0)
+                    titletest::SeatKeys(c.seat, {titletest::kSeatPause});
+                else
+                    titletest::Keys({});
+                ASSERT_EQ(titletest::Frame(scene), 0);
+                const DWORD now = timeGetTime();
+                EXPECT_EQ(now - before, 16u);
+                before = now;
+                ASSERT_TRUE(scene.pauseMenu->paused);
+                EXPECT_EQ(scene.pauseMenu->ownerPlayer, c.seat);
+                EXPECT_EQ(scene.phaseFrames, c.frame);
+                const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+                if (k == 0) openedIn = drawn.number;
+                EXPECT_EQ(drawn.number, openedIn + k);
+                // The menu's own sound has died away by the paused frame 20.
+                if (k == 20) platform::headless::ClearMixedAudio();
+                EXPECT_EQ(drawn.Of("pausemenu.bmp", 1, 1, 310, 58).size(), 1u) << "the menu's title";
+            }
+            // The music is the one unnamed buffer the start plays.
+            std::vector<int> starts;
+            for (const platform::headless::PlayedSound& s : platform::headless::PlayedSounds())
+                if (s.name.empty()) starts.push_back(s.frame);
+            EXPECT_EQ(starts, c.frame == 175 ? std::vector<int>{openedIn} : std::vector<int>{});
+            EXPECT_EQ(scene.bgm->playing.load(), music);
+            // Paused frames 20 to 30: the music under the menu, or silence before it.
+            const std::vector<std::int16_t> mixed = platform::headless::TakeMixedAudio();
+            EXPECT_EQ(mixed.size(), 2u * 44100u * 16u * 10u / 1000u);
+            EXPECT_EQ(std::any_of(mixed.begin(), mixed.end(), [](std::int16_t v) { return v != 0; }), music);
+            titletest::SeatKeys(c.seat, {titletest::kSeatPause});
+            ASSERT_EQ(titletest::Frame(scene), 0);
+            EXPECT_FALSE(scene.pauseMenu->paused);
+            titletest::Keys({});
+            EXPECT_EQ(titletest::FramesUntil(scene, RaceScene::kRace, 100), 181 - c.frame);
+            EXPECT_EQ(Plays("gun00.wav", 0), 1);
+            EXPECT_TRUE(scene.bgm->playing.load());
+        });
+    }
+}
+
 }  // namespace
 
 namespace {
