@@ -585,6 +585,12 @@ int RaceScene::RunResults() {
     GameProgress progress = info->progress;
     PlayerManager* manager = GetPlayerManager();
     const int f = phaseFrames;
+    // A pause opened as the last section ended would hold the runners under
+    // a menu the results never run: they begin by closing it.
+    if (f == 0) {
+        pauseMenu->paused = 0;
+        pauseMenu->confirming = 0;
+    }
     if (f == 60) {
         if (bgm) bgm->Stop();
         for (int i = 0; stream && i < kMusicTries && !stream->Play(1, 0); ++i) {

@@ -677,6 +677,61 @@ TEST(RaceScene, TheRunnersMoveOnInTheResultsUpToFrame160) {
     });
 }
 
+// A pause opened in the frame a section ends: the closing frames of a
+// section run the menu, so it stays open there until its owner resumes;
+// the results run none, so they close it as they begin, and the runners go
+// on moving under no menu.
+TEST(RaceScene, APauseAsTheLastSectionEndsIsClosedByTheResults) {
+    const struct {
+        int section;
+        int last;    // the last runner over the line
+        int pauser;  // whose pause key, in that frame
+        int state;   // the state the race ends into
+    } cases[] = {{12, 1, 3, RaceScene::kResults}, {5, 2, 0, RaceScene::kNextSection}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "section " << c.section);
+        WithRace([&](RaceScene& scene) {
+            titletest::GiveEverySeatItsOwnKeys();
+            Runners(scene, c.section);
+            for (int i = 0, place = 1; i < 4; ++i)
+                if (i != c.last)
+                    Edit(i, [&](MotionState& s) {
+                        s.finished = 1;
+                        s.place = static_cast<std::int16_t>(place++);
+                    });
+            PastTheGoal(scene, c.last);
+            titletest::SeatKeys(c.pauser, {titletest::kSeatPause});
+            ASSERT_EQ(titletest::Frame(scene), 0);
+            ASSERT_EQ(scene.subState, c.state);
+            EXPECT_TRUE(scene.pauseMenu->paused) << "opened in the race's last frame";
+            EXPECT_EQ(platform::headless::LastDrawnFrame().Of("pausemenu.bmp", 1, 1, 310, 58).size(), 1u);
+            titletest::Keys({});
+            const bool closes = c.state == RaceScene::kResults;
+            for (int f = 1; f <= 30; ++f) {
+                SCOPED_TRACE(f);
+                const MotionState before = State(c.last);
+                ASSERT_EQ(titletest::Frame(scene), 0);
+                EXPECT_EQ(scene.pauseMenu->paused == 0, closes);
+                EXPECT_EQ(scene.phaseFrames, closes ? f : 0);
+                const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+                EXPECT_EQ(drawn.Of("pausemenu.bmp").empty(), closes);
+                std::size_t shades = 0;
+                for (const platform::headless::Draw* d : drawn.Untextured()) shades += d->Colour() == 0x80000000u;
+                EXPECT_EQ(shades, closes ? 0u : 1u);
+                const MotionState now = State(c.last);
+                EXPECT_EQ(now.action != before.action || now.actionFrames != before.actionFrames, closes)
+                    << "the runner moves on";
+            }
+            if (closes) return;
+            // The menu of the closing frames still answers its owner.
+            titletest::SeatKeys(c.pauser, {titletest::kSeatPause});
+            ASSERT_EQ(titletest::Frame(scene), 0);
+            EXPECT_FALSE(scene.pauseMenu->paused);
+            EXPECT_EQ(scene.phaseFrames, 1);
+        });
+    }
+}
+
 // Entering a section: every runner at the start point (one out of play 1000
 // further back), its depth mapped from the range it came from to the new
 // one, facing right and dashing in; the runner placed p-th is held back,
