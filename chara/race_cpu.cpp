@@ -30,15 +30,16 @@ CollisionBody QueryAt(const MotionState& s, float reach) {
 
 bool InNoAttackZone(const MotionState& s) { return GetRaceCPUDataSet()->FindNoAttackZone(QueryAt(s, 2000.0f)) >= 0; }
 
-// The nearest other character's racer ahead in the facing direction, null
-// when none.
+// The nearest racer of another seat ahead in the facing direction, null
+// when none.  Two teams may field the same character, so a rival is told by
+// its seat, not by the character it plays.
 PlayerRecord* TargetRacer(PlayerRecord* record, PlayerRecord* players) {
     const MotionState& s = record->state;
     PlayerRecord* best = nullptr;
     float bestDistance = 0;
     for (int i = 0; i < kPlayerCount; ++i) {
         PlayerRecord* other = &players[i];
-        if (other == record || other->profile.rosterIndex == record->profile.rosterIndex) continue;
+        if (other == record) continue;
         const float ahead = s.facingRight ? other->state.x - s.x : s.x - other->state.x;
         if (ahead <= 0) continue;
         if (!best || ahead < bestDistance) {

@@ -125,10 +125,11 @@ int Row(int section) { return section >= 0 && section < RaceScene::kSections ? s
 IDirect3DDevice9* Device() { return GetGraphicsDevice()->device; }
 
 // Cell `cell` of a sheet drawn with its source moved by (dx, dy) and its
-// height replaced when `height` is not negative.
+// height replaced when `height` is not negative.  A sheet left without its
+// picture draws nothing rather than a white quad.
 void DrawCell(const SpriteSheet* sheet, int cell, float x, float y, float z, D3DCOLOR colour, int flags = 0,
               float dy = 0.0f, float height = -1.0f, const SpriteTransform* transform = nullptr) {
-    if (!sheet || !sheet->cells || cell < 0 || cell >= sheet->cellCount) return;
+    if (!sheet || !sheet->texture || !sheet->cells || cell < 0 || cell >= sheet->cellCount) return;
     const SpriteCell& c = sheet->cells[cell];
     const SpriteSource source{c.x, c.y + dy, c.w, height < 0 ? c.h : height, colour, sheet->width, sheet->height};
     GetSpriteRenderer()->DrawSprite(Device(), source, sheet->texture, x, y, z, transform, flags);
@@ -407,7 +408,7 @@ void RaceScene::DrawWipeIn() { DrawWipe(false); }
 
 void RaceScene::DrawStartBanner() {
     const int g = phaseFrames;
-    if (g < 60 || !stateSheet || !stateSheet->cells || stateSheet->cellCount < 1) return;
+    if (g < 60 || !stateSheet || !stateSheet->texture || !stateSheet->cells || stateSheet->cellCount < 1) return;
     const SpriteCell& c = stateSheet->cells[0];
     const std::uint32_t alpha = static_cast<std::uint32_t>(std::clamp(4 * g - 220, 0, 255));
     for (int k = 0; k < 4; ++k) {

@@ -327,7 +327,10 @@ int RaceScene::RunStart() {
     if (!BeginFrame(result, true)) return result;
     const int f = phaseFrames;
     PlayerManager* manager = GetPlayerManager();
-    if (f == 175 && bgm) {
+    // A pause opened in this frame holds the count at 175, and a playing
+    // stream refuses to start again: the music is asked for once.
+    if (f == 175 && bgm && !musicStarted_) {
+        musicStarted_ = true;
         for (int i = 0; i < kMusicTries && !bgm->Play(1, 0); ++i) Sleep(100);
     }
     if (f > 180) {
@@ -582,6 +585,12 @@ int RaceScene::RunResults() {
     GameProgress progress = info->progress;
     PlayerManager* manager = GetPlayerManager();
     const int f = phaseFrames;
+    // A pause opened as the last section ended would hold the runners under
+    // a menu the results never run: they begin by closing it.
+    if (f == 0) {
+        pauseMenu->paused = 0;
+        pauseMenu->confirming = 0;
+    }
     if (f == 60) {
         if (bgm) bgm->Stop();
         for (int i = 0; stream && i < kMusicTries && !stream->Play(1, 0); ++i) {

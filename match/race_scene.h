@@ -106,4 +106,6 @@ private:
     void DrawStartBanner();
     void DrawDebugLines(const MotionState* states);
     void DrawWipe(bool out);
+
+    bool musicStarted_ = false;  // the start's music asked for
 };

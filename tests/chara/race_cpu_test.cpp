@@ -433,14 +433,14 @@ TEST(RaceCPUHooks, ChoicesAsATable) {
              r.players[1].state.hitStatus = 3;
          },
          0, -1},
-        {"a racer of the same character is no target",
+        {"a racer of the same character is a target all the same",
          [](Racers& r, RaceCPU&) {
              r.me().action = 9;
              r.players[1].state = r.me();
              r.players[1].state.x = 30;
              r.players[1].profile.rosterIndex = 0;
          },
-         0, -1},
+         0x010, -1},
         {"an unknown action gives nothing", [](Racers& r, RaceCPU&) { r.me().action = 20; }, 0, -1},
         {"walking it dashes to the target", [](Racers& r, RaceCPU& c) {
              c.targetX = 100;
@@ -634,9 +634,13 @@ unsigned SeedRolling() {
 using Hook = std::uint16_t (CPUController::*)(std::int32_t*, PlayerRecord*, PlayerRecord*);
 
 // The racer's hook against another racer placed (dx, dy, dz) from it, in a
-// frame whose first roll of eight acts and whose second does not.
-std::uint16_t AskAt(Hook hook, const Acting& acting, float dx, float dz, bool facingRight, float dy = 0) {
+// frame whose first roll of eight acts and whose second does not; with
+// `oneCharacter` all four racers play the same character.
+std::uint16_t AskAt(Hook hook, const Acting& acting, float dx, float dz, bool facingRight, float dy = 0,
+                    bool oneCharacter = false) {
     Racers r(acting.seat);
+    if (oneCharacter)
+        for (PlayerRecord& p : r.players) p.profile.rosterIndex = 7;
     RaceCPU cpu;
     r.me().action = acting.action;
     r.me().facingRight = facingRight ? 1 : 0;
@@ -726,6 +730,36 @@ TEST(RaceCPUHooks, TheSwingReachBothWays) {
                 }
             }
         }
+    });
+}
+
+// Two teams may field the same character: the racer in any seat takes the
+// racer ahead of it for a target whatever character that one plays, for a
+// blow, a swing of a held object and an air attack alike.
+TEST(RaceCPUHooks, ARivalPlayingTheSameCharacterIsATargetFromEverySeat) {
+    const struct {
+        const char* name;
+        Hook hook;
+        std::int16_t action;
+        Hands hands;
+        float dx, dy, dz;
+        std::uint16_t word;
+    } cases[] = {
+        {"a dashing blow, B stepping up", &CPUController::Melee, 3, Hands::kEmpty, 30, 0, -20, 0x021},
+        {"a dashing blow, A", &CPUController::Melee, 3, Hands::kEmpty, 70, 0, 0, 0x010},
+        {"a swing of a stick", &CPUController::UseHeldItem, 3, Hands::kStick, 60, 0, 0, 0x020},
+        {"an air attack at a racer above, B", &CPUController::AirAttack, 9, Hands::kEmpty, 30, -20, 0, 0x020},
+        {"an air attack at a racer level, A", &CPUController::AirAttack, 6, Hands::kEmpty, 100, 0, 0, 0x010},
+    };
+    hmtest::RunInChild([&] {
+        LoadCourse({});
+        for (const auto& c : cases)
+            for (int seat = 0; seat < 4; ++seat)
+                for (const bool right : {true, false}) {
+                    SCOPED_TRACE(testing::Message() << c.name << ", seat " << seat << (right ? ", right" : ", left"));
+                    const Acting acting{c.name, c.action, c.hands, seat};
+                    EXPECT_EQ(AskAt(c.hook, acting, right ? c.dx : -c.dx, c.dz, right, c.dy, true), c.word);
+                }
     });
 }
 

@@ -677,6 +677,61 @@ TEST(RaceScene, TheRunnersMoveOnInTheResultsUpToFrame160) {
     });
 }
 
+// A pause opened in the frame a section ends: the closing frames of a
+// section run the menu, so it stays open there until its owner resumes;
+// the results run none, so they close it as they begin, and the runners go
+// on moving under no menu.
+TEST(RaceScene, APauseAsTheLastSectionEndsIsClosedByTheResults) {
+    const struct {
+        int section;
+        int last;    // the last runner over the line
+        int pauser;  // whose pause key, in that frame
+        int state;   // the state the race ends into
+    } cases[] = {{12, 1, 3, RaceScene::kResults}, {5, 2, 0, RaceScene::kNextSection}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "section " << c.section);
+        WithRace([&](RaceScene& scene) {
+            titletest::GiveEverySeatItsOwnKeys();
+            Runners(scene, c.section);
+            for (int i = 0, place = 1; i < 4; ++i)
+                if (i != c.last)
+                    Edit(i, [&](MotionState& s) {
+                        s.finished = 1;
+                        s.place = static_cast<std::int16_t>(place++);
+                    });
+            PastTheGoal(scene, c.last);
+            titletest::SeatKeys(c.pauser, {titletest::kSeatPause});
+            ASSERT_EQ(titletest::Frame(scene), 0);
+            ASSERT_EQ(scene.subState, c.state);
+            EXPECT_TRUE(scene.pauseMenu->paused) << "opened in the race's last frame";
+            EXPECT_EQ(platform::headless::LastDrawnFrame().Of("pausemenu.bmp", 1, 1, 310, 58).size(), 1u);
+            titletest::Keys({});
+            const bool closes = c.state == RaceScene::kResults;
+            for (int f = 1; f <= 30; ++f) {
+                SCOPED_TRACE(f);
+                const MotionState before = State(c.last);
+                ASSERT_EQ(titletest::Frame(scene), 0);
+                EXPECT_EQ(scene.pauseMenu->paused == 0, closes);
+                EXPECT_EQ(scene.phaseFrames, closes ? f : 0);
+                const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+                EXPECT_EQ(drawn.Of("pausemenu.bmp").empty(), closes);
+                std::size_t shades = 0;
+                for (const platform::headless::Draw* d : drawn.Untextured()) shades += d->Colour() == 0x80000000u;
+                EXPECT_EQ(shades, closes ? 0u : 1u);
+                const MotionState now = State(c.last);
+                EXPECT_EQ(now.action != before.action || now.actionFrames != before.actionFrames, closes)
+                    << "the runner moves on";
+            }
+            if (closes) return;
+            // The menu of the closing frames still answers its owner.
+            titletest::SeatKeys(c.pauser, {titletest::kSeatPause});
+            ASSERT_EQ(titletest::Frame(scene), 0);
+            EXPECT_FALSE(scene.pauseMenu->paused);
+            EXPECT_EQ(scene.phaseFrames, 1);
+        });
+    }
+}
+
 // Entering a section: every runner at the start point (one out of play 1000
 // further back), its depth mapped from the range it came from to the new
 // one, facing right and dashing in; the runner placed p-th is held back,
@@ -1482,6 +1537,130 @@ TEST(RaceScene, StartBannerStartLineAndClock) {
         EXPECT_FALSE(HasSourceX(f, "raceparts.bmp", 256));
         EXPECT_TRUE(HasSourceX(f, "raceparts.bmp", 192));
     });
+}
+
+// A picture that could not be loaded leaves its sheet without a texture:
+// the race then draws nothing in its place, no white quads over it (the
+// frame and the clock's strip, the start banner and the start and goal
+// lines, the course's markers, signs and map objects, a finished runner's
+// halo, the display), and what it draws plain stays as it was (the gauges'
+// backings, the dimming of section 2, the wipe of the closing frames).
+TEST(RaceScene, PicturesLeftWithoutATextureDrawNothing) {
+    using Colours = std::vector<D3DCOLOR>;
+    const auto plainColours = [] {
+        Colours colours;
+        const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+        for (const platform::headless::Draw* d : drawn.Untextured()) colours.push_back(d->Colour());
+        return colours;
+    };
+    WithRace([&](RaceScene& scene) {
+        // A frame as it is, then the next one with every sheet of the scene
+        // left without its picture (given back afterwards): the same plain draws.
+        const auto withoutPictures = [&](const char* where) {
+            SCOPED_TRACE(where);
+            titletest::Frame(scene);
+            const Colours plain = plainColours();
+            std::vector<SpriteSheet*> sheets = {&scene.hudSheets[0],        &scene.hudSheets[1],
+                                                scene.chipSheet.get(),      scene.stateSheet.get(),
+                                                scene.partsSheet->sheet.get(), scene.thunderSheet->sheet.get()};
+            if (scene.mapObjectSheet) sheets.push_back(scene.mapObjectSheet.get());
+            for (int i = 0; i < 4; ++i) sheets.push_back(&scene.cardSheets[i]);
+            std::vector<IDirect3DTexture9*> kept;
+            for (SpriteSheet* sheet : sheets) {
+                kept.push_back(sheet->texture);
+                sheet->texture = nullptr;
+            }
+            titletest::Frame(scene);
+            for (std::size_t i = 0; i < sheets.size(); ++i) sheets[i]->texture = kept[i];
+            EXPECT_EQ(plainColours(), plain);
+        };
+        while (scene.phaseFrames < 69) titletest::Frame(scene);
+        withoutPictures("the start, its banner showing");
+        // The last section's markers and map object, section 2's signs and
+        // dimming, a runner over the line.
+        for (const int section : {12, 2}) {
+            SCOPED_TRACE(section);
+            RaceOn(scene, section);
+            if (scene.mapObjectSheet) scene.mapObjectSheet->Release();
+            scene.mapObjectSheet.reset();
+            scene.LoadMapObjects();
+            Edit(2, [](MotionState& s) {
+                s.finished = 1;
+                s.place = 1;
+            });
+            withoutPictures("a section's race");
+        }
+        scene.section = 5;
+        scene.subState = RaceScene::kNextSection;
+        scene.phaseFrames = 3;
+        withoutPictures("the closing frames");
+        scene.section = 12;
+        scene.subState = RaceScene::kResults;
+        scene.phaseFrames = 0;
+        withoutPictures("the results");
+    });
+}
+
+// Any seat may pause the start in any of its frames, the one that starts the
+// music (175) among them: the music starts once, in that frame, and plays on
+// under the menu; each paused frame takes one frame's 16 ms and is drawn
+// with the menu over it while the start's count stands.  Resumed, the start
+// goes on to its gun at frame 181.
+TEST(RaceScene, APausedStartCostsAFrameAFrameAlsoWhereTheMusicStarts) {
+    const struct {
+        int seat;   // whose pause key
+        int frame;  // the start's frame the menu opens in
+    } cases[] = {{2, 175}, {1, 174}, {3, 176}};
+    constexpr int kPausedFrames = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "seat " << c.seat << " pauses in frame " << c.frame);
+        WithRace([&](RaceScene& scene) {
+            titletest::GiveEverySeatItsOwnKeys();
+            while (scene.phaseFrames < c.frame) titletest::Frame(scene);
+            platform::headless::ClearPlayedSounds();
+            const bool music = c.frame >= 175;
+            int openedIn = 0;  // the draw record's number of the frame the menu opened in
+            DWORD before = timeGetTime();
+            for (int k = 0; k <= kPausedFrames; ++k) {
+                SCOPED_TRACE(testing::Message() << "paused frame " << k);
+                // The press opens the menu in frame 0; the frames after it are paused.
+                if (k == 0)
+                    titletest::SeatKeys(c.seat, {titletest::kSeatPause});
+                else
+                    titletest::Keys({});
+                ASSERT_EQ(titletest::Frame(scene), 0);
+                const DWORD now = timeGetTime();
+                EXPECT_EQ(now - before, 16u);
+                before = now;
+                ASSERT_TRUE(scene.pauseMenu->paused);
+                EXPECT_EQ(scene.pauseMenu->ownerPlayer, c.seat);
+                EXPECT_EQ(scene.phaseFrames, c.frame);
+                const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+                if (k == 0) openedIn = drawn.number;
+                EXPECT_EQ(drawn.number, openedIn + k);
+                // The menu's own sound has died away by the paused frame 20.
+                if (k == 20) platform::headless::ClearMixedAudio();
+                EXPECT_EQ(drawn.Of("pausemenu.bmp", 1, 1, 310, 58).size(), 1u) << "the menu's title";
+            }
+            // The music is the one unnamed buffer the start plays.
+            std::vector<int> starts;
+            for (const platform::headless::PlayedSound& s : platform::headless::PlayedSounds())
+                if (s.name.empty()) starts.push_back(s.frame);
+            EXPECT_EQ(starts, c.frame == 175 ? std::vector<int>{openedIn} : std::vector<int>{});
+            EXPECT_EQ(scene.bgm->playing.load(), music);
+            // Paused frames 20 to 30: the music under the menu, or silence before it.
+            const std::vector<std::int16_t> mixed = platform::headless::TakeMixedAudio();
+            EXPECT_EQ(mixed.size(), 2u * 44100u * 16u * 10u / 1000u);
+            EXPECT_EQ(std::any_of(mixed.begin(), mixed.end(), [](std::int16_t v) { return v != 0; }), music);
+            titletest::SeatKeys(c.seat, {titletest::kSeatPause});
+            ASSERT_EQ(titletest::Frame(scene), 0);
+            EXPECT_FALSE(scene.pauseMenu->paused);
+            titletest::Keys({});
+            EXPECT_EQ(titletest::FramesUntil(scene, RaceScene::kRace, 100), 181 - c.frame);
+            EXPECT_EQ(Plays("gun00.wav", 0), 1);
+            EXPECT_TRUE(scene.bgm->playing.load());
+        });
+    }
 }
 
 }  // namespace
