@@ -104,6 +104,8 @@ public:
     int RaceLevel(int rating, std::int16_t boost, int step) const;
 
     std::int16_t catchUpFrames = 0;
+    // The splash has sounded since the feet last came within reach of a
+    // water's surface.
     std::uint8_t splashPlayed = 0;
 
     // The record of a player whom an attack's owner index names, when that
@@ -136,7 +138,8 @@ private:
     void BeginAirAttack(MotionState& state, int a, int animation);
     // A frame on the spot: the floor is still tested.
     void StandStill(PlayerRecord* record, MotionState& state);
-    // The splash as the runner comes down over water, once a descent.
+    // The splash in the air as the runner's feet come to a water's
+    // surface, once each time they do.
     void SplashCheck(PlayerRecord* record, const MotionState& state, CollisionBody& query);
     // The air step of the air attacks: walls bounce, landing lands (lag).
     bool AttackAirStep(PlayerRecord* record, MotionState& state, int lag);
