@@ -321,7 +321,12 @@ void RaceChara::DashLeapA(PlayerRecord* record, int a) { DashLeap(record, a, kLe
 
 void RaceChara::DashItemB(PlayerRecord* record, int a) {
     if (!record->carried) {
-        Stand(record, kStand);
+        // Without its object a leap that has left the ground falls on with
+        // its speeds.
+        if (record->state.airborne)
+            Fall(record, kFall);
+        else
+            Stand(record, kStand);
         return;
     }
     DashLeap(record, a, kLeapSwing);

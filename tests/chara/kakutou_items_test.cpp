@@ -3,6 +3,7 @@
 // charged wand's boost and the end of a pick-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -496,6 +497,78 @@ TEST(KakutouItems, AnAirBlowSwingOrThrowFliesOnAsTheJumpItInterrupts) {
         EXPECT_EQ(interrupted, c.action);
         ASSERT_EQ(blow.size(), jump.size());
         for (std::size_t f = 0; f < jump.size(); ++f) EXPECT_NEAR(blow[f], jump[f], 1e-4f) << "frame " << f;
+    });
+}
+
+// An air swing whose object leaves the hands on the way (taken from them,
+// or a spent bundle the heavy swing drops) falls on as the jump would have
+// and lands on the floor in the jump's own frame; begun with empty hands it
+// falls in the air and stands on the ground.
+TEST(KakutouItems, AnAirSwingThatLosesItsObjectFallsToTheFloor) {
+    const struct {
+        const char* name;
+        int seat;
+        bool heavy;
+        int action;
+        int held;   // frames the jump button is held
+        int gone;   // the swing's frame after which the object leaves
+    } cases[] = {
+        {"a light swing, its object gone in its strikes", 0, false, 46, 12, 12},
+        {"a light swing in seat 2, gone before its strikes", 1, false, 46, 1, 4},
+        {"a heavy swing in seat 3, its bundle spent at once", 2, true, 48, 1, 4},
+        {"a heavy swing in seat 4, its bundle spent in its strikes", 3, true, 48, 12, 11},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        // The heights of the seat's fighter from its jump's first frame to
+        // its landing, pressing B in the second frame of the flight when
+        // `swing`, the object leaving after the swing's frame `gone`.
+        const auto flight = [&c, behaviours](bool swing, int* action) {
+            fighters::SetUpPlayers(behaviours);
+            GetFieldObjectList()->Clear();
+            PlayerRecord* own = GetPlayerManager()->GetRecord(c.seat);
+            own->SetCarried(charatest::Stick());
+            own->carried->heavy = c.heavy ? 1 : 0;
+            std::vector<float> heights;
+            int flying = -1;
+            for (int f = 0; f < 120 && own->state.action != 8; ++f) {
+                if (own->state.action == 6 && flying == -1) flying = f;
+                int word = f < c.held ? INPUT_C : 0;
+                if (swing && f == flying + 1) word |= INPUT_B;
+                int words[kPlayerCount] = {};
+                words[c.seat] = word;
+                fighters::Step({words[0], words[1], words[2], words[3]});
+                if (f == flying + 1) *action = own->state.action;
+                if (swing && own->state.action == c.action && own->state.actionFrames == c.gone) {
+                    if (c.heavy)
+                        own->carried->spent = 1;
+                    else
+                        delete own->TakeCarried();
+                }
+                heights.push_back(own->state.y);
+            }
+            EXPECT_EQ(own->state.action, 8) << "landed";
+            EXPECT_EQ(own->carried == nullptr, swing);
+            return heights;
+        };
+        int jumping = -1, swinging = -1;
+        const std::vector<float> jump = flight(false, &jumping);
+        const std::vector<float> fall = flight(true, &swinging);
+        EXPECT_EQ(swinging, c.action);
+        EXPECT_EQ(fall.size(), jump.size());
+        for (std::size_t f = 0; f < std::min(jump.size(), fall.size()); ++f)
+            EXPECT_NEAR(fall[f], jump[f], 1e-4f) << "frame " << f;
+        EXPECT_FLOAT_EQ(fall.back(), 0.0f) << "on the floor";
+
+        for (const bool air : {false, true}) {
+            SCOPED_TRACE(air ? "empty hands in the air" : "empty hands on the ground");
+            fighters::SetUpPlayers(behaviours);
+            PlayerRecord* own = GetPlayerManager()->GetRecord(c.seat);
+            own->state.airborne = air ? 1 : 0;
+            own->state.y = air ? -150.0f : 0.0f;
+            behaviours[c.seat]->RunAction(own, GetPlayerManager()->players.get(), c.action, 0);
+            EXPECT_EQ(own->state.action, air ? 9 : 0);
+            EXPECT_EQ(own->state.airborne, air ? 1 : 0);
+        }
     });
 }
 

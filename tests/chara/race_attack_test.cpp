@@ -5,9 +5,11 @@
 // cause.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "chara/race_chara.h"
@@ -465,6 +467,61 @@ TEST(RaceItems, SwingsAsATable) {
             list->DeleteAll();
         }
         EXPECT_EQ(frames, c.frames);
+    }
+}
+
+// A leaping swing out of a dash (the stick's: it takes off at frame 6)
+// whose object leaves the hands after the take-off falls on as the leap
+// would have and lands on the floor in the leap's own frame; gone in the
+// wind-up, the runner stands where it is.
+TEST(RaceItems, ALeapingSwingThatLosesItsObjectFallsToTheFloor) {
+    const struct {
+        const char* name;
+        int seat;
+        bool left;
+        int gone;  // the leap's frame after which the object leaves
+    } cases[] = {
+        {"gone in the flight", 0, false, 9},
+        {"gone at the take-off, facing left, in seat 3", 2, true, 6},
+        {"gone in the wind-up, in seat 2", 1, false, 3},
+        {"gone in the wind-up, facing left, in seat 4", 3, true, 5},
+    };
+    LoadCourse(Course({}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InputMask ahead = c.left ? L : R;
+        // The runner's heights from the press to its landing (or its stand).
+        const auto leap = [&c, ahead](bool losing) {
+            Runner runner(500, c.seat);
+            runner.record.SetCarried(Stick());
+            const std::vector<InputMask> before = {ahead, 0, static_cast<InputMask>(ahead | DASH), ahead, ahead, ahead};
+            for (InputMask m : before) runner.Frame(m);
+            runner.Frame(ahead | B);
+            EXPECT_EQ(runner.S().action, 26);
+            std::vector<float> heights;
+            for (int f = 0; f < 60 && runner.S().action != 8 && runner.S().action != 0; ++f) {
+                if (losing && runner.S().action == 26 && runner.S().actionFrames == c.gone)
+                    delete runner.record.TakeCarried();
+                runner.Frame(0);
+                heights.push_back(runner.S().y);
+            }
+            return std::make_pair(heights, runner.S());
+        };
+        const auto [kept, leapt] = leap(false);
+        const auto [lost, fell] = leap(true);
+        EXPECT_EQ(leapt.action, 8);
+        if (c.gone < 6) {
+            EXPECT_EQ(fell.action, 0) << "stands";
+            EXPECT_EQ(fell.airborne, 0);
+            EXPECT_EQ(lost.size(), static_cast<std::size_t>(c.gone + 1));
+            EXPECT_FLOAT_EQ(fell.y, kept.front());
+            continue;
+        }
+        EXPECT_EQ(fell.action, 8) << "landed";
+        EXPECT_EQ(lost.size(), kept.size());
+        for (std::size_t f = 0; f < std::min(kept.size(), lost.size()); ++f)
+            EXPECT_NEAR(lost[f], kept[f], 1e-4f) << "frame " << f;
+        EXPECT_FLOAT_EQ(fell.y, 0.0f) << "on the floor";
     }
 }
 
