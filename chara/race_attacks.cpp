@@ -146,7 +146,7 @@ void RaceChara::ThrowHeld(PlayerRecord* record, MotionState& state, int k, float
     object->attackId = GetAttackList()->NextId();
     object->damage = ScaleByLevel(rating, state, object->power) * scale + bonus;
     GetFieldObjectList()->Add(object);
-    Sound(kSoundSwing);
+    if (!air) Sound(kSoundSwing);  // the throw from a jump goes silently
 }
 
 bool RaceChara::ContinueOrBegin(MotionState& state, int a) {

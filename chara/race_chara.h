@@ -127,7 +127,8 @@ private:
     // The box of a swing of the held object (null without one).
     AttackBox* SwingBox(const PlayerRecord* record, const MotionState& state, float damage, float back) const;
     // Throws the held object: k added to its weight, f the speed factor,
-    // `rise` the share of the speed it falls by, `bonus` the damage added.
+    // `rise` the share of the speed it falls by, `bonus` the damage added;
+    // the throw's sound plays unless `air` (a throw from a jump).
     void ThrowHeld(PlayerRecord* record, MotionState& state, int k, float f, float rise, float scale, float bonus,
                    bool air, bool running);
     // A handler's first step: -1 counts the frame on (false); any other

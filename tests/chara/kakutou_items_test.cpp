@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chara/kakutou_chara.h"
+#include "foundation/sound_effect_bank.h"
 #include "match/attack_list.h"
 #include "match/effect_manager.h"
 #include "match/field_object_list.h"
@@ -18,9 +19,11 @@
 #include "match/supply_items.h"
 #include "match/wrapped_bundle.h"
 #include "platform/core/crt.h"
+#include "platform/sound/headless_audio.h"
 #include "tests/chara/fighters_fixture.h"
 #include "tests/chara/held_object_fixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/move_timeline.h"
 
 namespace {
 
@@ -66,7 +69,8 @@ struct ThrowCase {
 TEST(KakutouItems, ThrowsSetSpeedLiftAndDamageByTheirKind) {
     // Level 0: class 0 flies at 12.5, class 1 at 15, class 2 at 17.5; the
     // power of 10 scales to 20, 1.1 times that out of a dash and 1.25 times
-    // in the air, and 3 more (3.2 after a dash jump).
+    // in the air, and 3 more (3.2 after a dash jump).  Every throw of a
+    // fighter, in the air too, sounds as it lets go (3).
     const ThrowCase cases[] = {
         {"standing", 0, false, false, 12.5f, 0.0f, false, 23.0f},
         {"out of a dash", 3, false, false, 15.0f, 0.0f, true, 25.0f},
@@ -89,12 +93,17 @@ TEST(KakutouItems, ThrowsSetSpeedLiftAndDamageByTheirKind) {
             own->state.y = -150;
         }
         FieldObject* item = own->carried.get();
+        GetSoundEffectBank()->LoadEffects();
+        platform::headless::ClearPlayedSounds();
         if (c.air)
             c.heavy ? behaviours[0]->AirHeavyItemAttackA(own, 51) : behaviours[0]->AirItemAttackA(own, 53);
         else
             c.heavy ? behaviours[0]->HeavyItemAttackA(own, 52) : behaviours[0]->ItemAttackA(own, 50);
         const float handY = RunUntilThrown(behaviours[0], own);
         ASSERT_EQ(own->carried, nullptr);
+        std::vector<int> sounds;
+        for (const hmtest::PlayedEffect& e : hmtest::SoundEffectsPlayed()) sounds.push_back(e.index);
+        EXPECT_EQ(sounds, std::vector<int>{3});
         ASSERT_EQ(GetFieldObjectList()->Nth(1), item) << "back in the field";
         EXPECT_FLOAT_EQ(item->vx, c.vx);
         EXPECT_FLOAT_EQ(item->vy, c.vy);
