@@ -263,13 +263,11 @@ float KakutouChara::FloatyVerticalStep(int airFrame, float vy, int held) {
 
 namespace {
 
-// Past 2.7 either way the drift is held there, or set to the diagonal
-// jump's 2.1195 while the player also drifts in depth.
+// The drift is held within 2.7 either way, within the diagonal jump's
+// 2.1195 while the player also drifts in depth.
 float WideLimit(float vx, float vz) {
     const float limit = vz == 0.0f ? 2.7f : 2.1195f;
-    if (vx > 2.7f) return limit;
-    if (vx < -2.7f) return -limit;
-    return vx;
+    return std::clamp(vx, -limit, limit);
 }
 
 }  // namespace

@@ -216,7 +216,12 @@ void KakutouChara::AirHeavyItemAttackB(PlayerRecord* record, int a) { AirSwing(r
 
 void KakutouChara::AirSwing(PlayerRecord* record, int a, bool heavySwing) {
     if (!record->carried) {
-        Stand(record, 0);
+        // An object gone from the hands mid-swing (spent, or blown up)
+        // leaves the body to fall on with the swing's speeds.
+        if (record->state.airborne)
+            Fall(record, 9);
+        else
+            Stand(record, 0);
         return;
     }
     MotionState state;

@@ -146,7 +146,7 @@ void RaceChara::ThrowHeld(PlayerRecord* record, MotionState& state, int k, float
     object->attackId = GetAttackList()->NextId();
     object->damage = ScaleByLevel(rating, state, object->power) * scale + bonus;
     GetFieldObjectList()->Add(object);
-    Sound(kSoundSwing);
+    if (!air) Sound(kSoundSwing);  // the throw from a jump goes silently
 }
 
 bool RaceChara::ContinueOrBegin(MotionState& state, int a) {
@@ -321,7 +321,12 @@ void RaceChara::DashLeapA(PlayerRecord* record, int a) { DashLeap(record, a, kLe
 
 void RaceChara::DashItemB(PlayerRecord* record, int a) {
     if (!record->carried) {
-        Stand(record, kStand);
+        // Without its object a leap that has left the ground falls on with
+        // its speeds.
+        if (record->state.airborne)
+            Fall(record, kFall);
+        else
+            Stand(record, kStand);
         return;
     }
     DashLeap(record, a, kLeapSwing);

@@ -104,6 +104,8 @@ public:
     int RaceLevel(int rating, std::int16_t boost, int step) const;
 
     std::int16_t catchUpFrames = 0;
+    // The splash has sounded since the feet last came within reach of a
+    // water's surface.
     std::uint8_t splashPlayed = 0;
 
     // The record of a player whom an attack's owner index names, when that
@@ -125,7 +127,8 @@ private:
     // The box of a swing of the held object (null without one).
     AttackBox* SwingBox(const PlayerRecord* record, const MotionState& state, float damage, float back) const;
     // Throws the held object: k added to its weight, f the speed factor,
-    // `rise` the share of the speed it falls by, `bonus` the damage added.
+    // `rise` the share of the speed it falls by, `bonus` the damage added;
+    // the throw's sound plays unless `air` (a throw from a jump).
     void ThrowHeld(PlayerRecord* record, MotionState& state, int k, float f, float rise, float scale, float bonus,
                    bool air, bool running);
     // A handler's first step: -1 counts the frame on (false); any other
@@ -136,7 +139,8 @@ private:
     void BeginAirAttack(MotionState& state, int a, int animation);
     // A frame on the spot: the floor is still tested.
     void StandStill(PlayerRecord* record, MotionState& state);
-    // The splash as the runner comes down over water, once a descent.
+    // The splash in the air as the runner's feet come to a water's
+    // surface, once each time they do.
     void SplashCheck(PlayerRecord* record, const MotionState& state, CollisionBody& query);
     // The air step of the air attacks: walls bounce, landing lands (lag).
     bool AttackAirStep(PlayerRecord* record, MotionState& state, int lag);

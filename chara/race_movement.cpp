@@ -124,14 +124,14 @@ bool RaceChara::AirStep(PlayerRecord* record, MotionState& state, CollisionBody&
 }
 
 void RaceChara::SplashCheck(PlayerRecord* record, const MotionState& state, CollisionBody& query) {
-    if (!splashPlayed) {
-        std::int16_t reach = 32;
-        if (ProbeType10(record, query, state, &reach)) {
-            GetSoundEffectBank()->PlayEffect(kSoundSplash, 0);
-            splashPlayed = 1;
-        }
-    } else if (query.vy != 0.0f) {
+    // One splash each time the feet come to a water's surface: the mark
+    // stays while the surface is within 32 above them.
+    std::int16_t reach = 32;
+    if (!ProbeType10(record, query, state, &reach)) {
         splashPlayed = 0;
+    } else if (!splashPlayed) {
+        GetSoundEffectBank()->PlayEffect(kSoundSplash, 0);
+        splashPlayed = 1;
     }
 }
 

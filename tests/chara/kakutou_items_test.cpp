@@ -3,12 +3,14 @@
 // charged wand's boost and the end of a pick-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
 #include <vector>
 
 #include "chara/kakutou_chara.h"
+#include "foundation/sound_effect_bank.h"
 #include "match/attack_list.h"
 #include "match/effect_manager.h"
 #include "match/field_object_list.h"
@@ -17,9 +19,11 @@
 #include "match/supply_items.h"
 #include "match/wrapped_bundle.h"
 #include "platform/core/crt.h"
+#include "platform/sound/headless_audio.h"
 #include "tests/chara/fighters_fixture.h"
 #include "tests/chara/held_object_fixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/move_timeline.h"
 
 namespace {
 
@@ -65,7 +69,8 @@ struct ThrowCase {
 TEST(KakutouItems, ThrowsSetSpeedLiftAndDamageByTheirKind) {
     // Level 0: class 0 flies at 12.5, class 1 at 15, class 2 at 17.5; the
     // power of 10 scales to 20, 1.1 times that out of a dash and 1.25 times
-    // in the air, and 3 more (3.2 after a dash jump).
+    // in the air, and 3 more (3.2 after a dash jump).  Every throw of a
+    // fighter, in the air too, sounds as it lets go (3).
     const ThrowCase cases[] = {
         {"standing", 0, false, false, 12.5f, 0.0f, false, 23.0f},
         {"out of a dash", 3, false, false, 15.0f, 0.0f, true, 25.0f},
@@ -88,12 +93,17 @@ TEST(KakutouItems, ThrowsSetSpeedLiftAndDamageByTheirKind) {
             own->state.y = -150;
         }
         FieldObject* item = own->carried.get();
+        GetSoundEffectBank()->LoadEffects();
+        platform::headless::ClearPlayedSounds();
         if (c.air)
             c.heavy ? behaviours[0]->AirHeavyItemAttackA(own, 51) : behaviours[0]->AirItemAttackA(own, 53);
         else
             c.heavy ? behaviours[0]->HeavyItemAttackA(own, 52) : behaviours[0]->ItemAttackA(own, 50);
         const float handY = RunUntilThrown(behaviours[0], own);
         ASSERT_EQ(own->carried, nullptr);
+        std::vector<int> sounds;
+        for (const hmtest::PlayedEffect& e : hmtest::SoundEffectsPlayed()) sounds.push_back(e.index);
+        EXPECT_EQ(sounds, std::vector<int>{3});
         ASSERT_EQ(GetFieldObjectList()->Nth(1), item) << "back in the field";
         EXPECT_FLOAT_EQ(item->vx, c.vx);
         EXPECT_FLOAT_EQ(item->vy, c.vy);
@@ -496,6 +506,78 @@ TEST(KakutouItems, AnAirBlowSwingOrThrowFliesOnAsTheJumpItInterrupts) {
         EXPECT_EQ(interrupted, c.action);
         ASSERT_EQ(blow.size(), jump.size());
         for (std::size_t f = 0; f < jump.size(); ++f) EXPECT_NEAR(blow[f], jump[f], 1e-4f) << "frame " << f;
+    });
+}
+
+// An air swing whose object leaves the hands on the way (taken from them,
+// or a spent bundle the heavy swing drops) falls on as the jump would have
+// and lands on the floor in the jump's own frame; begun with empty hands it
+// falls in the air and stands on the ground.
+TEST(KakutouItems, AnAirSwingThatLosesItsObjectFallsToTheFloor) {
+    const struct {
+        const char* name;
+        int seat;
+        bool heavy;
+        int action;
+        int held;   // frames the jump button is held
+        int gone;   // the swing's frame after which the object leaves
+    } cases[] = {
+        {"a light swing, its object gone in its strikes", 0, false, 46, 12, 12},
+        {"a light swing in seat 2, gone before its strikes", 1, false, 46, 1, 4},
+        {"a heavy swing in seat 3, its bundle spent at once", 2, true, 48, 1, 4},
+        {"a heavy swing in seat 4, its bundle spent in its strikes", 3, true, 48, 12, 11},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        // The heights of the seat's fighter from its jump's first frame to
+        // its landing, pressing B in the second frame of the flight when
+        // `swing`, the object leaving after the swing's frame `gone`.
+        const auto flight = [&c, behaviours](bool swing, int* action) {
+            fighters::SetUpPlayers(behaviours);
+            GetFieldObjectList()->Clear();
+            PlayerRecord* own = GetPlayerManager()->GetRecord(c.seat);
+            own->SetCarried(charatest::Stick());
+            own->carried->heavy = c.heavy ? 1 : 0;
+            std::vector<float> heights;
+            int flying = -1;
+            for (int f = 0; f < 120 && own->state.action != 8; ++f) {
+                if (own->state.action == 6 && flying == -1) flying = f;
+                int word = f < c.held ? INPUT_C : 0;
+                if (swing && f == flying + 1) word |= INPUT_B;
+                int words[kPlayerCount] = {};
+                words[c.seat] = word;
+                fighters::Step({words[0], words[1], words[2], words[3]});
+                if (f == flying + 1) *action = own->state.action;
+                if (swing && own->state.action == c.action && own->state.actionFrames == c.gone) {
+                    if (c.heavy)
+                        own->carried->spent = 1;
+                    else
+                        delete own->TakeCarried();
+                }
+                heights.push_back(own->state.y);
+            }
+            EXPECT_EQ(own->state.action, 8) << "landed";
+            EXPECT_EQ(own->carried == nullptr, swing);
+            return heights;
+        };
+        int jumping = -1, swinging = -1;
+        const std::vector<float> jump = flight(false, &jumping);
+        const std::vector<float> fall = flight(true, &swinging);
+        EXPECT_EQ(swinging, c.action);
+        EXPECT_EQ(fall.size(), jump.size());
+        for (std::size_t f = 0; f < std::min(jump.size(), fall.size()); ++f)
+            EXPECT_NEAR(fall[f], jump[f], 1e-4f) << "frame " << f;
+        EXPECT_FLOAT_EQ(fall.back(), 0.0f) << "on the floor";
+
+        for (const bool air : {false, true}) {
+            SCOPED_TRACE(air ? "empty hands in the air" : "empty hands on the ground");
+            fighters::SetUpPlayers(behaviours);
+            PlayerRecord* own = GetPlayerManager()->GetRecord(c.seat);
+            own->state.airborne = air ? 1 : 0;
+            own->state.y = air ? -150.0f : 0.0f;
+            behaviours[c.seat]->RunAction(own, GetPlayerManager()->players.get(), c.action, 0);
+            EXPECT_EQ(own->state.action, air ? 9 : 0);
+            EXPECT_EQ(own->state.airborne, air ? 1 : 0);
+        }
     });
 }
 

@@ -499,8 +499,9 @@ TEST(KakutouMoves, AJumpKeepsTheSpeedItLeftWith) {
 
 // The wider steering some characters take in the air: a direction held
 // adds 0.22 a frame, a kept (running) flight's once its rise has slowed
-// past 2.8, up to 2.7 (2.1195 while drifting in depth), any other's past
-// 3.7, up to 1.35; a flight's second frame holds it to the wide limit.
+// past 2.8, up to 2.7 (2.1195 while drifting in depth, whether the drift
+// across was past 2.7 or not), any other's past 3.7, up to 1.35; a
+// flight's second frame holds it to the wide limit.
 TEST(KakutouMoves, WideSteeringInTheAirAsATable) {
     const struct {
         const char* name;
@@ -514,6 +515,12 @@ TEST(KakutouMoves, WideSteeringInTheAirAsATable) {
         {"kept, to the left", INPUT_LEFT, 0, 0, 0, 1, 3, -0.22f},
         {"kept, up to 2.7", INPUT_RIGHT, 2.6f, 0, 0, 1, 3, 2.7f},
         {"kept, up to 2.1195 drifting in depth", INPUT_RIGHT, 2.6f, 0, 0.5f, 1, 3, 2.1195f},
+        {"kept, to 2.68", INPUT_RIGHT, 2.46f, 0, 0, 1, 3, 2.68f},
+        {"kept, to 2.72, held at 2.7", INPUT_RIGHT, 2.5f, 0, 0, 1, 3, 2.7f},
+        {"kept, to 2.68 drifting in depth", INPUT_RIGHT, 2.46f, 0, -0.5f, 1, 3, 2.1195f},
+        {"kept, to 2.72 drifting in depth", INPUT_RIGHT, 2.5f, 0, -0.5f, 1, 3, 2.1195f},
+        {"kept, to -2.3 drifting in depth", INPUT_LEFT, -2.08f, 0, 0.5f, 1, 3, -2.1195f},
+        {"kept, to 2.1 drifting in depth", INPUT_RIGHT, 1.88f, 0, 0.5f, 1, 3, 2.1f},
         {"kept, down to -2.7", INPUT_LEFT, -2.6f, 0, 0, 1, 3, -2.7f},
         {"other, still rising at 3.7", INPUT_RIGHT, 0, -3.7f, 0, 0, 3, 0},
         {"other, slowed to 3.65", INPUT_RIGHT, 0, -3.65f, 0, 0, 3, 0.22f},
@@ -521,6 +528,9 @@ TEST(KakutouMoves, WideSteeringInTheAirAsATable) {
         {"other, down to -1.35", INPUT_LEFT, -1.3f, 0, 0, 0, 3, -1.35f},
         {"the second frame of a fast flight", 0, 3.0f, -4.2f, 0, 0, 1, 2.7f},
         {"and drifting in depth", 0, -3.0f, -4.2f, 0.75f, 0, 1, -2.1195f},
+        {"the second frame at 2.4", 0, 2.4f, -4.2f, 0, 0, 1, 2.4f},
+        {"and drifting in depth", 0, 2.4f, -4.2f, -0.75f, 0, 1, 2.1195f},
+        {"the second frame at 2.1 drifting in depth", 0, -2.1f, -4.2f, 0.75f, 0, 1, -2.1f},
         {"a later frame keeps it", 0, 3.0f, -4.2f, 0, 0, 2, 3.0f},
     };
     for (const auto& c : cases) {

@@ -5,9 +5,11 @@
 // cause.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "chara/race_chara.h"
@@ -17,9 +19,13 @@
 #include "match/field_object_list.h"
 #include "match/supply_items.h"
 #include "match/player_manager.h"
+#include "foundation/sound_effect_bank.h"
 #include "platform/core/crt.h"
+#include "platform/sound/headless_audio.h"
 #include "tests/chara/held_object_fixture.h"
 #include "tests/chara/race_runner_fixture.h"
+#include "tests/frontend/title_fixture.h"
+#include "tests/support/move_timeline.h"
 
 namespace {
 
@@ -246,60 +252,74 @@ struct ThrowCase {
     int frame;  // of the throw, from the press
     float vx, vy, damage;
     int airThrow, dashThrow;
-    bool left = false;  // thrown facing left
-    int seat = 0;       // the thrower's, 0 to 3
+    std::vector<int> sounds;  // from the press to the throw
+    bool left = false;        // thrown facing left
+    int seat = 0;             // the thrower's, 0 to 3
 };
 
 // Throw rating 2 with power 10 scales to 15; the speeds come from the
-// launch table (9 at level 2, 11 at 1, 12.5 at 0).
+// launch table (9 at level 2, 11 at 1, 12.5 at 0).  The throw on the ground
+// and the leaping one sound as they let go (3); the throw from a jump goes
+// silently.
 TEST(RaceItems, ThrowsAsATable) {
     const std::vector<InputMask> dashJump = {R | DASH, R, R, R | C, R | C, R | C, R | C};
     const ThrowCase cases[] = {
-        {"standing", {}, A, 50, 11, 9.0f, 0.0f, 18.0f, 0, 0},
-        {"standing, facing left, in seat 2", {L, 0}, A, 50, 11, -9.0f, 0.0f, 18.0f, 0, 0, true, 1},
+        {"standing", {}, A, 50, 11, 9.0f, 0.0f, 18.0f, 0, 0, {3}},
+        {"standing, facing left, in seat 2", {L, 0}, A, 50, 11, -9.0f, 0.0f, 18.0f, 0, 0, {3}, true, 1},
         {"in a jump, in seat 3", {C, C, C, C}, C | A, 53, 11, 11.0f * 0.8f, 11.0f * 0.2f, 15 * 1.25f + 3.0f, 1, 0,
-         false, 2},
+         {}, false, 2},
         {"in a dash jump, in seat 4", dashJump, R | C | A, 53, 11, 12.5f * 0.8f, 12.5f * 0.2f, 15 * 1.25f + 3.2f, 1,
-         1, false, 3},
+         1, {}, false, 3},
         {"out of a dash", {R | DASH, R, R, R}, R | A, 27, 11, 11.0f * 0.8f, 11.0f * 0.12f, 15 * 1.1f + 3,
-         0, 1},
+         0, 1, {3}},
+        {"out of a dash, facing left, in seat 3", {L, 0, L | DASH, L, L, L}, L | A, 27, 11, -11.0f * 0.8f,
+         11.0f * 0.12f, 15 * 1.1f + 3, 0, 1, {3}, true, 2},
     };
-    LoadCourse(Course({}));
-    for (const ThrowCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        GetFieldObjectList()->Clear();
-        Runner runner(500, c.seat);
-        runner.record.SetCarried(Stick());
-        for (InputMask m : c.before) runner.Frame(m);
-        runner.Frame(c.press);
-        EXPECT_EQ(runner.S().action, c.action);
-        int f = 0;
-        float handY = 0;  // where the hand held it last
-        while (runner.record.carried && f++ < 40) {
-            handY = runner.record.carried->y;
-            runner.Frame(c.press & ~A);
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        titletest::StartGame();
+        ASSERT_TRUE(GetSoundEffectBank()->LoadEffects());
+        LoadCourse(Course({}));
+        for (const ThrowCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            GetFieldObjectList()->Clear();
+            Runner runner(500, c.seat);
+            runner.record.SetCarried(Stick());
+            for (InputMask m : c.before) runner.Frame(m);
+            platform::headless::ClearPlayedSounds();
+            runner.Frame(c.press);
+            EXPECT_EQ(runner.S().action, c.action);
+            int f = 0;
+            float handY = 0;  // where the hand held it last
+            while (runner.record.carried && f++ < 40) {
+                handY = runner.record.carried->y;
+                runner.Frame(c.press & ~A);
+            }
+            ASSERT_EQ(runner.record.carried, nullptr);
+            EXPECT_EQ(f, c.frame);
+            std::vector<int> sounds;
+            for (const hmtest::PlayedEffect& e : hmtest::SoundEffectsPlayed()) sounds.push_back(e.index);
+            EXPECT_EQ(sounds, c.sounds);
+            const FieldObject* thrown = GetFieldObjectList()->Nth(1);
+            ASSERT_NE(thrown, nullptr);
+            EXPECT_FLOAT_EQ(thrown->y, handY - 8) << "raised by half its height";
+            EXPECT_FLOAT_EQ(thrown->vx, c.vx);
+            EXPECT_FLOAT_EQ(thrown->vy, c.vy);
+            // It leaves tilted back 20 degrees from the way it flies.
+            EXPECT_EQ(thrown->facingRight, c.left ? 0 : 1);
+            EXPECT_FLOAT_EQ(thrown->transform.angle, c.left ? 0.3490655f : -0.3490655f);
+            EXPECT_FLOAT_EQ(thrown->damage, c.damage);
+            EXPECT_EQ(thrown->airThrow, c.airThrow);
+            EXPECT_EQ(thrown->dashThrow, c.dashThrow);
+            EXPECT_EQ(thrown->owner, c.seat);
+            EXPECT_EQ(thrown->throwLevel, 2);
+            EXPECT_EQ(thrown->inFlight, 1);
+            EXPECT_NE(thrown->attackId, 0);
+            for (int k = 0; k < 200 && runner.S().action != 0; ++k) runner.Frame(0);
+            EXPECT_EQ(runner.S().action, 0);
         }
-        ASSERT_EQ(runner.record.carried, nullptr);
-        EXPECT_EQ(f, c.frame);
-        const FieldObject* thrown = GetFieldObjectList()->Nth(1);
-        ASSERT_NE(thrown, nullptr);
-        EXPECT_FLOAT_EQ(thrown->y, handY - 8) << "raised by half its height";
-        EXPECT_FLOAT_EQ(thrown->vx, c.vx);
-        EXPECT_FLOAT_EQ(thrown->vy, c.vy);
-        // It leaves tilted back 20 degrees from the way it flies.
-        EXPECT_EQ(thrown->facingRight, c.left ? 0 : 1);
-        EXPECT_FLOAT_EQ(thrown->transform.angle, c.left ? 0.3490655f : -0.3490655f);
-        EXPECT_FLOAT_EQ(thrown->damage, c.damage);
-        EXPECT_EQ(thrown->airThrow, c.airThrow);
-        EXPECT_EQ(thrown->dashThrow, c.dashThrow);
-        EXPECT_EQ(thrown->owner, c.seat);
-        EXPECT_EQ(thrown->throwLevel, 2);
-        EXPECT_EQ(thrown->inFlight, 1);
-        EXPECT_NE(thrown->attackId, 0);
-        for (int k = 0; k < 200 && runner.S().action != 0; ++k) runner.Frame(0);
-        EXPECT_EQ(runner.S().action, 0);
-    }
-    GetFieldObjectList()->Clear();
+        GetFieldObjectList()->Clear();
+    });
 }
 
 // Landing out of an air action with a special object still in the hands:
@@ -465,6 +485,61 @@ TEST(RaceItems, SwingsAsATable) {
             list->DeleteAll();
         }
         EXPECT_EQ(frames, c.frames);
+    }
+}
+
+// A leaping swing out of a dash (the stick's: it takes off at frame 6)
+// whose object leaves the hands after the take-off falls on as the leap
+// would have and lands on the floor in the leap's own frame; gone in the
+// wind-up, the runner stands where it is.
+TEST(RaceItems, ALeapingSwingThatLosesItsObjectFallsToTheFloor) {
+    const struct {
+        const char* name;
+        int seat;
+        bool left;
+        int gone;  // the leap's frame after which the object leaves
+    } cases[] = {
+        {"gone in the flight", 0, false, 9},
+        {"gone at the take-off, facing left, in seat 3", 2, true, 6},
+        {"gone in the wind-up, in seat 2", 1, false, 3},
+        {"gone in the wind-up, facing left, in seat 4", 3, true, 5},
+    };
+    LoadCourse(Course({}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InputMask ahead = c.left ? L : R;
+        // The runner's heights from the press to its landing (or its stand).
+        const auto leap = [&c, ahead](bool losing) {
+            Runner runner(500, c.seat);
+            runner.record.SetCarried(Stick());
+            const std::vector<InputMask> before = {ahead, 0, static_cast<InputMask>(ahead | DASH), ahead, ahead, ahead};
+            for (InputMask m : before) runner.Frame(m);
+            runner.Frame(ahead | B);
+            EXPECT_EQ(runner.S().action, 26);
+            std::vector<float> heights;
+            for (int f = 0; f < 60 && runner.S().action != 8 && runner.S().action != 0; ++f) {
+                if (losing && runner.S().action == 26 && runner.S().actionFrames == c.gone)
+                    delete runner.record.TakeCarried();
+                runner.Frame(0);
+                heights.push_back(runner.S().y);
+            }
+            return std::make_pair(heights, runner.S());
+        };
+        const auto [kept, leapt] = leap(false);
+        const auto [lost, fell] = leap(true);
+        EXPECT_EQ(leapt.action, 8);
+        if (c.gone < 6) {
+            EXPECT_EQ(fell.action, 0) << "stands";
+            EXPECT_EQ(fell.airborne, 0);
+            EXPECT_EQ(lost.size(), static_cast<std::size_t>(c.gone + 1));
+            EXPECT_FLOAT_EQ(fell.y, kept.front());
+            continue;
+        }
+        EXPECT_EQ(fell.action, 8) << "landed";
+        EXPECT_EQ(lost.size(), kept.size());
+        for (std::size_t f = 0; f < std::min(kept.size(), lost.size()); ++f)
+            EXPECT_NEAR(lost[f], kept[f], 1e-4f) << "frame " << f;
+        EXPECT_FLOAT_EQ(fell.y, 0.0f) << "on the floor";
     }
 }
 

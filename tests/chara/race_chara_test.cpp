@@ -795,9 +795,10 @@ TEST(RaceRunner, AJumpOrAFallKeepsItsSpeeds) {
 }
 
 // What a runner is heard doing: a dash's first step, 17 on a floor and 22
-// in water; the jump, 13; and falling, the splash, 23, from the first frame
-// its feet are under a water's surface, every other frame (the sound's mark
-// is cleared by the next frame's fall) while they are within 32 of it.
+// in water; the jump, 13; and falling, the splash, 23, once each time its
+// feet come to a water's surface: in the first frame that starts with them
+// under it (by at most 32), not again while it stays within that reach, and
+// again on coming to a second pool below.
 TEST(RaceRunner, StepsJumpsAndSplashesAreHeard) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -826,27 +827,35 @@ TEST(RaceRunner, StepsJumpsAndSplashesAreHeard) {
         for (int f = 0; f < 3; ++f) jumper.Frame(C);
         EXPECT_EQ(heard(), std::vector<int>{13});
 
-        // Off an edge into a pool whose surface lies 100 down.
+        // Off an edge into a pool whose surface lies 100 down and its floor
+        // 20 under that, then on off the pool's floor into a second one
+        // whose surface lies 200 down.
         LoadCourse({hm::tools::StageBox(2, {-200, 0, kFront}, 520, kBack),
-                    hm::tools::StageBox(10, {520, 100, kFront}, 3000, kBack),
-                    hm::tools::StageBox(2, {520, 300, kFront}, 3000, kBack)});
+                    hm::tools::StageBox(10, {520, 100, kFront}, 700, kBack),
+                    hm::tools::StageBox(2, {520, 120, kFront}, 700, kBack),
+                    hm::tools::StageBox(10, {700, 200, kFront}, 3000, kBack),
+                    hm::tools::StageBox(2, {700, 400, kFront}, 3000, kBack)});
         Runner faller(510);
-        for (int f = 0; f < 20 && faller.S().action != 9; ++f) faller.Frame(R);
-        ASSERT_EQ(faller.S().action, 9);
         heard();
-        std::vector<bool> splashed;  // a frame under the surface, up to 32
-        for (int f = 0; f < 100 && faller.S().action == 9; ++f) {
+        // The frames that splash, and those that start with the feet first
+        // under each surface.
+        std::vector<int> splashes, entries;
+        const float surfaces[] = {100.0f, 200.0f};
+        int falls = 0;
+        for (int f = 0; f < 300 && !(falls == 2 && faller.S().action == 8); ++f) {
             const float y = faller.S().y;
-            faller.Frame(0);
-            bool splash = false;
-            for (const int sound : heard()) splash = splash || sound == 23;
-            if (y >= 100.0f && y <= 132.0f)
-                splashed.push_back(splash);
-            else
-                EXPECT_FALSE(splash) << y;
+            const int action = faller.S().action;
+            faller.Frame(R);
+            if (faller.S().action == 9 && action != 9) ++falls;
+            for (const int sound : heard())
+                if (sound == 23) splashes.push_back(f);
+            if (entries.size() < 2 && y >= surfaces[entries.size()]) entries.push_back(f);
         }
-        ASSERT_GE(splashed.size(), 2u);
-        for (std::size_t k = 0; k < splashed.size(); ++k) EXPECT_EQ(splashed[k], k % 2 == 0) << k;
+        ASSERT_EQ(falls, 2);
+        ASSERT_EQ(faller.S().action, 8);
+        EXPECT_FLOAT_EQ(faller.S().y, 400.0f);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(splashes, entries);
     });
 }
 

@@ -1153,11 +1153,10 @@ TEST(RaceScene, BlowsSwingOnTheirStrikeFrameAndBoxesSoundTheirHits) {
 }
 
 // A runner in water 20 deep: its dash steps with the water's sound instead
-// of the dry one, in the dash's first frame; a jump splashes in the airborne
-// frames that start with its feet at most 32 under the surface, each splash
-// followed by a frame of movement that lets the next one sound: three as it
-// leaves the water, three as it comes back down.  On dry ground it never
-// splashes.
+// of the dry one, in the dash's first frame; a jump splashes in the first
+// airborne frame that starts with its feet at most 32 under the surface and
+// not again until they have been out of that reach: once as it leaves the
+// water, once as it comes back down.  On dry ground it never splashes.
 TEST(RaceScene, ARunnerInWaterStepsAndSplashesWithItsOwnSounds) {
     struct Case {
         float x;
@@ -1165,7 +1164,7 @@ TEST(RaceScene, ARunnerInWaterStepsAndSplashesWithItsOwnSounds) {
         std::vector<int> splashes;  // frames after the one the runner leaves the ground in
     };
     const Case cases[] = {
-        {500, "waterdash.wav", {0, 2, 4, 18, 20, 22}},
+        {500, "waterdash.wav", {0, 18}},
         {200, "step00.wav", {}},
     };
     WithRace([&](RaceScene& scene) {
