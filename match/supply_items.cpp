@@ -474,15 +474,17 @@ bool BlastObject::MoveSpecial() {
     return true;
 }
 
+// A special bomb is armed by its landing alone: armed in the air it would
+// lose its gravity and its fuse would count from the wrong start.
 void BlastObject::BounceOffAttacks() {
-    if (BounceWalk(true) > 0) armed = 1;
+    if (BounceWalk(true) > 0 && !special) armed = 1;
 }
 
 void BlastObject::CheckOwnAttack() {
     if (!GetAttackList()->HasActive(attackId)) return;
     facingRight = facingRight ? 0 : 1;
     Hop();
-    armed = 1;
+    if (!special) armed = 1;
 }
 
 void BlastObject::PutAttackBox() {
