@@ -868,6 +868,62 @@ TEST(FieldObject, AShadowFallsOnTheNearestFloorOfAllThreeProbes) {
     });
 }
 
+// A charged wand glows on its 180-frame cycle, adding up to 127 (1.4166666
+// more a frame up to frame 90, then back) to each channel of the colour it
+// is drawn with, all times 0.8; its own colour is white, so it glows from 204
+// up to 255; the sum for any other colour but black is halved.  The smoke's
+// purple glow goes on top.
+// Body and streamer are drawn alike, added to the texture; once the charge
+// is used the wand takes the colour as it is.
+TEST(FieldObject, AChargedWandGlowsWhiteOverItsColourOnItsCycle) {
+    const struct {
+        const char* name;
+        std::uint8_t charged;
+        std::int16_t cycle;
+        std::uint32_t colour;
+        std::int16_t smokeTimer;
+        D3DCOLOR drawn;
+        DWORD colourOp;
+    } cases[] = {
+        {"its own colour at the cycle's start", 1, 0, kNoColour, 0, 0xFFCCCCCC, D3DTOP_ADD},
+        {"its own colour one short of full", 1, 45, kNoColour, 0, 0xFFFEFEFE, D3DTOP_ADD},
+        {"its own colour full", 1, 46, kNoColour, 0, 0xFFFFFFFF, D3DTOP_ADD},
+        {"its own colour on the way back", 1, 135, kNoColour, 0, 0xFFFEFEFE, D3DTOP_ADD},
+        {"black", 1, 30, 0x00000000, 0, 0xFF212121, D3DTOP_ADD},
+        {"a colour, halved", 1, 30, 0xFF804020, 0, 0xFF442A1D, D3DTOP_ADD},
+        {"its own colour with the smoke's glow", 1, 0, kNoColour, 15, 0xFF796692, D3DTOP_ADD},
+        {"the charge used", 0, 30, kNoColour, 0, 0xFFFFFFFF, D3DTOP_MODULATE},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        titletest::StartTitle();
+        Arena();
+        FieldObjectList* list = GetFieldObjectList();
+        list->Load();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto* wand = dynamic_cast<FieldObject6*>(Item(6, 300, -40));
+            ASSERT_NE(wand, nullptr);
+            wand->charged = c.charged;
+            wand->cycle = c.cycle;
+            wand->smokeTimer = c.smokeTimer;
+            IDirect3DDevice9* device = GetGraphicsDevice()->device;
+            ASSERT_TRUE(SUCCEEDED(device->BeginScene()));
+            wand->Draw(Camera{}, c.colour);
+            device->EndScene();
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+            list->Clear();
+            const platform::headless::DrawnFrame frame = platform::headless::LastDrawnFrame();
+            const auto draws = frame.Of("Item.bmp");
+            ASSERT_EQ(draws.size(), 2u) << "the body and its streamer";
+            for (const auto* d : draws) {
+                EXPECT_EQ(d->Colour(), c.drawn);
+                EXPECT_EQ(d->colourOp, c.colourOp);
+            }
+        }
+    });
+}
+
 // The faults the objects must not have: cells past the sheet, a kind that
 // is not its class, an owner that is gone.
 TEST(FieldObject, StrangeKindsAndGoneOwnersNeverReachPastWhatExists) {
