@@ -369,6 +369,11 @@ TEST(TeamSelect, UndoTakesBackTheNewestPickOfTheLastPicker) {
             EXPECT_EQ(scene.CurrentPlayer(), c.currentPlayer);
             EXPECT_EQ(scene.MemberIndex(), c.memberIndex);
             EXPECT_EQ(scene.CursorCell(), c.cursorCell);
+            // The portrait follows the cursor wherever the undo took it.
+            const SpriteNode* newest = GetCharaGraphicCache()->Highlights();
+            ASSERT_NE(newest, nullptr);
+            while (newest->next) newest = newest->next.get();
+            EXPECT_EQ(newest->gridIndex, c.cursorCell);
             EXPECT_EQ(scene.PickCount(), c.pickCount);
             EXPECT_EQ(scene.HumansDone(), c.humansDone);
             EXPECT_EQ(Rosters(0), c.team0);
