@@ -417,6 +417,42 @@ TEST(CharaSelect, TheRateNoticeDarkensTheScreenAndTheBannerPassesThrough) {
     });
 }
 
+// The rating bars of the third player's member, roster 3: none while the
+// raised rate is announced (the bars have not begun to grow, so even the
+// best rating's is 0 wide), the best two from the first frame of the
+// choosing; after a move away and back they grow in again, each appearing
+// once it is wider than 0.
+TEST(CharaSelect, RatingBarsAppearOnlyOnceTheyHaveAWidth) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartTitle(4);
+        FillTeams();
+        CharaOpen().GetProfile(&GetPlayerManager()->teams[2].members[0], 3);
+        GetPlayerManager()->teams[2].members[0].playerIndex = 2;
+        SetEvent(3, {9, 3}, 1, true, false);
+        CharaSelectScene scene;
+        Frame(scene);
+        ASSERT_TRUE(scene.RateNotice());
+        constexpr float kBars = 320 + 46;
+        for (int f = 0; f < 60; ++f) ASSERT_EQ(Frame(scene), 0);
+        for (int row = 0; row < 8; ++row) EXPECT_TRUE(BarWidths(Drawn(), kBars, row).empty()) << "row " << row;
+        while (scene.RateNotice()) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(Frame(scene), 0);
+        for (int row = 0; row < 2; ++row) {
+            const std::vector<float> widths = BarWidths(Drawn(), kBars, row);
+            ASSERT_EQ(widths.size(), 2u) << "row " << row;
+            for (float w : widths) EXPECT_NEAR(w, 5.0242f, 1e-3f);
+        }
+        ASSERT_EQ(PadTaps(scene, "2R"), 0);
+        ASSERT_EQ(scene.Cursor(2), 1);
+        HoldPad(2, 'L');
+        ASSERT_EQ(Frame(scene), 0);
+        PadCentred(2);
+        ASSERT_EQ(scene.Cursor(2), 0);
+        ExpectGrowingBars(scene, kBars);
+    });
+}
+
 // ---- The time limit ----------------------------------------------------------------
 
 // The digits of the seconds left drawn on the top bar: (x, glyph index).

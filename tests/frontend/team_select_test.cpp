@@ -459,6 +459,23 @@ TEST(TeamSelect, TheGridAndTheCursorCharactersPanelAsDrawn) {
     });
 }
 
+// After player 2 moves the cursor onto roster 3, its rating bars grow in
+// from nothing: a bar appears once it would be wider than 0.
+TEST(TeamSelect, RatingBarsAppearOnlyOnceTheyHaveAWidth) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        TeamSelectScene scene;
+        LoadTeamSelect(scene, 2, false, false);
+        ASSERT_EQ(PadTaps(scene, "0N0A 1U 1R 1R"), 0);  // player 1 takes group 1; player 2 to cell 2
+        ASSERT_EQ(scene.CurrentPlayer(), 1);
+        HoldPad(1, 'R');
+        ASSERT_EQ(Frame(scene), 0);
+        PadCentred(1);
+        ASSERT_EQ(scene.CursorCell(), 3);
+        ExpectGrowingBars(scene, 46);
+    });
+}
+
 // The cursor wraps both ways on both axes of the grid: five slots across,
 // six groups down.  Each tap shows the cursor and, with whole groups, the
 // row's highlight where the new cell is, and the name plate of its
