@@ -823,6 +823,69 @@ TEST(CharaSelect, DirectModeTakesTheMemberOfTheDirectionHeldAndTheCardTurnsAsItS
     });
 }
 
+// Two directions at once on the keyboard, in the team panel: a vertical with
+// a horizontal one (a diagonal) cannot decide, and the panel shows it
+// blocked; up and down together take the face up, left and right together
+// the face on the left, and either decides.
+TEST(CharaSelect, TheTeamPanelRefusesADiagonalButTakesUpWithDownAndLeftWithRight) {
+    struct Seat {
+        std::vector<SeatKey> held;
+        int cursor;
+        bool decides;
+    };
+    const Seat rounds[2][4] = {
+        {{{kSeatDown, kSeatRight}, 3, false},
+         {{kSeatUp, kSeatDown}, 1, true},
+         {{kSeatLeft, kSeatRight}, 0, true},
+         {{kSeatUp, kSeatLeft}, 1, false}},
+        {{{kSeatUp, kSeatDown}, 1, true},
+         {{kSeatUp, kSeatDown, kSeatRight}, 1, false},
+         {{kSeatDown}, 3, true},
+         {{kSeatLeft, kSeatRight}, 0, true}},
+    };
+    DataFolder();
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(&round == &rounds[0] ? "first round" : "second round");
+        hmtest::RunInChild([&round] {
+            StartTitle(4);
+            GiveEverySeatItsOwnKeys();
+            FillTeams();
+            SetEvent(4, {9, 3}, 0, false, false);
+            CharaSelectScene scene;
+            Frame(scene);
+            for (int f = 0; f <= 30; ++f) Frame(scene);
+            // Every seat at once: its directions of the round or none, and a button or none.
+            const auto press = [&round](bool directions, int button) {
+                platform::headless::ClearKeyboard();
+                for (int p = 0; p < 4; ++p) {
+                    if (directions)
+                        for (SeatKey k : round[p].held) platform::headless::SetKey(kSeatKeys[p][k], true);
+                    if (button >= 0) platform::headless::SetKey(kSeatKeys[p][button], true);
+                }
+            };
+            press(false, kSeatD);  // into the panel
+            ASSERT_EQ(Frame(scene), 0);
+            press(false, -1);
+            ASSERT_EQ(Frame(scene), 0);
+            press(true, kSeatA);
+            ASSERT_EQ(Frame(scene), 0);
+            const DrawnFrame frame = Drawn();
+            std::vector<float> blocked;
+            for (const Draw* d : frame.Of("csmask.bmp", 0, 442, 160, 72)) blocked.push_back(SpriteX(*d));
+            std::vector<float> expectedBlocked;
+            for (int p = 0; p < 4; ++p) {
+                SCOPED_TRACE(testing::Message() << "player " << p + 1);
+                EXPECT_TRUE(scene.DirectMode(p));
+                EXPECT_EQ(scene.Cursor(p), round[p].cursor);
+                EXPECT_EQ(scene.Decided(p), round[p].decides);
+                if (!round[p].decides) expectedBlocked.push_back(160.0f * p);
+            }
+            EXPECT_EQ(blocked, expectedBlocked);
+            platform::headless::ClearKeyboard();
+        });
+    }
+}
+
 TEST(CharaSelect, EscapeAndThePauseMenusQuitReturnToTheTitleWithTheRecordsUntouched) {
     DataFolder();
     for (bool escape : {true, false}) {
