@@ -474,15 +474,17 @@ bool BlastObject::MoveSpecial() {
     return true;
 }
 
+// A special bomb is armed by its landing alone: armed in the air it would
+// lose its gravity and its fuse would count from the wrong start.
 void BlastObject::BounceOffAttacks() {
-    if (BounceWalk(true) > 0) armed = 1;
+    if (BounceWalk(true) > 0 && !special) armed = 1;
 }
 
 void BlastObject::CheckOwnAttack() {
     if (!GetAttackList()->HasActive(attackId)) return;
     facingRight = facingRight ? 0 : 1;
     Hop();
-    armed = 1;
+    if (!special) armed = 1;
 }
 
 void BlastObject::PutAttackBox() {
@@ -550,10 +552,10 @@ void FieldObject6::Draw(const Camera& camera, std::uint32_t colour) {
         const int p = cycle % 180;
         const int t = p < 90 ? p : 180 - p;
         const int v = hm::Trunc(t * 1.4166666);
+        // The object's own colour is white here: its glow never falls below 204.
         const double k = colour == kNoColour || colour == 0 ? 1.0 : 0.5;
-        const std::uint32_t base = colour == kNoColour ? 0 : colour;
         auto channel = [&](int shift) {
-            const int value = hm::Trunc((static_cast<int>((base >> shift) & 0xFF) + v) * k * 0.8);
+            const int value = hm::Trunc((static_cast<int>((colour >> shift) & 0xFF) + v) * k * 0.8);
             return static_cast<std::uint32_t>(std::clamp(value, 0, 255));
         };
         c = 0xFF000000u | channel(16) << 16 | channel(8) << 8 | channel(0);

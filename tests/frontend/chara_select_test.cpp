@@ -417,6 +417,42 @@ TEST(CharaSelect, TheRateNoticeDarkensTheScreenAndTheBannerPassesThrough) {
     });
 }
 
+// The rating bars of the third player's member, roster 3: none while the
+// raised rate is announced (the bars have not begun to grow, so even the
+// best rating's is 0 wide), the best two from the first frame of the
+// choosing; after a move away and back they grow in again, each appearing
+// once it is wider than 0.
+TEST(CharaSelect, RatingBarsAppearOnlyOnceTheyHaveAWidth) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartTitle(4);
+        FillTeams();
+        CharaOpen().GetProfile(&GetPlayerManager()->teams[2].members[0], 3);
+        GetPlayerManager()->teams[2].members[0].playerIndex = 2;
+        SetEvent(3, {9, 3}, 1, true, false);
+        CharaSelectScene scene;
+        Frame(scene);
+        ASSERT_TRUE(scene.RateNotice());
+        constexpr float kBars = 320 + 46;
+        for (int f = 0; f < 60; ++f) ASSERT_EQ(Frame(scene), 0);
+        for (int row = 0; row < 8; ++row) EXPECT_TRUE(BarWidths(Drawn(), kBars, row).empty()) << "row " << row;
+        while (scene.RateNotice()) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(Frame(scene), 0);
+        for (int row = 0; row < 2; ++row) {
+            const std::vector<float> widths = BarWidths(Drawn(), kBars, row);
+            ASSERT_EQ(widths.size(), 2u) << "row " << row;
+            for (float w : widths) EXPECT_NEAR(w, 5.0242f, 1e-3f);
+        }
+        ASSERT_EQ(PadTaps(scene, "2R"), 0);
+        ASSERT_EQ(scene.Cursor(2), 1);
+        HoldPad(2, 'L');
+        ASSERT_EQ(Frame(scene), 0);
+        PadCentred(2);
+        ASSERT_EQ(scene.Cursor(2), 0);
+        ExpectGrowingBars(scene, kBars);
+    });
+}
+
 // ---- The time limit ----------------------------------------------------------------
 
 // The digits of the seconds left drawn on the top bar: (x, glyph index).
@@ -785,6 +821,69 @@ TEST(CharaSelect, DirectModeTakesTheMemberOfTheDirectionHeldAndTheCardTurnsAsItS
             EXPECT_EQ(cardFrame(), frames[k]) << "decided frame " << k + 1;
         }
     });
+}
+
+// Two directions at once on the keyboard, in the team panel: a vertical with
+// a horizontal one (a diagonal) cannot decide, and the panel shows it
+// blocked; up and down together take the face up, left and right together
+// the face on the left, and either decides.
+TEST(CharaSelect, TheTeamPanelRefusesADiagonalButTakesUpWithDownAndLeftWithRight) {
+    struct Seat {
+        std::vector<SeatKey> held;
+        int cursor;
+        bool decides;
+    };
+    const Seat rounds[2][4] = {
+        {{{kSeatDown, kSeatRight}, 3, false},
+         {{kSeatUp, kSeatDown}, 1, true},
+         {{kSeatLeft, kSeatRight}, 0, true},
+         {{kSeatUp, kSeatLeft}, 1, false}},
+        {{{kSeatUp, kSeatDown}, 1, true},
+         {{kSeatUp, kSeatDown, kSeatRight}, 1, false},
+         {{kSeatDown}, 3, true},
+         {{kSeatLeft, kSeatRight}, 0, true}},
+    };
+    DataFolder();
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(&round == &rounds[0] ? "first round" : "second round");
+        hmtest::RunInChild([&round] {
+            StartTitle(4);
+            GiveEverySeatItsOwnKeys();
+            FillTeams();
+            SetEvent(4, {9, 3}, 0, false, false);
+            CharaSelectScene scene;
+            Frame(scene);
+            for (int f = 0; f <= 30; ++f) Frame(scene);
+            // Every seat at once: its directions of the round or none, and a button or none.
+            const auto press = [&round](bool directions, int button) {
+                platform::headless::ClearKeyboard();
+                for (int p = 0; p < 4; ++p) {
+                    if (directions)
+                        for (SeatKey k : round[p].held) platform::headless::SetKey(kSeatKeys[p][k], true);
+                    if (button >= 0) platform::headless::SetKey(kSeatKeys[p][button], true);
+                }
+            };
+            press(false, kSeatD);  // into the panel
+            ASSERT_EQ(Frame(scene), 0);
+            press(false, -1);
+            ASSERT_EQ(Frame(scene), 0);
+            press(true, kSeatA);
+            ASSERT_EQ(Frame(scene), 0);
+            const DrawnFrame frame = Drawn();
+            std::vector<float> blocked;
+            for (const Draw* d : frame.Of("csmask.bmp", 0, 442, 160, 72)) blocked.push_back(SpriteX(*d));
+            std::vector<float> expectedBlocked;
+            for (int p = 0; p < 4; ++p) {
+                SCOPED_TRACE(testing::Message() << "player " << p + 1);
+                EXPECT_TRUE(scene.DirectMode(p));
+                EXPECT_EQ(scene.Cursor(p), round[p].cursor);
+                EXPECT_EQ(scene.Decided(p), round[p].decides);
+                if (!round[p].decides) expectedBlocked.push_back(160.0f * p);
+            }
+            EXPECT_EQ(blocked, expectedBlocked);
+            platform::headless::ClearKeyboard();
+        });
+    }
 }
 
 TEST(CharaSelect, EscapeAndThePauseMenusQuitReturnToTheTitleWithTheRecordsUntouched) {

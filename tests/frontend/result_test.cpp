@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "foundation/numeric.h"
 #include "foundation/stream_sound.h"
@@ -236,6 +237,46 @@ TEST(Result, TheClosingShowsTheWinnersPortraitEmblemAndEveryTotal) {
         EXPECT_FALSE(digitAt(1, 0, 175 + 46)) << "no leading zero";
         EXPECT_EQ(f.At(480 + 107 + 41, 452), hm::tools::CellColour(460 + 19 + 3)) << "team 3's label, right of its words";
     });
+}
+
+// A false start's loss can leave a team's total below 0: the closing shows
+// it as 0, and every other total as its figure, in four places without
+// leading zeros.
+TEST(Result, TheClosingShowsATotalBelowZeroAsZero) {
+    const struct {
+        int totals[4];
+        const char* shown[4];  // each team's four places, blank where nothing is drawn
+    } cases[] = {
+        {{1234, -1, 7, -300}, {"1234", "   0", "   7", "   0"}},
+        {{-40, 1, 0, 9999}, {"   0", "   1", "   0", "9999"}},
+    };
+    DataFolder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.totals[0] << ", " << c.totals[1] << ", " << c.totals[2] << ", "
+                                        << c.totals[3]);
+        hmtest::RunInChild([&c] {
+            StartGame(0);
+            SetTeams({c.totals[0], c.totals[1], c.totals[2], c.totals[3]});
+            ResultScene scene;
+            ToClosing(scene);
+            while (scene.Frame() < 400) ASSERT_EQ(Frame(scene), 0);
+            const DrawnFrame drawn = Drawn();
+            for (int t = 0; t < 4; ++t) {
+                std::string places = "    ";
+                for (const Draw* d : drawn.Of("resultparts.bmp")) {
+                    const TexelRect src = d->Source();
+                    if (src.y != 205.0f + 27.0f * t || src.w != 20 || src.h != 24) continue;
+                    const int place = static_cast<int>(SpriteX(*d) - (160.0f * t + 15)) / 23;
+                    const int digit = static_cast<int>(src.x - 773) / 23;
+                    ASSERT_EQ(SpriteY(*d), 447.0f);
+                    ASSERT_TRUE(place >= 0 && place < 4 && digit >= 0 && digit <= 9 && src.x == 773.0f + 23.0f * digit)
+                        << "source x " << src.x << " at " << d->Left();
+                    places[place] = static_cast<char>('0' + digit);
+                }
+                EXPECT_EQ(places, c.shown[t]) << "team " << t;
+            }
+        });
+    }
 }
 
 // The closing's two emblems zoom in from three times their size over ten

@@ -119,6 +119,62 @@ inline void ExpectTapSounds(Scene& scene, const std::vector<TapSound>& taps) {
     }
 }
 
+// A rating bar of roster 3 (ratings 0, 0, 1, 3, 4, 5, 1, 5 in rows 0 to 7)
+// as it grows after a move: 96 sin(3 degrees x frames) - 16 x rating wide,
+// drawn only once that is above 0, twice (the second time added) for the
+// best rating.
+struct GrowingBar {
+    int frames;  // since the move, counting its own frame as 1
+    int row;
+    int draws;
+    float width;
+};
+inline constexpr GrowingBar kGrowingBars[] = {
+    {1, 1, 2, 5.0242f},     // the best rating from the start
+    {1, 6, 0, 0},           // rating 1: -10.98
+    {3, 2, 0, 0},           // rating 1: -0.98
+    {4, 2, 1, 3.9595f},
+    {10, 3, 0, 0},          // rating 3: a hair below 0
+    {11, 3, 1, 4.2853f},
+    {18, 4, 1, 13.6656f},
+    {18, 7, 0, 0},          // rating 5: -2.33
+    {19, 7, 1, 0.5123f},
+};
+
+// The widths of the rating bars drawn in row `row` of the panel whose bars
+// start at x, in drawing order; a bar drawn leftward from x (a negative
+// width) counts as negative.
+inline std::vector<float> BarWidths(const platform::headless::DrawnFrame& frame, float x, int row) {
+    std::vector<float> widths;
+    for (const platform::headless::Draw* d : frame.Of("csparts.bmp")) {
+        if (d->Source().h != 7 || d->Top() + 0.5f != 250.0f + 20.0f * row) continue;
+        if (d->Left() + 0.5f == x) {
+            EXPECT_EQ(d->Source().x, 143.0f);
+            EXPECT_EQ(d->Source().y, 53.0f + 8.0f * static_cast<float>(row / 2)) << "the row's strip";
+            widths.push_back(d->Source().w);
+        } else if (d->Right() + 0.5f == x) {
+            widths.push_back(-d->Source().w);
+        }
+    }
+    return widths;
+}
+
+// Each row of kGrowingBars in the frames after a move of the panel at x
+// (the move's own frame just drawn).
+inline void ExpectGrowingBars(Scene& scene, float x) {
+    int frames = 1;
+    for (const GrowingBar& bar : kGrowingBars) {
+        SCOPED_TRACE(testing::Message() << bar.frames << " frames after the move, row " << bar.row);
+        while (frames < bar.frames) {
+            ASSERT_EQ(Frame(scene), 0);
+            ++frames;
+        }
+        const std::vector<float> widths = BarWidths(platform::headless::LastDrawnFrame(), x, bar.row);
+        EXPECT_EQ(widths.size(), static_cast<std::size_t>(bar.draws));
+        for (float w : widths) EXPECT_NEAR(w, bar.width, 1e-3f);
+    }
+}
+
 inline const TeamRecord& TeamOf(int player) { return GetPlayerManager()->teams[player]; }
 
 // The four teams' totals, in order, each led by the roster's character 3 + its number.

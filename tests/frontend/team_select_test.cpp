@@ -369,6 +369,11 @@ TEST(TeamSelect, UndoTakesBackTheNewestPickOfTheLastPicker) {
             EXPECT_EQ(scene.CurrentPlayer(), c.currentPlayer);
             EXPECT_EQ(scene.MemberIndex(), c.memberIndex);
             EXPECT_EQ(scene.CursorCell(), c.cursorCell);
+            // The portrait follows the cursor wherever the undo took it.
+            const SpriteNode* newest = GetCharaGraphicCache()->Highlights();
+            ASSERT_NE(newest, nullptr);
+            while (newest->next) newest = newest->next.get();
+            EXPECT_EQ(newest->gridIndex, c.cursorCell);
             EXPECT_EQ(scene.PickCount(), c.pickCount);
             EXPECT_EQ(scene.HumansDone(), c.humansDone);
             EXPECT_EQ(Rosters(0), c.team0);
@@ -451,6 +456,23 @@ TEST(TeamSelect, TheGridAndTheCursorCharactersPanelAsDrawn) {
             }
             EXPECT_TRUE(right && left) << "digit " << i;
         }
+    });
+}
+
+// After player 2 moves the cursor onto roster 3, its rating bars grow in
+// from nothing: a bar appears once it would be wider than 0.
+TEST(TeamSelect, RatingBarsAppearOnlyOnceTheyHaveAWidth) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        TeamSelectScene scene;
+        LoadTeamSelect(scene, 2, false, false);
+        ASSERT_EQ(PadTaps(scene, "0N0A 1U 1R 1R"), 0);  // player 1 takes group 1; player 2 to cell 2
+        ASSERT_EQ(scene.CurrentPlayer(), 1);
+        HoldPad(1, 'R');
+        ASSERT_EQ(Frame(scene), 0);
+        PadCentred(1);
+        ASSERT_EQ(scene.CursorCell(), 3);
+        ExpectGrowingBars(scene, 46);
     });
 }
 

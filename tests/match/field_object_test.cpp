@@ -85,6 +85,16 @@ AttackBox* Everywhere(std::int16_t owner) {
     return box;
 }
 
+// The object's own box has struck player 1: the list's reactions run.
+void StrikePlayer1(FieldObject* o) {
+    auto* box = new AttackBox();
+    box->attackId = o->attackId;
+    box->victims[0] = 1;
+    GetAttackList()->Add(box);
+    GetFieldObjectList()->CheckOwnAttacks();
+    GetAttackList()->DeleteAll();
+}
+
 TEST(FieldObject, SkyDropsOfEveryKindFallBounceTwiceAndOnlyThenLieToBePickedUp) {
     hmtest::RunInChild([] {
         Arena();
@@ -357,17 +367,9 @@ TEST(FieldObject, AnArrowOnItsLastPierceTurnsBackOnceForTwoBlows) {
 TEST(FieldObject, AnObjectWhoseBoxStruckAPlayerReactsByKind) {
     hmtest::RunInChild([] {
         Arena();
-        auto strike = [](FieldObject* o) {
-            auto* box = new AttackBox();
-            box->attackId = o->attackId;
-            box->victims[0] = 1;
-            GetAttackList()->Add(box);
-            GetFieldObjectList()->CheckOwnAttacks();
-            GetAttackList()->DeleteAll();
-        };
         FieldObject* plain = Item(0, 300, -40);
         ThrowRight(plain, 10);
-        strike(plain);
+        StrikePlayer1(plain);
         EXPECT_EQ(plain->facingRight, 1) << "keeps its direction";
         EXPECT_EQ(plain->vx, 1.0f);
         EXPECT_EQ(plain->vy, -2.5f);
@@ -375,28 +377,28 @@ TEST(FieldObject, AnObjectWhoseBoxStruckAPlayerReactsByKind) {
 
         FieldObject* ball = Item(3, 300, -40);
         ThrowRight(ball, 10);
-        strike(ball);
+        StrikePlayer1(ball);
         EXPECT_EQ(ball->facingRight, 0) << "the ball bounces back off the player";
         FieldObject* special = Item(3, 300, -40);
         ThrowRight(special, 10);
         special->special = 1;
-        strike(special);
+        StrikePlayer1(special);
         EXPECT_EQ(special->attackOn, 1) << "a special ball flies on";
 
         auto* arrow = dynamic_cast<FieldObject4*>(Item(4, 300, -40));
         ThrowRight(arrow, 10);
         arrow->pierce = 2;
-        strike(arrow);
+        StrikePlayer1(arrow);
         EXPECT_EQ(arrow->pierce, 1);
         EXPECT_EQ(arrow->slowdown, 6);
         EXPECT_EQ(arrow->attackOn, 1);
-        strike(arrow);
+        StrikePlayer1(arrow);
         EXPECT_EQ(arrow->facingRight, 0) << "the last hit turns it back";
         EXPECT_EQ(arrow->attackOn, 0);
 
         auto* bomb = dynamic_cast<BlastObject*>(Item(5, 300, -40));
         ThrowRight(bomb, 10);
-        strike(bomb);
+        StrikePlayer1(bomb);
         EXPECT_EQ(bomb->armed, 1);
     });
 }
@@ -866,6 +868,62 @@ TEST(FieldObject, AShadowFallsOnTheNearestFloorOfAllThreeProbes) {
     });
 }
 
+// A charged wand glows on its 180-frame cycle, adding up to 127 (1.4166666
+// more a frame up to frame 90, then back) to each channel of the colour it
+// is drawn with, all times 0.8; its own colour is white, so it glows from 204
+// up to 255; the sum for any other colour but black is halved.  The smoke's
+// purple glow goes on top.
+// Body and streamer are drawn alike, added to the texture; once the charge
+// is used the wand takes the colour as it is.
+TEST(FieldObject, AChargedWandGlowsWhiteOverItsColourOnItsCycle) {
+    const struct {
+        const char* name;
+        std::uint8_t charged;
+        std::int16_t cycle;
+        std::uint32_t colour;
+        std::int16_t smokeTimer;
+        D3DCOLOR drawn;
+        DWORD colourOp;
+    } cases[] = {
+        {"its own colour at the cycle's start", 1, 0, kNoColour, 0, 0xFFCCCCCC, D3DTOP_ADD},
+        {"its own colour one short of full", 1, 45, kNoColour, 0, 0xFFFEFEFE, D3DTOP_ADD},
+        {"its own colour full", 1, 46, kNoColour, 0, 0xFFFFFFFF, D3DTOP_ADD},
+        {"its own colour on the way back", 1, 135, kNoColour, 0, 0xFFFEFEFE, D3DTOP_ADD},
+        {"black", 1, 30, 0x00000000, 0, 0xFF212121, D3DTOP_ADD},
+        {"a colour, halved", 1, 30, 0xFF804020, 0, 0xFF442A1D, D3DTOP_ADD},
+        {"its own colour with the smoke's glow", 1, 0, kNoColour, 15, 0xFF796692, D3DTOP_ADD},
+        {"the charge used", 0, 30, kNoColour, 0, 0xFFFFFFFF, D3DTOP_MODULATE},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        titletest::StartTitle();
+        Arena();
+        FieldObjectList* list = GetFieldObjectList();
+        list->Load();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto* wand = dynamic_cast<FieldObject6*>(Item(6, 300, -40));
+            ASSERT_NE(wand, nullptr);
+            wand->charged = c.charged;
+            wand->cycle = c.cycle;
+            wand->smokeTimer = c.smokeTimer;
+            IDirect3DDevice9* device = GetGraphicsDevice()->device;
+            ASSERT_TRUE(SUCCEEDED(device->BeginScene()));
+            wand->Draw(Camera{}, c.colour);
+            device->EndScene();
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+            list->Clear();
+            const platform::headless::DrawnFrame frame = platform::headless::LastDrawnFrame();
+            const auto draws = frame.Of("Item.bmp");
+            ASSERT_EQ(draws.size(), 2u) << "the body and its streamer";
+            for (const auto* d : draws) {
+                EXPECT_EQ(d->Colour(), c.drawn);
+                EXPECT_EQ(d->colourOp, c.colourOp);
+            }
+        }
+    });
+}
+
 // The faults the objects must not have: cells past the sheet, a kind that
 // is not its class, an owner that is gone.
 TEST(FieldObject, StrangeKindsAndGoneOwnersNeverReachPastWhatExists) {
@@ -1042,6 +1100,85 @@ TEST(FieldObject, ASpecialBombIsLobbedHighBeforeItLands) {
         EXPECT_EQ(bomb->y, 0.0f);
         EXPECT_GT(-40 - 8 - top, 160.0f);
         EXPECT_LT(-40 - 8 - top, 180.0f);
+    });
+}
+
+// A special bomb knocked by another player's blow, or bounced off the player
+// its own box struck, hops back and still falls with its lob's gravity: it
+// lands at height 0, flashes in the next frame and blasts the whole arena in
+// the fifth, whatever fuse it was made with (300 for a power-10 bomb).
+TEST(FieldObject, ASpecialBombHitInItsLobStillLandsFlashesAndBlasts) {
+    enum Hit { kKnock, kStrike };
+    const struct {
+        const char* name;
+        std::int16_t fuse;
+        Hit hit;
+        int hitFrame;  // after this frame's update
+        int landed, flashed, blasted;
+    } cases[] = {
+        // Knocked 187.44 up with 2.5 up on top, its feet (22 below it) reach
+        // the floor 46 frames later.
+        {"fuse 1, knocked while rising", 1, kKnock, 20, 66, 67, 71},
+        {"power 10 (fuse 300), knocked while rising", 300, kKnock, 20, 66, 67, 71},
+        // Struck 203.94 up on its way down: 48 frames.
+        {"power 10 (fuse 300), its box struck a player on the way down", 300, kStrike, 45, 93, 94, 98},
+    };
+    hmtest::RunInChild([&cases] {
+        Arena();
+        GetPlayerManager()->GetRecord(0)->effectSheet = std::make_unique<EffectSheet>();
+        EffectSheet* thrower = GetPlayerManager()->GetRecord(0)->effectSheet.get();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            GetFieldObjectList()->Clear();
+            GetEffectManager()->Clear();
+            auto* bomb = dynamic_cast<BlastObject*>(Item(5, 200, -40));
+            ASSERT_NE(bomb, nullptr);
+            bomb->fuse = c.fuse;
+            ThrowRight(bomb, 10);
+            bomb->special = 1;
+            bomb->blastSheet = thrower;
+            int landed = -1, flashed = -1, blasted = -1, otherBlasts = 0;
+            for (int f = 0; f < 400 && blasted < 0; ++f) {
+                GetFieldObjectList()->UpdateAll();
+                for (AttackBox* b = GetAttackList()->first; b; b = b->next) {
+                    if (b->damage == 45.0f && b->x0 == 0.0f && b->x1 == 1000.0f && b->y0 == -1000.0f) {
+                        blasted = f;
+                    } else if (b->damage == 30.0f || b->damage == 45.0f) {
+                        ++otherBlasts;
+                    }
+                }
+                GetAttackList()->DeleteAll();
+                if (blasted >= 0) break;
+                if (landed < 0 && bomb->armed) {
+                    landed = f;
+                    EXPECT_EQ(bomb->y, 0.0f);
+                }
+                for (const auto& e : GetEffectManager()->effects)
+                    if (flashed < 0 && e->ownSheets == thrower && e->y == -50.0f) flashed = f;
+                if (f == c.hitFrame) {
+                    if (c.hit == kKnock) {
+                        AttackBox* blow = Everywhere(1);
+                        blow->guardClass = 1;  // a bomb takes no weaker blow
+                        GetAttackList()->Add(blow);
+                        GetFieldObjectList()->BounceOffAttacks();
+                        GetAttackList()->DeleteAll();
+                    } else {
+                        StrikePlayer1(bomb);
+                    }
+                    // Turned back, 2 a frame across (it was moving up or down).
+                    EXPECT_EQ(bomb->facingRight, 0);
+                    EXPECT_EQ(bomb->vx, -2.0f);
+                    EXPECT_EQ(bomb->vy, -2.5f);
+                    EXPECT_EQ(bomb->armed, 0) << "only its landing arms it";
+                }
+            }
+            EXPECT_EQ(landed, c.landed);
+            EXPECT_EQ(flashed, c.flashed);
+            EXPECT_EQ(blasted, c.blasted);
+            EXPECT_EQ(otherBlasts, 0);
+            EXPECT_EQ(GetFieldObjectList()->Count(), 0) << "the blast removes it";
+        }
+        GetEffectManager()->Clear();
     });
 }
 
