@@ -860,6 +860,73 @@ TEST_F(DataSet, EveryStripOfDigitsReadsAsOneFigure) {
     }
 }
 
+// lufti's and ximora's spirit gauges, drawn over a player's panel from their
+// effect sheets (from the panel's left edge): the frame at (39, 380), the
+// fill at (69, 397) narrowed to g 32nds of its width, and, at 32, the full
+// mark at (65, 378) instead.  Put together so, the frame names the
+// character's spirit over a track of one dark colour where the fill lies;
+// the fill shows on the track in one colour that stands out from it (a
+// contrast of 3), the rest of the track still dark; and the full mark says
+// so over the same track filled whole.
+TEST_F(DataSet, SpiritGaugesNameThemselvesAndFillTheirTrack) {
+    using hm::tools::CellRect;
+    struct Gauge {
+        const char* picture;
+        const char* title;
+        int frame, fill, full;
+    };
+    const Gauge gauges[] = {{"ximora_ef.bmp", "ximora's spirit", 3, 4, 5}, {"lufti_ef.bmp", "lufti's spirit", 6, 7, 8}};
+    constexpr int kWidth = 200, kTop = 370, kHeight = 50;
+    const CellRect track{69, 397, 85, 4};
+    for (const Gauge& g : gauges) {
+        SCOPED_TRACE(g.picture);
+        const Asset& a = Picture(g.picture);
+        const text_test::Texels t = FilePixels(Load(a));
+        ASSERT_GT(t.width, 0u);
+        const CellRect& frame = a.cells[static_cast<std::size_t>(g.frame)];
+        const CellRect& fill = a.cells[static_cast<std::size_t>(g.fill)];
+        const CellRect& full = a.cells[static_cast<std::size_t>(g.full)];
+        ASSERT_EQ(fill.w, track.w);
+        const std::uint32_t fillColour = t.At(fill.x, fill.y);
+        std::uint32_t empty = 0;  // the track's colour
+        for (const int filled : {0, 1, 12, 31, 32}) {
+            SCOPED_TRACE(std::to_string(filled) + " of 32");
+            text_test::Texels screen;
+            screen.width = kWidth;
+            screen.height = kHeight;
+            screen.argb.assign(static_cast<std::size_t>(kWidth) * kHeight, 0xFF000000u);
+            // Column x of the screen from column source(x) of the cell.
+            const auto draw = [&](const CellRect& c, int x0, int y0, int w, const auto& source) {
+                for (int y = 0; y < c.h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        screen.argb[static_cast<std::size_t>(y0 + y - kTop) * kWidth + x0 + x] = t.At(c.x + source(x), c.y + y);
+            };
+            const auto same = [](int x) { return x; };
+            draw(frame, 39, 380, frame.w, same);
+            if (filled == 32) {
+                draw(full, 65, 378, full.w, same);
+            } else if (filled > 0) {
+                draw(fill, track.x, track.y, fill.w * filled / 32, [filled](int x) { return x * 32 / filled; });
+            }
+            const int shown = filled == 32 ? track.w : track.w * filled / 32;
+            int onFill = 0, onEmpty = 0;
+            for (int y = track.y; y < track.y + track.h; ++y)
+                for (int x = track.x; x < track.x + track.w; ++x) {
+                    const std::uint32_t p = screen.At(x, y - kTop);
+                    if (filled == 0 && x == track.x && y == track.y) empty = p;
+                    (x < track.x + shown ? onFill : onEmpty) += p == (x < track.x + shown ? fillColour : empty);
+                }
+            EXPECT_EQ(onFill, shown * track.h) << "the fill";
+            EXPECT_EQ(onEmpty, (track.w - shown) * track.h) << "the empty track";
+            EXPECT_GE(ContrastRatio(fillColour, empty), 3.0);
+            if (filled == 32)
+                EXPECT_TRUE(ShowsText(screen, {65, 378 - kTop, full.w, full.h}, "Spirit full!", false));
+            else
+                EXPECT_TRUE(ShowsText(screen, {39, 380 - kTop, frame.w, frame.h}, g.title, false));
+        }
+    }
+}
+
 // Team select shows every character's chip with its name, and character
 // select its name plate and face: each name reads on its chip at a
 // contrast of at least 3 (inside the outline), whatever the character's
