@@ -927,6 +927,32 @@ TEST_F(DataSet, SpiritGaugesNameThemselvesAndFillTheirTrack) {
     }
 }
 
+// The weakness smoke rises from a weakened fighter, a puff a frame, each
+// darkening what lies under it by its picture times its colour (a grey of
+// 0x60, fading out over its life: 0x30 on the whole).  Where a dozen lie
+// over one another at their middles, a fighter's light name (the sheets'
+// light ink) keeps a contrast of 3 with a mid grey fill, and the fighter
+// still shows darkened, by a quarter at least.
+TEST_F(DataSet, AWeakenedFightersNameReadsUnderADozenPuffsOfSmoke) {
+    const text_test::Texels t = FilePixels(Load(Picture("effect.bmp")));
+    ASSERT_GT(t.width, 0u);
+    const hm::tools::CellRect smoke{2, 387, 72, 72};
+    int strongest = 0;
+    for (int y = smoke.y; y < smoke.y + smoke.h; ++y)
+        for (int x = smoke.x; x < smoke.x + smoke.w; ++x) strongest = std::max<int>(strongest, t.At(x, y) & 0xFF);
+    double kept = 1;
+    for (int puff = 0; puff < 12; ++puff) kept *= 1 - strongest / 255.0 * 0x30 / 255.0;
+    const auto darkened = [kept](std::uint32_t c) {
+        std::uint32_t out = 0xFF000000u;
+        for (int shift : {0, 8, 16})
+            out |= static_cast<std::uint32_t>(((c >> shift) & 0xFF) * kept) << shift;
+        return out;
+    };
+    EXPECT_GE(ContrastRatio(darkened(hm::tools::CharacterPaletteEntry(2, -1)), darkened(0xFF808080u)), 3.0)
+        << "the puffs' strongest grey " << strongest;
+    EXPECT_LE(kept, 0.75) << "the puffs' strongest grey " << strongest;
+}
+
 // Team select shows every character's chip with its name, and character
 // select its name plate and face: each name reads on its chip at a
 // contrast of at least 3 (inside the outline), whatever the character's

@@ -923,6 +923,7 @@ void AddFight(std::vector<Asset>& m) {
     // The spreading blast (cells 9 to 16) is drawn up to eight and a half
     // times its size: a glow with no number.
     for (int i = 9; i <= 16; ++i) effects.grownCells.push_back(i);
+    effects.smokeCells = {28};  // the weakness smoke, a puff a frame
     m.push_back(std::move(effects));
 
     m.push_back(MusicAsset("Sound.vuk", "dairan00.wav", 47142, 2000));
@@ -1636,6 +1637,15 @@ void DrawSoftCell(Bmp& bmp, const CellRect& c, std::uint32_t fill) {
         }
 }
 
+bool IsSmokeCell(const Asset& a, int i) {
+    return std::find(a.smokeCells.begin(), a.smokeCells.end(), i) != a.smokeCells.end();
+}
+
+// The grey a darkening cell is drawn from (its middle is half of it): white,
+// or a dark grey for a smoke cell, 0x28 in its middle, so that a dozen puffs
+// over one another take less than a third of what lies under them.
+std::uint32_t DarkeningGrey(const Asset& a, int i) { return IsSmokeCell(a, i) ? 0xFF505050u : 0xFFFFFFFFu; }
+
 // ---- Texts -------------------------------------------------------------------
 
 Lettering& Letters() {
@@ -1832,7 +1842,7 @@ Bytes MakeTrueColourPicture(const Asset& a) {
     for (int i : order) {
         const CellRect& c = a.cells[i];
         if (IsSoftCell(a, i))
-            DrawSoftCell(bmp, c, IsDarkeningCell(a, i) ? 0xFFFFFFFFu : CellColour(a.colourBase + i));
+            DrawSoftCell(bmp, c, IsDarkeningCell(a, i) ? DarkeningGrey(a, i) : CellColour(a.colourBase + i));
         else if (const Asset::Gauge* g = GaugeOf(a, i))
             DrawGaugeCell(bmp, c, *g, i);
         else if (IsHaloCell(a, i))
@@ -2042,7 +2052,7 @@ bool CarriesNumber(const Asset& asset, int i) {
         if (!asset.captions.empty() || whole || IsBandCell(asset, i)) return false;
     }
     if (std::find(asset.grownCells.begin(), asset.grownCells.end(), i) != asset.grownCells.end()) return false;
-    if (PlateOf(asset, i) || IsHaloCell(asset, i) || GaugeOf(asset, i)) return false;
+    if (PlateOf(asset, i) || IsHaloCell(asset, i) || GaugeOf(asset, i) || IsSmokeCell(asset, i)) return false;
     return std::none_of(asset.keyedClear.begin(), asset.keyedClear.end(), [&c](const CellRect& r) {
         return r.x < c.x + c.w && c.x < r.x + r.w && r.y < c.y + c.h && c.y < r.y + r.h;
     });
@@ -2129,7 +2139,7 @@ Tone ToneOf(const Asset& asset, int i) {
 
 std::uint32_t CellFill(const Asset& asset, int i) {
     if (IsSoftCell(asset, i))
-        return IsDarkeningCell(asset, i) ? Dimmed(0xFFFFFFFFu, 128) : SoftCellColour(asset.colourBase + i);
+        return IsDarkeningCell(asset, i) ? Dimmed(DarkeningGrey(asset, i), 128) : SoftCellColour(asset.colourBase + i);
     if (asset.calm) return CalmCellColour(asset.colourBase + i);
     if (const int roster = RosterOfCell(asset, i); roster >= 0) return CharacterColour(roster);
     if (const Asset::Plate* plate = PlateOf(asset, i)) return PlateColour(plate->shade);

@@ -158,6 +158,11 @@ struct Asset {
         std::string title, fullTitle;          // "lufti's spirit", "Spirit full!"
     };
     std::vector<Gauge> gauges;
+    // Cells the game darkens the screen with many at once, one over another
+    // (the weakness smoke: a dozen puffs over a fighter): a darker grey, as
+    // darkening takes away what the picture holds, without a number, so that
+    // what lies under them stays readable.
+    std::vector<int> smokeCells;
     // Stage scenery: low-contrast cells (CalmCellColour) with faint
     // numbers, so that the players, effects and items stand out on them.
     bool calm = false;
@@ -245,7 +250,7 @@ Tone ToneOf(const Asset& asset, int i);
 // Whether cell i of the picture carries its number: only in a picture
 // without captions, and not in a picture's one whole cell, a band, a
 // character's small face, a grown cell, a strip's cell, a halo, a gauge's
-// cell or one with a keyed-clear window.
+// or a smoke cell or one with a keyed-clear window.
 bool CarriesNumber(const Asset& asset, int i);
 
 // Whether cell i of the picture is soft: as the recorded runs draw it
@@ -268,12 +273,13 @@ std::uint32_t SoftCellColour(int n);
 std::uint32_t CalmCellColour(int n);
 
 // The fill of cell i of a picture: SoftCellColour or CalmCellColour of
-// colourBase + i for soft and calm cells (a darkening cell's a mid grey);
-// else the character's colour for a character's cell; else a strip's plate
-// colour; else a gauge's (a dark or light shade of its character's colour,
-// the fill that colour itself); else a halo's light ring; else by its tone:
-// CellColour of colourBase + i (at the picture's fillStrength), a bright or
-// dark shade of it, or the band colour.
+// colourBase + i for soft and calm cells (a darkening cell's a mid grey, a
+// smoke cell's a dark one); else the character's colour for a character's
+// cell; else a strip's plate colour; else a gauge's (a dark or light shade
+// of its character's colour, the fill that colour itself); else a halo's
+// light ring; else by its tone: CellColour of colourBase + i (at the
+// picture's fillStrength), a bright or dark shade of it, or the band
+// colour.
 std::uint32_t CellFill(const Asset& asset, int i);
 // The same, of the picture of that name and its cell at that rectangle (0,
 // which no fill is, when there is none); for tests that read the generated
