@@ -795,7 +795,9 @@ double ContrastRatio(std::uint32_t a, std::uint32_t b) {
 // in sight over a quarter of each piece at least, without an outline round
 // each, their figures in ink that stands out from the plate (a contrast of
 // 4.5 at its strongest, 3 over at least three pixels: a minus sign's), and
-// no two pieces alike.
+// no two pieces alike.  Where the screen lays the pieces further apart than
+// they are wide (the result's, 20 wide and 23 apart), what it lays them on
+// shows between them: that is the same plate, whole.
 TEST_F(DataSet, EveryStripOfDigitsReadsAsOneFigure) {
     using hm::tools::CellRect;
     struct Strip {
@@ -803,15 +805,19 @@ TEST_F(DataSet, EveryStripOfDigitsReadsAsOneFigure) {
         CellRect first;
         int dx, dy, count;
         const char* what;
+        std::vector<std::string> under = {};  // the pictures the screens lay the figure on
     };
+    // The result's running counts, over the show's two backgrounds, and its
+    // totals on the closing's flame strip.
+    const std::vector<std::string> resultBackdrops = {"resultbg.bmp", "resultloopbg.bmp", "rexultflame.bmp"};
     const Strip strips[] = {
         {"gauge.bmp", {0, 50, 9, 10}, 9, 0, 11, "the play display's score and points, and the minus"},
         {"gauge.bmp", {90, 61, 9, 10}, 0, 11, 2, "the points' signs"},
         {"gauge.bmp", {106, 34, 5, 7}, 5, 0, 2, "the boost levels"},
         {"gauge.bmp", {504, 170, 11, 14}, 0, 13, 10, "the race clock"},
         {"gauge.bmp", {493, 170, 11, 14}, 0, 13, 10, "the race clock's last ten seconds"},
-        {"resultparts.bmp", {773, 205, 20, 24}, 23, 0, 10, "team 1's totals"},
-        {"resultparts.bmp", {773, 286, 20, 24}, 23, 0, 10, "team 4's totals"},
+        {"resultparts.bmp", {773, 205, 20, 24}, 23, 0, 10, "team 1's totals", resultBackdrops},
+        {"resultparts.bmp", {773, 286, 20, 24}, 23, 0, 10, "team 4's totals", resultBackdrops},
         {"csparts.bmp", {140, 33, 15, 19}, 16, 0, 10, "the selection screens' hit points"},
         {"teammenu.bmp", {1, 1, 15, 22}, 16, 0, 9, "team select's member and team size, the match counts"},
         {"teammenu.bmp", {161, 1, 22, 22}, 23, 0, 4, "the event numbers"},
@@ -857,6 +863,12 @@ TEST_F(DataSet, EveryStripOfDigitsReadsAsOneFigure) {
             looks.insert(look);
         }
         EXPECT_EQ(looks.size(), static_cast<std::size_t>(strip.count)) << "pieces alike";
+        for (const std::string& name : strip.under) {
+            const text_test::Texels under = FilePixels(Load(Picture(name)));
+            ASSERT_GT(under.width, 0u) << name;
+            const auto other = std::count_if(under.argb.begin(), under.argb.end(), [plate](std::uint32_t p) { return p != plate; });
+            EXPECT_EQ(other, 0) << "pixels of " << name << " off the figures' plate";
+        }
     }
 }
 

@@ -958,14 +958,16 @@ void AddScore(std::vector<Asset>& m) {
 // The result scene: its two backgrounds, the flame, its parts and its two
 // pieces of music (the result music has no loop point of its own).
 void AddResultScreens(std::vector<Asset>& m) {
-    // Dark and calm: the show adds its streaks, auras and sparks over them.
+    // The teams' counts and totals are read digit by digit, 20 pixels wide
+    // and 23 apart: what they lie on (the show's two backgrounds, under the
+    // streaks, auras and sparks it adds; the closing's flame strip) is the
+    // digits' own dark plate, so that each reads as one figure.
     for (Asset a : {Based(PictureAsset("image.vuk", "resultbg.bmp", 640, 640, 0xFF000000, {{0, 0, 640, 640}}), 458),
-                    Based(PictureAsset("image.vuk", "resultloopbg.bmp", 640, 480, 0xFFFF00FF, {{0, 0, 640, 480}}),
-                          459)}) {
-        a.calm = true;
+                    Based(PictureAsset("image.vuk", "resultloopbg.bmp", 640, 480, 0xFFFF00FF, {{0, 0, 640, 480}}), 459),
+                    Based(PictureAsset("image.vuk", "rexultflame.bmp", 640, 43, 0xFFFF00FF, {{0, 0, 640, 43}}), 457)}) {
+        a.plates = {{a.cells[0]}};
         m.push_back(std::move(a));
     }
-    m.push_back(Based(PictureAsset("image.vuk", "rexultflame.bmp", 640, 43, 0xFFFF00FF, {{0, 0, 640, 43}}), 457));
 
     // 0, 1 the intro captions, 2..5 the streaks, 6..9 the auras, 10..13 the
     // sparks, 14 the second emblem, 15..18 each team's winner emblem, 19..22
