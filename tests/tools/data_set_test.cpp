@@ -879,7 +879,8 @@ TEST_F(DataSet, EveryStripOfDigitsReadsAsOneFigure) {
 // character's spirit over a track of one dark colour where the fill lies;
 // the fill shows on the track in one colour that stands out from it (a
 // contrast of 3), the rest of the track still dark; and the full mark says
-// so over the same track filled whole.
+// so over the same track filled whole, in the part of it that stays on the
+// screen over the last panel too (from 471 + 65 to 640).
 TEST_F(DataSet, SpiritGaugesNameThemselvesAndFillTheirTrack) {
     using hm::tools::CellRect;
     struct Gauge {
@@ -932,7 +933,7 @@ TEST_F(DataSet, SpiritGaugesNameThemselvesAndFillTheirTrack) {
             EXPECT_EQ(onEmpty, (track.w - shown) * track.h) << "the empty track";
             EXPECT_GE(ContrastRatio(fillColour, empty), 3.0);
             if (filled == 32)
-                EXPECT_TRUE(ShowsText(screen, {65, 378 - kTop, full.w, full.h}, "Spirit full!", false));
+                EXPECT_TRUE(ShowsText(screen, {65, 378 - kTop, 640 - (3 * 157 + 65), full.h}, "Spirit full!", false));
             else
                 EXPECT_TRUE(ShowsText(screen, {39, 380 - kTop, frame.w, frame.h}, g.title, false));
         }

@@ -654,6 +654,9 @@ struct ScreenPoint {
     int x, y;
 };
 constexpr ScreenPoint kGaugeFrameAt{39, 380}, kGaugeFillAt{69, 397}, kGaugeFullAt{65, 378};
+// Of the full mark over the last panel (from 471), the part on the 640-wide
+// screen.
+constexpr int kGaugeFullInSight = 640 - (3 * 157 + kGaugeFullAt.x);
 
 // The gauge of the character's effect sheet: its tracks where the fill is
 // drawn over the frame and over the full mark.
@@ -1805,7 +1808,8 @@ constexpr std::uint32_t kGaugeTrackRim = 0xFF808080;
 // Cell i of the gauge: the fill flat; the frame and the full mark outlined
 // in their ink, their track ringed by a rim (in that ink on the full mark),
 // empty in the frame and filled whole in the full mark, and their words
-// above it (the frame's clear of the part the full mark covers).
+// above it (the frame's clear of the part the full mark covers, the full
+// mark's in the part of it on the screen over the last panel).
 void DrawGaugeCell(Bmp& bmp, const CellRect& c, const Asset::Gauge& g, int i) {
     if (i == g.fill) {
         bmp.FillRect(c.x, c.y, c.w, c.h, GaugeFillColour(g));
@@ -1818,7 +1822,8 @@ void DrawGaugeCell(Bmp& bmp, const CellRect& c, const Asset::Gauge& g, int i) {
     bmp.FillRect(c.x + t.x - 1, c.y + t.y - 1, t.w + 2, t.h + 2, full ? ink : kGaugeTrackRim);
     bmp.FillRect(c.x + t.x, c.y + t.y, t.w, t.h, full ? GaugeFillColour(g) : kGaugeTrack);
     const int left = full ? 2 : kGaugeFullAt.x - kGaugeFrameAt.x + 2;
-    DrawText(bmp, {c.x + left, c.y + 1, c.w - left - 2, t.y - 2}, full ? g.fullTitle : g.title, 16, ink);
+    const int right = full ? std::min(c.w, kGaugeFullInSight) - 2 : c.w - 2;
+    DrawText(bmp, {c.x + left, c.y + 1, right - left, t.y - 2}, full ? g.fullTitle : g.title, 16, ink);
 }
 
 // A flat band (a cell of the band tone that is neither soft nor calm): one
