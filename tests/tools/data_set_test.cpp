@@ -795,7 +795,9 @@ double ContrastRatio(std::uint32_t a, std::uint32_t b) {
 // in sight over a quarter of each piece at least, without an outline round
 // each, their figures in ink that stands out from the plate (a contrast of
 // 4.5 at its strongest, 3 over at least three pixels: a minus sign's), and
-// no two pieces alike.
+// no two pieces alike.  Where the screen lays the pieces further apart than
+// they are wide (the result's, 20 wide and 23 apart), what it lays them on
+// shows between them: that is the same plate, whole.
 TEST_F(DataSet, EveryStripOfDigitsReadsAsOneFigure) {
     using hm::tools::CellRect;
     struct Strip {
@@ -803,15 +805,19 @@ TEST_F(DataSet, EveryStripOfDigitsReadsAsOneFigure) {
         CellRect first;
         int dx, dy, count;
         const char* what;
+        std::vector<std::string> under = {};  // the pictures the screens lay the figure on
     };
+    // The result's running counts, over the show's two backgrounds, and its
+    // totals on the closing's flame strip.
+    const std::vector<std::string> resultBackdrops = {"resultbg.bmp", "resultloopbg.bmp", "rexultflame.bmp"};
     const Strip strips[] = {
         {"gauge.bmp", {0, 50, 9, 10}, 9, 0, 11, "the play display's score and points, and the minus"},
         {"gauge.bmp", {90, 61, 9, 10}, 0, 11, 2, "the points' signs"},
         {"gauge.bmp", {106, 34, 5, 7}, 5, 0, 2, "the boost levels"},
         {"gauge.bmp", {504, 170, 11, 14}, 0, 13, 10, "the race clock"},
         {"gauge.bmp", {493, 170, 11, 14}, 0, 13, 10, "the race clock's last ten seconds"},
-        {"resultparts.bmp", {773, 205, 20, 24}, 23, 0, 10, "team 1's totals"},
-        {"resultparts.bmp", {773, 286, 20, 24}, 23, 0, 10, "team 4's totals"},
+        {"resultparts.bmp", {773, 205, 20, 24}, 23, 0, 10, "team 1's totals", resultBackdrops},
+        {"resultparts.bmp", {773, 286, 20, 24}, 23, 0, 10, "team 4's totals", resultBackdrops},
         {"csparts.bmp", {140, 33, 15, 19}, 16, 0, 10, "the selection screens' hit points"},
         {"teammenu.bmp", {1, 1, 15, 22}, 16, 0, 9, "team select's member and team size, the match counts"},
         {"teammenu.bmp", {161, 1, 22, 22}, 23, 0, 4, "the event numbers"},
@@ -857,7 +863,107 @@ TEST_F(DataSet, EveryStripOfDigitsReadsAsOneFigure) {
             looks.insert(look);
         }
         EXPECT_EQ(looks.size(), static_cast<std::size_t>(strip.count)) << "pieces alike";
+        for (const std::string& name : strip.under) {
+            const text_test::Texels under = FilePixels(Load(Picture(name)));
+            ASSERT_GT(under.width, 0u) << name;
+            const auto other = std::count_if(under.argb.begin(), under.argb.end(), [plate](std::uint32_t p) { return p != plate; });
+            EXPECT_EQ(other, 0) << "pixels of " << name << " off the figures' plate";
+        }
     }
+}
+
+// lufti's and ximora's spirit gauges, drawn over a player's panel from their
+// effect sheets (from the panel's left edge): the frame at (39, 380), the
+// fill at (69, 397) narrowed to g 32nds of its width, and, at 32, the full
+// mark at (65, 378) instead.  Put together so, the frame names the
+// character's spirit over a track of one dark colour where the fill lies;
+// the fill shows on the track in one colour that stands out from it (a
+// contrast of 3), the rest of the track still dark; and the full mark says
+// so over the same track filled whole, in the part of it that stays on the
+// screen over the last panel too (from 471 + 65 to 640).
+TEST_F(DataSet, SpiritGaugesNameThemselvesAndFillTheirTrack) {
+    using hm::tools::CellRect;
+    struct Gauge {
+        const char* picture;
+        const char* title;
+        int frame, fill, full;
+    };
+    const Gauge gauges[] = {{"ximora_ef.bmp", "ximora's spirit", 3, 4, 5}, {"lufti_ef.bmp", "lufti's spirit", 6, 7, 8}};
+    constexpr int kWidth = 200, kTop = 370, kHeight = 50;
+    const CellRect track{69, 397, 85, 4};
+    for (const Gauge& g : gauges) {
+        SCOPED_TRACE(g.picture);
+        const Asset& a = Picture(g.picture);
+        const text_test::Texels t = FilePixels(Load(a));
+        ASSERT_GT(t.width, 0u);
+        const CellRect& frame = a.cells[static_cast<std::size_t>(g.frame)];
+        const CellRect& fill = a.cells[static_cast<std::size_t>(g.fill)];
+        const CellRect& full = a.cells[static_cast<std::size_t>(g.full)];
+        ASSERT_EQ(fill.w, track.w);
+        const std::uint32_t fillColour = t.At(fill.x, fill.y);
+        std::uint32_t empty = 0;  // the track's colour
+        for (const int filled : {0, 1, 12, 31, 32}) {
+            SCOPED_TRACE(std::to_string(filled) + " of 32");
+            text_test::Texels screen;
+            screen.width = kWidth;
+            screen.height = kHeight;
+            screen.argb.assign(static_cast<std::size_t>(kWidth) * kHeight, 0xFF000000u);
+            // Column x of the screen from column source(x) of the cell.
+            const auto draw = [&](const CellRect& c, int x0, int y0, int w, const auto& source) {
+                for (int y = 0; y < c.h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        screen.argb[static_cast<std::size_t>(y0 + y - kTop) * kWidth + x0 + x] = t.At(c.x + source(x), c.y + y);
+            };
+            const auto same = [](int x) { return x; };
+            draw(frame, 39, 380, frame.w, same);
+            if (filled == 32) {
+                draw(full, 65, 378, full.w, same);
+            } else if (filled > 0) {
+                draw(fill, track.x, track.y, fill.w * filled / 32, [filled](int x) { return x * 32 / filled; });
+            }
+            const int shown = filled == 32 ? track.w : track.w * filled / 32;
+            int onFill = 0, onEmpty = 0;
+            for (int y = track.y; y < track.y + track.h; ++y)
+                for (int x = track.x; x < track.x + track.w; ++x) {
+                    const std::uint32_t p = screen.At(x, y - kTop);
+                    if (filled == 0 && x == track.x && y == track.y) empty = p;
+                    (x < track.x + shown ? onFill : onEmpty) += p == (x < track.x + shown ? fillColour : empty);
+                }
+            EXPECT_EQ(onFill, shown * track.h) << "the fill";
+            EXPECT_EQ(onEmpty, (track.w - shown) * track.h) << "the empty track";
+            EXPECT_GE(ContrastRatio(fillColour, empty), 3.0);
+            if (filled == 32)
+                EXPECT_TRUE(ShowsText(screen, {65, 378 - kTop, 640 - (3 * 157 + 65), full.h}, "Spirit full!", false));
+            else
+                EXPECT_TRUE(ShowsText(screen, {39, 380 - kTop, frame.w, frame.h}, g.title, false));
+        }
+    }
+}
+
+// The weakness smoke rises from a weakened fighter, a puff a frame, each
+// darkening what lies under it by its picture times its colour (a grey of
+// 0x60, fading out over its life: 0x30 on the whole).  Where a dozen lie
+// over one another at their middles, a fighter's light name (the sheets'
+// light ink) keeps a contrast of 3 with a mid grey fill, and the fighter
+// still shows darkened, by a quarter at least.
+TEST_F(DataSet, AWeakenedFightersNameReadsUnderADozenPuffsOfSmoke) {
+    const text_test::Texels t = FilePixels(Load(Picture("effect.bmp")));
+    ASSERT_GT(t.width, 0u);
+    const hm::tools::CellRect smoke{2, 387, 72, 72};
+    int strongest = 0;
+    for (int y = smoke.y; y < smoke.y + smoke.h; ++y)
+        for (int x = smoke.x; x < smoke.x + smoke.w; ++x) strongest = std::max<int>(strongest, t.At(x, y) & 0xFF);
+    double kept = 1;
+    for (int puff = 0; puff < 12; ++puff) kept *= 1 - strongest / 255.0 * 0x30 / 255.0;
+    const auto darkened = [kept](std::uint32_t c) {
+        std::uint32_t out = 0xFF000000u;
+        for (int shift : {0, 8, 16})
+            out |= static_cast<std::uint32_t>(((c >> shift) & 0xFF) * kept) << shift;
+        return out;
+    };
+    EXPECT_GE(ContrastRatio(darkened(hm::tools::CharacterPaletteEntry(2, -1)), darkened(0xFF808080u)), 3.0)
+        << "the puffs' strongest grey " << strongest;
+    EXPECT_LE(kept, 0.75) << "the puffs' strongest grey " << strongest;
 }
 
 // Team select shows every character's chip with its name, and character

@@ -641,6 +641,39 @@ constexpr GrownEffectCell kGrownEffectCells[] = {
     {27, {129, 129, 126, 126}},
 };
 
+// The spirit gauges the game draws over a player's panel from a character's
+// effect sheet (ximora's and lufti's): the cells of the frame, the fill and
+// the full mark, and where it draws each, from the panel's left edge (the
+// fill narrowed to the part filled; the full mark over the frame instead of
+// the fill).
+struct SpiritGauge {
+    int roster, frame, fill, full;
+};
+constexpr SpiritGauge kSpiritGauges[] = {{26, 3, 4, 5}, {27, 6, 7, 8}};
+struct ScreenPoint {
+    int x, y;
+};
+constexpr ScreenPoint kGaugeFrameAt{39, 380}, kGaugeFillAt{69, 397}, kGaugeFullAt{65, 378};
+// Of the full mark over the last panel (from 471), the part on the 640-wide
+// screen.
+constexpr int kGaugeFullInSight = 640 - (3 * 157 + kGaugeFullAt.x);
+
+// The gauge of the character's effect sheet: its tracks where the fill is
+// drawn over the frame and over the full mark.
+void AddSpiritGauge(Asset& a, const SpiritGauge& g) {
+    const CellRect& fill = a.cells[static_cast<std::size_t>(g.fill)];
+    Asset::Gauge gauge;
+    gauge.frame = g.frame;
+    gauge.fill = g.fill;
+    gauge.full = g.full;
+    gauge.roster = g.roster;
+    gauge.frameTrack = {kGaugeFillAt.x - kGaugeFrameAt.x, kGaugeFillAt.y - kGaugeFrameAt.y, fill.w, fill.h};
+    gauge.fullTrack = {kGaugeFillAt.x - kGaugeFullAt.x, kGaugeFillAt.y - kGaugeFullAt.y, fill.w, fill.h};
+    gauge.title = a.character + "'s spirit";
+    gauge.fullTitle = "Spirit full!";
+    a.gauges.push_back(std::move(gauge));
+}
+
 // The characters' own effect sheets, with the cells the game cuts from them.
 // zanibe's glow pictures lie in a row from its cell 9 on, 108 pixels apart.
 void AddEffectSheets(std::vector<Asset>& m) {
@@ -681,6 +714,8 @@ void AddEffectSheets(std::vector<Asset>& m) {
         a.colourBase = 64;
         a.soft = true;
         a.character = kRosterNames[roster];
+        for (const SpiritGauge& g : kSpiritGauges)
+            if (g.roster == roster) AddSpiritGauge(a, g);
         m.push_back(std::move(a));
     }
 }
@@ -891,6 +926,7 @@ void AddFight(std::vector<Asset>& m) {
     // The spreading blast (cells 9 to 16) is drawn up to eight and a half
     // times its size: a glow with no number.
     for (int i = 9; i <= 16; ++i) effects.grownCells.push_back(i);
+    effects.smokeCells = {28};  // the weakness smoke, a puff a frame
     m.push_back(std::move(effects));
 
     m.push_back(MusicAsset("Sound.vuk", "dairan00.wav", 47142, 2000));
@@ -925,14 +961,16 @@ void AddScore(std::vector<Asset>& m) {
 // The result scene: its two backgrounds, the flame, its parts and its two
 // pieces of music (the result music has no loop point of its own).
 void AddResultScreens(std::vector<Asset>& m) {
-    // Dark and calm: the show adds its streaks, auras and sparks over them.
+    // The teams' counts and totals are read digit by digit, 20 pixels wide
+    // and 23 apart: what they lie on (the show's two backgrounds, under the
+    // streaks, auras and sparks it adds; the closing's flame strip) is the
+    // digits' own dark plate, so that each reads as one figure.
     for (Asset a : {Based(PictureAsset("image.vuk", "resultbg.bmp", 640, 640, 0xFF000000, {{0, 0, 640, 640}}), 458),
-                    Based(PictureAsset("image.vuk", "resultloopbg.bmp", 640, 480, 0xFFFF00FF, {{0, 0, 640, 480}}),
-                          459)}) {
-        a.calm = true;
+                    Based(PictureAsset("image.vuk", "resultloopbg.bmp", 640, 480, 0xFFFF00FF, {{0, 0, 640, 480}}), 459),
+                    Based(PictureAsset("image.vuk", "rexultflame.bmp", 640, 43, 0xFFFF00FF, {{0, 0, 640, 43}}), 457)}) {
+        a.plates = {{a.cells[0]}};
         m.push_back(std::move(a));
     }
-    m.push_back(Based(PictureAsset("image.vuk", "rexultflame.bmp", 640, 43, 0xFFFF00FF, {{0, 0, 640, 43}}), 457));
 
     // 0, 1 the intro captions, 2..5 the streaks, 6..9 the auras, 10..13 the
     // sparks, 14 the second emblem, 15..18 each team's winner emblem, 19..22
@@ -1604,6 +1642,15 @@ void DrawSoftCell(Bmp& bmp, const CellRect& c, std::uint32_t fill) {
         }
 }
 
+bool IsSmokeCell(const Asset& a, int i) {
+    return std::find(a.smokeCells.begin(), a.smokeCells.end(), i) != a.smokeCells.end();
+}
+
+// The grey a darkening cell is drawn from (its middle is half of it): white,
+// or a dark grey for a smoke cell, 0x28 in its middle, so that a dozen puffs
+// over one another take less than a third of what lies under them.
+std::uint32_t DarkeningGrey(const Asset& a, int i) { return IsSmokeCell(a, i) ? 0xFF505050u : 0xFFFFFFFFu; }
+
 // ---- Texts -------------------------------------------------------------------
 
 Lettering& Letters() {
@@ -1742,6 +1789,43 @@ void DrawHalo(Bmp& bmp, const Asset& a, const CellRect& c, std::uint32_t ring) {
         for (int x = c.x; x < c.x + c.w; ++x) bmp.At(x, y) = OnHaloRing(c, x, y) ? ring : key;
 }
 
+// The gauge cell i belongs to (Asset::gauges), or none.
+const Asset::Gauge* GaugeOf(const Asset& a, int i) {
+    for (const Asset::Gauge& g : a.gauges)
+        if (i == g.frame || i == g.fill || i == g.full) return &g;
+    return nullptr;
+}
+
+// A gauge's fill, and the darkest and lightest of its parts: the frame, and
+// the full mark.
+std::uint32_t GaugeFillColour(const Asset::Gauge& g) { return CharacterColour(g.roster); }
+std::uint32_t GaugeFrameColour(const Asset::Gauge& g) { return Dimmed(CharacterColour(g.roster), 64); }
+std::uint32_t GaugeFullColour(const Asset::Gauge& g) { return Mixed(CharacterColour(g.roster), 0xFFFFFFFFu, 170); }
+// The empty track inside the frame, and the rim round a track.
+constexpr std::uint32_t kGaugeTrack = 0xFF0A0A0A;
+constexpr std::uint32_t kGaugeTrackRim = 0xFF808080;
+
+// Cell i of the gauge: the fill flat; the frame and the full mark outlined
+// in their ink, their track ringed by a rim (in that ink on the full mark),
+// empty in the frame and filled whole in the full mark, and their words
+// above it (the frame's clear of the part the full mark covers, the full
+// mark's in the part of it on the screen over the last panel).
+void DrawGaugeCell(Bmp& bmp, const CellRect& c, const Asset::Gauge& g, int i) {
+    if (i == g.fill) {
+        bmp.FillRect(c.x, c.y, c.w, c.h, GaugeFillColour(g));
+        return;
+    }
+    const bool full = i == g.full;
+    const std::uint32_t fill = full ? GaugeFullColour(g) : GaugeFrameColour(g), ink = InkOn(fill);
+    DrawCell(bmp, c, fill, ink);
+    const CellRect& t = full ? g.fullTrack : g.frameTrack;
+    bmp.FillRect(c.x + t.x - 1, c.y + t.y - 1, t.w + 2, t.h + 2, full ? ink : kGaugeTrackRim);
+    bmp.FillRect(c.x + t.x, c.y + t.y, t.w, t.h, full ? GaugeFillColour(g) : kGaugeTrack);
+    const int left = full ? 2 : kGaugeFullAt.x - kGaugeFrameAt.x + 2;
+    const int right = full ? std::min(c.w, kGaugeFullInSight) - 2 : c.w - 2;
+    DrawText(bmp, {c.x + left, c.y + 1, right - left, t.y - 2}, full ? g.fullTitle : g.title, 16, ink);
+}
+
 // A flat band (a cell of the band tone that is neither soft nor calm): one
 // colour, no outline and no number.
 bool IsBandCell(const Asset& asset, int i) {
@@ -1765,7 +1849,9 @@ Bytes MakeTrueColourPicture(const Asset& a) {
     for (int i : order) {
         const CellRect& c = a.cells[i];
         if (IsSoftCell(a, i))
-            DrawSoftCell(bmp, c, IsDarkeningCell(a, i) ? 0xFFFFFFFFu : CellColour(a.colourBase + i));
+            DrawSoftCell(bmp, c, IsDarkeningCell(a, i) ? DarkeningGrey(a, i) : CellColour(a.colourBase + i));
+        else if (const Asset::Gauge* g = GaugeOf(a, i))
+            DrawGaugeCell(bmp, c, *g, i);
         else if (IsHaloCell(a, i))
             DrawHalo(bmp, a, c, fills[i]);
         else if (bands[i] || PlateOf(a, i))
@@ -1776,7 +1862,7 @@ Bytes MakeTrueColourPicture(const Asset& a) {
     for (int i : order) {
         const CellRect& c = a.cells[i];
         if (CarriesNumber(a, i)) DrawCellNumber(bmp, c, NumberOf(a, i), ink(i));
-        if (!a.character.empty() && !IsSoftCell(a, i) && !IsHaloCell(a, i))
+        if (!a.character.empty() && !IsSoftCell(a, i) && !IsHaloCell(a, i) && !GaugeOf(a, i))
             DrawText(bmp, {c.x + 1, c.y + 1, c.w - 2, std::min(c.h - 2, 24)}, a.character, 20, ink(i));
     }
     for (const Caption& t : a.captions) DrawCaption(bmp, t);
@@ -1973,7 +2059,7 @@ bool CarriesNumber(const Asset& asset, int i) {
         if (!asset.captions.empty() || whole || IsBandCell(asset, i)) return false;
     }
     if (std::find(asset.grownCells.begin(), asset.grownCells.end(), i) != asset.grownCells.end()) return false;
-    if (PlateOf(asset, i) || IsHaloCell(asset, i)) return false;
+    if (PlateOf(asset, i) || IsHaloCell(asset, i) || GaugeOf(asset, i) || IsSmokeCell(asset, i)) return false;
     return std::none_of(asset.keyedClear.begin(), asset.keyedClear.end(), [&c](const CellRect& r) {
         return r.x < c.x + c.w && c.x < r.x + r.w && r.y < c.y + c.h && c.y < r.y + r.h;
     });
@@ -2060,10 +2146,12 @@ Tone ToneOf(const Asset& asset, int i) {
 
 std::uint32_t CellFill(const Asset& asset, int i) {
     if (IsSoftCell(asset, i))
-        return IsDarkeningCell(asset, i) ? Dimmed(0xFFFFFFFFu, 128) : SoftCellColour(asset.colourBase + i);
+        return IsDarkeningCell(asset, i) ? Dimmed(DarkeningGrey(asset, i), 128) : SoftCellColour(asset.colourBase + i);
     if (asset.calm) return CalmCellColour(asset.colourBase + i);
     if (const int roster = RosterOfCell(asset, i); roster >= 0) return CharacterColour(roster);
     if (const Asset::Plate* plate = PlateOf(asset, i)) return PlateColour(plate->shade);
+    if (const Asset::Gauge* g = GaugeOf(asset, i))
+        return i == g->fill ? GaugeFillColour(*g) : i == g->full ? GaugeFullColour(*g) : GaugeFrameColour(*g);
     const std::uint32_t own = CellColour(asset.colourBase + i);
     if (IsHaloCell(asset, i)) return Mixed(own, 0xFFFFFFFFu, 150);
     switch (ToneOf(asset, i)) {

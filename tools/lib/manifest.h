@@ -143,6 +143,26 @@ struct Asset {
     // ring in the cell's fill round a see-through middle (the colour key),
     // without outline or number.
     std::vector<int> haloCells;
+    // A gauge the game draws over a player's panel from the picture (a
+    // character's spirit): its frame, dark, naming the gauge over a darker
+    // track where the game lays the fill; the fill, in the character's
+    // colour, which the game draws narrowed to the part filled; and the mark
+    // of a full gauge, light, which it draws over the frame instead of the
+    // fill, saying so over the same track filled whole.  The tracks lie, in
+    // their cells, where the game draws the fill over them.  None of the
+    // three carries a number or the character's name in the corner.
+    struct Gauge {
+        int frame = -1, fill = -1, full = -1;  // cells
+        int roster = -1;                       // whose colour the fill is
+        CellRect frameTrack, fullTrack;        // from the cell's top left corner
+        std::string title, fullTitle;          // "lufti's spirit", "Spirit full!"
+    };
+    std::vector<Gauge> gauges;
+    // Cells the game darkens the screen with many at once, one over another
+    // (the weakness smoke: a dozen puffs over a fighter): a darker grey, as
+    // darkening takes away what the picture holds, without a number, so that
+    // what lies under them stays readable.
+    std::vector<int> smokeCells;
     // Stage scenery: low-contrast cells (CalmCellColour) with faint
     // numbers, so that the players, effects and items stand out on them.
     bool calm = false;
@@ -229,8 +249,8 @@ Tone ToneOf(const Asset& asset, int i);
 
 // Whether cell i of the picture carries its number: only in a picture
 // without captions, and not in a picture's one whole cell, a band, a
-// character's small face, a grown cell, a strip's cell, a halo or one with
-// a keyed-clear window.
+// character's small face, a grown cell, a strip's cell, a halo, a gauge's
+// or a smoke cell or one with a keyed-clear window.
 bool CarriesNumber(const Asset& asset, int i);
 
 // Whether cell i of the picture is soft: as the recorded runs draw it
@@ -253,11 +273,13 @@ std::uint32_t SoftCellColour(int n);
 std::uint32_t CalmCellColour(int n);
 
 // The fill of cell i of a picture: SoftCellColour or CalmCellColour of
-// colourBase + i for soft and calm cells (a darkening cell's a mid grey);
-// else the character's colour for a character's cell; else a strip's plate
-// colour; else a halo's light ring; else by its tone: CellColour of
-// colourBase + i (at the picture's fillStrength), a bright or dark shade of
-// it, or the band colour.
+// colourBase + i for soft and calm cells (a darkening cell's a mid grey, a
+// smoke cell's a dark one); else the character's colour for a character's
+// cell; else a strip's plate colour; else a gauge's (a dark or light shade
+// of its character's colour, the fill that colour itself); else a halo's
+// light ring; else by its tone: CellColour of colourBase + i (at the
+// picture's fillStrength), a bright or dark shade of it, or the band
+// colour.
 std::uint32_t CellFill(const Asset& asset, int i);
 // The same, of the picture of that name and its cell at that rectangle (0,
 // which no fill is, when there is none); for tests that read the generated
