@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "foundation/game_info.h"
 #include "foundation/graphics_device.h"
 #include "foundation/message_loop.h"
+#include "foundation/pack_file.h"
 #include "foundation/stream_sound.h"
 #include "match/attack_list.h"
 #include "match/debug_overlay.h"
@@ -32,6 +34,7 @@
 #include "tests/frontend/title_fixture.h"
 #include "tests/match/fight_fixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/move_timeline.h"
 
 namespace {
 
@@ -1007,6 +1010,15 @@ void LyingItem(float x) {
     item->pickable = 1;
 }
 
+// Players 1 and 2 out of play, so that supply timer B never arms.
+void TwoOut() {
+    for (int i : {1, 2})
+        Change(i, [](MotionState& s) {
+            s.inPlay = 0;
+            s.y = -10000;
+        });
+}
+
 // Supply timer B arms only while nobody is out and at most one item is
 // about (on the field or in a hand), and with one about only while timer A
 // is idle; A arms only on an empty field.
@@ -1054,11 +1066,7 @@ TEST(KakutouScene, ASupplyTimerDropsForCertainAtTheEndOfItsChance) {
     } cases[] = {{1, false}, {0, true}, {-5, true}};
     InAFight([&cases](KakutouScene& scene) {
         FieldObjectList* list = GetFieldObjectList();
-        for (int i : {1, 2})
-            Change(i, [](MotionState& s) {
-                s.inPlay = 0;  // two out: B never arms
-                s.y = -10000;
-            });
+        TwoOut();
         for (const auto& c : cases) {
             SCOPED_TRACE(c.countdown);
             for (std::uint32_t seed : {1u, 2u, 3u}) {
@@ -1226,6 +1234,181 @@ TEST(KakutouScene, SupplyDropsFallAnywhereOverTheArena) {
         EXPECT_EQ(right, 635.0f);
         EXPECT_EQ(front, 154.0f);
         EXPECT_EQ(back, 235.0f);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The intro's sounds frame by frame: the fight's music from the intro's
+// frame 60, or 105 for the doubled second event, which has music of its
+// own; the gong once, in the intro's last frame, as the fight begins.
+TEST(KakutouScene, TheIntroStartsItsMusicByTheEventAndEndsOnTheGong) {
+    const struct {
+        const char* name;
+        std::int16_t eventIndex;
+        float scoreRate;
+        const char* music;
+        int musicFrame;
+    } cases[] = {
+        {"the first event", 0, 1.0f, "dairan00.wav", 60},
+        {"the first event doubled", 0, 2.0f, "dairan00.wav", 60},
+        {"the second event", 1, 1.0f, "dairan00.wav", 60},
+        {"the second event doubled", 1, 2.0f, "dairan01.wav", 105},
+    };
+    titletest::DataFolder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            SetUpFight();
+            GetGameInfo()->progress.eventIndex = c.eventIndex;
+            GetGameInfo()->progress.scoreRate = c.scoreRate;
+            KakutouScene scene;
+            ASSERT_EQ(Frame(scene), 0);  // the load
+            fighttest::UseBaseFighters();
+            ASSERT_NE(scene.bgm, nullptr);
+            DWORD offset = 0;
+            ASSERT_NE(PackFile().Find("data\\Sound.vuk", c.music, offset), 0u);
+            EXPECT_EQ(scene.bgm->packOffset, offset);
+            const auto musicPlays = [&scene] {
+                DWORD status = 0;
+                if (scene.bgm->buffer) scene.bgm->buffer->GetStatus(&status);
+                return (status & DSBSTATUS_PLAYING) != 0;
+            };
+            platform::headless::SetRasterising(false);
+            for (int f = 1; f <= kIntroFrames; ++f) {
+                SCOPED_TRACE(testing::Message() << "intro frame " << f);
+                platform::headless::ClearPlayedSounds();
+                ASSERT_EQ(Frame(scene), 0);
+                EXPECT_EQ(musicPlays(), f >= c.musicFrame);
+                int gongs = 0;
+                for (const hmtest::PlayedEffect& e : hmtest::SoundEffectsPlayed())
+                    if (e.index == 10) {
+                        ++gongs;
+                        EXPECT_EQ(e.frame, platform::headless::LastDrawnFrame().number);
+                    }
+                EXPECT_EQ(gongs, f == kIntroFrames ? 1 : 0);
+            }
+            EXPECT_EQ(scene.subState, 3);
+        });
+    }
+}
+
+// Each team's fighter by the member who fought: team i's is member
+// kFought[i], its first member (where another fought) sitting the match out
+// with 50 hit points; every member has won k + 1 points before.
+constexpr int kFought[kPlayerCount] = {2, 4, 0, 1};
+
+void SetUpTeamsWhoseFighterIsNotAlwaysTheFirst() {
+    SetUpTeams();
+    for (int i = 0; i < kPlayerCount; ++i) {
+        TeamRecord& team = GetPlayerManager()->teams[i];
+        for (int k = 0; k < 5; ++k) team.memberPoints[k] = static_cast<std::int16_t>(k + 1);
+        const int m = kFought[i];
+        team.activeMember = static_cast<std::int16_t>(m);
+        if (m == 0) continue;
+        team.members[m] = team.members[0];
+        CharaOpen().GetProfile(&team.members[0], 4 + i);
+        team.members[0].hitPoints = 50;
+    }
+}
+
+// The results go to the member who fought, whichever of the five it is: the
+// points its player won join its own, and it keeps the hit points it ended
+// with, truncated and none below 0, before a match's rest gives it 16; a
+// member who sat out keeps its points and rests for 32.
+TEST(KakutouScene, TheResultsGoToTheMemberWhoFought) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        SetUpTeamsWhoseFighterIsNotAlwaysTheFirst();
+        KakutouScene scene;
+        ToFight(scene);
+        for (int i = 0; i < kPlayerCount; ++i) EXPECT_EQ(GetPlayerManager()->GetRecord(i)->profile.rosterIndex, i);
+        platform::headless::SetRasterising(false);
+        for (int i = 1; i < 4; ++i)
+            Change(i, [](MotionState& s) {
+                s.y = 300;
+                s.hitPoints = 20;
+            });
+        while (scene.phaseFrames < 300) ASSERT_EQ(Frame(scene), 0);
+        // How each ended: the winner with 37.8, the others knocked out below
+        // 0, with a fraction of a point and at 0 exactly.
+        const float hitPoints[kPlayerCount] = {37.8f, -5.0f, 0.6f, 0.0f};
+        const int kept[kPlayerCount] = {37, 0, 0, 0};
+        for (int i = 0; i < kPlayerCount; ++i)
+            Change(i, [&](MotionState& s) {
+                s.hitPoints = hitPoints[i];
+                s.matchPoints = static_cast<std::int16_t>(11 * (i + 1));
+            });
+        FieldObject* item = GetFieldObjectList()->CreateItem(2);
+        GetPlayerManager()->GetRecord(3)->SetCarried(item);
+        titletest::Keys({DIK_Z});
+        ASSERT_EQ(Frame(scene), 10);
+        scene.handOnStream = false;
+        for (int i = 0; i < kPlayerCount; ++i) {
+            SCOPED_TRACE(testing::Message() << "team " << i << ", member " << kFought[i] << " fought");
+            const TeamRecord& team = GetPlayerManager()->teams[i];
+            const int m = kFought[i];
+            EXPECT_EQ(GetGameInfo()->progress.teamPoints[i], 11 * (i + 1));
+            for (int k = 0; k < 5; ++k) EXPECT_EQ(team.memberPoints[k], k + 1 + (k == m ? 11 * (i + 1) : 0)) << k;
+            EXPECT_EQ(team.members[m].hitPoints, kept[i] + 16);
+            EXPECT_EQ(team.members[m].keptObject, i == 3 ? item : nullptr);
+            if (m != 0) {
+                EXPECT_EQ(team.members[0].hitPoints, 50 + 32);
+                EXPECT_EQ(team.members[0].keptObject, nullptr);
+            }
+        }
+    });
+}
+
+// The seed whose first draw of the generator is `roll`.
+unsigned SeedForFirstRoll(int roll) {
+    for (unsigned seed = 0;; ++seed) {
+        hm::srand(seed);
+        if (hm::rand() == roll) return seed;
+    }
+}
+
+// Past its countdown a supply timer's tick grows by 10 a step, and each
+// step drops with a chance of 10 in 9000 less the tick: the step's roll of
+// the generator, taken modulo that, drops below 10.  From tick 1 (8989 to
+// go after the step's 10) through the middle (4500) to the last steps
+// (11 and 10, then 1 however far the tick has run past 9000).
+TEST(KakutouScene, ASupplyTimersChanceGrowsWithEveryStepPastItsCountdown) {
+    const struct {
+        std::int32_t tick;  // before the step
+        int roll;
+        bool drops;
+    } cases[] = {
+        {1, 9, true},        {1, 10, false},      {1, 8998, true},     {1, 8999, false},
+        {4490, 4509, true},  {4490, 4510, false}, {4490, 4499, false}, {8979, 10, false},
+        {8979, 11, true},    {8980, 32767, true}, {8990, 32767, true}, {9500, 32767, true},
+    };
+    InAFight([&cases](KakutouScene& scene) {
+        FieldObjectList* list = GetFieldObjectList();
+        TwoOut();
+        // Nobody else draws from the generator: the computer seats press
+        // nothing.
+        for (int i = 1; i < kPlayerCount; ++i) GetPlayerManager()->players[i].cpu = std::make_unique<CPUController>();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "tick " << c.tick << ", roll " << c.roll);
+            const unsigned seed = SeedForFirstRoll(c.roll);
+            const int second = hm::rand();
+            list->Clear();
+            LyingItem(400);  // keeps A from arming again
+            scene.dropTickA = c.tick;
+            scene.dropDelayA = 0;
+            scene.dropTickB = 0;
+            hm::srand(seed);
+            ASSERT_EQ(Frame(scene), 0);
+            EXPECT_EQ(list->Count(), c.drops ? 2 : 1);
+            EXPECT_EQ(scene.dropTickA, c.drops ? 0 : c.tick + 10);
+            if (!c.drops) {
+                EXPECT_EQ(hm::rand(), second) << "the step drew its roll alone";
+            }
+        }
     });
 }
 

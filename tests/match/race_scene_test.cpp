@@ -2091,3 +2091,84 @@ TEST(RaceScene, EverySectionsGoalLineStandsWhereItsGoalIs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runners are drawn farthest first: by increasing depth z, whatever their
+// numbers (the fight draws its players the other way round).
+TEST(RaceScene, RunnersAreDrawnByIncreasingDepth) {
+    WithRace([](RaceScene& scene) {
+        Runners(scene, 0);
+        const float depths[4] = {230, 180, 250, 210};
+        for (int i = 0; i < 4; ++i)
+            Edit(i, [&](MotionState& s) {
+                s.x = 200.0f + 60.0f * static_cast<float>(i);
+                s.z = depths[i];
+            });
+        titletest::Frame(scene);
+        // The bodies: the runners' sheets drawn untinted (their shadows are
+        // dark).
+        std::vector<std::string> bodies;
+        for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws) {
+            const std::size_t sheet = d.textureName.find("00");
+            if (sheet != std::string::npos && d.Colour() == 0xFFFFFFFFu) bodies.push_back(d.textureName.substr(0, sheet));
+        }
+        EXPECT_EQ(bodies, (std::vector<std::string>{"tolven", "triml", "bofla", "pemdo"}));
+    });
+}
+
+// The results go to the member who ran, whichever of the five it is: the
+// points its runner won join its own, and it keeps the hit points it ended
+// with, truncated and none below 0, before a match's rest gives it 16; a
+// member who sat out keeps its points and rests for 32.  Team i's runner is
+// member ran[i]; its first member, where another ran, sat out with 50.
+TEST(RaceScene, TheResultsGoToTheMemberWhoRan) {
+    const int ran[4] = {3, 0, 1, 4};
+    titletest::DataFolder();
+    hmtest::RunInChild([&ran] {
+        titletest::StartTitle();
+        SetUpProgramme();
+        for (int i = 0; i < 4; ++i) {
+            TeamRecord& team = GetPlayerManager()->teams[i];
+            for (int k = 0; k < 5; ++k) team.memberPoints[k] = static_cast<std::int16_t>(k + 1);
+            team.activeMember = static_cast<std::int16_t>(ran[i]);
+            if (ran[i] == 0) continue;
+            team.members[ran[i]] = team.members[0];
+            CharaOpen().GetProfile(&team.members[0], 4 + i);
+            team.members[0].hitPoints = 50;
+        }
+        RaceScene scene;
+        ASSERT_EQ(scene.Run(), 0);  // the load
+        StandComputerSeats();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(GetPlayerManager()->GetRecord(i)->profile.rosterIndex, i);
+        // The last section, every runner leaving the field at once.
+        Runners(scene, 12);
+        for (int i = 0; i < 4; ++i) Edit(i, [](MotionState& s) { s.leftField = 1; });
+        titletest::Frame(scene);
+        ASSERT_EQ(scene.subState, RaceScene::kResults);
+        while (scene.phaseFrames < 260) ASSERT_EQ(titletest::Frame(scene), 0);
+        const float hitPoints[4] = {0.0f, 61.9f, -3.0f, 0.4f};
+        const int kept[4] = {0, 61, 0, 0};
+        for (int i = 0; i < 4; ++i)
+            Edit(i, [&](MotionState& s) {
+                s.hitPoints = hitPoints[i];
+                s.matchPoints = static_cast<std::int16_t>(11 * (i + 1));
+            });
+        titletest::Keys({DIK_Z});
+        ASSERT_EQ(titletest::Frame(scene), 10);
+        scene.handOnStream = false;
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(testing::Message() << "team " << i << ", member " << ran[i] << " ran");
+            const TeamRecord& team = GetPlayerManager()->teams[i];
+            const int m = ran[i];
+            EXPECT_EQ(GetGameInfo()->progress.teamPoints[i], 11 * (i + 1));
+            for (int k = 0; k < 5; ++k) EXPECT_EQ(team.memberPoints[k], k + 1 + (k == m ? 11 * (i + 1) : 0)) << k;
+            EXPECT_EQ(team.members[m].hitPoints, kept[i] + 16);
+            if (m != 0) {
+                EXPECT_EQ(team.members[0].hitPoints, 50 + 32);
+            }
+        }
+    });
+}
+
+}  // namespace
