@@ -1375,20 +1375,26 @@ TEST(KakutouHit, AFlinchPushesTwoAlongTheBlow) {
 
 // A flinch lasts 40 frames, a stagger 60 and a carrier's stumble when its
 // hold breaks 40, the stumble sliding back 2 a frame less a quarter each
-// frame (6 in all); each ends standing, and the stun it leaves is forgotten
-// in the twentieth frame from the stand's own.
+// frame (6 in all) and heard once as it starts (sound 6); each ends
+// standing, and the stun it leaves is forgotten in the twentieth frame from
+// the stand's own.
 TEST(KakutouHit, FlinchStaggerAndStumbleLastTheirFrames) {
     const struct {
         const char* name;
         int start;  // the action, 30 set as a carrier's is
         int frames;
         float moved;
+        std::vector<int> heard;  // sound effects, the blow's own aside
     } cases[] = {
-        {"a flinch", 28, 40, 2},
-        {"a stagger", 29, 60, 0},
-        {"a stumble", 30, 40, -6},
+        {"a flinch", 28, 40, 2, {}},
+        {"a stagger", 29, 60, 0, {}},
+        {"a stumble", 30, 40, -6, {6}},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        if (!GetSoundEffectBank()->effects) {
+            ASSERT_TRUE(GetSoundEffectBank()->LoadEffects());
+        }
+        platform::headless::ClearPlayedSounds();
         PlayerManager* manager = GetPlayerManager();
         PlayerRecord* victim = manager->GetRecord(1);
         const float x = victim->state.x;
@@ -1413,6 +1419,9 @@ TEST(KakutouHit, FlinchStaggerAndStumbleLastTheirFrames) {
         EXPECT_EQ(frames, c.frames);
         EXPECT_EQ(victim->state.action, 0);
         EXPECT_NEAR(victim->state.x - x, c.moved, 1e-3f);
+        std::vector<int> heard;
+        for (const hmtest::PlayedEffect& e : hmtest::SoundEffectsPlayed()) heard.push_back(e.index);
+        EXPECT_EQ(heard, c.heard);
         int forgotten = 1;
         while (victim->state.stunDamage != 0 && forgotten < 100) {
             ++forgotten;

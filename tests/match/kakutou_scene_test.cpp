@@ -25,6 +25,7 @@
 #include "match/effect_manager.h"
 #include "match/field_object_list.h"
 #include "match/kakutou_scene.h"
+#include "match/pickup_list.h"
 #include "match/player_manager.h"
 #include "match/supply_items.h"
 #include "platform/core/crt.h"
@@ -67,6 +68,13 @@ void Change(int i, const std::function<void(MotionState&)>& change) {
     MotionState s = StateOf(i);
     change(s);
     GetPlayerManager()->SetState(s, i);
+}
+
+// Whether a music stream is playing.
+bool Plays(const StreamSoundData* music) {
+    DWORD status = 0;
+    if (music && music->buffer) music->buffer->GetStatus(&status);
+    return (status & DSBSTATUS_PLAYING) != 0;
 }
 
 // Player 0 presses X (its B button) for a frame every 16 frames.
@@ -355,14 +363,35 @@ TEST(KakutouScene, TheFightEndsWhenThreeAreOutAndPointsFollowThePlaces) {
     }
 }
 
+// A fighter that notes the order in which the fighters are asked to draw
+// over the effects and over the display.
+class OrderNoting : public KakutouChara {
+public:
+    OrderNoting(std::vector<int>& overEffects, std::vector<int>& overHud) : overEffects_(overEffects), overHud_(overHud) {}
+    bool DrawOverEffects(PlayerRecord* record, const Camera& camera) override {
+        overEffects_.push_back(record->profile.playerIndex);
+        return KakutouChara::DrawOverEffects(record, camera);
+    }
+    void DrawOverHud(PlayerRecord* record, const Camera& camera, int player) override {
+        overHud_.push_back(player);
+        KakutouChara::DrawOverHud(record, camera, player);
+    }
+
+private:
+    std::vector<int>& overEffects_;
+    std::vector<int>& overHud_;
+};
+
 // Players are drawn nearest last: by decreasing depth z, whatever their
-// numbers.
+// numbers, and so is what they draw over the effects and over the display.
 TEST(KakutouScene, PlayersAreDrawnByDecreasingDepth) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
         SetUpFight();
         KakutouScene scene;
         ToFight(scene);
+        std::vector<int> overEffects, overHud;
+        for (int i = 0; i < 4; ++i) GetPlayerManager()->behaviours[i] = std::make_unique<OrderNoting>(overEffects, overHud);
         const float depths[4] = {180, 230, 200, 210};
         for (int i = 0; i < 4; ++i) Change(i, [&](MotionState& s) { s.z = depths[i]; });
         platform::headless::SetRasterising(false);
@@ -375,6 +404,8 @@ TEST(KakutouScene, PlayersAreDrawnByDecreasingDepth) {
                 d.Colour() == 0xFFFFFFFFu)
                 bodies.push_back(d.textureName.substr(0, 5));
         EXPECT_EQ(bodies, (std::vector<std::string>{"tolve", "triml", "pemdo", "bofla"}));
+        EXPECT_EQ(overEffects, (std::vector<int>{1, 3, 2, 0}));
+        EXPECT_EQ(overHud, (std::vector<int>{1, 3, 2, 0}));
     });
 }
 
@@ -560,11 +591,7 @@ TEST(KakutouScene, TheEndSequencePlaysTheFanfareRatesThePointsAndWaits) {
                 s.y = 300;
                 s.hitPoints = 20;
             });
-        const auto fanfare = [&scene] {
-            DWORD status = 0;
-            if (scene.stream && scene.stream->buffer) scene.stream->buffer->GetStatus(&status);
-            return (status & DSBSTATUS_PLAYING) != 0;
-        };
+        const auto fanfare = [&scene] { return Plays(scene.stream); };
         platform::headless::SetRasterising(false);
         int frames = 0;
         while (scene.phaseFrames < 64 && frames++ < 2000) ASSERT_EQ(Frame(scene), 0);
@@ -1271,17 +1298,12 @@ TEST(KakutouScene, TheIntroStartsItsMusicByTheEventAndEndsOnTheGong) {
             DWORD offset = 0;
             ASSERT_NE(PackFile().Find("data\\Sound.vuk", c.music, offset), 0u);
             EXPECT_EQ(scene.bgm->packOffset, offset);
-            const auto musicPlays = [&scene] {
-                DWORD status = 0;
-                if (scene.bgm->buffer) scene.bgm->buffer->GetStatus(&status);
-                return (status & DSBSTATUS_PLAYING) != 0;
-            };
             platform::headless::SetRasterising(false);
             for (int f = 1; f <= kIntroFrames; ++f) {
                 SCOPED_TRACE(testing::Message() << "intro frame " << f);
                 platform::headless::ClearPlayedSounds();
                 ASSERT_EQ(Frame(scene), 0);
-                EXPECT_EQ(musicPlays(), f >= c.musicFrame);
+                EXPECT_EQ(Plays(scene.bgm.get()), f >= c.musicFrame);
                 int gongs = 0;
                 for (const hmtest::PlayedEffect& e : hmtest::SoundEffectsPlayed())
                     if (e.index == 10) {
@@ -1409,6 +1431,78 @@ TEST(KakutouScene, ASupplyTimersChanceGrowsWithEveryStepPastItsCountdown) {
                 EXPECT_EQ(hm::rand(), second) << "the step drew its roll alone";
             }
         }
+    });
+}
+
+// The start banner's four strips through the intro: from frame 60 they
+// brighten by 4 a frame from 20 (full from frame 119), the even ones
+// sliding in from 30 to the left of 284 and the odd ones from 30 to the
+// right, half a pixel a frame (whole pixels, toward 284), meeting at frame
+// 120 and staying there.
+TEST(KakutouScene, TheIntroStripsSlideInAndBrighten) {
+    const struct {
+        int frame;
+        std::uint32_t alpha;
+        float even, odd;  // x of the strips
+    } cases[] = {
+        {60, 20, 254, 314},  {61, 24, 255, 313},  {62, 28, 255, 313},   {100, 180, 274, 294},
+        {118, 252, 283, 285}, {119, 255, 284, 284}, {120, 255, 284, 284}, {180, 255, 284, 284},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        SetUpFight();
+        KakutouScene scene;
+        ASSERT_EQ(Frame(scene), 0);  // the load
+        platform::headless::SetRasterising(false);
+        int frame = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "intro frame " << c.frame);
+            while (frame < c.frame) {
+                ASSERT_EQ(Frame(scene), 0);
+                ++frame;
+            }
+            const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+            for (int k = 0; k < 4; ++k) {
+                SCOPED_TRACE(k);
+                const auto strip = f.Of("stateparts.bmp", 4, 56.0f * k, 72, 58);
+                ASSERT_EQ(strip.size(), 1u);
+                EXPECT_EQ(strip[0]->Colour(), c.alpha << 24 | 0xFFFFFFu);
+                EXPECT_EQ(strip[0]->Left(), (k % 2 == 0 ? c.even : c.odd) - 0.5f);
+                EXPECT_EQ(strip[0]->Top(), 105.0f + 56.0f * k - 0.5f);
+            }
+        }
+    });
+}
+
+// The fight's music plays until the end sequence gives the places, in its
+// frame 60, and stops then though a token still in the air holds the
+// places back.
+TEST(KakutouScene, TheMusicStopsInTheEndsSixtiethFrame) {
+    InAFight([](KakutouScene& scene) {
+        ASSERT_TRUE(Plays(scene.bgm.get()));
+        for (int i = 1; i < 4; ++i)
+            Change(i, [](MotionState& s) {
+                s.y = 300;
+                s.hitPoints = 20;
+            });
+        int frames = 0;
+        while (scene.phaseFrames == 0 && frames++ < 100) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(scene.phaseFrames, 1) << "the end's first frame";
+        GetPickupList()->Clear();
+        for (int end = 2; end <= 59; ++end) {
+            ASSERT_EQ(Frame(scene), 0);
+            ASSERT_EQ(scene.phaseFrames, end);
+            EXPECT_TRUE(Plays(scene.bgm.get())) << "end frame " << end;
+        }
+        SpawnPickup(0, 300, -100, 200, 0, 0, 0, 0);  // holds the places back
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(scene.phaseFrames, 59) << "waiting for the token";
+        EXPECT_FALSE(Plays(scene.bgm.get()));
+        for (int f = 0; f < 300 && !GetPickupList()->Empty(); ++f) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_TRUE(GetPickupList()->Empty());
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(scene.phaseFrames, 60);
+        EXPECT_FALSE(Plays(scene.bgm.get()));
     });
 }
 

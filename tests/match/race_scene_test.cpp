@@ -2094,11 +2094,28 @@ TEST(RaceScene, EverySectionsGoalLineStandsWhereItsGoalIs) {
 
 namespace {
 
+// A runner that notes the order in which the runners are asked to draw over
+// the effects.
+class OrderNoting : public RaceChara {
+public:
+    explicit OrderNoting(std::vector<int>& overEffects) : overEffects_(overEffects) {}
+    bool DrawOverEffects(PlayerRecord* record, const Camera& camera) override {
+        overEffects_.push_back(record->profile.playerIndex);
+        return RaceChara::DrawOverEffects(record, camera);
+    }
+
+private:
+    std::vector<int>& overEffects_;
+};
+
 // Runners are drawn farthest first: by increasing depth z, whatever their
-// numbers (the fight draws its players the other way round).
+// numbers (the fight draws its players the other way round), and so is
+// what they draw over the effects.
 TEST(RaceScene, RunnersAreDrawnByIncreasingDepth) {
     WithRace([](RaceScene& scene) {
         Runners(scene, 0);
+        std::vector<int> overEffects;
+        for (int i = 0; i < 4; ++i) GetPlayerManager()->behaviours[i] = std::make_unique<OrderNoting>(overEffects);
         const float depths[4] = {230, 180, 250, 210};
         for (int i = 0; i < 4; ++i)
             Edit(i, [&](MotionState& s) {
@@ -2114,6 +2131,7 @@ TEST(RaceScene, RunnersAreDrawnByIncreasingDepth) {
             if (sheet != std::string::npos && d.Colour() == 0xFFFFFFFFu) bodies.push_back(d.textureName.substr(0, sheet));
         }
         EXPECT_EQ(bodies, (std::vector<std::string>{"tolven", "triml", "bofla", "pemdo"}));
+        EXPECT_EQ(overEffects, (std::vector<int>{1, 3, 0, 2}));
     });
 }
 
@@ -2169,6 +2187,85 @@ TEST(RaceScene, TheResultsGoToTheMemberWhoRan) {
             }
         }
     });
+}
+
+// The race's music starts in the start's frame 175, and plays on into the
+// race.
+TEST(RaceScene, TheMusicStartsInTheStartsFrame175) {
+    WithRace([](RaceScene& scene) {
+        const auto musicPlays = [&scene] {
+            DWORD status = 0;
+            if (scene.bgm && scene.bgm->buffer) scene.bgm->buffer->GetStatus(&status);
+            return (status & DSBSTATUS_PLAYING) != 0;
+        };
+        platform::headless::SetRasterising(false);
+        while (scene.subState == RaceScene::kStart) {
+            const int f = scene.phaseFrames;
+            titletest::Frame(scene);
+            EXPECT_EQ(musicPlays(), f >= 175) << "start frame " << f;
+        }
+        EXPECT_TRUE(musicPlays());
+    });
+}
+
+// The lightning's blow reaches 32 either way in depth: a runner caught by
+// the clock beside another, 20 ahead of it and up to 32 deeper or nearer,
+// is thrown on ahead by the other's bolt; one 33 away only by its own, back.
+TEST(RaceScene, TheLightningsBlowReaches32InDepth) {
+    const struct {
+        float dz;
+        bool ahead;  // thrown toward +x
+    } cases[] = {{32, true}, {-32, true}, {33, false}, {-33, false}, {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dz);
+        WithRace([&c](RaceScene& scene) {
+            Runners(scene, 0);
+            scene.sectionTimer = 0;
+            Edit(0, [](MotionState& s) { s.x = 300; });
+            Edit(1, [&c](MotionState& s) {
+                s.x = 320;
+                s.z = 250 + c.dz;
+            });
+            for (int i : {2, 3})
+                Edit(i, [](MotionState& s) {
+                    s.inPlay = 0;
+                    s.place = 4;
+                });
+            titletest::Frame(scene);
+            ASSERT_EQ(State(1).action, 31);
+            for (int f = 0; f < 5; ++f) titletest::Frame(scene);
+            EXPECT_EQ(State(1).x > 320.0f, c.ahead) << State(1).x;
+            EXPECT_LT(State(0).x, 300.0f) << "the first runner by its own bolt";
+        });
+    }
+}
+
+// Section 10's flicker starts at 150 as the section is entered (its picture
+// at 100 of alpha in its first frame); any other section's at 0.
+TEST(RaceScene, SectionTensFlickerStartsAt150) {
+    const struct {
+        int from;
+        std::int16_t counter;
+    } cases[] = {{9, 150}, {10, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        WithRace([&c](RaceScene& scene) {
+            Runners(scene, c.from);
+            scene.flickerCounter = 77;
+            for (int i = 0; i < 4; ++i) Edit(i, [](MotionState& s) { s.leftField = 1; });
+            for (int f = 0; f < 100 && scene.section == c.from; ++f) titletest::Frame(scene);
+            ASSERT_EQ(scene.section, c.from + 1);
+            EXPECT_EQ(scene.flickerCounter, c.counter);
+            if (c.from + 1 == 10) {
+                titletest::Frame(scene);
+                const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+                const auto picture = drawn.Of("11mapobj.bmp", 0, 0, 1600, 384);
+                ASSERT_EQ(picture.size(), 1u);
+                EXPECT_EQ(picture[0]->Colour(), 100u << 24 | 0xFFFFFFu);
+                EXPECT_EQ(scene.flickerCounter, 151);
+            }
+        });
+    }
 }
 
 }  // namespace
