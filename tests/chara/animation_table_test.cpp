@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "chara/animation_table.h"
@@ -63,6 +64,109 @@ TEST(AnimationTable, CellsShownTickByTick) {
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->cell, c.cell);
         EXPECT_EQ(f->sheet, 0);
+    }
+}
+
+// Every frame of the shared sequences and of the characters' telling rows:
+// its cell and ticks, its hurt box (one for the whole sequence, or one a
+// frame), and the cell shown at the first and the last tick of its range,
+// and after the last frame the loop's.
+struct SequenceCase {
+    int roster;
+    int anim;
+    std::vector<std::pair<int, int>> frames;  // cell, ticks
+    std::vector<RECT> boxes;                  // one for all frames, or one a frame
+    int loop = 0;
+};
+
+constexpr RECT kGround = {-16, -65, 18, 0};
+constexpr RECT kAir = {-16, -65, 18, -16};
+constexpr RECT kCrouch = {-16, -50, 18, 0};
+constexpr RECT kLying = {-27, -20, 27, 0};
+constexpr RECT kReach = {-2, -65, 32, 0};
+constexpr RECT kAirReach = {-2, -65, 32, -16};
+
+const SequenceCase kSequenceCases[] = {
+    {0, 0, {{0, 1000}}, {kGround}},
+    {0, 1, {{6, 12}, {7, 9}, {8, 12}, {7, 9}}, {kGround}},
+    {0, 2, {{24, 6}, {25, 9}, {26, 6}, {27, 6}, {28, 9}, {29, 6}}, {kGround}},
+    {0, 3, {{1, 1000}}, {kCrouch}},
+    {0, 4, {{2, 1000}}, {kAir}},
+    {0, 5, {{3, 1000}}, {{-16, -35, 18, 0}}},
+    {0, 6, {{12, 3}, {13, 3}, {14, 1000}}, {kGround}},
+    {0, 7, {{15, 3}, {16, 3}, {17, 1000}}, {kGround}},
+    {0, 8, {{18, 3}, {19, 3}, {20, 1000}}, {kReach}},
+    {0, 9, {{21, 2}, {22, 3}, {23, 1000}}, {kGround, kReach, kReach}},
+    {0, 10, {{9, 8}, {10, 3}, {11, 1000}}, {{-32, -65, 2, 0}, kGround, kGround}},
+    {0, 11, {{12, 3}, {13, 3}, {14, 9}, {2, 1000}}, {kAir}},
+    {0, 12, {{18, 3}, {19, 3}, {20, 8}, {2, 1000}}, {kAirReach, kAirReach, kAirReach, kAir}},
+    {0, 13, {{5, 1000}}, {{-16, -65, 18, -20}}},
+    {0, 14, {{33, 1000}}, {kGround}},
+    {0, 15, {{39, 1000}}, {kGround}},
+    {0, 16, {{47, 1000}}, {kGround}},
+    {0, 17, {{34, 1000}}, {kAir}},
+    {0, 18, {{40, 1000}}, {kAir}},
+    {0, 19, {{35, 1000}, {34, 1000}}, {kLying}},
+    {0, 20, {{41, 1000}, {40, 1000}}, {kLying}},
+    {0, 21, {{3, 3}, {1, 1000}}, {kLying}},
+    {0, 22, {{3, 3}, {1, 1000}}, {kCrouch}},
+    {0, 23, {{36, 1000}}, {kGround}},
+    {0, 24, {{53, 12}, {52, 9}, {51, 12}, {52, 9}}, {kGround}},
+    {0, 25, {{48, 9}, {49, 6}, {50, 9}, {49, 6}}, {kGround}},
+    {0, 26, {{48, 1000}}, {kAir}},
+    {0, 27, {{37, 4}, {38, 1000}}, {kGround}},
+    {0, 28, {{43, 4}, {44, 1000}}, {kAir}},
+    {0, 29, {{30, 4}, {31, 4}, {32, 1000}}, {kGround}},
+    {0, 30, {{30, 4}, {31, 4}, {32, 1000}}, {kAir}},
+    {0, 31, {{30, 4}, {37, 4}, {38, 1000}}, {kGround}},
+    {0, 32, {{30, 4}, {43, 4}, {44, 1000}}, {kAir}},
+    {0, 33, {{3, 2}, {36, 1000}}, {kGround}},
+    {0, 34, {{30, 3}, {31, 1000}}, {kGround}},
+    {0, 35, {{37, 4}, {32, 1000}}, {kGround}},
+    {0, 36, {{43, 4}, {32, 1000}}, {kAir}},
+    {0, 37, {{1, 2}, {3, 5}, {44, 1000}}, {kAir}},
+    {0, 38, {{26, 3}, {22, 6}, {23, 1000}}, {kAir}},
+    {0, 39, {{3, 2}, {30, 2}, {31, 2}, {32, 4}, {44, 1000}}, {kAir}},
+    {0, 40, {{3, 2}, {30, 4}, {43, 4}, {44, 1000}}, {kAir}},
+    // the characters' own rows that the table gives whole
+    {0, 41, {{54, 7}, {55, 7}, {56, 1000}}, {kAir}},
+    {4, 41, {{72, 4}, {75, 4}, {78, 4}, {81, 4}, {84, 4}, {87, 12}, {90, 1000}}, {{-6, -65, 28, 0}}},
+    {4, 43, {{100, 25}, {101, 75}, {102, 3}, {103, 3}, {104, 1000}}, {{0, 0, 0, 0}}},
+    {7, 44, {{58, 3}, {59, 3}, {93, 3}, {94, 1000}}, {kGround}},
+    {21, 42, {{60, 3}, {61, 6}, {62, 4}, {63, 1000}},
+     {{-12, -61, 34, -33}, {-12, -61, 34, -33}, {-12, -61, 34, -33}, {-12, -73, 22, -33}}},
+    {25, 41, {{54, 3}, {55, 6}, {56, 12}, {57, 3}, {58, 3}, {59, 3}}, {}, 3},
+    {27, 44, {{90, 5}, {91, 10}, {93, 8}, {94, 14}, {95, 4}, {97, 4}, {98, 4}}, {}, 5},
+};
+
+TEST(AnimationTable, EveryFrameOfTheSharedSequencesAndTheTellingRows) {
+    AnimationTable tables[kRosterCount];
+    for (const SequenceCase& c : kSequenceCases) {
+        SCOPED_TRACE(testing::Message() << "roster " << c.roster << " anim " << c.anim);
+        AnimationTable& t = tables[c.roster];
+        if (t.sequences[0].frameCount == 0) Built(t, c.roster);
+        const AnimSequence& s = t.sequences[c.anim];
+        ASSERT_EQ(s.frameCount, static_cast<int>(c.frames.size()));
+        EXPECT_EQ(s.loopIndex, c.loop);
+        int tick = 0;
+        for (std::size_t k = 0; k < c.frames.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "frame " << k);
+            const auto [cell, ticks] = c.frames[k];
+            EXPECT_EQ(s.frames[k].cell, cell);
+            EXPECT_EQ(s.frames[k].duration, ticks);
+            if (!c.boxes.empty()) {
+                EXPECT_TRUE(SameRect(s.frames[k].hurtBox, c.boxes[c.boxes.size() == 1 ? 0 : k]));
+            }
+            for (const int at : {tick, tick + ticks - 1}) {
+                const AnimFrame* f = t.FindFrame(c.anim, static_cast<std::int16_t>(at));
+                ASSERT_NE(f, nullptr);
+                EXPECT_EQ(f->cell, cell) << "tick " << at;
+            }
+            tick += ticks;
+        }
+        const AnimFrame* again = t.FindFrame(c.anim, static_cast<std::int16_t>(tick));
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->cell, c.frames[c.loop].first) << "after the last frame, tick " << tick;
     }
 }
 

@@ -19,10 +19,13 @@
 #include "match/pickup_list.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
+#include "match/supply_items.h"
+#include "foundation/sound_effect_bank.h"
 #include "platform/core/crt.h"
 #include "tests/chara/fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/move_timeline.h"
 #include "tools/lib/assets.h"
 
 namespace {
@@ -657,6 +660,43 @@ TEST(KakutouHit, AStunnedLumpMeetsWallsAndLedges) {
             EXPECT_FLOAT_EQ(lump->ScratchFloat(10), 4.0f);
             EXPECT_FLOAT_EQ(lump->ScratchFloat(11), -2.0f);
         }
+    });
+}
+
+// A stunned lump struck again stays a lump, knocked about by the new blow:
+// it flies the new box's way at the box's speed, its body strikes under a
+// fresh attack id, and its time in the lump runs on from where it was.
+TEST(KakutouHit, AStunnedLumpStruckAgainIsKnockedAboutInIt) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        LoadArena();
+        PlayerManager* manager = GetPlayerManager();
+        PlayerRecord* victim = manager->GetRecord(1);
+        KakutouChara* behaviours[4];
+        KakutouChara* lump = Stun(victim, behaviours);
+        for (int f = 0; f < 10; ++f) {
+            RunFrame(lump, victim);
+            GetAttackList()->DeleteAll();
+        }
+        ASSERT_EQ(victim->state.action, 36);
+        ASSERT_GT(lump->ScratchFloat(10), 0.0f) << "flying toward +x";
+        const std::int32_t firstBody = lump->scratch[0];
+        const std::int16_t down = victim->state.downFrames;
+        AttackBox box;
+        PlainBox(box);
+        box.owner = 2;
+        box.kind = 3;  // one that reaches a lump
+        box.facingRight = 0;
+        box.knockX = 2.5f;
+        box.knockY = -2.0f;
+        lump->ReceiveHit(victim, manager->players.get(), &box, nullptr);
+        EXPECT_EQ(victim->state.action, 36);
+        EXPECT_EQ(victim->state.animId, 17);
+        EXPECT_FLOAT_EQ(lump->ScratchFloat(10), -2.5f);
+        EXPECT_EQ(victim->state.lastAttacker, 2);
+        EXPECT_NE(lump->scratch[0], firstBody);
+        EXPECT_EQ(victim->state.downFrames, down);
+        GetAttackList()->DeleteAll();
     });
 }
 
@@ -1335,20 +1375,26 @@ TEST(KakutouHit, AFlinchPushesTwoAlongTheBlow) {
 
 // A flinch lasts 40 frames, a stagger 60 and a carrier's stumble when its
 // hold breaks 40, the stumble sliding back 2 a frame less a quarter each
-// frame (6 in all); each ends standing, and the stun it leaves is forgotten
-// in the twentieth frame from the stand's own.
+// frame (6 in all) and heard once as it starts (sound 6); each ends
+// standing, and the stun it leaves is forgotten in the twentieth frame from
+// the stand's own.
 TEST(KakutouHit, FlinchStaggerAndStumbleLastTheirFrames) {
     const struct {
         const char* name;
         int start;  // the action, 30 set as a carrier's is
         int frames;
         float moved;
+        std::vector<int> heard;  // sound effects, the blow's own aside
     } cases[] = {
-        {"a flinch", 28, 40, 2},
-        {"a stagger", 29, 60, 0},
-        {"a stumble", 30, 40, -6},
+        {"a flinch", 28, 40, 2, {}},
+        {"a stagger", 29, 60, 0, {}},
+        {"a stumble", 30, 40, -6, {6}},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        if (!GetSoundEffectBank()->effects) {
+            ASSERT_TRUE(GetSoundEffectBank()->LoadEffects());
+        }
+        platform::headless::ClearPlayedSounds();
         PlayerManager* manager = GetPlayerManager();
         PlayerRecord* victim = manager->GetRecord(1);
         const float x = victim->state.x;
@@ -1373,6 +1419,9 @@ TEST(KakutouHit, FlinchStaggerAndStumbleLastTheirFrames) {
         EXPECT_EQ(frames, c.frames);
         EXPECT_EQ(victim->state.action, 0);
         EXPECT_NEAR(victim->state.x - x, c.moved, 1e-3f);
+        std::vector<int> heard;
+        for (const hmtest::PlayedEffect& e : hmtest::SoundEffectsPlayed()) heard.push_back(e.index);
+        EXPECT_EQ(heard, c.heard);
         int forgotten = 1;
         while (victim->state.stunDamage != 0 && forgotten < 100) {
             ++forgotten;
@@ -1510,13 +1559,16 @@ TEST(KakutouHit, AFlyingBodyStrikesByItsWeight) {
 // A launched player turns about its middle (pivot 10 below its top) from
 // its first frame: reaction 3 by 0.226893 a frame, reaction 4 by 0.453785,
 // each the way it flies; any other tilts a degree a frame, up flying toward
-// +x and down toward -x; reaction 1 stays upright.
+// +x and down toward -x; reaction 1 stays upright.  Launched again while it
+// flies (by a box of another kind than its reaction) it turns on from where
+// it was.
 TEST(KakutouHit, ALaunchSpinsOrTiltsByItsReaction) {
     const struct {
         const char* name;
         int reaction;
         std::uint8_t boxFacingRight;
-        float step;  // radians a frame
+        float step;      // radians a frame
+        int again = -1;  // the frame of the flight a second launch lands in
     } cases[] = {
         {"reaction 0 thrown right tilts up", 0, 1, 0.0174533f},
         {"thrown left it tilts down", 0, 0, -0.0174533f},
@@ -1524,24 +1576,40 @@ TEST(KakutouHit, ALaunchSpinsOrTiltsByItsReaction) {
         {"thrown left it spins back", 3, 0, -0.226893f},
         {"reaction 4 spins twice as fast", 4, 1, 0.453785f},
         {"reaction 1 stays upright", 1, 1, 0},
+        {"reaction 3 struck again in flight spins on", 3, 1, 0.226893f, 4},
+        {"reaction 0 struck again tilts on", 0, 0, -0.0174533f, 6},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
         PlayerRecord* victim = GetPlayerManager()->GetRecord(1);
+        const auto launch = [&c](AttackBox& b) {
+            b.owner = 0;
+            b.damage = 1;
+            b.knockDown = 1;
+            b.reaction = c.reaction;
+            b.facingRight = c.boxFacingRight;
+            b.knockX = 1.0f;
+            b.knockY = -8.0f;
+        };
         AttackBox box;
-        box.owner = 0;
-        box.damage = 1;
-        box.knockDown = 1;
-        box.reaction = c.reaction;
-        box.facingRight = c.boxFacingRight;
-        box.knockX = 1.0f;
-        box.knockY = -8.0f;
+        launch(box);
         behaviours[1]->ReceiveHit(victim, GetPlayerManager()->players.get(), &box, nullptr);
         ASSERT_EQ(victim->state.action, 31);
+        float angle = c.step;  // the launch's own frame turns it once
         for (int f = 1; f <= 8; ++f) {
             SCOPED_TRACE(f);
+            if (f == c.again) {
+                AttackBox second;
+                launch(second);
+                second.owner = 2;
+                second.kind = 11;  // reaches a flying player
+                second.attackId = 9;
+                behaviours[1]->ReceiveHit(victim, GetPlayerManager()->players.get(), &second, nullptr);
+                ASSERT_EQ(victim->state.action, 31);
+                angle += c.step;
+            }
             const SpriteTransform* t = victim->drawTransform.get();
             ASSERT_NE(t, nullptr);
-            EXPECT_NEAR(t->angle, c.step * static_cast<float>(f), 1e-4f);
+            EXPECT_NEAR(t->angle, angle, 1e-4f);
             if (c.step != 0) {
                 EXPECT_EQ(t->pivotFlags, 3);
                 EXPECT_EQ(t->pivotY, 10.0f);
@@ -1549,6 +1617,7 @@ TEST(KakutouHit, ALaunchSpinsOrTiltsByItsReaction) {
             RunFrame(behaviours[1], victim);
             GetAttackList()->DeleteAll();
             ASSERT_EQ(victim->state.action, 31);
+            angle += c.step;
         }
     });
 }
@@ -1716,6 +1785,91 @@ TEST(KakutouCounters, WeaknessSmokesAndPoisonBubbles) {
         EXPECT_EQ(right, 24.0f);
         EXPECT_EQ(top, c.top);
         EXPECT_EQ(bottom, c.bottom);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// Each flash lasts as long as what started it: the red of a blow on an
+// armoured fighter and of a wall crash 21 frames, starting faint (the last
+// 21 frames of a flash's 60) and dimming to nothing; a charged wand's boost
+// the whole 60 frames, in the boost's colour, its sound with its first
+// tinted frame.  Counted frame by frame as player 1 stands on.
+TEST(KakutouCounters, EachFlashLastsAsLongAsWhatStartedIt) {
+    struct Case {
+        const char* name;
+        std::function<void(KakutouChara*, PlayerRecord*)> start;
+        std::uint32_t colour;
+        int frames;                   // tinted
+        std::uint32_t first, last;    // the tints of the first and last of them
+        std::int16_t cooldown;        // the attack cooldown as it starts
+        bool sound;                   // the boost's, with the first tinted frame
+    };
+    const Case cases[] = {
+        {"a blow on an armoured fighter",
+         [](KakutouChara* b, PlayerRecord* r) {
+             r->state.armoured = 1;
+             AttackBox box;
+             PlainBox(box);
+             b->ReceiveHit(r, GetPlayerManager()->players.get(), &box, nullptr);
+         },
+         0xFF0000, 20, 0xFF660000, 0xFF050000, 0, false},
+        {"a wall crash",
+         [](KakutouChara* b, PlayerRecord* r) {
+             r->state.wallCrashArmed = 1;
+             b->WallCrash(r, r->state, false, true, false);
+         },
+         0xFF0000, 20, 0xFF660000, 0xFF050000, 21, false},
+        {"a charged wand's boost",
+         [](KakutouChara* b, PlayerRecord* r) {
+             for (int k = 0; k < 8; ++k) r->profile.ratings[k] = k == 6 ? 3 : 0;  // only defence has room
+             auto* wand = static_cast<FieldObject6*>(GetFieldObjectList()->CreateItem(6));
+             wand->charged = 1;
+             r->SetCarried(wand);
+             b->ItemAttackB(r, 45);
+         },
+         0x00C800, 59, 0xFF002800, 0xFF000400, 0, true},
+    };
+    fighters::ForEachCase(cases, [](const Case& c, KakutouChara* behaviours[4]) {
+        if (!GetSoundEffectBank()->effects) {
+            ASSERT_TRUE(GetSoundEffectBank()->LoadEffects());
+        }
+        GetFieldObjectList()->Clear();
+        PlayerRecord* record = GetPlayerManager()->GetRecord(1);
+        platform::headless::ClearPlayedSounds();
+        c.start(behaviours[1], record);
+        if (c.cooldown) {
+            EXPECT_EQ(record->state.attackCooldown, c.cooldown);
+        }
+        std::vector<std::uint32_t> tints;
+        bool soundFirst = false;
+        int sounds = 0;
+        for (int f = 0; f < 100; ++f) {
+            platform::headless::ClearPlayedSounds();
+            record->PushInput(0, -1);
+            behaviours[1]->RunAction(record, GetPlayerManager()->players.get(), -1, 0);
+            GetAttackList()->DeleteAll();
+            for (const hmtest::PlayedEffect& e : hmtest::SoundEffectsPlayed())
+                if (e.index == 15) {
+                    ++sounds;
+                    soundFirst = soundFirst || (tints.empty() && record->state.colourOp == 7);
+                }
+            if (record->state.colourOp == 7) {
+                EXPECT_EQ(record->state.flashColour, c.colour) << f;
+                tints.push_back(record->state.tint);
+            } else if (!tints.empty()) {
+                EXPECT_EQ(record->state.tint, 0xFFFFFFFFu) << "plain once it is over";
+                break;
+            }
+        }
+        ASSERT_EQ(static_cast<int>(tints.size()), c.frames);
+        EXPECT_EQ(tints.front(), c.first);
+        EXPECT_EQ(tints.back(), c.last);
+        EXPECT_EQ(sounds, c.sound ? 1 : 0);
+        EXPECT_EQ(soundFirst, c.sound);
+        delete record->TakeCarried();
     });
 }
 

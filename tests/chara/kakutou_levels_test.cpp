@@ -265,50 +265,44 @@ Flight StraightJump(int held) {
     return {-top, air};
 }
 
+// A light fighter: the floaty rule of the vertical step.
+struct LightFighter : KakutouChara {
+    float VerticalStep(int airFrame, float vy, int held) override { return FloatyVerticalStep(airFrame, vy, held); }
+};
+
 // How high a straight jump rises and how long it stays up by the frames C
 // is held into the flight: it rises at 4.2 a frame, slowed once when the
 // hold ends (or at the fifth frame) by a factor the hold's length raises,
-// and falls from its sixth frame in the air with 0.22 a frame more.
+// and falls from its sixth frame in the air with 0.22 a frame more.  A
+// light fighter's rise is slowed by 0.40 and 0.135 more a frame held when
+// the hold ends, or by 0.26 and the same at the fifth frame (a hold of two
+// weighing as one, without the base rule's cap at 4), and it falls with
+// 0.15 a frame more.  Either way only the flight's first five frames count:
+// held on, a jump rises as high as held five.
 TEST(KakutouLevels, AJumpRisesHigherTheLongerItIsHeld) {
     const struct {
         const char* name;
+        bool light;
         int held;  // frames of the flight with C held
         float top;
         int air;   // frames in the air, the landing's included
     } cases[] = {
-        {"a tap", 0, 21.6f, 30},          {"held a frame", 1, 30.0f, 34},  {"two frames", 2, 31.68f, 34},
-        {"three", 3, 46.68f, 42},         {"four", 4, 54.96f, 46},         {"five", 5, 55.38f, 46},
-        {"held on", 8, 55.38f, 46},
+        {"a tap", false, 0, 21.6f, 30},         {"held a frame", false, 1, 30.0f, 34},
+        {"two frames", false, 2, 31.68f, 34},   {"three", false, 3, 46.68f, 42},
+        {"four", false, 4, 54.96f, 46},         {"five", false, 5, 55.38f, 46},
+        {"held on", false, 8, 55.38f, 46},      {"a light fighter's tap", true, 0, 18.66f, 33},
+        {"light, held a frame", true, 1, 31.143f, 41}, {"light, two frames", true, 2, 33.096f, 42},
+        {"light, three", true, 3, 59.175f, 57}, {"light, four", true, 4, 74.694f, 64},
+        {"light, five", true, 5, 74.379f, 64},  {"light, held on", true, 8, 74.379f, 64},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
         FaceToFace();
+        if (c.light) GetPlayerManager()->behaviours[0] = std::make_unique<LightFighter>();
         const Flight flight = StraightJump(c.held);
         EXPECT_NEAR(flight.top, c.top, 1e-3f);
         EXPECT_EQ(flight.air, c.air);
         EXPECT_EQ(P(0)->state.action, 8);
         EXPECT_EQ(P(0)->state.y, 0.0f);
-    });
-}
-
-// A light fighter's rise weighs the hold without the cap at 4 frames, and
-// still only the flight's first five frames count: held on, it rises as
-// high as held five.
-TEST(KakutouLevels, ALightFightersHoldCountsItsFirstFiveFramesInTheAir) {
-    struct LightFighter : KakutouChara {
-        float VerticalStep(int airFrame, float vy, int held) override { return FloatyVerticalStep(airFrame, vy, held); }
-    };
-    titletest::DataFolder();
-    hmtest::RunInChild([] {
-        fighters::LoadArena();
-        float tops[3];
-        const int holds[3] = {3, 5, 8};
-        for (int k = 0; k < 3; ++k) {
-            FaceToFace();
-            GetPlayerManager()->behaviours[0] = std::make_unique<LightFighter>();
-            tops[k] = StraightJump(holds[k]).top;
-        }
-        EXPECT_GT(std::fabs(tops[1] - tops[0]), 1.0f) << "the fourth and fifth frames held change the rise";
-        EXPECT_FLOAT_EQ(tops[2], tops[1]) << "a sixth frame held does not";
     });
 }
 

@@ -1210,6 +1210,52 @@ TEST(RaceHits, ADownedRunnerLiesAsItFlew) {
     }
 }
 
+// A downed runner whose picture's tick stands at 1000 or more tumbles as a
+// struck downed fighter does: turned about its middle by 4.8869176 and
+// shifted 24 back when it lies on the side it faces (19 facing right, 20
+// facing left), else by 1.3089958 and 18 on, from tick 1001 to 1014; at
+// 1015 it lies flat again and the tick starts over.  No race blow sets the
+// tick so high (a down is over long before it counts there), so the tick
+// is set.
+TEST(RaceHits, ADownedRunnerTumblesFromTick1000) {
+    const struct {
+        const char* name;
+        std::uint8_t facingRight;
+        std::int16_t lying;
+        float angle, offsetX;
+    } cases[] = {
+        {"facing right, lying as after a launch from the front", 1, 19, 4.8869176f, -24},
+        {"facing left, as after one from behind", 0, 20, 4.8869176f, -24},
+        {"facing right, as after one from behind", 1, 20, 1.3089958f, 18},
+        {"facing left, as after one from the front", 0, 19, 1.3089958f, 18},
+    };
+    LoadCourse(Course({}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner victim(500);
+        victim.record.state.facingRight = c.facingRight;
+        victim.record.state.animId = c.lying == 20 ? 18 : 17;  // as it flew
+        victim.Frame(0, 33);
+        ASSERT_EQ(victim.S().action, 33);
+        ASSERT_EQ(victim.S().animId, c.lying);
+        victim.record.state.animTick = 1000;
+        for (int tick = 1001; tick <= 1014; ++tick) {
+            SCOPED_TRACE(tick);
+            victim.Frame(0);
+            ASSERT_EQ(victim.S().animTick, tick);
+            const SpriteTransform* t = victim.record.drawTransform.get();
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->pivotFlags, 3);
+            EXPECT_FLOAT_EQ(t->angle, c.angle);
+            EXPECT_FLOAT_EQ(t->offsetX, c.offsetX);
+        }
+        victim.Frame(0);
+        EXPECT_EQ(victim.record.drawTransform, nullptr) << "lying flat again";
+        EXPECT_EQ(victim.S().animTick, 0);
+        EXPECT_EQ(victim.S().action, 33);
+    }
+}
+
 // Lying down, each newly pressed A or B from the 36th frame on takes 12 off
 // the getting-up time (102 at rating 2, counted from 1 at that frame); a
 // held button counts once, presses before then not at all.  Once hit while

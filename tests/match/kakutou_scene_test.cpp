@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,12 +18,14 @@
 #include "foundation/game_info.h"
 #include "foundation/graphics_device.h"
 #include "foundation/message_loop.h"
+#include "foundation/pack_file.h"
 #include "foundation/stream_sound.h"
 #include "match/attack_list.h"
 #include "match/debug_overlay.h"
 #include "match/effect_manager.h"
 #include "match/field_object_list.h"
 #include "match/kakutou_scene.h"
+#include "match/pickup_list.h"
 #include "match/player_manager.h"
 #include "match/supply_items.h"
 #include "platform/core/crt.h"
@@ -32,6 +35,7 @@
 #include "tests/frontend/title_fixture.h"
 #include "tests/match/fight_fixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/move_timeline.h"
 
 namespace {
 
@@ -64,6 +68,13 @@ void Change(int i, const std::function<void(MotionState&)>& change) {
     MotionState s = StateOf(i);
     change(s);
     GetPlayerManager()->SetState(s, i);
+}
+
+// Whether a music stream is playing.
+bool Plays(const StreamSoundData* music) {
+    DWORD status = 0;
+    if (music && music->buffer) music->buffer->GetStatus(&status);
+    return (status & DSBSTATUS_PLAYING) != 0;
 }
 
 // Player 0 presses X (its B button) for a frame every 16 frames.
@@ -352,14 +363,35 @@ TEST(KakutouScene, TheFightEndsWhenThreeAreOutAndPointsFollowThePlaces) {
     }
 }
 
+// A fighter that notes the order in which the fighters are asked to draw
+// over the effects and over the display.
+class OrderNoting : public KakutouChara {
+public:
+    OrderNoting(std::vector<int>& overEffects, std::vector<int>& overHud) : overEffects_(overEffects), overHud_(overHud) {}
+    bool DrawOverEffects(PlayerRecord* record, const Camera& camera) override {
+        overEffects_.push_back(record->profile.playerIndex);
+        return KakutouChara::DrawOverEffects(record, camera);
+    }
+    void DrawOverHud(PlayerRecord* record, const Camera& camera, int player) override {
+        overHud_.push_back(player);
+        KakutouChara::DrawOverHud(record, camera, player);
+    }
+
+private:
+    std::vector<int>& overEffects_;
+    std::vector<int>& overHud_;
+};
+
 // Players are drawn nearest last: by decreasing depth z, whatever their
-// numbers.
+// numbers, and so is what they draw over the effects and over the display.
 TEST(KakutouScene, PlayersAreDrawnByDecreasingDepth) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
         SetUpFight();
         KakutouScene scene;
         ToFight(scene);
+        std::vector<int> overEffects, overHud;
+        for (int i = 0; i < 4; ++i) GetPlayerManager()->behaviours[i] = std::make_unique<OrderNoting>(overEffects, overHud);
         const float depths[4] = {180, 230, 200, 210};
         for (int i = 0; i < 4; ++i) Change(i, [&](MotionState& s) { s.z = depths[i]; });
         platform::headless::SetRasterising(false);
@@ -372,6 +404,8 @@ TEST(KakutouScene, PlayersAreDrawnByDecreasingDepth) {
                 d.Colour() == 0xFFFFFFFFu)
                 bodies.push_back(d.textureName.substr(0, 5));
         EXPECT_EQ(bodies, (std::vector<std::string>{"tolve", "triml", "pemdo", "bofla"}));
+        EXPECT_EQ(overEffects, (std::vector<int>{1, 3, 2, 0}));
+        EXPECT_EQ(overHud, (std::vector<int>{1, 3, 2, 0}));
     });
 }
 
@@ -557,11 +591,7 @@ TEST(KakutouScene, TheEndSequencePlaysTheFanfareRatesThePointsAndWaits) {
                 s.y = 300;
                 s.hitPoints = 20;
             });
-        const auto fanfare = [&scene] {
-            DWORD status = 0;
-            if (scene.stream && scene.stream->buffer) scene.stream->buffer->GetStatus(&status);
-            return (status & DSBSTATUS_PLAYING) != 0;
-        };
+        const auto fanfare = [&scene] { return Plays(scene.stream); };
         platform::headless::SetRasterising(false);
         int frames = 0;
         while (scene.phaseFrames < 64 && frames++ < 2000) ASSERT_EQ(Frame(scene), 0);
@@ -1007,6 +1037,15 @@ void LyingItem(float x) {
     item->pickable = 1;
 }
 
+// Players 1 and 2 out of play, so that supply timer B never arms.
+void TwoOut() {
+    for (int i : {1, 2})
+        Change(i, [](MotionState& s) {
+            s.inPlay = 0;
+            s.y = -10000;
+        });
+}
+
 // Supply timer B arms only while nobody is out and at most one item is
 // about (on the field or in a hand), and with one about only while timer A
 // is idle; A arms only on an empty field.
@@ -1054,11 +1093,7 @@ TEST(KakutouScene, ASupplyTimerDropsForCertainAtTheEndOfItsChance) {
     } cases[] = {{1, false}, {0, true}, {-5, true}};
     InAFight([&cases](KakutouScene& scene) {
         FieldObjectList* list = GetFieldObjectList();
-        for (int i : {1, 2})
-            Change(i, [](MotionState& s) {
-                s.inPlay = 0;  // two out: B never arms
-                s.y = -10000;
-            });
+        TwoOut();
         for (const auto& c : cases) {
             SCOPED_TRACE(c.countdown);
             for (std::uint32_t seed : {1u, 2u, 3u}) {
@@ -1226,6 +1261,248 @@ TEST(KakutouScene, SupplyDropsFallAnywhereOverTheArena) {
         EXPECT_EQ(right, 635.0f);
         EXPECT_EQ(front, 154.0f);
         EXPECT_EQ(back, 235.0f);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The intro's sounds frame by frame: the fight's music from the intro's
+// frame 60, or 105 for the doubled second event, which has music of its
+// own; the gong once, in the intro's last frame, as the fight begins.
+TEST(KakutouScene, TheIntroStartsItsMusicByTheEventAndEndsOnTheGong) {
+    const struct {
+        const char* name;
+        std::int16_t eventIndex;
+        float scoreRate;
+        const char* music;
+        int musicFrame;
+    } cases[] = {
+        {"the first event", 0, 1.0f, "dairan00.wav", 60},
+        {"the first event doubled", 0, 2.0f, "dairan00.wav", 60},
+        {"the second event", 1, 1.0f, "dairan00.wav", 60},
+        {"the second event doubled", 1, 2.0f, "dairan01.wav", 105},
+    };
+    titletest::DataFolder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            SetUpFight();
+            GetGameInfo()->progress.eventIndex = c.eventIndex;
+            GetGameInfo()->progress.scoreRate = c.scoreRate;
+            KakutouScene scene;
+            ASSERT_EQ(Frame(scene), 0);  // the load
+            fighttest::UseBaseFighters();
+            ASSERT_NE(scene.bgm, nullptr);
+            DWORD offset = 0;
+            ASSERT_NE(PackFile().Find("data\\Sound.vuk", c.music, offset), 0u);
+            EXPECT_EQ(scene.bgm->packOffset, offset);
+            platform::headless::SetRasterising(false);
+            for (int f = 1; f <= kIntroFrames; ++f) {
+                SCOPED_TRACE(testing::Message() << "intro frame " << f);
+                platform::headless::ClearPlayedSounds();
+                ASSERT_EQ(Frame(scene), 0);
+                EXPECT_EQ(Plays(scene.bgm.get()), f >= c.musicFrame);
+                int gongs = 0;
+                for (const hmtest::PlayedEffect& e : hmtest::SoundEffectsPlayed())
+                    if (e.index == 10) {
+                        ++gongs;
+                        EXPECT_EQ(e.frame, platform::headless::LastDrawnFrame().number);
+                    }
+                EXPECT_EQ(gongs, f == kIntroFrames ? 1 : 0);
+            }
+            EXPECT_EQ(scene.subState, 3);
+        });
+    }
+}
+
+// Each team's fighter by the member who fought: team i's is member
+// kFought[i], its first member (where another fought) sitting the match out
+// with 50 hit points; every member has won k + 1 points before.
+constexpr int kFought[kPlayerCount] = {2, 4, 0, 1};
+
+void SetUpTeamsWhoseFighterIsNotAlwaysTheFirst() {
+    SetUpTeams();
+    for (int i = 0; i < kPlayerCount; ++i) {
+        TeamRecord& team = GetPlayerManager()->teams[i];
+        for (int k = 0; k < 5; ++k) team.memberPoints[k] = static_cast<std::int16_t>(k + 1);
+        const int m = kFought[i];
+        team.activeMember = static_cast<std::int16_t>(m);
+        if (m == 0) continue;
+        team.members[m] = team.members[0];
+        CharaOpen().GetProfile(&team.members[0], 4 + i);
+        team.members[0].hitPoints = 50;
+    }
+}
+
+// The results go to the member who fought, whichever of the five it is: the
+// points its player won join its own, and it keeps the hit points it ended
+// with, truncated and none below 0, before a match's rest gives it 16; a
+// member who sat out keeps its points and rests for 32.
+TEST(KakutouScene, TheResultsGoToTheMemberWhoFought) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        SetUpTeamsWhoseFighterIsNotAlwaysTheFirst();
+        KakutouScene scene;
+        ToFight(scene);
+        for (int i = 0; i < kPlayerCount; ++i) EXPECT_EQ(GetPlayerManager()->GetRecord(i)->profile.rosterIndex, i);
+        platform::headless::SetRasterising(false);
+        for (int i = 1; i < 4; ++i)
+            Change(i, [](MotionState& s) {
+                s.y = 300;
+                s.hitPoints = 20;
+            });
+        while (scene.phaseFrames < 300) ASSERT_EQ(Frame(scene), 0);
+        // How each ended: the winner with 37.8, the others knocked out below
+        // 0, with a fraction of a point and at 0 exactly.
+        const float hitPoints[kPlayerCount] = {37.8f, -5.0f, 0.6f, 0.0f};
+        const int kept[kPlayerCount] = {37, 0, 0, 0};
+        for (int i = 0; i < kPlayerCount; ++i)
+            Change(i, [&](MotionState& s) {
+                s.hitPoints = hitPoints[i];
+                s.matchPoints = static_cast<std::int16_t>(11 * (i + 1));
+            });
+        FieldObject* item = GetFieldObjectList()->CreateItem(2);
+        GetPlayerManager()->GetRecord(3)->SetCarried(item);
+        titletest::Keys({DIK_Z});
+        ASSERT_EQ(Frame(scene), 10);
+        scene.handOnStream = false;
+        for (int i = 0; i < kPlayerCount; ++i) {
+            SCOPED_TRACE(testing::Message() << "team " << i << ", member " << kFought[i] << " fought");
+            const TeamRecord& team = GetPlayerManager()->teams[i];
+            const int m = kFought[i];
+            EXPECT_EQ(GetGameInfo()->progress.teamPoints[i], 11 * (i + 1));
+            for (int k = 0; k < 5; ++k) EXPECT_EQ(team.memberPoints[k], k + 1 + (k == m ? 11 * (i + 1) : 0)) << k;
+            EXPECT_EQ(team.members[m].hitPoints, kept[i] + 16);
+            EXPECT_EQ(team.members[m].keptObject, i == 3 ? item : nullptr);
+            if (m != 0) {
+                EXPECT_EQ(team.members[0].hitPoints, 50 + 32);
+                EXPECT_EQ(team.members[0].keptObject, nullptr);
+            }
+        }
+    });
+}
+
+// The seed whose first draw of the generator is `roll`.
+unsigned SeedForFirstRoll(int roll) {
+    for (unsigned seed = 0;; ++seed) {
+        hm::srand(seed);
+        if (hm::rand() == roll) return seed;
+    }
+}
+
+// Past its countdown a supply timer's tick grows by 10 a step, and each
+// step drops with a chance of 10 in 9000 less the tick: the step's roll of
+// the generator, taken modulo that, drops below 10.  From tick 1 (8989 to
+// go after the step's 10) through the middle (4500) to the last steps
+// (11 and 10, then 1 however far the tick has run past 9000).
+TEST(KakutouScene, ASupplyTimersChanceGrowsWithEveryStepPastItsCountdown) {
+    const struct {
+        std::int32_t tick;  // before the step
+        int roll;
+        bool drops;
+    } cases[] = {
+        {1, 9, true},        {1, 10, false},      {1, 8998, true},     {1, 8999, false},
+        {4490, 4509, true},  {4490, 4510, false}, {4490, 4499, false}, {8979, 10, false},
+        {8979, 11, true},    {8980, 32767, true}, {8990, 32767, true}, {9500, 32767, true},
+    };
+    InAFight([&cases](KakutouScene& scene) {
+        FieldObjectList* list = GetFieldObjectList();
+        TwoOut();
+        // Nobody else draws from the generator: the computer seats press
+        // nothing.
+        for (int i = 1; i < kPlayerCount; ++i) GetPlayerManager()->players[i].cpu = std::make_unique<CPUController>();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "tick " << c.tick << ", roll " << c.roll);
+            const unsigned seed = SeedForFirstRoll(c.roll);
+            const int second = hm::rand();
+            list->Clear();
+            LyingItem(400);  // keeps A from arming again
+            scene.dropTickA = c.tick;
+            scene.dropDelayA = 0;
+            scene.dropTickB = 0;
+            hm::srand(seed);
+            ASSERT_EQ(Frame(scene), 0);
+            EXPECT_EQ(list->Count(), c.drops ? 2 : 1);
+            EXPECT_EQ(scene.dropTickA, c.drops ? 0 : c.tick + 10);
+            if (!c.drops) {
+                EXPECT_EQ(hm::rand(), second) << "the step drew its roll alone";
+            }
+        }
+    });
+}
+
+// The start banner's four strips through the intro: from frame 60 they
+// brighten by 4 a frame from 20 (full from frame 119), the even ones
+// sliding in from 30 to the left of 284 and the odd ones from 30 to the
+// right, half a pixel a frame (whole pixels, toward 284), meeting at frame
+// 120 and staying there.
+TEST(KakutouScene, TheIntroStripsSlideInAndBrighten) {
+    const struct {
+        int frame;
+        std::uint32_t alpha;
+        float even, odd;  // x of the strips
+    } cases[] = {
+        {60, 20, 254, 314},  {61, 24, 255, 313},  {62, 28, 255, 313},   {100, 180, 274, 294},
+        {118, 252, 283, 285}, {119, 255, 284, 284}, {120, 255, 284, 284}, {180, 255, 284, 284},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        SetUpFight();
+        KakutouScene scene;
+        ASSERT_EQ(Frame(scene), 0);  // the load
+        platform::headless::SetRasterising(false);
+        int frame = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "intro frame " << c.frame);
+            while (frame < c.frame) {
+                ASSERT_EQ(Frame(scene), 0);
+                ++frame;
+            }
+            const platform::headless::DrawnFrame f = platform::headless::LastDrawnFrame();
+            for (int k = 0; k < 4; ++k) {
+                SCOPED_TRACE(k);
+                const auto strip = f.Of("stateparts.bmp", 4, 56.0f * k, 72, 58);
+                ASSERT_EQ(strip.size(), 1u);
+                EXPECT_EQ(strip[0]->Colour(), c.alpha << 24 | 0xFFFFFFu);
+                EXPECT_EQ(strip[0]->Left(), (k % 2 == 0 ? c.even : c.odd) - 0.5f);
+                EXPECT_EQ(strip[0]->Top(), 105.0f + 56.0f * k - 0.5f);
+            }
+        }
+    });
+}
+
+// The fight's music plays until the end sequence gives the places, in its
+// frame 60, and stops then though a token still in the air holds the
+// places back.
+TEST(KakutouScene, TheMusicStopsInTheEndsSixtiethFrame) {
+    InAFight([](KakutouScene& scene) {
+        ASSERT_TRUE(Plays(scene.bgm.get()));
+        for (int i = 1; i < 4; ++i)
+            Change(i, [](MotionState& s) {
+                s.y = 300;
+                s.hitPoints = 20;
+            });
+        int frames = 0;
+        while (scene.phaseFrames == 0 && frames++ < 100) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(scene.phaseFrames, 1) << "the end's first frame";
+        GetPickupList()->Clear();
+        for (int end = 2; end <= 59; ++end) {
+            ASSERT_EQ(Frame(scene), 0);
+            ASSERT_EQ(scene.phaseFrames, end);
+            EXPECT_TRUE(Plays(scene.bgm.get())) << "end frame " << end;
+        }
+        SpawnPickup(0, 300, -100, 200, 0, 0, 0, 0);  // holds the places back
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(scene.phaseFrames, 59) << "waiting for the token";
+        EXPECT_FALSE(Plays(scene.bgm.get()));
+        for (int f = 0; f < 300 && !GetPickupList()->Empty(); ++f) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_TRUE(GetPickupList()->Empty());
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(scene.phaseFrames, 60);
+        EXPECT_FALSE(Plays(scene.bgm.get()));
     });
 }
 

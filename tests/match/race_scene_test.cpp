@@ -2269,3 +2269,181 @@ TEST(RaceScene, EverySectionsGoalLineStandsWhereItsGoalIs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A runner that notes the order in which the runners are asked to draw over
+// the effects.
+class OrderNoting : public RaceChara {
+public:
+    explicit OrderNoting(std::vector<int>& overEffects) : overEffects_(overEffects) {}
+    bool DrawOverEffects(PlayerRecord* record, const Camera& camera) override {
+        overEffects_.push_back(record->profile.playerIndex);
+        return RaceChara::DrawOverEffects(record, camera);
+    }
+
+private:
+    std::vector<int>& overEffects_;
+};
+
+// Runners are drawn farthest first: by increasing depth z, whatever their
+// numbers (the fight draws its players the other way round), and so is
+// what they draw over the effects.
+TEST(RaceScene, RunnersAreDrawnByIncreasingDepth) {
+    WithRace([](RaceScene& scene) {
+        Runners(scene, 0);
+        std::vector<int> overEffects;
+        for (int i = 0; i < 4; ++i) GetPlayerManager()->behaviours[i] = std::make_unique<OrderNoting>(overEffects);
+        const float depths[4] = {230, 180, 250, 210};
+        for (int i = 0; i < 4; ++i)
+            Edit(i, [&](MotionState& s) {
+                s.x = 200.0f + 60.0f * static_cast<float>(i);
+                s.z = depths[i];
+            });
+        titletest::Frame(scene);
+        // The bodies: the runners' sheets drawn untinted (their shadows are
+        // dark).
+        std::vector<std::string> bodies;
+        for (const platform::headless::Draw& d : platform::headless::LastDrawnFrame().draws) {
+            const std::size_t sheet = d.textureName.find("00");
+            if (sheet != std::string::npos && d.Colour() == 0xFFFFFFFFu) bodies.push_back(d.textureName.substr(0, sheet));
+        }
+        EXPECT_EQ(bodies, (std::vector<std::string>{"tolven", "triml", "bofla", "pemdo"}));
+        EXPECT_EQ(overEffects, (std::vector<int>{1, 3, 0, 2}));
+    });
+}
+
+// The results go to the member who ran, whichever of the five it is: the
+// points its runner won join its own, and it keeps the hit points it ended
+// with, truncated and none below 0, before a match's rest gives it 16; a
+// member who sat out keeps its points and rests for 32.  Team i's runner is
+// member ran[i]; its first member, where another ran, sat out with 50.
+TEST(RaceScene, TheResultsGoToTheMemberWhoRan) {
+    const int ran[4] = {3, 0, 1, 4};
+    titletest::DataFolder();
+    hmtest::RunInChild([&ran] {
+        titletest::StartTitle();
+        SetUpProgramme();
+        for (int i = 0; i < 4; ++i) {
+            TeamRecord& team = GetPlayerManager()->teams[i];
+            for (int k = 0; k < 5; ++k) team.memberPoints[k] = static_cast<std::int16_t>(k + 1);
+            team.activeMember = static_cast<std::int16_t>(ran[i]);
+            if (ran[i] == 0) continue;
+            team.members[ran[i]] = team.members[0];
+            CharaOpen().GetProfile(&team.members[0], 4 + i);
+            team.members[0].hitPoints = 50;
+        }
+        RaceScene scene;
+        ASSERT_EQ(scene.Run(), 0);  // the load
+        StandComputerSeats();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(GetPlayerManager()->GetRecord(i)->profile.rosterIndex, i);
+        // The last section, every runner leaving the field at once.
+        Runners(scene, 12);
+        for (int i = 0; i < 4; ++i) Edit(i, [](MotionState& s) { s.leftField = 1; });
+        titletest::Frame(scene);
+        ASSERT_EQ(scene.subState, RaceScene::kResults);
+        while (scene.phaseFrames < 260) ASSERT_EQ(titletest::Frame(scene), 0);
+        const float hitPoints[4] = {0.0f, 61.9f, -3.0f, 0.4f};
+        const int kept[4] = {0, 61, 0, 0};
+        for (int i = 0; i < 4; ++i)
+            Edit(i, [&](MotionState& s) {
+                s.hitPoints = hitPoints[i];
+                s.matchPoints = static_cast<std::int16_t>(11 * (i + 1));
+            });
+        titletest::Keys({DIK_Z});
+        ASSERT_EQ(titletest::Frame(scene), 10);
+        scene.handOnStream = false;
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(testing::Message() << "team " << i << ", member " << ran[i] << " ran");
+            const TeamRecord& team = GetPlayerManager()->teams[i];
+            const int m = ran[i];
+            EXPECT_EQ(GetGameInfo()->progress.teamPoints[i], 11 * (i + 1));
+            for (int k = 0; k < 5; ++k) EXPECT_EQ(team.memberPoints[k], k + 1 + (k == m ? 11 * (i + 1) : 0)) << k;
+            EXPECT_EQ(team.members[m].hitPoints, kept[i] + 16);
+            if (m != 0) {
+                EXPECT_EQ(team.members[0].hitPoints, 50 + 32);
+            }
+        }
+    });
+}
+
+// The race's music starts in the start's frame 175, and plays on into the
+// race.
+TEST(RaceScene, TheMusicStartsInTheStartsFrame175) {
+    WithRace([](RaceScene& scene) {
+        const auto musicPlays = [&scene] {
+            DWORD status = 0;
+            if (scene.bgm && scene.bgm->buffer) scene.bgm->buffer->GetStatus(&status);
+            return (status & DSBSTATUS_PLAYING) != 0;
+        };
+        platform::headless::SetRasterising(false);
+        while (scene.subState == RaceScene::kStart) {
+            const int f = scene.phaseFrames;
+            titletest::Frame(scene);
+            EXPECT_EQ(musicPlays(), f >= 175) << "start frame " << f;
+        }
+        EXPECT_TRUE(musicPlays());
+    });
+}
+
+// The lightning's blow reaches 32 either way in depth: a runner caught by
+// the clock beside another, 20 ahead of it and up to 32 deeper or nearer,
+// is thrown on ahead by the other's bolt; one 33 away only by its own, back.
+TEST(RaceScene, TheLightningsBlowReaches32InDepth) {
+    const struct {
+        float dz;
+        bool ahead;  // thrown toward +x
+    } cases[] = {{32, true}, {-32, true}, {33, false}, {-33, false}, {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dz);
+        WithRace([&c](RaceScene& scene) {
+            Runners(scene, 0);
+            scene.sectionTimer = 0;
+            Edit(0, [](MotionState& s) { s.x = 300; });
+            Edit(1, [&c](MotionState& s) {
+                s.x = 320;
+                s.z = 250 + c.dz;
+            });
+            for (int i : {2, 3})
+                Edit(i, [](MotionState& s) {
+                    s.inPlay = 0;
+                    s.place = 4;
+                });
+            titletest::Frame(scene);
+            ASSERT_EQ(State(1).action, 31);
+            for (int f = 0; f < 5; ++f) titletest::Frame(scene);
+            EXPECT_EQ(State(1).x > 320.0f, c.ahead) << State(1).x;
+            EXPECT_LT(State(0).x, 300.0f) << "the first runner by its own bolt";
+        });
+    }
+}
+
+// Section 10's flicker starts at 150 as the section is entered (its picture
+// at 100 of alpha in its first frame); any other section's at 0.
+TEST(RaceScene, SectionTensFlickerStartsAt150) {
+    const struct {
+        int from;
+        std::int16_t counter;
+    } cases[] = {{9, 150}, {10, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        WithRace([&c](RaceScene& scene) {
+            Runners(scene, c.from);
+            scene.flickerCounter = 77;
+            for (int i = 0; i < 4; ++i) Edit(i, [](MotionState& s) { s.leftField = 1; });
+            for (int f = 0; f < 100 && scene.section == c.from; ++f) titletest::Frame(scene);
+            ASSERT_EQ(scene.section, c.from + 1);
+            EXPECT_EQ(scene.flickerCounter, c.counter);
+            if (c.from + 1 == 10) {
+                titletest::Frame(scene);
+                const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+                const auto picture = drawn.Of("11mapobj.bmp", 0, 0, 1600, 384);
+                ASSERT_EQ(picture.size(), 1u);
+                EXPECT_EQ(picture[0]->Colour(), 100u << 24 | 0xFFFFFFu);
+                EXPECT_EQ(scene.flickerCounter, 151);
+            }
+        });
+    }
+}
+
+}  // namespace
