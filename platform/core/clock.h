@@ -14,18 +14,31 @@
 //   worker wakes at the same virtual millisecond in every run, whatever the
 //   threads took for real, and what it does there (a sound it starts) is
 //   done before the step is mixed.  A worker's Sleep(0) only yields.
+// - A worker's wait is over once the clock reaches its deadline: what is
+//   set in that millisecond (by a thread woken there, a listener, the main
+//   thread) comes too late for it, and it times out.
 // - The main thread's wait passes virtual time as a Sleep does (it is not
 //   counted in TotalSleptMs): the threads settle first, and while nothing it
 //   waits for is signalled the clock moves on, stopping at each worker's
 //   deadline, to its own.  It ends at the first virtual millisecond at which
 //   what it waits for is signalled, or at its deadline; a zero timeout only
-//   lets the threads settle first.  Real time never decides what it answers.
+//   lets the threads settle first.  It looks once more when the threads
+//   woken at its deadline have settled, so it takes what they set there.
+//   Real time never decides what it answers.
 // - An object a wait is for lives until the wait ends, though its handle be
 //   closed meanwhile: the waiter goes on waiting.
 // - An auto-reset event set while threads CreateThread started wait for it
 //   goes, of the waits it alone would end, to the one that began at the
 //   earliest virtual millisecond, then to the thread started first, never
-//   to whichever woke first for real; it stays set when it ends none.
+//   to whichever woke first for real.  Only a wait that was waiting when
+//   the threads last settled takes it at once (whether one begun since, by
+//   a thread running beside the one that sets it, began before the set is
+//   real time's choice).  A set that finds none leaves the event set (once,
+//   however often it is set), and no worker's wait takes it itself: the
+//   threads' next settling (at the main thread's next Sleep, wait, thread
+//   start or step of the clock) hands it, by the same rule, to the first of
+//   the waits it then ends, and it stays set when it ends none.  A worker's
+//   poll (a zero timeout) takes what is set at once.
 // - A thread that never settles (spinning on a flag with Sleep(0), polling
 //   with a zero timeout, blocked outside the layer's waits) holds the clock
 //   for the bound (SetThreadRunBound), with a line on standard error that
@@ -33,7 +46,10 @@
 //   again.  It runs on real time meanwhile: a wait of the main thread gives
 //   it, before each step of the clock, that step's length of real time to
 //   end the wait, and stops as soon as it waits again (or ends): the clock
-//   then waits for it again and stops at its wait's deadline.
+//   then waits for it again and stops at its wait's deadline.  A thread it
+//   starts or wakes is waited for as any other: the main thread's wait
+//   stops giving real time as soon as that thread runs, and the clock stops
+//   at the deadline of its wait.
 #pragma once
 
 #include <cstddef>

@@ -17,11 +17,12 @@ void ResetMessageBoxes();
 
 // Waits, for real, until every thread started with CreateThread has ended,
 // is inside a wait that nothing signalled (nor an event handed to it) would
-// end and whose deadline the clock has not reached, or has been given up.  A thread that gets nowhere
-// near a wait within the bound (headless::SetThreadRunBound) is given up,
-// named in a line on standard error, and waited for no more.  False when a
-// thread was given up in this call.  The headless host's clock moves only
-// after it.
+// end and whose deadline the clock has not reached, or has been given up;
+// meanwhile it hands the auto-reset events left set to the waits they end,
+// by the clock's rule (clock.h).  A thread that gets nowhere near a wait
+// within the bound (headless::SetThreadRunBound) is given up, named in a
+// line on standard error, and waited for no more.  False when a thread was
+// given up in this call.  The headless host's clock moves only after it.
 bool SettleThreads();
 std::chrono::milliseconds ThreadRunBound();
 // The soonest deadline of a timed wait of a thread not given up, in

@@ -87,15 +87,21 @@ struct ThreadState {
     // The clock when its wait began, and what an auto-reset event set while
     // it waited handed its wait (the index woken; -1: nothing), so that
     // which waiter takes the event is the clock's rule, not real time's
-    // (HandToTheFirstWaiter); guarded by g_kernelMutex.
+    // (HandToTheFirstWaiter, HandOut); guarded by g_kernelMutex.
     DWORD since = 0;
     long handed = -1;
+    // g_settlings when its wait began: a wait begun since the threads last
+    // settled takes no auto-reset event at once.  Guarded by g_kernelMutex.
+    std::uint64_t settlingsBefore = 0;
 };
 
 // The threads started and not yet ended, for SettleThreads; guarded by
 // g_kernelMutex.
 std::vector<std::shared_ptr<ThreadState>>& g_started = *new std::vector<std::shared_ptr<ThreadState>>;
 thread_local ThreadState* t_state = nullptr;
+// How often the threads have settled (SettleThreads); guarded by
+// g_kernelMutex.
+std::uint64_t g_settlings = 0;
 
 // The thread itself runs detached, as a thread ends on its own whether its
 // handle is closed or not: the handle only looks at its state.
@@ -139,6 +145,22 @@ bool WouldWake(const std::vector<KernelObject*>& objects, bool waitAll) {
     return std::any_of(objects.begin(), objects.end(), IsSignalled);
 }
 
+// Takes what a wait for `objects` may take now: the index woken, or -1.
+// Caller holds g_kernelMutex.
+long TakeReady(const std::vector<KernelObject*>& objects, bool waitAll) {
+    if (waitAll) {
+        if (!WouldWake(objects, true)) return -1;
+        for (auto* o : objects) Consume(o);
+        return 0;
+    }
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        if (IsSignalled(objects[i])) {
+            Consume(objects[i]);
+            return static_cast<long>(i);
+        }
+    return -1;
+}
+
 DWORD VirtualNow() { return platform::host::Current().windows.Now(); }
 
 // Has the clock reached `deadline`?  Deadlines lie less than half the
@@ -151,17 +173,84 @@ bool WaitsUnwoken(const ThreadState& s) {
     return s.waitingFor && s.handed < 0 && !WouldWake(*s.waitingFor, s.waitAll);
 }
 
-// Is the thread inside a wait that nothing would end yet (or held, or given
-// up)?  Caller holds g_kernelMutex.
-bool Settled(const ThreadState& s, DWORD now) {
-    if (s.held || s.givenUp) return true;
-    return WaitsUnwoken(s) && (!s.timed || !Reached(s.deadline, now));
+bool IsAutoReset(const KernelObject* object) {
+    return object->kind == KernelObject::Kind::kEvent && !static_cast<const Event*>(object)->manualReset;
 }
 
-bool AllThreadsSettled() {
-    const DWORD now = VirtualNow();
-    return std::all_of(g_started.begin(), g_started.end(),
-                       [now](const std::shared_ptr<ThreadState>& s) { return Settled(*s, now); });
+// What would end a wait for these objects now.  On the headless clock a
+// worker's wait never takes an auto-reset event itself: it is handed one as
+// the event is set (HandToTheFirstWaiter) or as the threads have settled
+// (HandOut), so that which waiter takes it is the clock's rule, never real
+// time's.  What it takes nothing from (a manual-reset event, a thread that
+// ended) it takes itself.  Caller holds g_kernelMutex.
+enum class Ends { kNothing, kItself, kHandOut };
+
+Ends WhatEnds(const std::vector<KernelObject*>& objects, bool waitAll) {
+    if (!waitAll) {
+        for (KernelObject* o : objects)
+            if (IsSignalled(o)) return IsAutoReset(o) ? Ends::kHandOut : Ends::kItself;
+        return Ends::kNothing;
+    }
+    bool autoReset = false;
+    for (KernelObject* o : objects) {
+        if (!IsSignalled(o)) return Ends::kNothing;
+        autoReset = autoReset || IsAutoReset(o);
+    }
+    return autoReset ? Ends::kHandOut : Ends::kItself;
+}
+
+// Where a thread stands for the clock, which moves only once none runs.  A
+// wait whose deadline the clock has reached is over: it runs, to time out.
+// Caller holds g_kernelMutex.
+enum class Stand { kRuns, kAwaitsHandOut, kSettled };
+
+Stand StandOf(const ThreadState& s, DWORD now) {
+    if (s.held || s.givenUp) return Stand::kSettled;
+    if (!s.waitingFor || s.handed >= 0 || (s.timed && Reached(s.deadline, now))) return Stand::kRuns;
+    switch (WhatEnds(*s.waitingFor, s.waitAll)) {
+    case Ends::kNothing:
+        return Stand::kSettled;
+    case Ends::kHandOut:
+        return Stand::kAwaitsHandOut;
+    case Ends::kItself:
+        break;
+    }
+    return Stand::kRuns;
+}
+
+// Does no thread run?  `handOut` says whether one waits for an auto-reset
+// event to be handed out.  Caller holds g_kernelMutex.
+bool NoThreadRuns(DWORD now, bool* handOut) {
+    *handOut = false;
+    for (const std::shared_ptr<ThreadState>& s : g_started) {
+        const Stand stand = StandOf(*s, now);
+        if (stand == Stand::kRuns) return false;
+        if (stand == Stand::kAwaitsHandOut) *handOut = true;
+    }
+    return true;
+}
+
+// Of two threads an auto-reset event would wake, the one whose wait began at
+// the earlier virtual millisecond takes it, then the one started first: both
+// are the same in every run, as the clock stands still while a woken thread
+// runs to its next wait.
+bool TakesFirst(const ThreadState& a, const ThreadState& b) {
+    if (a.since != b.since) return static_cast<std::int32_t>(a.since - b.since) < 0;
+    return a.id < b.id;
+}
+
+// With no thread running: each wait that an auto-reset event set would end
+// takes, the first by TakesFirst first, what it would take now (its first
+// object set, or all of them), so that one event set goes to one wait.
+// Caller holds g_kernelMutex.
+void HandOut(DWORD now) {
+    for (;;) {
+        ThreadState* first = nullptr;
+        for (const std::shared_ptr<ThreadState>& s : g_started)
+            if (StandOf(*s, now) == Stand::kAwaitsHandOut && (!first || TakesFirst(*s, *first))) first = s.get();
+        if (!first) return;
+        first->handed = TakeReady(*first->waitingFor, first->waitAll);
+    }
 }
 
 // NextDeadline, with g_kernelMutex held.  Only threads that SettleThreads
@@ -268,19 +357,10 @@ HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, LPCSTR) {
 
 namespace {
 
-// Of two threads an auto-reset event would wake, the one whose wait began at
-// the earlier virtual millisecond takes it, then the one started first: both
-// are the same in every run, as the clock stands still while a woken thread
-// runs to its next wait.
-bool TakesFirst(const ThreadState& a, const ThreadState& b) {
-    if (a.since != b.since) return static_cast<std::int32_t>(a.since - b.since) < 0;
-    return a.id < b.id;
-}
-
-// Would the event, once set, end this wait, which nothing ends yet?  Caller
-// holds g_kernelMutex.
-bool EndsTheWait(Event* e, const ThreadState& s) {
-    if (!WaitsUnwoken(s)) return false;
+// Would the event, once set, end this wait, which nothing ends yet?  A wait
+// whose deadline the clock has reached is over.  Caller holds g_kernelMutex.
+bool EndsTheWait(Event* e, const ThreadState& s, DWORD now) {
+    if (!WaitsUnwoken(s) || (s.timed && Reached(s.deadline, now))) return false;
     const std::vector<KernelObject*>& objects = *s.waitingFor;
     if (std::find(objects.begin(), objects.end(), e) == objects.end()) return false;
     if (!s.waitAll) return true;
@@ -289,12 +369,20 @@ bool EndsTheWait(Event* e, const ThreadState& s) {
 
 // An auto-reset event set while threads CreateThread started wait for it goes
 // at once to the first of them by TakesFirst, rather than to whichever woke
-// first for real; false when it ends none of their waits (it stays set, for
-// the next wait to take).  Caller holds g_kernelMutex; the event is not set.
+// first for real; false when it ends none of their waits (it stays set).  On
+// the headless clock only a wait that was waiting when the threads last
+// settled takes it at once: whether one begun since then (by a thread
+// running beside the one that sets it) began before the set is real time's
+// choice, so the event is left set, for the threads' next settling to hand
+// out (HandOut).  Caller holds g_kernelMutex; the event is not set.
 bool HandToTheFirstWaiter(Event* e) {
     ThreadState* first = nullptr;
-    for (const std::shared_ptr<ThreadState>& s : g_started)
-        if (EndsTheWait(e, *s) && (!first || TakesFirst(*s, *first))) first = s.get();
+    const DWORD now = VirtualNow();
+    const bool onTheClock = platform::host::Current().windows.VirtualTime();
+    for (const std::shared_ptr<ThreadState>& s : g_started) {
+        if (onTheClock && s->settlingsBefore == g_settlings) continue;
+        if (EndsTheWait(e, *s, now) && (!first || TakesFirst(*s, *first))) first = s.get();
+    }
     if (!first) return false;
     const std::vector<KernelObject*>& objects = *first->waitingFor;
     if (first->waitAll) {
@@ -358,22 +446,6 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD ms) { return WaitForMultipleObjec
 
 namespace {
 
-// Takes what a wait for `objects` may take now: the index woken, or -1.
-// Caller holds g_kernelMutex.
-long TakeReady(const std::vector<KernelObject*>& objects, bool waitAll) {
-    if (waitAll) {
-        if (!WouldWake(objects, true)) return -1;
-        for (auto* o : objects) Consume(o);
-        return 0;
-    }
-    for (std::size_t i = 0; i < objects.size(); ++i)
-        if (IsSignalled(objects[i])) {
-            Consume(objects[i]);
-            return static_cast<long>(i);
-        }
-    return -1;
-}
-
 DWORD Woken(long index) { return WAIT_OBJECT_0 + static_cast<DWORD>(index); }
 
 // The threads given up.  Caller holds g_kernelMutex.
@@ -384,16 +456,33 @@ std::size_t GivenUpCount() {
 
 enum class RealTimeWait { kWoken, kWaitedForAgain, kPassed };
 
+// Has a thread the clock waits for moved since the clock chose a step from
+// `now`: one runs (a thread given up started or woke it) or waits for an
+// auto-reset event to be handed out, or a wait begun meanwhile ends within
+// the step?  Caller holds g_kernelMutex.
+bool ThreadsMoved(DWORD now, DWORD step) {
+    bool handOut = false;
+    if (!NoThreadRuns(now, &handOut) || handOut) return true;
+    DWORD next = 0;
+    return NextDeadlineLocked(now, &next) && next < step;
+}
+
 // Threads given up run on real time: before the clock moves by `step`, the
 // main thread's wait gives them that step's length of it (all of it, when
 // `forever`: nothing else could end the wait) to end the wait.  One that
 // waits again, or ends, stops it at once, so that the clock waits for it
-// again and stops at its deadline.  Caller holds g_kernelMutex in `lock`.
+// again and stops at its deadline; so does a thread the clock waits for
+// that one of them starts or wakes.  Caller holds g_kernelMutex in `lock`.
 RealTimeWait GiveRealTime(std::unique_lock<std::mutex>& lock, const std::vector<KernelObject*>& objects, bool waitAll,
-                          bool forever, DWORD step, long* woken) {
+                          bool forever, DWORD now, DWORD step, long* woken) {
     const std::size_t givenUp = GivenUpCount();
     if (givenUp == 0 && !forever) return RealTimeWait::kPassed;
-    auto changed = [&] { return (*woken = TakeReady(objects, waitAll)) >= 0 || GivenUpCount() < givenUp; };
+    auto changed = [&] {
+        // The other threads first: an auto-reset event goes to a wait of
+        // theirs before the main thread's.
+        if (ThreadsMoved(now, forever ? INFINITE : step) || GivenUpCount() < givenUp) return true;
+        return (*woken = TakeReady(objects, waitAll)) >= 0;
+    };
     if (forever)
         g_kernelChanged.wait(lock, changed);
     else if (!g_kernelChanged.wait_for(lock, std::chrono::milliseconds(step), changed))
@@ -437,7 +526,7 @@ DWORD WaitOnTheClock(const std::vector<KernelObject*>& objects, bool waitAll, DW
             step = ms == INFINITE ? next : ms - passed;
             if (workerDeadline) step = std::min(step, next);
             const bool forever = ms == INFINITE && !workerDeadline;
-            const RealTimeWait waited = GiveRealTime(lock, objects, waitAll, forever, step, &index);
+            const RealTimeWait waited = GiveRealTime(lock, objects, waitAll, forever, now, step, &index);
             if (waited == RealTimeWait::kWoken) return Woken(index);
             if (waited == RealTimeWait::kWaitedForAgain) continue;
         }
@@ -457,15 +546,17 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     const bool all = waitAll != FALSE;
     const bool virtualTime = platform::host::Current().windows.VirtualTime();
     if (virtualTime && !t_state && platform::IsMainThread()) return WaitOnTheClock(objects, all, ms);
+    // A worker's wait on the headless clock takes an auto-reset event only
+    // as it is handed one (a poll takes what is set).
+    const bool handedOut = virtualTime && t_state && ms != 0;
+    auto take = [&] {
+        if (handedOut && WhatEnds(objects, all) != Ends::kItself) return -1L;
+        return TakeReady(objects, all);
+    };
     std::unique_lock lock(g_kernelMutex);
-    long index = TakeReady(objects, all);
+    long index = take();
     if (index >= 0) return Woken(index);
     if (ms == 0) return WAIT_TIMEOUT;
-    auto ready = [&] {
-        if (t_state && t_state->handed >= 0) index = t_state->handed;
-        else index = TakeReady(objects, all);
-        return index >= 0;
-    };
     // The objects live until the wait ends, whoever closes their handles
     // meanwhile.
     Refer(objects);
@@ -473,12 +564,25 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     // thread to settle knows it is waiting, and wakes to look again.  One
     // given up, waiting again, is waited for again.
     const bool onTheClock = t_state && virtualTime && ms != INFINITE;
+    const DWORD since = VirtualNow();
+    const DWORD deadline = since + ms;
+    // What ends the wait: what was handed to it; its deadline on the clock
+    // (a wait the clock has reached is over, though something be set in that
+    // millisecond); what it takes itself.
+    auto ends = [&] {
+        index = -1;
+        if (t_state && t_state->handed >= 0) index = t_state->handed;
+        else if (onTheClock && Reached(deadline, VirtualNow())) return true;
+        else index = take();
+        return index >= 0;
+    };
     if (t_state) {
         t_state->waitingFor = &objects;
         t_state->waitAll = all;
         t_state->timed = onTheClock;
-        t_state->since = VirtualNow();
-        t_state->deadline = t_state->since + ms;
+        t_state->since = since;
+        t_state->deadline = deadline;
+        t_state->settlingsBefore = g_settlings;
         t_state->givenUp = false;
         // Told with the lock free, so that the main thread, woken, does not
         // wait for it at once.  Meanwhile this thread counts as waiting, and
@@ -488,18 +592,13 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         g_kernelChanged.notify_all();
         lock.lock();
     }
-    bool woken = true;
-    if (onTheClock) {
-        // Ends when the clock reaches the deadline: the clock stops there
-        // (NextDeadline) and lets the thread run before it moves on.
-        const DWORD deadline = t_state->deadline;
-        g_kernelChanged.wait(lock, [&] { return ready() || Reached(deadline, VirtualNow()); });
-        woken = index >= 0;
-    } else if (ms == INFINITE) {
-        g_kernelChanged.wait(lock, ready);
-    } else {
-        woken = g_kernelChanged.wait_for(lock, std::chrono::milliseconds(ms), ready);
-    }
+    // On the clock it ends as the clock reaches the deadline: the clock stops
+    // there (NextDeadline) and lets the thread run before it moves on.
+    if (onTheClock || ms == INFINITE)
+        g_kernelChanged.wait(lock, ends);
+    else
+        g_kernelChanged.wait_for(lock, std::chrono::milliseconds(ms), ends);
+    const bool woken = index >= 0;
     if (t_state) {
         t_state->waitingFor = nullptr;
         t_state->timed = false;
@@ -525,10 +624,27 @@ bool SleepOnTheClock(DWORD ms) {
 bool SettleThreads() {
     const std::chrono::milliseconds bound = ThreadRunBound();
     std::unique_lock lock(g_kernelMutex);
-    if (AllThreadsSettled() || g_kernelChanged.wait_for(lock, bound, AllThreadsSettled)) return true;
+    // Counted however the call ends: the waits begun before it are known.
+    struct Count {
+        ~Count() { ++g_settlings; }
+    } count;
+    bool handOut = false;
+    auto settled = [&handOut] { return NoThreadRuns(VirtualNow(), &handOut); };
+    if (settled() && !handOut) return true;
+    // The bound holds for the whole call, hand-outs and all: threads that
+    // hand an event to and fro for ever are given up as any that never wait.
+    const auto until = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        if (!g_kernelChanged.wait_until(lock, until, settled)) break;
+        if (!handOut) return true;
+        HandOut(VirtualNow());
+        lock.unlock();
+        g_kernelChanged.notify_all();
+        lock.lock();
+    }
     const DWORD now = VirtualNow();
     for (const std::shared_ptr<ThreadState>& s : g_started) {
-        if (Settled(*s, now)) continue;
+        if (StandOf(*s, now) != Stand::kRuns) continue;
         s->givenUp = true;
         std::fprintf(stderr,
                      "headless: thread %lu (start routine %p) ran %lld ms without waiting; the clock waits for it no "

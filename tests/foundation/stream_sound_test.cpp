@@ -347,6 +347,9 @@ TEST_F(StreamSoundThreaded, AStreamWhoseRefillDoesNotEndIsAbandonedNotFreed) {
         EXPECT_EQ(status, 0u) << "silent";
 
         platform::faults::Release(kRead);
+        // Let go, the thread ends its refill and waits again, for the stop
+        // event set meanwhile, which a sleep (the threads' settling) hands it.
+        Sleep(0);
         EXPECT_TRUE(Eventually([&] {
             DWORD code = 0;
             return GetExitCodeThread(stream->thread, &code) && code != STILL_ACTIVE;

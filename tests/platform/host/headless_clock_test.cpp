@@ -85,6 +85,25 @@ long long RealMsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
+// What a wait answered, and when (from `start` on the clock).
+std::string Answered(DWORD answer, DWORD start) {
+    return (answer == WAIT_TIMEOUT ? std::string("timeout") : "object " + std::to_string(answer - WAIT_OBJECT_0)) +
+           " at " + std::to_string(timeGetTime() - start);
+}
+
+// Plays `round` `rounds` times in one child, each with threads of its own,
+// so that a choice left to real time shows; the other threads are slowed
+// down at random by up to `pauseMs`.  Stops at the first round that fails.
+void InRounds(int rounds, int pauseMs, const std::function<void()>& round) {
+    hmtest::RunInChild([&] {
+        platform::headless::SetThreadPauses(pauseMs, kPauseSeeds[0]);
+        for (int i = 0; i < rounds && !testing::Test::HasFailure(); ++i) {
+            SCOPED_TRACE(i);
+            round();
+        }
+    });
+}
+
 // ---- The rule, on threads of the test's own --------------------------------------
 
 struct Relay {
@@ -459,6 +478,89 @@ TEST(HeadlessClockThreaded, AClockSetPastAWorkersDeadlineWakesItThere) {
     });
 }
 
+// ---- A deadline at the millisecond of a set -----------------------------------------
+
+// An event another worker sets at 100 ms, and the waits for it.
+struct SetAt100 {
+    HANDLE event = nullptr;
+    DWORD start = 0;
+};
+
+struct WaiterFor {
+    SetAt100* set = nullptr;
+    DWORD ms = 0;
+    std::string answer;  // read once the thread has ended
+};
+
+DWORD SetsTheEventAt100(LPVOID param) {
+    auto* set = static_cast<SetAt100*>(param);
+    Sleep(100);
+    SetEvent(set->event);
+    return 0;
+}
+
+DWORD WaitsOnceForTheEvent(LPVOID param) {
+    auto* w = static_cast<WaiterFor*>(param);
+    w->answer = Answered(WaitForSingleObject(w->set->event, w->ms), w->set->start);
+    return 0;
+}
+
+// A worker's timed wait is over as the clock reaches its deadline: what a
+// thread woken in that millisecond sets comes too late for it, and goes to a
+// wait whose deadline lies ahead (or stays set), in every round, whichever
+// thread the machine runs first.  The main thread's wait is the clock's own
+// passing: it looks once more when the threads woken at its deadline have
+// settled, and takes it.  The threads are not slowed down, so that which of
+// the two woken goes first is the machine's choice alone.
+TEST(HeadlessClockThreaded, AWorkersWaitEndingAsAnotherSetsItsEventTimesOut) {
+    constexpr DWORD kMainWaits = 0;
+    const struct {
+        const char* name;
+        bool manualReset;
+        DWORD firstMs;   // kMainWaits: the main thread waits 100 ms
+        DWORD secondMs;  // 0: no second waiter
+        bool setterStartedFirst;
+        const char* first;
+        const char* second;
+        bool leftSet;
+    } cases[] = {
+        {"one worker waits on an auto-reset event", false, 100, 0, false, "timeout at 100", "", true},
+        {"and another to 200 ms", false, 100, 200, true, "timeout at 100", "object 0 at 100", false},
+        {"on a manual-reset event, and another to 200 ms", true, 100, 200, false, "timeout at 100", "object 0 at 100",
+         true},
+        {"the main thread waits", false, kMainWaits, 0, false, "object 0 at 100", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InRounds(40, 0, [&c] {
+            SetAt100 set{CreateEventA(nullptr, c.manualReset, FALSE, nullptr), timeGetTime()};
+            WaiterFor first{&set, c.firstMs, {}};
+            WaiterFor second{&set, c.secondMs, {}};
+            std::vector<HANDLE> threads;
+            const auto start = [&threads](LPTHREAD_START_ROUTINE routine, void* param) {
+                threads.push_back(CreateThread(nullptr, 0, routine, param, 0, nullptr));
+            };
+            if (c.setterStartedFirst) start(SetsTheEventAt100, &set);
+            if (c.firstMs != kMainWaits) start(WaitsOnceForTheEvent, &first);
+            if (c.secondMs) start(WaitsOnceForTheEvent, &second);
+            if (!c.setterStartedFirst) start(SetsTheEventAt100, &set);
+            for (HANDLE t : threads) ASSERT_NE(t, nullptr);
+            if (c.firstMs == kMainWaits) first.answer = Answered(WaitForSingleObject(set.event, 100), set.start);
+            const DWORD count = static_cast<DWORD>(threads.size());
+            const auto ended = [&] {
+                return WaitForMultipleObjects(count, threads.data(), TRUE, 0) == WAIT_OBJECT_0;
+            };
+            for (int frame = 0; frame < 20 && !ended(); ++frame) Sleep(16);
+            ASSERT_TRUE(ended());
+            EXPECT_EQ(first.answer, c.first);
+            EXPECT_EQ(second.answer, c.second);
+            EXPECT_EQ(WaitForSingleObject(set.event, 0), c.leftSet ? WAIT_OBJECT_0 : WAIT_TIMEOUT) << "left set";
+            for (HANDLE t : threads) CloseHandle(t);
+            CloseHandle(set.event);
+        });
+    }
+}
+
 // ---- An auto-reset event set once, with several threads waiting -------------------
 
 // How a contender for the job waits for it, and when the other event of its
@@ -489,9 +591,7 @@ DWORD WaitsForTheJobTwice(LPVOID param) {
         if (c->how == Contends::OnTheJob) answer = WaitForSingleObject(c->contest->job, 100);
         if (c->how == Contends::OnTheOtherOrTheJob) answer = WaitForMultipleObjects(2, otherAndJob, FALSE, 100);
         if (c->how == Contends::OnTheOtherAndTheJob) answer = WaitForMultipleObjects(2, otherAndJob, TRUE, 100);
-        c->waits += (i ? ", " : "") +
-                    (answer == WAIT_TIMEOUT ? std::string("timeout") : "object " + std::to_string(answer - WAIT_OBJECT_0)) +
-                    " at " + std::to_string(timeGetTime() - c->contest->start);
+        c->waits += (i ? ", " : "") + Answered(answer, c->contest->start);
     }
     return 0;
 }
@@ -525,33 +625,121 @@ TEST(HeadlessClockThreaded, AnEventSetOnceGoesToTheEarliestWaiterItWakes) {
         {"the first waits for both of two, the other set from the start", 0, Contends::OnTheOtherAndTheJob,
          OtherSet::FromTheStart, "object 0 at 20, timeout at 120", "object 0 at 40, timeout at 140"},
     };
-    constexpr int kRounds = 12;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        hmtest::RunInChild([&c] {
-            platform::headless::SetThreadPauses(3, kPauseSeeds[0]);
-            for (int round = 0; round < kRounds; ++round) {
-                SCOPED_TRACE(round);
-                Contest contest{CreateEventA(nullptr, FALSE, FALSE, nullptr),
-                                CreateEventA(nullptr, FALSE, c.other == OtherSet::FromTheStart, nullptr), timeGetTime()};
-                Contender first{&contest, c.firstSleepsMs, c.firstHow, {}};
-                Contender second{&contest, 0, Contends::OnTheJob, {}};
-                HANDLE threads[2] = {CreateThread(nullptr, 0, WaitsForTheJobTwice, &first, 0, nullptr),
-                                     CreateThread(nullptr, 0, WaitsForTheJobTwice, &second, 0, nullptr)};
-                ASSERT_NE(threads[0], nullptr);
-                ASSERT_NE(threads[1], nullptr);
-                for (int i = 0; i < 2; ++i) {
-                    Sleep(20);
-                    if (c.other == OtherSet::JustBeforeEachJob) SetEvent(contest.other);
-                    SetEvent(contest.job);
-                }
-                EXPECT_EQ(WaitForMultipleObjects(2, threads, TRUE, 1000), WAIT_OBJECT_0);
-                EXPECT_EQ(first.waits, c.first);
-                EXPECT_EQ(second.waits, c.second);
-                EXPECT_EQ(WaitForSingleObject(contest.other, 0), WAIT_TIMEOUT) << "the other was taken, if set";
-                for (HANDLE h : {threads[0], threads[1], contest.job, contest.other}) CloseHandle(h);
-                if (testing::Test::HasFailure()) return;
+        InRounds(12, 3, [&c] {
+            Contest contest{CreateEventA(nullptr, FALSE, FALSE, nullptr),
+                            CreateEventA(nullptr, FALSE, c.other == OtherSet::FromTheStart, nullptr), timeGetTime()};
+            Contender first{&contest, c.firstSleepsMs, c.firstHow, {}};
+            Contender second{&contest, 0, Contends::OnTheJob, {}};
+            HANDLE threads[2] = {CreateThread(nullptr, 0, WaitsForTheJobTwice, &first, 0, nullptr),
+                                 CreateThread(nullptr, 0, WaitsForTheJobTwice, &second, 0, nullptr)};
+            ASSERT_NE(threads[0], nullptr);
+            ASSERT_NE(threads[1], nullptr);
+            for (int i = 0; i < 2; ++i) {
+                Sleep(20);
+                if (c.other == OtherSet::JustBeforeEachJob) SetEvent(contest.other);
+                SetEvent(contest.job);
             }
+            EXPECT_EQ(WaitForMultipleObjects(2, threads, TRUE, 1000), WAIT_OBJECT_0);
+            EXPECT_EQ(first.waits, c.first);
+            EXPECT_EQ(second.waits, c.second);
+            EXPECT_EQ(WaitForSingleObject(contest.other, 0), WAIT_TIMEOUT) << "the other was taken, if set";
+            for (HANDLE h : {threads[0], threads[1], contest.job, contest.other}) CloseHandle(h);
+        });
+    }
+}
+
+// ---- An auto-reset event set more often than threads wait for it -------------------
+
+struct Taker {
+    HANDLE event = nullptr;  // auto-reset
+    DWORD start = 0;
+    DWORD sleepsAfterMs = 0;
+    bool worksForReal = false;
+    std::string took;  // when it took the event; read once the thread has ended
+};
+
+// Takes the event until a wait of 100 ms for it times out, sleeping a while
+// on the clock after each take, or working 10 ms for real, if asked.
+DWORD TakesTheEventUntilAWaitTimesOut(LPVOID param) {
+    auto* t = static_cast<Taker*>(param);
+    while (WaitForSingleObject(t->event, 100) == WAIT_OBJECT_0) {
+        t->took += (t->took.empty() ? "" : " ") + std::to_string(timeGetTime() - t->start);
+        if (t->sleepsAfterMs) Sleep(t->sleepsAfterMs);
+        if (t->worksForReal) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+struct SetsAt20 {
+    HANDLE event = nullptr;
+    int sets = 0;
+    bool lastAfterAWhile = false;  // the last set 5 real milliseconds after the others
+};
+
+void SetTimes(const SetsAt20& s) {
+    for (int i = 0; i < s.sets; ++i) {
+        if (s.lastAfterAWhile && i == s.sets - 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        SetEvent(s.event);
+    }
+}
+
+DWORD SetsTheEventAt20(LPVOID param) {
+    auto* s = static_cast<SetsAt20*>(param);
+    Sleep(20);
+    SetTimes(*s);
+    return 0;
+}
+
+// Two threads take an auto-reset event set three times in one millisecond:
+// each set goes at once to a wait that was waiting when the threads last
+// settled; one that finds none leaves the event set (once, however often it
+// is set), and it goes, as the threads settle, to the first of the waits
+// that then want it by the rule of the waits it was set beside (begun at
+// the earliest millisecond, then the thread started first), never to
+// whichever thread came back to wait first for real, though it came back
+// before the set.
+TEST(HeadlessClockThreaded, AnEventSetMoreOftenThanThreadsWaitGoesByTheRuleToTheNextWaiter) {
+    const struct {
+        const char* name;
+        bool setByAWorker;
+        int sets;
+        bool lastWhileTheFirstWorks;
+        DWORD firstSleepsAfterMs;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"set three times by the main thread", false, 3, false, 0, "20 20", "20"},
+        {"set three times by a worker", true, 3, false, 0, "20 20", "20"},
+        {"set three times by a worker, the last while the first started works", true, 3, true, 0, "20 20", "20"},
+        {"set four times", false, 4, false, 0, "20 20", "20"},
+        {"the first started sleeps 5 ms after each take", true, 3, false, 5, "20", "20 20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InRounds(20, 3, [&c] {
+            const HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+            const DWORD start = timeGetTime();
+            Taker first{event, start, c.firstSleepsAfterMs, c.lastWhileTheFirstWorks, {}};
+            Taker second{event, start, 0, false, {}};
+            SetsAt20 setter{event, c.sets, c.lastWhileTheFirstWorks};
+            std::vector<HANDLE> threads;
+            for (Taker* t : {&first, &second})
+                threads.push_back(CreateThread(nullptr, 0, TakesTheEventUntilAWaitTimesOut, t, 0, nullptr));
+            if (c.setByAWorker) threads.push_back(CreateThread(nullptr, 0, SetsTheEventAt20, &setter, 0, nullptr));
+            for (HANDLE t : threads) ASSERT_NE(t, nullptr);
+            if (!c.setByAWorker) {
+                Sleep(20);
+                SetTimes(setter);
+            }
+            const DWORD count = static_cast<DWORD>(threads.size());
+            EXPECT_EQ(WaitForMultipleObjects(count, threads.data(), TRUE, 1000), WAIT_OBJECT_0);
+            EXPECT_EQ(first.took, c.first);
+            EXPECT_EQ(second.took, c.second);
+            EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT) << "every set taken";
+            for (HANDLE t : threads) CloseHandle(t);
+            CloseHandle(event);
         });
     }
 }
@@ -729,65 +917,116 @@ TEST(HeadlessClockThreaded, AThreadGivenUpIsWaitedForAgainOnceItWaits) {
     });
 }
 
-// What the main thread waits on beside a thread given up that waits again.
-enum class MainWaitsOn { TheThread, TheEventItSets };
+// What a thread given up does once let go, after working a while for real
+// (so that the main thread's wait has begun): it waits on the clock itself,
+// or brings in another thread that does.
+enum class GivenUpThen { WaitsAndEnds, StartsAThread, WakesAThread, StartsAndWakesAThread };
 
-struct GivenUpThenWaits {
+struct GivenUp {
+    GivenUpThen then = GivenUpThen::WaitsAndEnds;
     std::atomic<bool> go{false};
+    std::atomic<bool> stopping{false};
     HANDLE never = nullptr;
-    HANDLE done = nullptr;  // set as the thread ends
+    HANDLE wake = nullptr;     // auto-reset
+    HANDLE done = nullptr;     // set once a wait of 20 ms on the clock has ended
+    HANDLE started = nullptr;  // the thread it started; read once it has ended
+    int wokenWorksMs = 0;      // what the thread woken works for real before its wait
 };
 
-// Runs without waiting until it is let go, works a while for real (so that
-// the main thread's wait has begun), then waits 20 ms and ends.
-DWORD StallsThenWaitsOnceAndEnds(LPVOID param) {
-    auto* w = static_cast<GivenUpThenWaits*>(param);
-    while (!w->go.load()) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    WaitForSingleObject(w->never, 20);
-    SetEvent(w->done);
+// Waits for the wake unless it need not, works a while for real if asked,
+// then waits 20 ms on the clock; sets `done` and ends.
+DWORD WaitsOnTheClockAndSetsDone(LPVOID param) {
+    auto* g = static_cast<GivenUp*>(param);
+    if (g->then != GivenUpThen::StartsAThread && WaitForSingleObject(g->wake, INFINITE) != WAIT_OBJECT_0) return 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(g->wokenWorksMs));
+    WaitForSingleObject(g->never, 20);
+    SetEvent(g->done);
     return 0;
 }
 
-// A thread given up that waits again wakes a wait of the main thread, and
-// the clock stops at its deadline: the main thread's wait ends at the first
-// virtual millisecond the thread has ended, not at its own timeout (nor
-// never, for one without).  The child's time limit catches a wait that
-// never ends.
-TEST(HeadlessClockThreaded, AMainThreadsWaitEndsAsAThreadGivenUpWaitsAgainAndEnds) {
+// Runs without waiting until let go; then, unless it waits itself, runs on
+// without waiting until stopped.  The thread it starts and then wakes may
+// wait for the wake from after the threads last settled, or find it set.
+DWORD StallsUntilLetGo(LPVOID param) {
+    auto* g = static_cast<GivenUp*>(param);
+    while (!g->go.load()) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (g->then == GivenUpThen::WaitsAndEnds) {
+        WaitForSingleObject(g->never, 20);
+        SetEvent(g->done);
+        return 0;
+    }
+    if (g->then != GivenUpThen::WakesAThread)
+        g->started = CreateThread(nullptr, 0, WaitsOnTheClockAndSetsDone, g, 0, nullptr);
+    if (g->then == GivenUpThen::StartsAndWakesAThread) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (g->then != GivenUpThen::StartsAThread) SetEvent(g->wake);
+    while (!g->stopping.load()) std::this_thread::yield();
+    return 0;
+}
+
+// A thread given up that waits again is waited for as any other, and so is
+// a thread it starts or wakes: a wait of the main thread beside them stops
+// giving real time as soon as one runs or begins a wait on the clock, and
+// the clock stops at that wait's deadline, so the main thread's wait ends at
+// the first virtual millisecond that what it waits for has ended, not at its
+// own timeout (nor never, for one without, while the thread given up runs
+// on), nor after a step of the clock that passed while it ran.  The child's
+// time limit catches a wait that never ends.
+TEST(HeadlessClockThreaded, AMainThreadsWaitEndsAsAThreadGivenUpOrOneItBringsInWaitsAndEnds) {
     const struct {
         const char* name;
-        MainWaitsOn on;
+        GivenUpThen then;
+        bool onTheThreadGivenUp;  // else on `done`
         DWORD ms;
+        int wokenWorksMs = 0;  // longer than the main thread's wait, shorter than the bound
     } cases[] = {
-        {"on the thread, for 3000 ms", MainWaitsOn::TheThread, 3000},
-        {"on the thread, for ever", MainWaitsOn::TheThread, INFINITE},
-        {"on the event it sets, for 3000 ms", MainWaitsOn::TheEventItSets, 3000},
-        {"on the event it sets, for ever", MainWaitsOn::TheEventItSets, INFINITE},
+        {"it waits; the main thread on it, for 3000 ms", GivenUpThen::WaitsAndEnds, true, 3000},
+        {"it waits; the main thread on it, for ever", GivenUpThen::WaitsAndEnds, true, INFINITE},
+        {"it waits; the main thread on the event it sets, for 3000 ms", GivenUpThen::WaitsAndEnds, false, 3000},
+        {"it waits; the main thread on the event it sets, for ever", GivenUpThen::WaitsAndEnds, false, INFINITE},
+        {"it starts a thread, for 3000 ms", GivenUpThen::StartsAThread, false, 3000},
+        {"it starts a thread, for ever", GivenUpThen::StartsAThread, false, INFINITE},
+        {"it wakes a thread, for 3000 ms", GivenUpThen::WakesAThread, false, 3000},
+        {"it wakes a thread, for ever", GivenUpThen::WakesAThread, false, INFINITE},
+        {"it wakes a thread that works for real, for 300 ms", GivenUpThen::WakesAThread, false, 300, 500},
+        {"it starts a thread and wakes it, for 3000 ms", GivenUpThen::StartsAndWakesAThread, false, 3000},
+        {"it starts a thread and wakes it, for ever", GivenUpThen::StartsAndWakesAThread, false, INFINITE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         hmtest::RunInChild(
             [&c] {
-                platform::headless::SetThreadRunBound(kRunBoundMs);
-                GivenUpThenWaits worker;
-                worker.never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-                worker.done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+                platform::headless::SetThreadRunBound(c.wokenWorksMs ? 1000 : kRunBoundMs);
+                GivenUp g;
+                g.then = c.then;
+                g.wokenWorksMs = c.wokenWorksMs;
+                g.never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+                g.wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+                g.done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
                 StandardErrorRecord said;
-                HANDLE thread = CreateThread(nullptr, 0, StallsThenWaitsOnceAndEnds, &worker, 0, nullptr);
-                ASSERT_NE(thread, nullptr);
+                HANDLE woken = nullptr;
+                if (c.then == GivenUpThen::WakesAThread) {
+                    woken = CreateThread(nullptr, 0, WaitsOnTheClockAndSetsDone, &g, 0, nullptr);
+                    ASSERT_NE(woken, nullptr);
+                }
+                HANDLE stalls = CreateThread(nullptr, 0, StallsUntilLetGo, &g, 0, nullptr);  // given up as it starts
+                ASSERT_NE(stalls, nullptr);
                 const DWORD start = timeGetTime();
-                worker.go = true;
-                const HANDLE on = c.on == MainWaitsOn::TheThread ? thread : worker.done;
-                EXPECT_EQ(WaitForSingleObject(on, c.ms), WAIT_OBJECT_0);
-                EXPECT_EQ(timeGetTime() - start, 20u) << "as the thread's wait ended";
-                EXPECT_EQ(said.Stop().size(), 1u) << "given up once";
-                EXPECT_EQ(WaitForSingleObject(thread, 1000), WAIT_OBJECT_0);
-                CloseHandle(thread);
-                CloseHandle(worker.never);
-                CloseHandle(worker.done);
+                g.go = true;
+                EXPECT_EQ(WaitForSingleObject(c.onTheThreadGivenUp ? stalls : g.done, c.ms), WAIT_OBJECT_0);
+                EXPECT_EQ(timeGetTime() - start, 20u) << "as the wait on the clock ended";
+                g.stopping = true;
+                ASSERT_EQ(WaitForSingleObject(stalls, 1000), WAIT_OBJECT_0);
+                if (g.started) woken = g.started;
+                ASSERT_EQ(woken == nullptr, c.then == GivenUpThen::WaitsAndEnds);
+                if (woken) {
+                    EXPECT_EQ(WaitForSingleObject(woken, 1000), WAIT_OBJECT_0);
+                }
+                EXPECT_EQ(said.Stop().size(), 1u) << "only the thread given up was given up, once";
+                for (HANDLE h : {woken, stalls, g.never, g.wake, g.done})
+                    if (h) CloseHandle(h);
             },
-            30);
+            20);
     }
 }
 
