@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "foundation/numeric.h"
@@ -216,8 +217,10 @@ TEST(Result, TheClosingShowsTheWinnersPortraitEmblemAndEveryTotal) {
         // Team 2's winner emblem centred on (507, 132).
         EXPECT_EQ(f.At(507 + 100, 132), hm::tools::CellColour(460 + 17));
         // Totals: 2000 of team 2 from x 335, four places; 7 of team 1 one
-        // place (each digit's plate read at its top left, clear of its
-        // figure; which digit, from the draws).
+        // place.  Which digit, from the draws; that it shows, from the
+        // picture: its plate at its top left, clear of its figure, and its
+        // figure's ink within its 20 by 24 (the strip under the digits is
+        // their plate's colour, so a place left empty shows the plate alone).
         const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
         const auto digitAt = [&drawn](int team, int digit, float x) {
             const hm::tools::CellRect cell{773 + 23 * digit, 205 + 27 * team, 20, 24};
@@ -227,14 +230,24 @@ TEST(Result, TheClosingShowsTheWinnersPortraitEmblemAndEveryTotal) {
         const auto plate = [](int team, int digit) {
             return hm::tools::CellFillAt("resultparts.bmp", {773 + 23 * digit, 205 + 27 * team, 20, 24});
         };
+        const auto inked = [&f](std::uint32_t plateColour, int x) {
+            for (int y = 447; y < 447 + 24; ++y)
+                for (int i = x; i < x + 20; ++i)
+                    if (f.At(i, y) != plateColour) return true;
+            return false;
+        };
         EXPECT_EQ(f.At(335 + 2, 449), plate(2, 2));
+        EXPECT_TRUE(inked(plate(2, 2), 335));
         EXPECT_TRUE(digitAt(2, 2, 335));
         EXPECT_EQ(f.At(335 + 23 + 2, 449), plate(2, 0));
+        EXPECT_TRUE(inked(plate(2, 0), 335 + 23));
         EXPECT_TRUE(digitAt(2, 0, 335 + 23));
         EXPECT_TRUE(digitAt(2, 0, 335 + 69));
         EXPECT_EQ(f.At(175 + 69 + 2, 449), plate(1, 7));
+        EXPECT_TRUE(inked(plate(1, 7), 175 + 69));
         EXPECT_TRUE(digitAt(1, 7, 175 + 69));
         EXPECT_FALSE(digitAt(1, 0, 175 + 46)) << "no leading zero";
+        EXPECT_FALSE(inked(plate(1, 0), 175 + 46)) << "no leading zero";
         EXPECT_EQ(f.At(480 + 107 + 41, 452), hm::tools::CellColour(460 + 19 + 3)) << "team 3's label, right of its words";
     });
 }
