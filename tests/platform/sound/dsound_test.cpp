@@ -183,57 +183,85 @@ TEST_F(HeadlessSound, ResamplesAnyPcmToTheOutput) {
     for (std::size_t i = 16; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
 }
 
-// Every output frame of a 16-bit sound resampled to the output is the blend
-// of its two source frames under the cursor, scaled by the gain: at rates
-// below and above the output's, looping and played once, at full and at a
-// lower volume.
+// Every output frame of a sound resampled to the output is the blend of its
+// two source frames under the cursor, scaled by the gain: at rates below and
+// above the output's, looping and played once, at full and at a lower
+// volume, of 16 and of 8 bits; of a stereo sound, each channel of its own
+// frames.
 TEST_F(HeadlessSound, EveryResampledFrameIsTheBlendOfItsTwoSourceFrames) {
     constexpr int kFrames = 4999;
-    std::vector<std::int16_t> samples(kFrames);
+    // Channel c of frame i is samples[c][i] (as 16 bits; an 8-bit sound has
+    // its top byte); a mono sound has the first.
+    std::vector<std::int16_t> samples[2] = {std::vector<std::int16_t>(kFrames), std::vector<std::int16_t>(kFrames)};
     std::uint32_t seed = 4321;
-    for (std::int16_t& sample : samples) {
-        seed = seed * 1664525u + 1013904223u;
-        sample = static_cast<std::int16_t>(seed >> 16);
-    }
-    samples[10] = 32767;  // the extremes next to each other
-    samples[11] = -32768;
-    for (DWORD rate : {11025u, 22050u, 32000u, 44000u, 48000u})
-        for (bool looping : {false, true})
-            for (LONG volume : {0L, -600L}) {
-                SCOPED_TRACE(std::to_string(rate) + (looping ? " Hz, looping, " : " Hz, once, ") + std::to_string(volume));
-                auto* buffer = MakeBuffer(Pcm(1, rate, 16), Samples16(samples));
-                ASSERT_EQ(buffer->SetVolume(volume), DS_OK);
-                ASSERT_EQ(buffer->Play(0, 0, looping ? DSBPLAY_LOOPING : 0), DS_OK);
-                const std::vector<std::int16_t> out = Run(300);
-                buffer->Stop();
-                const std::int64_t gain = platform::sound::GainForVolume(volume);
-                const std::uint64_t step = (static_cast<std::uint64_t>(rate) << 32) / 44100;
-                const std::uint64_t length = static_cast<std::uint64_t>(kFrames) << 32;
-                std::uint64_t position = 0;
-                bool ended = false;
-                std::string wrong;
-                for (std::size_t i = 0; i < out.size() / 2 && wrong.empty(); ++i) {
-                    if (position >= length) {
-                        if (looping)
-                            position -= length;
-                        else
-                            ended = true;
+    for (auto& channel : samples)
+        for (std::int16_t& sample : channel) {
+            seed = seed * 1664525u + 1013904223u;
+            sample = static_cast<std::int16_t>(seed >> 16);
+        }
+    samples[0][10] = 32767;  // the extremes next to each other
+    samples[0][11] = -32768;
+    samples[1][20] = -32768;
+    samples[1][21] = 32767;
+    for (WORD bits : {16, 8})
+        for (WORD channels : {1, 2})
+            for (DWORD rate : {11025u, 22050u, 32000u, 44000u, 48000u})
+                for (bool looping : {false, true})
+                    for (LONG volume : {0L, -600L}) {
+                        SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(channels) + " channels, " +
+                                     std::to_string(rate) + (looping ? " Hz, looping, " : " Hz, once, ") +
+                                     std::to_string(volume));
+                        const auto heard = [&](int c, std::size_t i) -> std::int64_t {
+                            const std::int16_t s = samples[channels == 2 ? c : 0][i];
+                            return bits == 16 ? s : (s >> 8) * 256;
+                        };
+                        std::vector<BYTE> data;
+                        for (int i = 0; i < kFrames; ++i)
+                            for (int c = 0; c < channels; ++c) {
+                                const auto s = static_cast<std::uint16_t>(samples[c][i]);
+                                if (bits == 8) {
+                                    data.push_back(static_cast<BYTE>((s >> 8) ^ 0x80));
+                                } else {
+                                    data.push_back(static_cast<BYTE>(s));
+                                    data.push_back(static_cast<BYTE>(s >> 8));
+                                }
+                            }
+                        auto* buffer = MakeBuffer(Pcm(channels, rate, bits), data);
+                        ASSERT_EQ(buffer->SetVolume(volume), DS_OK);
+                        ASSERT_EQ(buffer->Play(0, 0, looping ? DSBPLAY_LOOPING : 0), DS_OK);
+                        const std::vector<std::int16_t> out = Run(300);
+                        buffer->Stop();
+                        const std::int64_t gain = platform::sound::GainForVolume(volume);
+                        const std::uint64_t step = (static_cast<std::uint64_t>(rate) << 32) / 44100;
+                        const std::uint64_t length = static_cast<std::uint64_t>(kFrames) << 32;
+                        std::uint64_t position = 0;
+                        bool ended = false;
+                        std::string wrong;
+                        for (std::size_t i = 0; i < out.size() / 2 && wrong.empty(); ++i) {
+                            if (position >= length) {
+                                if (looping)
+                                    position -= length;
+                                else
+                                    ended = true;
+                            }
+                            std::int64_t expected[2] = {0, 0};
+                            if (!ended) {
+                                const auto index = static_cast<std::size_t>(position >> 32);
+                                const std::size_t next = index + 1 < kFrames ? index + 1 : (looping ? 0 : index);
+                                const auto fraction = static_cast<std::int64_t>((position >> 16) & 0xFFFF);
+                                for (int c = 0; c < 2; ++c) {
+                                    const std::int64_t a = heard(c, index), b = heard(c, next);
+                                    expected[c] = ((a + (((b - a) * fraction) >> 16)) * gain) >> 16;
+                                }
+                                position += step;
+                            }
+                            if (out[i * 2] != expected[0] || out[i * 2 + 1] != expected[1])
+                                wrong = "frame " + std::to_string(i) + ": " + std::to_string(out[i * 2]) + ", " +
+                                        std::to_string(out[i * 2 + 1]) + ", not " + std::to_string(expected[0]) +
+                                        ", " + std::to_string(expected[1]);
+                        }
+                        EXPECT_EQ(wrong, "");
                     }
-                    std::int64_t expected = 0;
-                    if (!ended) {
-                        const auto index = static_cast<std::size_t>(position >> 32);
-                        const std::size_t next = index + 1 < kFrames ? index + 1 : (looping ? 0 : index);
-                        const std::int64_t a = samples[index], b = samples[next];
-                        const std::int64_t left = a + (((b - a) * static_cast<std::int64_t>((position >> 16) & 0xFFFF)) >> 16);
-                        expected = (left * gain) >> 16;
-                        position += step;
-                    }
-                    if (out[i * 2] != expected || out[i * 2 + 1] != expected)
-                        wrong = "frame " + std::to_string(i) + ": " + std::to_string(out[i * 2]) + ", not " +
-                                std::to_string(expected);
-                }
-                EXPECT_EQ(wrong, "");
-            }
 }
 
 TEST_F(HeadlessSound, ALoopingSoundBlendsItsLastFrameIntoItsFirst) {
