@@ -39,7 +39,7 @@ TEST(WholeFileWrite, ReplacesAndNeverTruncates) {
         // A read-only file stays as it is, whoever runs the program.
         ASSERT_EQ(chmod("a.dat", 0444), 0);
         EXPECT_EQ(platform::WriteWholeFile("a.dat", "xyz", 3), WholeFileWrite::NotCreated);
-        EXPECT_EQ(platform::OpenFile("a.dat", "wb"), nullptr);
+        for (const char* mode : {"wb", "ab", "r+b", "a+"}) EXPECT_EQ(platform::OpenFile("a.dat", mode), nullptr) << mode;
         std::FILE* f = platform::OpenFile("a.dat", "rb");
         EXPECT_NE(f, nullptr);
         if (f) std::fclose(f);
@@ -162,7 +162,8 @@ TEST(WholeFileWrite, ASaveRemovesTheTemporariesKilledSavesOfItsFileLeft) {
         const std::string others[] = {
             "Key.dat.tmp",           "Key.dat.tmp-1",         "Key.dat.tmp" + dead,
             "Key.dat.tmp" + dead + "-", "Key.dat.tmp" + dead + "-1x", "Key.dat.tmp" + dead + "-1.bak",
-            "Key.dat.tmpx" + dead + "-1", "Key.dat.tmp12345678901-1", "key.dat.tmp" + dead + "-1",
+            "Key.dat.tmpx" + dead + "-1", "Key.dat.tmp12345678901-1", "Key.dat.tmp" + std::string(30, '9') + "-1",
+            "key.dat.tmp" + dead + "-1",
             "xKey.dat.tmp" + dead + "-1", "Key.dat.bak",
         };
         for (const std::string& name : others) hmtest::WriteBytes(name.c_str(), "mine");
