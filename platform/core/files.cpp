@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -48,14 +52,21 @@ std::optional<std::string> FindIgnoringCase(const std::string& folder, const std
     return best;
 }
 
-// A new file named after `host` that no other write uses, open for
-// writing (its name in `temp`); null when none can be made.
-std::FILE* CreateTemporaryBeside(const std::string& host, std::string* temp) {
+// The name of a temporary of `target` made by the process `pid`:
+// <target>.tmp<pid>-<serial>.
+std::string TemporaryName(const std::string& target, pid_t pid, unsigned serial) {
+    return target + ".tmp" + std::to_string(pid) + "-" + std::to_string(serial);
+}
+
+// A new file named after `target` that no other write uses, open for
+// writing with the permission bits `mode` (its name in `temp`); null when
+// none can be made.
+std::FILE* CreateTemporaryBeside(const std::string& target, mode_t mode, std::string* temp) {
     static std::atomic<unsigned> serial{0};
     constexpr int kNameTries = 100;
     for (int i = 0; i < kNameTries; ++i) {
-        *temp = host + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(serial.fetch_add(1));
-        const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        *temp = TemporaryName(target, getpid(), serial.fetch_add(1));
+        const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             if (std::FILE* out = fdopen(fd, "wb")) return out;
             close(fd);
@@ -65,6 +76,61 @@ std::FILE* CreateTemporaryBeside(const std::string& host, std::string* temp) {
         if (errno != EEXIST) return nullptr;
     }
     return nullptr;
+}
+
+// The process a name of TemporaryName's form for `target` was made by, or 0
+// for any other name.
+pid_t WriterOfTemporary(const std::string& name, const std::string& target) {
+    const std::string prefix = target + ".tmp";
+    if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+    std::size_t at = prefix.size();
+    const auto digits = [&] {
+        const std::size_t from = at;
+        while (at < name.size() && at - from < 10 && name[at] >= '0' && name[at] <= '9') ++at;
+        return name.substr(from, at - from);
+    };
+    const std::string pid = digits();
+    if (pid.empty() || at >= name.size() || name[at] != '-') return 0;
+    ++at;
+    if (digits().empty() || at != name.size()) return 0;
+    const long value = std::stol(pid);
+    return value > 0 && value <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(value) : 0;
+}
+
+// Removes what writes of `target` cut off by a kill left beside it: the
+// temporaries named for it by processes that no longer run.  Those of a
+// process still running (another program saving the same file now) stay.
+void RemoveStaleTemporaries(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string name = target.substr(folder.size());
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir)) {
+        const pid_t writer = WriterOfTemporary(entry->d_name, name);
+        if (writer != 0 && writer != getpid() && kill(writer, 0) != 0 && errno == ESRCH)
+            unlink((folder + entry->d_name).c_str());
+    }
+    closedir(dir);
+}
+
+// The file the bytes of `host` go to: the one a symbolic link names, through
+// every link of a chain, so that a link stays a link.  A link to nowhere
+// names the file it would make.
+std::string FollowLinks(const std::string& host) {
+    constexpr int kMostLinks = 40;  // as many as the system follows in a path
+    std::string path = host;
+    for (int i = 0; i < kMostLinks; ++i) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::string to(PATH_MAX, '\0');
+        const ssize_t length = readlink(path.c_str(), to.data(), to.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= to.size()) break;
+        to.resize(static_cast<std::size_t>(length));
+        const std::size_t slash = path.rfind('/');
+        path = to[0] == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+    }
+    return path;
 }
 
 bool Exists(const std::string& path) {
@@ -114,24 +180,34 @@ std::FILE* OpenFile(const char* gamePath, const char* mode) {
 
 WholeFileWrite WriteWholeFile(const char* gamePath, const void* data, std::size_t size) {
     if (!gamePath || (!data && size > 0)) return WholeFileWrite::NotCreated;
-    const std::string host = HostPath(gamePath);
-    if (MarkedReadOnly(host)) return WholeFileWrite::NotCreated;
-    std::size_t limit = size;
-    if (auto f = faults::Take(std::string("WriteWholeFile(") + gamePath + ")")) {
-        if (*f < 0) return WholeFileWrite::NotCreated;
-        limit = static_cast<std::size_t>(*f);
-        if (limit > size) limit = size;
-    }
+    const std::string target = FollowLinks(HostPath(gamePath));
+    if (MarkedReadOnly(target)) return WholeFileWrite::NotCreated;
+    // A file that exists keeps its permission bits; a new one gets those of
+    // any file the program makes.
+    struct stat old;
+    const bool replacing = stat(target.c_str(), &old) == 0;
+    RemoveStaleTemporaries(target);
     // A temporary file of this write's own: another program (or thread)
     // replacing the same file at the same time writes to one of its own, and
     // whichever is renamed last is the file, whole.
     std::string temp;
-    std::FILE* out = CreateTemporaryBeside(host, &temp);
+    std::FILE* out = CreateTemporaryBeside(target, replacing ? old.st_mode & 0777 : 0666, &temp);
     if (!out) return WholeFileWrite::NotCreated;
+    std::size_t limit = size;
+    if (auto f = faults::Take(std::string("WriteWholeFile(") + gamePath + ")")) {
+        if (*f < 0) {
+            std::fclose(out);
+            std::remove(temp.c_str());
+            return WholeFileWrite::NotCreated;
+        }
+        limit = std::min(static_cast<std::size_t>(*f), size);
+    }
     const std::size_t written = size == 0 ? 0 : std::fwrite(data, 1, limit, out);
     bool ok = written == size && std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+    // The umask may have taken bits the old file had.
+    if (replacing) ok = ok && fchmod(fileno(out), old.st_mode & 07777) == 0;
     ok = std::fclose(out) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), host.c_str()) != 0) {
+    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
         std::remove(temp.c_str());
         return WholeFileWrite::Short;
     }

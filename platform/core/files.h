@@ -33,9 +33,14 @@ enum class WholeFileWrite {
 };
 // Replaces a whole file so that a failed write never leaves it truncated:
 // the bytes go to a temporary file beside it, which is flushed to disk and
-// then renamed over the old one.  Fault switch "WriteWholeFile(<game path>)":
-// the number of bytes written before the write fails, or -1 for a file that
-// cannot be created.
+// then renamed over the old one.  A symbolic link stays a link: the file it
+// names (through a chain of links) is replaced, its temporary beside it.  A
+// file replaced keeps its permission bits; a new one gets the bits any file
+// the program makes gets.  The temporaries of the same file that writes
+// killed part way left behind (those named for it by a process that no
+// longer runs) are removed first.  Fault switch "WriteWholeFile(<game path>)",
+// asked once the temporary is made: the number of bytes written before the
+// write fails, or -1 for a file that cannot be created.
 WholeFileWrite WriteWholeFile(const char* gamePath, const void* data, std::size_t size);
 
 }  // namespace platform

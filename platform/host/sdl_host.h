@@ -56,6 +56,18 @@ int PresentMessageBox(const char* captionUtf8, const char* textUtf8, UINT type);
 using MessageBoxOpenedHook = std::function<void(std::uint32_t windowId)>;
 void SetMessageBoxOpenedHook(MessageBoxOpenedHook hook);
 
+// ---- Audio out -----------------------------------------------------------------------
+// What SDL opened the audio device with: frames a second, channels, its
+// sample format (SDL's AUDIO_S16SYS and the like) and the frames of a
+// period, each callback's share; all 0 while no device is open.  Any thread.
+struct AudioDevice {
+    int rate = 0;
+    int channels = 0;
+    std::uint16_t format = 0;
+    int periodFrames = 0;
+};
+AudioDevice OpenedAudioDevice();
+
 // ---- Keyboard and pads ------------------------------------------------------------
 // The DirectInput key code of an SDL scancode, 0 for a key DirectInput has
 // no code for.

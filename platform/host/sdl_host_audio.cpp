@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 #include "platform/host/sdl_host.h"
 #include "platform/sound/mixer.h"
@@ -66,6 +67,10 @@ public:
             ReportNoSound(SDL_GetError());
             return false;
         }
+        {
+            std::lock_guard lock(openedMutex_);
+            opened_ = {have.freq, have.channels, have.format, have.samples};
+        }
         SDL_PauseAudioDevice(device_, 0);
         return true;
     }
@@ -73,6 +78,8 @@ public:
         if (device_) {
             SDL_CloseAudioDevice(device_);
             device_ = 0;
+            std::lock_guard lock(openedMutex_);
+            opened_ = {};
         }
         if (started_) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -80,16 +87,27 @@ public:
         }
     }
 
+    AudioDevice Opened() {
+        std::lock_guard lock(openedMutex_);
+        return opened_;
+    }
+
 private:
     SDL_AudioDeviceID device_ = 0;
+    std::mutex openedMutex_;
+    AudioDevice opened_;
     bool started_ = false;
 };
 
-}  // namespace
-
-host::Audio& Audio() {
+SdlAudio& TheAudio() {
     static SdlAudio& audio = *new SdlAudio;
     return audio;
 }
+
+}  // namespace
+
+host::Audio& Audio() { return TheAudio(); }
+
+AudioDevice OpenedAudioDevice() { return TheAudio().Opened(); }
 
 }  // namespace platform::sdl_host

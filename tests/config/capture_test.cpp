@@ -2,6 +2,8 @@
 // window does meanwhile.
 #include "tests/config/config_fixture.h"
 
+#include "platform/core/clock.h"
+
 namespace {
 
 using configtest::Input;
@@ -128,6 +130,54 @@ TEST(ConfigCapture, EachEndOfTheStickBindsItsOwnDirectionFirstOrLater) {
             ExpectSavedCapture(capture, 1, Record(1, 0, codes));
             EXPECT_EQ(Text(config::GetConfigState()->playerPanels[first].deviceLabel), "PAD1");
             EXPECT_EQ(ValueTexts(first), texts);
+        });
+    }
+}
+
+// The capture starts a tenth of a second after the set button is pressed,
+// so that a key that pressed it (Space on the focused button) and is let go
+// at once is not taken as the first binding; one still held then is.
+TEST(ConfigCapture, AKeyLetGoWithinATenthOfASecondOfTheClickIsNotTaken) {
+    const struct {
+        DWORD heldMs;
+        bool taken;
+    } cases[] = {{90, false}, {110, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heldMs);
+        hmtest::RunInChild([&c] {
+            configtest::CaptureScript capture;
+            capture.player = 0;
+            for (int code : {0x11, 0x1F, 0x1E, 0x20, 0x24, 0x25, 0x26, 0x27, 0x10}) capture.inputs.push_back(Key(code));
+            capture.save = true;
+            capture.also = [&c](int turn) {
+                if (turn != 1) return;  // the turn the set button is clicked
+                platform::headless::SetKey(DIK_SPACE, true);
+                const DWORD letGo = timeGetTime() + c.heldMs;
+                platform::headless::AddClockListener([letGo](DWORD, DWORD to) {
+                    if (static_cast<std::int32_t>(to - letGo) >= 0) platform::headless::SetKey(DIK_SPACE, false);
+                });
+            };
+            std::vector<int> bound = {0x11, 0x1F, 0x1E, 0x20, 0x24, 0x25, 0x26, 0x27, 0x10};
+            if (c.taken) bound = {DIK_SPACE, 0x11, 0x1F, 0x1E, 0x20, 0x24, 0x25, 0x26, 0x27};
+            ExpectSavedCapture(capture, 0, Record(0, -1, bound));
+        });
+    }
+}
+
+// A stick one short of an end is no input: the button pressed after it is
+// the binding, as the first input and as a direction after it.
+TEST(ConfigCapture, AStickShortOfItsEndIsNoInput) {
+    for (int end = 0; end < 4; ++end) {
+        SCOPED_TRACE(testing::Message() << "end " << end);
+        hmtest::RunInChild([end] {
+            const auto shortOf = [](LONG v) { return v == kMin ? kMin + 1 : v == kMax ? kMax - 1 : v; };
+            const auto nearly = PadStick(0, shortOf(kStickEnds[end][0]), shortOf(kStickEnds[end][1]));
+            configtest::CaptureScript capture;
+            capture.player = 3;
+            capture.inputs = {nearly, PadButton(0, 6), nearly, PadButton(0, 7)};
+            for (int b = 8; b < 15; ++b) capture.inputs.push_back(PadButton(0, b));
+            capture.save = true;
+            ExpectSavedCapture(capture, 1, Record(1, 0, {6, 7, 8, 9, 10, 11, 12, 13, 14}));
         });
     }
 }

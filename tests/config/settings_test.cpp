@@ -2,6 +2,8 @@
 // the game reading what the settings program saved.
 #include "tests/config/config_fixture.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -177,6 +179,43 @@ TEST(ConfigSettings, SaveWritesBothFilesWholeWithOnlyTheEditedFieldsChanged) {
         EXPECT_EQ(hmtest::ReadBytes("Key.dat"), KeyFileBytes(keys));
         EXPECT_EQ(hmtest::ReadBytes("Option.dat"), BytesOf(want));
         EXPECT_TRUE(hmtest::BoxTexts().empty());
+    });
+}
+
+// A player's Key.dat may be a link to a file kept elsewhere and Option.dat
+// private to them: the save writes through the link, keeps each file's
+// permission bits, and clears what a save killed part way left beside them.
+TEST(ConfigSettings, ASaveKeepsLinksAndModesAndClearsWhatKilledSavesLeft) {
+    hmtest::RunInChild([] {
+        ASSERT_EQ(mkdir("mine", 0755), 0);
+        hmtest::WriteBytes("mine/Key.dat", configtest::DefaultKeyFile(0));
+        ASSERT_EQ(symlink("mine/Key.dat", "Key.dat"), 0);
+        hmtest::WriteBytes("Option.dat", configtest::DefaultOptionFile());
+        ASSERT_EQ(chmod("Option.dat", 0600), 0);
+        const pid_t gone = fork();
+        if (gone == 0) _exit(0);
+        ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+        const std::string stale = "Option.dat.tmp" + std::to_string(gone) + "-0";
+        hmtest::WriteBytes(stale.c_str(), "cut off");
+        hmtest::GameScript script;
+        script.onTurn = [](int turn) {
+            if (turn == 0) {
+                config::GetConfigState()->keyRecords[1].keyB = 0x1F;
+                platform::headless::PostClickOn(Item(config::kFullScreenRadioId));
+            }
+            if (turn == 3) platform::headless::PostClickOn(Item(config::kSaveButtonId));
+        };
+        EXPECT_EQ(RunConfig(script), 0);
+        KeyRecord keys[4];
+        BuildDefaultKeys(keys, 0);
+        keys[1].keyB = 0x1F;
+        EXPECT_EQ(hmtest::ReadBytes("mine/Key.dat"), KeyFileBytes(keys));
+        EXPECT_EQ(std::filesystem::read_symlink("Key.dat"), "mine/Key.dat");
+        struct stat st;
+        ASSERT_EQ(stat("Option.dat", &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(hmtest::ReadBytes("Option.dat")[260], 1) << "full screen saved";
+        EXPECT_FALSE(hmtest::FileExists(stale.c_str()));
     });
 }
 

@@ -15,6 +15,7 @@
 #include "platform/d3d/d3dx9.h"
 #include "tests/platform/text/test_device.h"
 #include "tools/lib/assets.h"
+#include "tools/lib/lettering.h"
 #include "tools/lib/manifest.h"
 
 namespace {
@@ -69,6 +70,11 @@ TEST_F(FileWriters, PackEntriesAreFoundByExactNameIncludingEmptyAndLongest) {
     EXPECT_EQ(data[0], 9);
     ASSERT_EQ(PackFile().Load(pack, "A.bmp", data), 1u);
     EXPECT_EQ(data[0], 7);
+
+    // A longer name is cut to the 63 bytes the game reads.
+    ASSERT_TRUE(ListPack(MakePack({{longest + "xyz", {5}}}), list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name, longest);
 }
 
 // A 5 x 3 picture (rows padded to four bytes) of distinct colours decodes to
@@ -162,7 +168,9 @@ TEST_F(FileWriters, WaveChunkLayoutsAsTheReaderTakesThem) {
         wave.hasData = c.hasData;
         wave.data = SynthTone(wave, 440, 100, 0.5);
         ASSERT_EQ(wave.data.size(), 200u);
-        const char* pack = Pack({{"pad", Bytes(5, 0)}, {"s.wav", MakeWave(wave)}});
+        const Bytes file = MakeWave(wave);
+        EXPECT_EQ(Get32(&file[4]), file.size() - 8) << "RIFF's size: the rest of the file";
+        const char* pack = Pack({{"pad", Bytes(5, 0)}, {"s.wav", file}});
 
         DWORD offset = 0;
         const DWORD size = PackFile().Find(pack, "s.wav", offset);
@@ -221,6 +229,32 @@ TEST_F(FileWriters, RecordFilesCountInFourDigitsAndCarryTheirPayloads) {
 
     const Bytes odd = MakeRecordFile({}, " -1");
     EXPECT_EQ(std::string(odd.begin(), odd.end()), " -1 ");
+}
+
+// The pictures' letters keep their shapes: every row of an upright stroke
+// holds its ink in the same columns, at each height the captions use.
+TEST(Lettering, AnUprightStrokeStaysUpright) {
+    Lettering letters;
+    std::string error;
+    ASSERT_TRUE(letters.Ready(error)) << error;
+    for (int height : {12, 16, 21}) {
+        for (const char* text : {"l", "|", "I"}) {
+            SCOPED_TRACE(std::to_string(height) + " " + text);
+            const TextMask mask = letters.Render(text, height);
+            std::string first, rows;
+            int inked = 0;
+            for (int y = 0; y < mask.height; ++y) {
+                std::string row;
+                for (int x = 0; x < mask.width; ++x) row += mask.At(x, y) > 0 ? '#' : '.';
+                if (row.find('#') == std::string::npos) continue;
+                ++inked;
+                if (first.empty()) first = row;
+                if (row != first) rows += std::to_string(y) + ": " + row + " ";
+            }
+            EXPECT_GT(inked, height / 2);
+            EXPECT_EQ(rows, "") << "first row " << first;
+        }
+    }
 }
 
 }  // namespace

@@ -38,7 +38,10 @@ bool WriteFile(const std::string& path, const Bytes& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) return false;
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file);
+    // What is still buffered reaches the disk only now: a full disk may
+    // refuse it here.
+    file.close();
+    return !file.fail();
 }
 
 bool ReadFile(const std::string& path, Bytes& bytes) {

@@ -24,6 +24,8 @@ void PutText(Bytes& out, const std::string& text);  // the characters, no termin
 std::uint16_t Get16(const std::uint8_t* p);
 std::uint32_t Get32(const std::uint8_t* p);
 
+// False when the file cannot be made or not every byte reached it (a full
+// disk).
 bool WriteFile(const std::string& path, const Bytes& bytes);
 bool ReadFile(const std::string& path, Bytes& bytes);
 

@@ -106,6 +106,12 @@ TEST_F(ControlsTest, AutoRadioButtonsCheckOneOfTheirGroup) {
     HWND b2 = Make("BUTTON", "b2", BS_AUTORADIOBUTTON, 60, 20, 50, 15, 4);
     SendMessageA(a1, BM_SETCHECK, BST_CHECKED, 0);
     SendMessageA(b1, BM_SETCHECK, BST_CHECKED, 0);
+    // A click checks its group's button alone: the next group keeps its own.
+    platform::headless::PostClickOn(a2);
+    Drain();
+    EXPECT_EQ(IsDlgButtonChecked(parent, 1), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(parent, 3), BST_CHECKED);
+    g_sent.clear();
     // Clicks queued one after another each reach their own button.
     platform::headless::PostClickOn(a2);
     platform::headless::PostClickOn(b2);
@@ -134,17 +140,20 @@ TEST_F(ControlsTest, AScrollBarsPartsSendTheirRequests) {
     struct Case {
         int x;
         WORD request;
+        WORD position;  // of a click on the thumb: where it stays
     };
-    const Case cases[] = {{parts.leftArrow.left + 1, SB_LINELEFT},
-                          {parts.rightArrow.right - 1, SB_LINERIGHT},
-                          {parts.thumb.left - 2, SB_PAGELEFT},
-                          {parts.thumb.right + 2, SB_PAGERIGHT}};
+    const Case cases[] = {{parts.leftArrow.left + 1, SB_LINELEFT, 0},
+                          {parts.rightArrow.right - 1, SB_LINERIGHT, 0},
+                          {parts.thumb.left - 1, SB_PAGELEFT, 0},
+                          {parts.thumb.left, SB_THUMBPOSITION, 5},
+                          {parts.thumb.right - 1, SB_THUMBPOSITION, 5},
+                          {parts.thumb.right, SB_PAGERIGHT, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.request);
+        SCOPED_TRACE(std::to_string(c.x) + ": " + std::to_string(c.request));
         g_sent.clear();
         platform::headless::PostClick(parent, c.x, y);
         Drain();
-        EXPECT_EQ(g_sent, (std::vector<Sent>{{WM_HSCROLL, MAKEWPARAM(c.request, 0), L(bar)},
+        EXPECT_EQ(g_sent, (std::vector<Sent>{{WM_HSCROLL, MAKEWPARAM(c.request, c.position), L(bar)},
                                              {WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), L(bar)}}));
     }
     // The bar itself does not move: its owner sets the position.
@@ -180,6 +189,31 @@ TEST_F(ControlsTest, DraggingTheThumbTracksAndEndsAtItsPosition) {
     EXPECT_FALSE(info.tracking);
     ASSERT_TRUE(GetScrollInfo(bar, SB_CTL, &si));
     EXPECT_EQ(si.nTrackPos, 5) << "the owner has not moved it";
+}
+
+// The thumb let go ends at the position nearest to where it stands: of the
+// bar's 117 pixels of travel over its ten steps, a step from 5.85 pixels on.
+TEST_F(ControlsTest, ADraggedThumbEndsAtTheNearestPosition) {
+    const struct {
+        int offset;  // of the thumb's left edge from the left arrow
+        WORD position;
+    } cases[] = {{5, 0}, {6, 1}, {111, 9}, {112, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        HWND bar = Bar(5);
+        platform::controls::ControlInfo info;
+        ASSERT_TRUE(platform::controls::Describe(bar, &info));
+        const auto parts = platform::controls::ScrollBarLayout(info.rect, info.scroll, 5);
+        ASSERT_EQ(parts.rightArrow.left - parts.leftArrow.right - (parts.thumb.right - parts.thumb.left), 117);
+        const int grab = parts.thumb.left + 2;
+        Mouse(WM_LBUTTONDOWN, grab, 105);
+        Mouse(WM_LBUTTONUP, parts.leftArrow.right + c.offset + 2, 105);
+        g_sent.clear();
+        Drain();
+        ASSERT_EQ(g_sent.size(), 2u);
+        EXPECT_EQ(g_sent[0], (Sent{WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, c.position), L(bar)}));
+        DestroyWindow(bar);
+    }
 }
 
 TEST_F(ControlsTest, ScrollInfoKeepsThePositionInItsRange) {

@@ -81,6 +81,16 @@ protected:
         if (di) di->Release();
         platform::headless::ResetAll();
     }
+    // The pads' instances, in enumeration order.
+    std::vector<GUID> Pads() {
+        std::vector<GUID> found;
+        auto collect = [](const DIDEVICEINSTANCEA* d, LPVOID ctx) -> BOOL {
+            static_cast<std::vector<GUID>*>(ctx)->push_back(d->guidInstance);
+            return DIENUM_CONTINUE;
+        };
+        EXPECT_EQ(di->EnumDevices(DI8DEVCLASS_GAMECTRL, collect, &found, DIEDFL_ATTACHEDONLY), DI_OK);
+        return found;
+    }
     IDirectInputDevice8A* Keyboard() {
         IDirectInputDevice8A* k = nullptr;
         EXPECT_EQ(di->CreateDevice(GUID_SysKeyboard, &k, nullptr), DI_OK);
@@ -110,12 +120,7 @@ TEST_F(DirectInputTest, UnacquiredDevicesFailAndKeepTheDestination) {
 
 TEST_F(DirectInputTest, PadsAreEnumeratedInOrderAndTakeAnAxisRange) {
     platform::headless::SetPadCount(3);
-    std::vector<GUID> found;
-    auto collect = [](const DIDEVICEINSTANCEA* d, LPVOID ctx) -> BOOL {
-        static_cast<std::vector<GUID>*>(ctx)->push_back(d->guidInstance);
-        return DIENUM_CONTINUE;
-    };
-    ASSERT_EQ(di->EnumDevices(DI8DEVCLASS_GAMECTRL, collect, &found, DIEDFL_ATTACHEDONLY), DI_OK);
+    const std::vector<GUID> found = Pads();
     ASSERT_EQ(found.size(), 3u);
     IDirectInputDevice8A* pad = nullptr;
     ASSERT_EQ(di->CreateDevice(found[2], &pad, nullptr), DI_OK);
@@ -152,6 +157,107 @@ TEST_F(DirectInputTest, PadsAreEnumeratedInOrderAndTakeAnAxisRange) {
     EXPECT_EQ(di->CreateDevice(unknown, &none, nullptr), DIERR_DEVICENOTREG);
     EXPECT_EQ(none, nullptr);
     pad->Release();
+}
+
+// A range is set on an axis the pad has, by its id or its offset, and only
+// when it holds more than one value.
+TEST_F(DirectInputTest, AxisRangesAreSetOnlyOnAxesThePadHas) {
+    platform::headless::SetPadCount(1);
+    const std::vector<GUID> found = Pads();
+    ASSERT_EQ(found.size(), 1u);
+    IDirectInputDevice8A* pad = nullptr;
+    ASSERT_EQ(di->CreateDevice(found[0], &pad, nullptr), DI_OK);
+    constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80070002u);
+    const struct {
+        DWORD how, object;
+        LONG lo, hi;
+        HRESULT result;
+        int axis;  // the axis whose range it sets, or -1
+    } cases[] = {
+        {DIPH_BYID, DIDFT_ABSAXIS | DIDFT_MAKEINSTANCE(1), -100, 100, DI_OK, 1},
+        {DIPH_BYID, DIDFT_ABSAXIS | DIDFT_MAKEINSTANCE(2), -100, 100, kNotFound, -1},  // a pad of two axes
+        {DIPH_BYOFFSET, 4, -200, 200, DI_OK, 1},
+        {DIPH_BYOFFSET, 8, -200, 200, kNotFound, -1},
+        {DIPH_BYOFFSET, 2, -200, 200, kNotFound, -1},
+        {DIPH_BYID, DIDFT_ABSAXIS | DIDFT_MAKEINSTANCE(0), 5, 5, DIERR_INVALIDPARAM, -1},
+        {DIPH_BYID, DIDFT_ABSAXIS | DIDFT_MAKEINSTANCE(0), 5, 6, DI_OK, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.how) + " " + std::to_string(c.object) + ": " + std::to_string(c.lo) + ".." +
+                     std::to_string(c.hi));
+        LONG before[2][2];
+        for (int a = 0; a < 2; ++a) ASSERT_TRUE(platform::headless::PadAxisRange(0, a, &before[a][0], &before[a][1]));
+        DIPROPRANGE range{};
+        range.diph = {sizeof range, sizeof range.diph, c.object, c.how};
+        range.lMin = c.lo;
+        range.lMax = c.hi;
+        EXPECT_EQ(pad->SetProperty(DIPROP_RANGE, &range.diph), c.result);
+        for (int a = 0; a < 2; ++a) {
+            LONG lo = 0, hi = 0;
+            ASSERT_TRUE(platform::headless::PadAxisRange(0, a, &lo, &hi));
+            EXPECT_EQ(lo, a == c.axis ? c.lo : before[a][0]) << "axis " << a;
+            EXPECT_EQ(hi, a == c.axis ? c.hi : before[a][1]) << "axis " << a;
+        }
+    }
+    pad->Release();
+}
+
+// A pad unplugged is lost: it reads nothing and cannot be acquired until it
+// is back, and then it is acquired again before it reads.  A pad past the
+// last one attached cannot be made.
+TEST_F(DirectInputTest, AnUnpluggedPadIsLostUntilItIsBackAndAcquiredAgain) {
+    platform::headless::SetPadCount(2);
+    const std::vector<GUID> found = Pads();
+    ASSERT_EQ(found.size(), 2u);
+    GUID third = found[1];
+    third.Data1 += found[1].Data1 - found[0].Data1;
+    IDirectInputDevice8A* none = nullptr;
+    EXPECT_EQ(di->CreateDevice(third, &none, nullptr), DIERR_DEVICENOTREG);
+    EXPECT_EQ(none, nullptr);
+
+    IDirectInputDevice8A* pad = nullptr;
+    ASSERT_EQ(di->CreateDevice(found[1], &pad, nullptr), DI_OK);
+    ASSERT_EQ(pad->SetDataFormat(&c_dfDIJoystick), DI_OK);
+    DIJOYSTATE s = platform::headless::CentredPadState();
+    s.rgbButtons[3] = 0x80;
+    platform::headless::SetPadState(1, s);
+    ASSERT_EQ(pad->Acquire(), DI_OK);
+    DIJOYSTATE got{};
+    ASSERT_EQ(pad->GetDeviceState(sizeof got, &got), DI_OK);
+    EXPECT_EQ(got.rgbButtons[3], 0x80);
+
+    platform::headless::SetPadAttached(1, false);
+    EXPECT_EQ(pad->GetDeviceState(sizeof got, &got), DIERR_INPUTLOST);
+    EXPECT_FALSE(platform::headless::PadAcquired(1));
+    EXPECT_EQ(pad->Acquire(), DIERR_INPUTLOST);
+    EXPECT_FALSE(platform::headless::PadAcquired(1));
+    platform::headless::SetPadAttached(1, true);
+    EXPECT_EQ(pad->GetDeviceState(sizeof got, &got), DIERR_NOTACQUIRED);
+    EXPECT_EQ(pad->Acquire(), DI_OK);
+    platform::headless::SetPadState(1, s);
+    got = DIJOYSTATE{};
+    EXPECT_EQ(pad->GetDeviceState(sizeof got, &got), DI_OK);
+    EXPECT_EQ(got.rgbButtons[3], 0x80);
+    pad->Release();
+}
+
+// An enumeration the caller stops ends there: after the keyboard, no pad.
+TEST_F(DirectInputTest, AnEnumerationStoppedAtTheKeyboardListsNoPad) {
+    platform::headless::SetPadCount(2);
+    for (BOOL answer : {DIENUM_STOP, DIENUM_CONTINUE}) {
+        int seen = 0;
+        struct Context {
+            BOOL answer;
+            int* seen;
+        } context{answer, &seen};
+        auto count = [](const DIDEVICEINSTANCEA*, LPVOID ctx) -> BOOL {
+            auto* c = static_cast<Context*>(ctx);
+            ++*c->seen;
+            return c->answer;
+        };
+        ASSERT_EQ(di->EnumDevices(DI8DEVCLASS_ALL, count, &context, DIEDFL_ATTACHEDONLY), DI_OK);
+        EXPECT_EQ(seen, answer == DIENUM_STOP ? 1 : 3);
+    }
 }
 
 TEST_F(DirectInputTest, DeviceFaultsCanAimAtOneKind) {

@@ -4,9 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/core/faults.h"
 #include "platform/core/files.h"
@@ -34,7 +39,7 @@ TEST(WholeFileWrite, ReplacesAndNeverTruncates) {
         // A read-only file stays as it is, whoever runs the program.
         ASSERT_EQ(chmod("a.dat", 0444), 0);
         EXPECT_EQ(platform::WriteWholeFile("a.dat", "xyz", 3), WholeFileWrite::NotCreated);
-        EXPECT_EQ(platform::OpenFile("a.dat", "wb"), nullptr);
+        for (const char* mode : {"wb", "ab", "r+b", "a+"}) EXPECT_EQ(platform::OpenFile("a.dat", mode), nullptr) << mode;
         std::FILE* f = platform::OpenFile("a.dat", "rb");
         EXPECT_NE(f, nullptr);
         if (f) std::fclose(f);
@@ -87,6 +92,160 @@ TEST(WholeFileWrite, TwoWritersAtOnceEachReplaceTheFileWhole) {
         for (const auto& entry : std::filesystem::directory_iterator("."))
             EXPECT_EQ(entry.path().filename().string().rfind("Option.dat.", 0), std::string::npos)
                 << "left behind: " << entry.path();
+    });
+}
+
+// Every name in the folder.
+std::set<std::string> Names(const char* folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A program saving `gamePath` (the host file `hostPath`) that stays inside
+// the write, its temporary made, until it is killed.  Answers the process
+// and the name of its temporary.
+std::pair<pid_t, std::string> WriterInsideASave(const char* gamePath, const char* hostPath) {
+    const pid_t writer = fork();
+    if (writer == 0) {
+        platform::faults::Hold(std::string("WriteWholeFile(") + gamePath + ")");
+        platform::WriteWholeFile(gamePath, "late", 4);
+        _exit(0);
+    }
+    EXPECT_GT(writer, 0);
+    const std::string prefix = std::string(hostPath) + ".tmp" + std::to_string(writer) + "-";
+    const std::filesystem::path path(hostPath);
+    const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
+    // Bounded, so that a writer that never makes one fails the test instead
+    // of hanging it.
+    for (int i = 0; i < 2000; ++i) {
+        for (const std::string& name : Names(folder.c_str())) {
+            const std::string full = folder == "." ? name : folder + "/" + name;
+            if (full.rfind(prefix, 0) == 0) return {writer, name};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "no temporary of " << hostPath << " appeared";
+    return {writer, ""};
+}
+
+void Kill(pid_t writer) {
+    kill(writer, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(waitpid(writer, &status, 0), writer);
+}
+
+// A save cut off by a kill leaves its temporary beside the file; the next
+// save of that file removes it, and nothing else: not the temporary of a
+// program saving it at that moment, not a temporary of another file, not a
+// name the program never makes.
+TEST(WholeFileWrite, ASaveRemovesTheTemporariesKilledSavesOfItsFileLeft) {
+    hmtest::RunInChild([] {
+        using platform::WholeFileWrite;
+        hmtest::WriteBytes("Key.dat", "old");
+        hmtest::WriteBytes("Option.dat", "old");
+        ASSERT_EQ(mkdir("keys", 0755), 0);
+        ASSERT_EQ(symlink("keys/Real.dat", "Linked.dat"), 0);
+        hmtest::WriteBytes("keys/Real.dat", "old");
+        // Each writer removes what the ones before it left, so the one that
+        // keeps running starts first.
+        const auto [running, runningTemp] = WriterInsideASave("Key.dat", "Key.dat");
+        const auto [killed, killedTemp] = WriterInsideASave("Key.dat", "Key.dat");
+        Kill(killed);
+        const auto [killedOption, optionTemp] = WriterInsideASave("Option.dat", "Option.dat");
+        Kill(killedOption);
+        const auto [killedLinked, linkedTemp] = WriterInsideASave("Linked.dat", "keys/Real.dat");
+        Kill(killedLinked);
+        ASSERT_FALSE(killedTemp.empty() || optionTemp.empty() || linkedTemp.empty() || runningTemp.empty());
+
+        const std::string dead = std::to_string(killed);
+        const std::string others[] = {
+            "Key.dat.tmp",           "Key.dat.tmp-1",         "Key.dat.tmp" + dead,
+            "Key.dat.tmp" + dead + "-", "Key.dat.tmp" + dead + "-1x", "Key.dat.tmp" + dead + "-1.bak",
+            "Key.dat.tmpx" + dead + "-1", "Key.dat.tmp12345678901-1", "Key.dat.tmp" + std::string(30, '9') + "-1",
+            "key.dat.tmp" + dead + "-1",
+            "xKey.dat.tmp" + dead + "-1", "Key.dat.bak",
+        };
+        for (const std::string& name : others) hmtest::WriteBytes(name.c_str(), "mine");
+        std::set<std::string> expected(std::begin(others), std::end(others));
+        expected.insert({"Key.dat", "Option.dat", "keys", "Linked.dat", killedTemp, optionTemp, runningTemp});
+        EXPECT_EQ(Names("."), expected);
+
+        EXPECT_EQ(platform::WriteWholeFile("Key.dat", "new", 3), WholeFileWrite::Written);
+        EXPECT_EQ(hmtest::ReadBytes("Key.dat"), "new");
+        expected.erase(killedTemp);
+        EXPECT_EQ(Names("."), expected) << "the killed save's temporary goes, the running one's stays";
+
+        Kill(running);
+        EXPECT_EQ(platform::WriteWholeFile("Key.dat", "newer", 5), WholeFileWrite::Written);
+        expected.erase(runningTemp);
+        EXPECT_EQ(Names("."), expected);
+        EXPECT_EQ(platform::WriteWholeFile("Option.dat", "new", 3), WholeFileWrite::Written);
+        expected.erase(optionTemp);
+        EXPECT_EQ(Names("."), expected);
+        for (const std::string& name : others) EXPECT_EQ(hmtest::ReadBytes(name.c_str()), "mine") << name;
+
+        // Through a link, beside the file it names.
+        EXPECT_EQ(Names("keys"), (std::set<std::string>{"Real.dat", linkedTemp}));
+        EXPECT_EQ(platform::WriteWholeFile("Linked.dat", "new", 3), WholeFileWrite::Written);
+        EXPECT_EQ(Names("keys"), std::set<std::string>{"Real.dat"});
+    });
+}
+
+// A settings file may be a link to one kept elsewhere, and may be private
+// to its owner: a save writes the file the link names, keeps the link, and
+// keeps the file's permission bits.
+TEST(WholeFileWrite, ASaveWritesThroughLinksAndKeepsTheFilesMode) {
+    hmtest::RunInChild([] {
+        umask(022);
+        ASSERT_EQ(mkdir("store", 0755), 0);
+        const std::string store = std::filesystem::absolute("store").string();
+        struct Case {
+            const char* what;
+            const char* game;                // the path saved
+            std::vector<std::pair<std::string, std::string>> links;  // link, what it names
+            const char* file;                // where the bytes land
+            int oldMode;                     // -1: no such file before
+            int mode;                        // the file's bits after
+        };
+        const Case cases[] = {
+            {"a private file", "Option.dat", {}, "Option.dat", 0600, 0600},
+            {"bits the umask would take", "Key.dat", {}, "Key.dat", 0664, 0664},
+            {"a new file", "New.dat", {}, "New.dat", -1, 0644},
+            {"a link into a folder", "Key2.dat", {{"Key2.dat", "store/Key2.dat"}}, "store/Key2.dat", 0600, 0600},
+            {"a chain of links, from their own folder and from the root",
+             "Option2.dat",
+             {{"Option2.dat", "store/hop"}, {"store/hop", "hop2"}, {"store/hop2", store + "/Option2.dat"}},
+             "store/Option2.dat",
+             0640,
+             0640},
+            {"a link to no file", "Made.dat", {{"Made.dat", "store/Made.dat"}}, "store/Made.dat", -1, 0644},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            if (c.oldMode >= 0) {
+                hmtest::WriteBytes(c.file, "old");
+                ASSERT_EQ(chmod(c.file, static_cast<mode_t>(c.oldMode)), 0);
+            }
+            for (const auto& [link, to] : c.links) ASSERT_EQ(symlink(to.c_str(), link.c_str()), 0);
+            const std::set<std::string> here = Names("."), stored = Names("store");
+
+            EXPECT_EQ(platform::WriteWholeFile(c.game, "new", 3), platform::WholeFileWrite::Written);
+            EXPECT_EQ(hmtest::ReadBytes(c.file), "new");
+            struct stat st;
+            ASSERT_EQ(lstat(c.file, &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(c.mode));
+            for (const auto& [link, to] : c.links) {
+                std::error_code error;
+                EXPECT_EQ(std::filesystem::read_symlink(link, error).string(), to) << link;
+            }
+            std::set<std::string> made = here, madeInStore = stored;
+            (std::string(c.file).rfind("store/", 0) == 0 ? madeInStore : made)
+                .insert(std::filesystem::path(c.file).filename().string());
+            EXPECT_EQ(Names("."), made) << "nothing but the file is left";
+            EXPECT_EQ(Names("store"), madeInStore);
+        }
     });
 }
 

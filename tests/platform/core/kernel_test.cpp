@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -102,6 +103,70 @@ TEST(KernelThreaded, AThreadWakesOnItsEventAndEndsWithItsCode) {
     CloseHandle(thread);
     CloseHandle(relay.go);
     CloseHandle(relay.done);
+}
+
+struct Waiter {
+    HANDLE event;
+    DWORD waitFrom;  // virtual milliseconds it sleeps before it waits
+    int id;
+    std::atomic<int>* first;  // the id of the first one woken
+};
+
+DWORD WaitThenSayWho(LPVOID param) {
+    auto* w = static_cast<Waiter*>(param);
+    if (w->waitFrom) Sleep(w->waitFrom);
+    WaitForSingleObject(w->event, INFINITE);
+    int none = 0;
+    w->first->compare_exchange_strong(none, w->id);
+    return 0;
+}
+
+// An auto-reset event set once while two of the game's threads wait for it
+// wakes the one that has waited longer, or of two that began at the same
+// virtual millisecond the one started first: the same one in every run.
+TEST(KernelThreaded, AnEventSetOnceWakesTheWaiterThatCameFirst) {
+    const struct {
+        DWORD waitFrom[2];
+        int woken;
+    } cases[] = {{{0, 0}, 1}, {{5, 0}, 2}, {{0, 5}, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.waitFrom[0]) + " and " + std::to_string(c.waitFrom[1]));
+        hmtest::RunInChild([&c] {
+            std::atomic<int> first{0};
+            HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+            Waiter waiters[2] = {{event, c.waitFrom[0], 1, &first}, {event, c.waitFrom[1], 2, &first}};
+            HANDLE threads[2];
+            for (int i = 0; i < 2; ++i) threads[i] = CreateThread(nullptr, 0, WaitThenSayWho, &waiters[i], 0, nullptr);
+            Sleep(10);  // both wait
+            SetEvent(event);
+            EXPECT_EQ(WaitForSingleObject(threads[c.woken - 1], 5000), WAIT_OBJECT_0);
+            EXPECT_EQ(first.load(), c.woken);
+            EXPECT_EQ(WaitForSingleObject(threads[2 - c.woken], 0), WAIT_TIMEOUT) << "the other still waits";
+            SetEvent(event);
+            EXPECT_EQ(WaitForSingleObject(threads[2 - c.woken], 5000), WAIT_OBJECT_0);
+        });
+    }
+}
+
+DWORD SleepsThenReadsTheClock(LPVOID param) {
+    auto* at = static_cast<std::atomic<DWORD>*>(param);
+    Sleep(30);
+    at->store(timeGetTime());
+    Sleep(45);
+    at->store(at->load() * 1000 + timeGetTime());
+    return 0;
+}
+
+// A sleep of one of the game's threads ends when the virtual clock reaches
+// its end, to the millisecond, however long the main thread sleeps past it.
+TEST(KernelThreaded, AThreadsSleepEndsAtItsMillisecond) {
+    hmtest::RunInChild([] {
+        std::atomic<DWORD> at{0};
+        HANDLE thread = CreateThread(nullptr, 0, SleepsThenReadsTheClock, &at, 0, nullptr);
+        Sleep(200);
+        EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+        EXPECT_EQ(at.load(), 30u * 1000 + 75) << "woken at 30 and at 75";
+    });
 }
 
 DWORD EndsAtOnce(LPVOID) { return 0; }

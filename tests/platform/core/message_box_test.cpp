@@ -38,6 +38,14 @@ TEST(MessageBoxThreaded, WorkerBoxesWaitForTheMainThread) {
     PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
     auto texts = hmtest::BoxTexts();
     EXPECT_EQ(texts, (std::vector<std::string>{"first", "ＴＳＣＧスレッド作成失敗。"}));
+
+    // A box the main thread asks for before its next pump comes after the
+    // worker's that was asked for first.
+    std::thread later([] { MessageBoxA(nullptr, "worker", "ERROR!", MB_ICONERROR); });
+    later.join();
+    MessageBoxA(nullptr, "main", "ERROR!", MB_ICONERROR);
+    texts = hmtest::BoxTexts();
+    EXPECT_EQ(texts, (std::vector<std::string>{"first", "ＴＳＣＧスレッド作成失敗。", "worker", "main"}));
 }
 
 }  // namespace

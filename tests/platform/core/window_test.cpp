@@ -83,6 +83,11 @@ TEST_F(WindowTest, ClientAreaIsTheOuterSizeLessTheFrame) {
     ASSERT_TRUE(GetClientRect(window, &r));
     EXPECT_EQ(r.right, 640);
     EXPECT_EQ(r.bottom, 480);
+    // A window filling the screen (where the game centres its own) has the
+    // screen's width and its height less a caption; the headless screen is
+    // 1024 x 768.
+    EXPECT_EQ(GetSystemMetrics(SM_CXFULLSCREEN), 1024);
+    EXPECT_EQ(GetSystemMetrics(SM_CYFULLSCREEN), 768 - GetSystemMetrics(SM_CYCAPTION));
 }
 
 TEST_F(WindowTest, UserDataHoldsAWholePointer) {
@@ -109,6 +114,8 @@ TEST_F(WindowTest, WindowEventsArriveInOrderAndQuitComesLast) {
     int code = -1;
     EXPECT_EQ(Drain(&code), (std::vector<UINT>{WM_ACTIVATEAPP, WM_SYSKEYDOWN, WM_ACTIVATEAPP, WM_QUIT}));
     EXPECT_EQ(code, 3);
+    MSG m;
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) << "the quit message comes once";
     ASSERT_EQ(g_seen.size(), 3u);
     EXPECT_EQ(g_seen[0].wParam, 0u);
     EXPECT_EQ(g_seen[1].wParam, VK_RETURN);
@@ -134,6 +141,14 @@ TEST_F(WindowTest, CloseByDefaultDestroysTheWindow) {
     EXPECT_EQ(g_seen[1].message, WM_DESTROY);
     RECT r;
     EXPECT_FALSE(GetClientRect(window, &r));
+}
+
+// What was posted to a window and not yet taken goes with it.
+TEST_F(WindowTest, ADestroyedWindowsMessagesGoWithIt) {
+    ASSERT_TRUE(PostMessageA(window, WM_USER + 5, 0, 0));
+    PostQuitMessage(0);
+    DestroyWindow(window);
+    EXPECT_EQ(Drain(), std::vector<UINT>{WM_QUIT});
 }
 
 TEST_F(WindowTest, TurnHookRunsOnEveryPeek) {

@@ -59,6 +59,16 @@ TEST_F(D3dxTest, EveryBitDepthAndRowOrderLoadsTheSameTexels) {
     EXPECT_EQ(texels[8], 0xFFF0E0D0u);
     EXPECT_EQ(texels[9], 0u);
     texture->Release();
+
+    // A palette of fewer entries than the depth has (biClrUsed): the pixels
+    // follow it, and an index past it reads black.
+    file = MakeBmp(8, 3, 2, {0, 1, 2, 3, 4, 7}, kColours, false, 6);
+    texture = Load(file);
+    ASSERT_NE(texture, nullptr);
+    std::vector<std::uint32_t> expected = kExpected;
+    expected[6] = 0xFF000000u;
+    EXPECT_EQ(ReadLevel(texture), expected);
+    texture->Release();
 }
 
 TEST_F(D3dxTest, SizesColourKeyAndPaddingOutsideThePicture) {
@@ -184,9 +194,45 @@ TEST_F(D3dxTest, LoadIntoASurfacePadsWithTransparentBlackAndReportsTheSize) {
     auto copied = ReadLevel(copy);
     texels[0] = 0;
     EXPECT_EQ(copied, texels);
+
+    // Rectangles reaching past either surface, and a surface onto itself.
+    const RECT whole{0, 0, 8, 4}, wide{0, 0, 9, 4}, tall{0, 0, 8, 5};
+    EXPECT_EQ(D3DXLoadSurfaceFromSurface(copySurface, nullptr, &whole, surface, nullptr, &whole, D3DX_FILTER_NONE, 0),
+              D3D_OK);
+    for (const RECT* dest : {&wide, &tall})
+        EXPECT_EQ(D3DXLoadSurfaceFromSurface(copySurface, nullptr, dest, surface, nullptr, nullptr, D3DX_FILTER_NONE, 0),
+                  D3DERR_INVALIDCALL);
+    for (const RECT* source : {&wide, &tall})
+        EXPECT_EQ(D3DXLoadSurfaceFromSurface(copySurface, nullptr, nullptr, surface, nullptr, source, D3DX_FILTER_NONE, 0),
+                  D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXLoadSurfaceFromSurface(surface, nullptr, nullptr, surface, nullptr, nullptr, D3DX_FILTER_NONE, 0),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(surface->LockRect(&locked, &whole, 0), D3D_OK);
+    for (const RECT* past : {&wide, &tall}) EXPECT_EQ(surface->LockRect(&locked, past, 0), D3DERR_INVALIDCALL);
     copySurface->Release();
     copy->Release();
     surface->Release();
+    texture->Release();
+}
+
+// A texture whose rows are a multiple of 1 kB long has rows one cache line
+// longer; what is written through the pitch LockRect gives is what draws.
+TEST_F(D3dxTest, RowsWrittenThroughTheLockedPitchAreTheRowsDrawn) {
+    std::vector<std::uint32_t> texels(256 * 2);
+    for (int x = 0; x < 256; ++x) {
+        texels[static_cast<std::size_t>(x)] = 0xFF000000u | static_cast<std::uint32_t>(x);
+        texels[static_cast<std::size_t>(256 + x)] = 0xFF000000u | static_cast<std::uint32_t>(x) << 8;
+    }
+    IDirect3DTexture9* texture = MakeTexture(256, 2, texels);
+    device->SetTexture(0, texture);
+    ClearAll();
+    Fan(Quad(-0.5f, -0.5f, 255.5f, 1.5f, 0.5f, 0xFFFFFFFF));
+    device->SetTexture(0, nullptr);
+    std::string wrong;
+    for (int y = 0; y < 2 && wrong.empty(); ++y)
+        for (int x = 0; x < 256 && wrong.empty(); ++x)
+            if (Pixel(x, y) != texels[static_cast<std::size_t>(y) * 256 + x]) wrong = std::to_string(x) + "," + std::to_string(y);
+    EXPECT_EQ(wrong, "");
     texture->Release();
 }
 

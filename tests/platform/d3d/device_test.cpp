@@ -101,6 +101,28 @@ TEST_F(DeviceStateTest, PresentKeepsThePictureUnlessAFailureIsArmed) {
     EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0), D3DERR_INVALIDCALL) << "no stencil buffer";
 }
 
+// Calls the device refuses rather than read or write what is not there: a
+// vertex stride shorter than its format, a clear of depths on a device made
+// without a depth buffer.
+TEST_F(DeviceStateTest, CallsOnWhatIsNotThereAreRefused) {
+    const std::vector<d3d_test::Vertex> quad = Quad(0, 0, 4, 4, 0.5f, 0xFFFFFFFF);
+    device->BeginScene();
+    for (UINT stride : {20u, 24u, 27u})
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad.data(), stride), D3DERR_INVALIDCALL) << stride;
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad.data(), 28), D3D_OK);
+    device->EndScene();
+
+    D3DPRESENT_PARAMETERS p = d3d_test::GameParameters();
+    p.EnableAutoDepthStencil = FALSE;
+    IDirect3DDevice9* flat = nullptr;
+    ASSERT_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                     &p, &flat),
+              D3D_OK);
+    EXPECT_EQ(flat->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(flat->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3D_OK);
+    flat->Release();
+}
+
 TEST_F(DeviceStateTest, CreateDeviceChecksItsArguments) {
     IDirect3DDevice9* other = nullptr;
     D3DPRESENT_PARAMETERS p = d3d_test::GameParameters();

@@ -187,6 +187,33 @@ TEST_F(RasterTest, AlphaTestWritesNeitherColourNorDepth) {
     texture->Release();
 }
 
+// Each alpha test's comparison, on both sides of its reference and at it.
+TEST_F(RasterTest, EveryAlphaTestAgainstItsReference) {
+    const struct {
+        DWORD func;
+        bool below, at, above;  // drawn for an alpha of 127, 128, 129 against 128
+    } cases[] = {
+        {D3DCMP_NEVER, false, false, false},   {D3DCMP_LESS, true, false, false},
+        {D3DCMP_EQUAL, false, true, false},    {D3DCMP_LESSEQUAL, true, true, false},
+        {D3DCMP_GREATER, false, false, true},  {D3DCMP_NOTEQUAL, true, false, true},
+        {D3DCMP_GREATEREQUAL, false, true, true}, {D3DCMP_ALWAYS, true, true, true},
+    };
+    IDirect3DTexture9* texture = MakeTexture(3, 1, {0x7FFFFFFF, 0x80FFFFFF, 0x81FFFFFF});
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAREF, 128);
+    device->SetTexture(0, texture);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.func);
+        ClearAll(0xFF0000FF);
+        device->SetRenderState(D3DRS_ALPHAFUNC, c.func);
+        Fan(Quad(-0.5f, -0.5f, 2.5f, 0.5f, 0.5f, 0xFFFFFFFF));
+        const bool drawn[3] = {c.below, c.at, c.above};
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(Pixel(x, 0), drawn[x] ? 0xFFFFFFFFu : 0xFF0000FFu) << x;
+    }
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 TEST_F(RasterTest, EveryBlendModeAgainstHandComputedValues) {
     // Destination (200, 100, 50); source (80, 160, 240) with alpha 128, and
     // with alpha 64, where a source alpha and its inverse (191) give other

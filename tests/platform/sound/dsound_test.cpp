@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,9 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/graphics_device.h"
 #include "platform/core/backend.h"
 #include "platform/core/clock.h"
 #include "platform/core/faults.h"
+#include "platform/d3d/d3d9.h"
 #include "platform/d3d/draw_record.h"
 #include "platform/sound/dsound.h"
 #include "platform/sound/headless_audio.h"
@@ -115,7 +119,7 @@ TEST_F(HeadlessSound, VolumeScalesInDecibelsDownToSilence) {
         LONG volume;
         int expected;  // output of a constant 10000
     };
-    const Case cases[] = {{0, 10000}, {-600, 5012}, {-2000, 1000}, {-3000, 316}, {-10000, 0}};
+    const Case cases[] = {{0, 10000}, {-1, 9988}, {-600, 5011}, {-2000, 1000}, {-3000, 316}, {-10000, 0}};
     auto* buffer = MakeBuffer(Pcm(1, 44100, 16), Samples16(std::vector<std::int16_t>(4410, 10000)));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.volume);
@@ -126,8 +130,8 @@ TEST_F(HeadlessSound, VolumeScalesInDecibelsDownToSilence) {
         ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
         auto out = Run(20);
         ASSERT_FALSE(out.empty());
-        EXPECT_NEAR(out[0], c.expected, 1);
-        EXPECT_NEAR(out[1], c.expected, 1);
+        EXPECT_EQ(out[0], c.expected);
+        EXPECT_EQ(out[1], c.expected);
         buffer->Stop();
     }
     EXPECT_EQ(buffer->SetVolume(1), DSERR_INVALIDPARAM);
@@ -139,10 +143,13 @@ TEST_F(HeadlessSound, MixesBuffersWithSaturation) {
     auto* b = MakeBuffer(Pcm(2, 44100, 16), Samples16({20000, -20000, 20000, -20000}));
     auto* c = MakeBuffer(Pcm(2, 44100, 16), Samples16({-5000, 7000, -5000, 7000}));
     for (auto* buffer : {a, b, c}) buffer->Play(0, 0, DSBPLAY_LOOPING);
-    auto out = Run(10);
-    ASSERT_GE(out.size(), 2u);
-    EXPECT_EQ(out[0], 32767);   // 20000 + 20000 - 5000
-    EXPECT_EQ(out[1], -32768);  // -20000 - 20000 + 7000
+    auto out = Run(30);
+    ASSERT_EQ(out.size(), 1323u * 2);
+    // Every frame, the last of each step too.
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < out.size(); i += 2)
+        if (out[i] != 32767 || out[i + 1] != -32768) ++wrong;  // 20000 + 20000 - 5000, -20000 - 20000 + 7000
+    EXPECT_EQ(wrong, 0u);
     c->Stop();
     b->Stop();
     out = Run(10);
@@ -183,57 +190,85 @@ TEST_F(HeadlessSound, ResamplesAnyPcmToTheOutput) {
     for (std::size_t i = 16; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
 }
 
-// Every output frame of a 16-bit sound resampled to the output is the blend
-// of its two source frames under the cursor, scaled by the gain: at rates
-// below and above the output's, looping and played once, at full and at a
-// lower volume.
+// Every output frame of a sound resampled to the output is the blend of its
+// two source frames under the cursor, scaled by the gain: at rates below and
+// above the output's, looping and played once, at full and at a lower
+// volume, of 16 and of 8 bits; of a stereo sound, each channel of its own
+// frames.
 TEST_F(HeadlessSound, EveryResampledFrameIsTheBlendOfItsTwoSourceFrames) {
     constexpr int kFrames = 4999;
-    std::vector<std::int16_t> samples(kFrames);
+    // Channel c of frame i is samples[c][i] (as 16 bits; an 8-bit sound has
+    // its top byte); a mono sound has the first.
+    std::vector<std::int16_t> samples[2] = {std::vector<std::int16_t>(kFrames), std::vector<std::int16_t>(kFrames)};
     std::uint32_t seed = 4321;
-    for (std::int16_t& sample : samples) {
-        seed = seed * 1664525u + 1013904223u;
-        sample = static_cast<std::int16_t>(seed >> 16);
-    }
-    samples[10] = 32767;  // the extremes next to each other
-    samples[11] = -32768;
-    for (DWORD rate : {11025u, 22050u, 32000u, 44000u, 48000u})
-        for (bool looping : {false, true})
-            for (LONG volume : {0L, -600L}) {
-                SCOPED_TRACE(std::to_string(rate) + (looping ? " Hz, looping, " : " Hz, once, ") + std::to_string(volume));
-                auto* buffer = MakeBuffer(Pcm(1, rate, 16), Samples16(samples));
-                ASSERT_EQ(buffer->SetVolume(volume), DS_OK);
-                ASSERT_EQ(buffer->Play(0, 0, looping ? DSBPLAY_LOOPING : 0), DS_OK);
-                const std::vector<std::int16_t> out = Run(300);
-                buffer->Stop();
-                const std::int64_t gain = platform::sound::GainForVolume(volume);
-                const std::uint64_t step = (static_cast<std::uint64_t>(rate) << 32) / 44100;
-                const std::uint64_t length = static_cast<std::uint64_t>(kFrames) << 32;
-                std::uint64_t position = 0;
-                bool ended = false;
-                std::string wrong;
-                for (std::size_t i = 0; i < out.size() / 2 && wrong.empty(); ++i) {
-                    if (position >= length) {
-                        if (looping)
-                            position -= length;
-                        else
-                            ended = true;
+    for (auto& channel : samples)
+        for (std::int16_t& sample : channel) {
+            seed = seed * 1664525u + 1013904223u;
+            sample = static_cast<std::int16_t>(seed >> 16);
+        }
+    samples[0][10] = 32767;  // the extremes next to each other
+    samples[0][11] = -32768;
+    samples[1][20] = -32768;
+    samples[1][21] = 32767;
+    for (WORD bits : {16, 8})
+        for (WORD channels : {1, 2})
+            for (DWORD rate : {11025u, 22050u, 32000u, 44000u, 48000u})
+                for (bool looping : {false, true})
+                    for (LONG volume : {0L, -600L}) {
+                        SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(channels) + " channels, " +
+                                     std::to_string(rate) + (looping ? " Hz, looping, " : " Hz, once, ") +
+                                     std::to_string(volume));
+                        const auto heard = [&](int c, std::size_t i) -> std::int64_t {
+                            const std::int16_t s = samples[channels == 2 ? c : 0][i];
+                            return bits == 16 ? s : (s >> 8) * 256;
+                        };
+                        std::vector<BYTE> data;
+                        for (int i = 0; i < kFrames; ++i)
+                            for (int c = 0; c < channels; ++c) {
+                                const auto s = static_cast<std::uint16_t>(samples[c][i]);
+                                if (bits == 8) {
+                                    data.push_back(static_cast<BYTE>((s >> 8) ^ 0x80));
+                                } else {
+                                    data.push_back(static_cast<BYTE>(s));
+                                    data.push_back(static_cast<BYTE>(s >> 8));
+                                }
+                            }
+                        auto* buffer = MakeBuffer(Pcm(channels, rate, bits), data);
+                        ASSERT_EQ(buffer->SetVolume(volume), DS_OK);
+                        ASSERT_EQ(buffer->Play(0, 0, looping ? DSBPLAY_LOOPING : 0), DS_OK);
+                        const std::vector<std::int16_t> out = Run(300);
+                        buffer->Stop();
+                        const std::int64_t gain = platform::sound::GainForVolume(volume);
+                        const std::uint64_t step = (static_cast<std::uint64_t>(rate) << 32) / 44100;
+                        const std::uint64_t length = static_cast<std::uint64_t>(kFrames) << 32;
+                        std::uint64_t position = 0;
+                        bool ended = false;
+                        std::string wrong;
+                        for (std::size_t i = 0; i < out.size() / 2 && wrong.empty(); ++i) {
+                            if (position >= length) {
+                                if (looping)
+                                    position -= length;
+                                else
+                                    ended = true;
+                            }
+                            std::int64_t expected[2] = {0, 0};
+                            if (!ended) {
+                                const auto index = static_cast<std::size_t>(position >> 32);
+                                const std::size_t next = index + 1 < kFrames ? index + 1 : (looping ? 0 : index);
+                                const auto fraction = static_cast<std::int64_t>((position >> 16) & 0xFFFF);
+                                for (int c = 0; c < 2; ++c) {
+                                    const std::int64_t a = heard(c, index), b = heard(c, next);
+                                    expected[c] = ((a + (((b - a) * fraction) >> 16)) * gain) >> 16;
+                                }
+                                position += step;
+                            }
+                            if (out[i * 2] != expected[0] || out[i * 2 + 1] != expected[1])
+                                wrong = "frame " + std::to_string(i) + ": " + std::to_string(out[i * 2]) + ", " +
+                                        std::to_string(out[i * 2 + 1]) + ", not " + std::to_string(expected[0]) +
+                                        ", " + std::to_string(expected[1]);
+                        }
+                        EXPECT_EQ(wrong, "");
                     }
-                    std::int64_t expected = 0;
-                    if (!ended) {
-                        const auto index = static_cast<std::size_t>(position >> 32);
-                        const std::size_t next = index + 1 < kFrames ? index + 1 : (looping ? 0 : index);
-                        const std::int64_t a = samples[index], b = samples[next];
-                        const std::int64_t left = a + (((b - a) * static_cast<std::int64_t>((position >> 16) & 0xFFFF)) >> 16);
-                        expected = (left * gain) >> 16;
-                        position += step;
-                    }
-                    if (out[i * 2] != expected || out[i * 2 + 1] != expected)
-                        wrong = "frame " + std::to_string(i) + ": " + std::to_string(out[i * 2]) + ", not " +
-                                std::to_string(expected);
-                }
-                EXPECT_EQ(wrong, "");
-            }
 }
 
 TEST_F(HeadlessSound, ALoopingSoundBlendsItsLastFrameIntoItsFirst) {
@@ -360,11 +395,11 @@ TEST_F(HeadlessSound, OnceStopsAtTheEndAndLoopingGoesOn) {
     std::vector<std::int16_t> ramp(frames);
     for (DWORD i = 0; i < frames; ++i) ramp[i] = static_cast<std::int16_t>(i + 1);
     auto* once = MakeBuffer(Pcm(1, 44100, 16), Samples16(ramp));
-    HANDLE stopped = NewEvent();
+    HANDLE stopped = NewEvent(), lastByte = NewEvent();
     void* notify = nullptr;
     ASSERT_EQ(once->QueryInterface(IID_IDirectSoundNotify8, &notify), S_OK);
-    DSBPOSITIONNOTIFY stop{DSBPN_OFFSETSTOP, stopped};
-    ASSERT_EQ(static_cast<IDirectSoundNotify8*>(notify)->SetNotificationPositions(1, &stop), DS_OK);
+    const DSBPOSITIONNOTIFY stop[] = {{DSBPN_OFFSETSTOP, stopped}, {frames * 2 - 1, lastByte}};
+    ASSERT_EQ(static_cast<IDirectSoundNotify8*>(notify)->SetNotificationPositions(2, stop), DS_OK);
     static_cast<IDirectSoundNotify8*>(notify)->Release();
 
     once->Play(0, 0, 0);
@@ -376,6 +411,7 @@ TEST_F(HeadlessSound, OnceStopsAtTheEndAndLoopingGoesOn) {
     once->GetStatus(&status);
     EXPECT_EQ(status, 0u);
     EXPECT_TRUE(Signalled(stopped));
+    EXPECT_TRUE(Signalled(lastByte)) << "a sound played to its end reached its last byte";
 
     once->Play(0, 0, DSBPLAY_LOOPING);
     out = Run(30);
@@ -385,23 +421,61 @@ TEST_F(HeadlessSound, OnceStopsAtTheEndAndLoopingGoesOn) {
     EXPECT_FALSE(Signalled(stopped));
 }
 
+// A buffer made and played before anything is written into it is silent,
+// an 8-bit one too (its silence is 128).
+TEST_F(HeadlessSound, AFreshBufferPlaysSilence) {
+    for (WORD bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        WAVEFORMATEX f = Pcm(1, 22050, bits);
+        DSBUFFERDESC desc{};
+        desc.dwSize = sizeof desc;
+        desc.dwBufferBytes = 2205 * bits / 8;
+        desc.lpwfxFormat = &f;
+        IDirectSoundBuffer* buffer = nullptr;
+        ASSERT_EQ(device_->CreateSoundBuffer(&desc, &buffer, nullptr), DS_OK);
+        ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+        const std::vector<std::int16_t> out = Run(20);
+        buffer->Release();
+        ASSERT_EQ(out.size(), 882u * 2);
+        EXPECT_EQ(std::count(out.begin(), out.end(), 0), static_cast<std::ptrdiff_t>(out.size()));
+    }
+}
+
 // Every start of a named buffer is listed with the frame it belongs to, a
 // restart again; an unnamed buffer is listed without a name.
 TEST_F(HeadlessSound, PlayedSoundsListEveryStartWithItsNameAndFrame) {
+    // The frame a start belongs to is the one presented next: its number in
+    // the draw record.
+    IDirect3D9* direct3D = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(direct3D, nullptr);
+    D3DPRESENT_PARAMETERS p = GamePresentParameters(nullptr, 640, 480);
+    IDirect3DDevice9* screen = nullptr;
+    ASSERT_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                     &p, &screen),
+              D3D_OK);
     platform::headless::ClearPlayedSounds();
     auto* hit = MakeBuffer(Pcm(1, 44100, 16), std::vector<BYTE>(882));
     auto* plain = MakeBuffer(Pcm(1, 44100, 16), std::vector<BYTE>(882));
     platform::NameSoundBuffer(hit, "hit00.wav");
     hit->Play(0, 0, 0);
-    platform::sound::CountPresentedFrame();
+    ASSERT_EQ(screen->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    const int first = platform::headless::LastDrawnFrame().number;
+    ASSERT_EQ(screen->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);  // a frame without a sound
     hit->Play(0, 0, 0);
     plain->Play(0, 0, 0);
+    ASSERT_EQ(screen->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    const int third = platform::headless::LastDrawnFrame().number;
+    screen->Release();
+    direct3D->Release();
     const std::vector<platform::headless::PlayedSound> played = platform::headless::PlayedSounds();
     ASSERT_EQ(played.size(), 3u);
     EXPECT_EQ(played[0].name, "hit00.wav");
-    EXPECT_EQ(played[1].frame, played[0].frame + 1);
+    EXPECT_EQ(played[0].frame, first);
+    EXPECT_EQ(played[1].frame, third);
+    EXPECT_EQ(third, first + 2);
     EXPECT_EQ(played[1].name, "hit00.wav");
     EXPECT_EQ(played[2].name, "");
+    EXPECT_EQ(played[2].frame, third);
     platform::faults::Arm("IDirectSoundBuffer::Play", DSERR_GENERIC);
     hit->Play(0, 0, 0);  // a start that failed played nothing
     EXPECT_EQ(platform::headless::PlayedSounds().size(), 3u);
@@ -451,7 +525,17 @@ TEST_F(HeadlessSound, StopKeepsTheCursorAndPlayOnAPlayingBufferContinues) {
     buffer->SetCurrentPosition(0);
     buffer->GetCurrentPosition(&play, nullptr);
     EXPECT_EQ(play, 0u);
+    buffer->SetCurrentPosition(4002);  // inside a frame: the frame's start
+    buffer->GetCurrentPosition(&play, nullptr);
+    EXPECT_EQ(play, 4000u);
     EXPECT_EQ(buffer->SetCurrentPosition(176400), DSERR_INVALIDPARAM);
+
+    // Ten milliseconds of 22050 Hz stereo are 220.5 frames: the write
+    // cursor stays on a frame's start, 220 ahead.
+    auto* slower = MakeBuffer(Pcm(2, 22050, 16), std::vector<BYTE>(88200));
+    slower->Play(0, 0, 0);
+    ASSERT_EQ(slower->GetCurrentPosition(&play, &write), DS_OK);
+    EXPECT_EQ(write - play, 880u);
 }
 
 TEST_F(HeadlessSound, NotifiesOffsetsAsTheCursorReachesThem) {
@@ -484,7 +568,9 @@ TEST_F(HeadlessSound, NotifiesOffsetsAsTheCursorReachesThem) {
 }
 
 TEST_F(HeadlessSound, LockHandsOutOneOrTwoRegions) {
-    auto* buffer = MakeBuffer(Pcm(1, 44100, 8), std::vector<BYTE>(100, 0x80));
+    std::vector<BYTE> ramp(100);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<BYTE>(i);
+    auto* buffer = MakeBuffer(Pcm(1, 44100, 8), ramp);
     void* p1 = nullptr;
     void* p2 = nullptr;
     DWORD n1 = 0, n2 = 0;
@@ -492,6 +578,11 @@ TEST_F(HeadlessSound, LockHandsOutOneOrTwoRegions) {
     EXPECT_EQ(n1, 10u);
     EXPECT_EQ(n2, 10u);
     ASSERT_NE(p2, nullptr);
+    EXPECT_EQ(std::vector<BYTE>(static_cast<const BYTE*>(p1), static_cast<const BYTE*>(p1) + 10),
+              std::vector<BYTE>(ramp.begin() + 90, ramp.end()));
+    EXPECT_EQ(std::vector<BYTE>(static_cast<const BYTE*>(p2), static_cast<const BYTE*>(p2) + 10),
+              std::vector<BYTE>(ramp.begin(), ramp.begin() + 10))
+        << "the locked bytes are the buffer's";
     EXPECT_EQ(buffer->Lock(0, 10, &p1, &n1, nullptr, nullptr, 0), DSERR_INVALIDCALL);  // still locked
     std::memset(p1, 0xC0, n1);
     std::memset(p2, 0x40, n2);
@@ -504,7 +595,7 @@ TEST_F(HeadlessSound, LockHandsOutOneOrTwoRegions) {
     const BYTE* bytes = static_cast<const BYTE*>(p1);
     EXPECT_EQ(bytes[0], 0x40);
     EXPECT_EQ(bytes[9], 0x40);
-    EXPECT_EQ(bytes[10], 0x80);
+    EXPECT_EQ(bytes[10], 10);
     EXPECT_EQ(bytes[90], 0xC0);
     EXPECT_EQ(bytes[99], 0xC0);
     buffer->Unlock(p1, n1, nullptr, 0);
@@ -526,12 +617,18 @@ TEST_F(HeadlessSound, RefusesWhatItCannotPlay) {
     adpcm.wFormatTag = 2;
     WAVEFORMATEX wrongAlign = Pcm(2, 22050, 16);
     wrongAlign.nBlockAlign = 2;
+    WAVEFORMATEX wideAlign = Pcm(2, 22050, 16);
+    wideAlign.nBlockAlign = 6;
+    wideAlign.nAvgBytesPerSec = 22050 * 6;
     const Case cases[] = {
         {"not PCM", adpcm, 100, 0, DSERR_BADFORMAT},
         {"24-bit", Pcm(1, 22050, 24), 99, 0, DSERR_BADFORMAT},
         {"three channels", Pcm(3, 22050, 16), 96, 0, DSERR_BADFORMAT},
         {"block align", wrongAlign, 100, 0, DSERR_BADFORMAT},
+        {"block align wider than a frame", wideAlign, 102, 0, DSERR_BADFORMAT},
         {"rate 0", Pcm(1, 0, 8), 100, 0, DSERR_BADFORMAT},
+        {"rate 99", Pcm(1, 99, 8), 100, 0, DSERR_BADFORMAT},
+        {"rate 200001", Pcm(1, 200001, 8), 100, 0, DSERR_BADFORMAT},
         {"too small", Pcm(1, 22050, 8), 3, 0, DSERR_INVALIDPARAM},
         {"too large", Pcm(1, 22050, 8), DSBSIZE_MAX + 1, 0, DSERR_INVALIDPARAM},
     };
@@ -547,6 +644,8 @@ TEST_F(HeadlessSound, RefusesWhatItCannotPlay) {
         EXPECT_EQ(device_->CreateSoundBuffer(&desc, &buffer, nullptr), c.expected);
         EXPECT_EQ(buffer, nullptr);
     }
+    // The rates at the ends of what it plays.
+    for (DWORD rate : {100u, 96000u, 200000u}) MakeBuffer(Pcm(2, rate, 16), std::vector<BYTE>(16));
     // Controls the buffer was not made with.
     auto* plain = MakeBuffer(Pcm(1, 22050, 8), std::vector<BYTE>(16, 0x80), 0);
     EXPECT_EQ(plain->SetVolume(-100), DSERR_CONTROLUNAVAIL);
@@ -647,6 +746,72 @@ TEST(SdlSound, PlaysOnTheDummyDriver) {
 }
 TEST(SdlSound, GoesOnSilentWithoutAnAudioDevice) {
     hmtest::RunInChild([] { PlayTuneOnSdl("no-such-driver", false); });
+}
+
+// Without an audio device the cursors keep time on their own: a tune's
+// cursor runs at 44100 frames a second of the real clock.  Each change of
+// the cursor is placed between the read before it and the one that saw it,
+// and two changes a second and more apart, each placed within 20 ms, are
+// compared, with a tenth's room for a thread that ran late.
+TEST(SdlSound, WithoutAnAudioDeviceTheCursorsRunAtTheOutputsRate) {
+    hmtest::RunInChild([] {
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        platform::SelectBackend(platform::BackendKind::Sdl);
+        IDirectSound8* device = nullptr;
+        ASSERT_EQ(DirectSoundCreate8(nullptr, &device, nullptr), DS_OK);
+        ASSERT_EQ(device->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
+        WAVEFORMATEX f = Pcm(2, 44100, 16);
+        DSBUFFERDESC desc{};
+        desc.dwSize = sizeof desc;
+        desc.dwFlags = DSBCAPS_GETCURRENTPOSITION2;
+        desc.dwBufferBytes = 60 * 44100 * 4;  // a minute: the cursor never wraps
+        desc.lpwfxFormat = &f;
+        IDirectSoundBuffer* buffer = nullptr;
+        ASSERT_EQ(device->CreateSoundBuffer(&desc, &buffer, nullptr), DS_OK);
+        ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
+
+        using Clock = std::chrono::steady_clock;
+        struct Change {
+            Clock::time_point since, by;  // it came after `since` and by `by`
+            DWORD frames;
+        };
+        const auto frames = [&] {
+            DWORD cursor = 0;
+            buffer->GetCurrentPosition(&cursor, nullptr);
+            return cursor / 4;
+        };
+        std::vector<Change> narrow;
+        Clock::time_point before = Clock::now();
+        DWORD last = frames();
+        bool compared = false;
+        const auto start = Clock::now();
+        while (!compared && Clock::now() - start < std::chrono::seconds(40)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const Clock::time_point readFrom = Clock::now();
+            const DWORD now = frames();
+            const Clock::time_point readBy = Clock::now();
+            if (now != last && readBy - before <= std::chrono::milliseconds(20)) {
+                const Change change{before, readBy, now};
+                for (const Change& first : narrow) {
+                    if (change.since - first.by < std::chrono::seconds(1)) break;
+                    const double least = std::chrono::duration<double>(change.since - first.by).count();
+                    const double most = std::chrono::duration<double>(change.by - first.since).count();
+                    const double moved = change.frames - first.frames;
+                    EXPECT_GE(moved, 44100 * least * 0.9) << "over " << least << " to " << most << " s";
+                    EXPECT_LE(moved, 44100 * most * 1.1) << "over " << least << " to " << most << " s";
+                    compared = true;
+                    break;
+                }
+                narrow.push_back(change);
+            }
+            last = now;
+            before = readFrom;
+        }
+        EXPECT_TRUE(compared) << "no two changes of the cursor were placed narrowly enough";
+        buffer->Release();
+        device->Release();
+        platform::SelectBackend(platform::BackendKind::Headless);
+    });
 }
 
 // ALSA without a sound card (a configuration of no devices): the sound

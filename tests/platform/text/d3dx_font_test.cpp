@@ -124,6 +124,9 @@ TEST_F(D3DXFontTest, NewlinesTabsAndTheClipRectangle) {
     EXPECT_EQ(height, 36) << "three lines";
     EXPECT_GT(Ink(lines, 0, 12, 640, 24).pixels, 0);
     EXPECT_LE(Ink(lines, 0, 12, 640, 24).right, 6);
+    const auto single = Draw("A\nB\n", RECT{0, 0, 640, 480}, DT_SINGLELINE, 0xFFFFFFFF, &height);
+    EXPECT_EQ(height, 12) << "one line";
+    EXPECT_EQ(Ink(single, 0, 12, 640, 480).pixels, 0);
 
     // A tab stop is 8 average widths (48 pixels) away.
     const auto tabbed = Draw("A\tB", RECT{0, 0, 640, 480}, DT_EXPANDTABS);

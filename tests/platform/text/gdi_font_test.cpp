@@ -257,8 +257,11 @@ TEST_F(GdiFontTest, BadRequestsAnswerGdiError) {
     EXPECT_EQ(GetGlyphOutlineA(dc, 'A', GGO_GRAY4_BITMAP, nullptr, 0, nullptr, &kIdentity), GDI_ERROR);
     const DWORD size = GetGlyphOutlineA(dc, 'A', GGO_GRAY4_BITMAP, &gm, 0, nullptr, &kIdentity);
     ASSERT_GT(size, 4u);
-    std::vector<std::uint8_t> small(size - 4);
-    EXPECT_EQ(GetGlyphOutlineA(dc, 'A', GGO_GRAY4_BITMAP, &gm, size - 4, small.data(), &kIdentity), GDI_ERROR);
+    std::vector<std::uint8_t> small(size - 1);
+    EXPECT_EQ(GetGlyphOutlineA(dc, 'A', GGO_GRAY4_BITMAP, &gm, size - 1, small.data(), &kIdentity), GDI_ERROR)
+        << "a byte short";
+    std::vector<std::uint8_t> whole(size);
+    EXPECT_EQ(GetGlyphOutlineA(dc, 'A', GGO_GRAY4_BITMAP, &gm, size, whole.data(), &kIdentity), size);
 }
 
 TEST(GdiHandleTest, StaleAndForeignHandlesAreRefused) {
@@ -269,6 +272,19 @@ TEST(GdiHandleTest, StaleAndForeignHandlesAreRefused) {
     ASSERT_NE(font, nullptr);
     HGDIOBJ stock = SelectObject(dc, font);
     ASSERT_NE(stock, nullptr);
+    // Each selection gives back the one it replaced.
+    LOGFONTA other = GameFont(-12, "ＭＳゴシック");
+    HFONT small = CreateFontIndirectA(&other);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(SelectObject(dc, small), static_cast<HGDIOBJ>(font));
+    EXPECT_EQ(SelectObject(dc, font), static_cast<HGDIOBJ>(small));
+    EXPECT_TRUE(DeleteObject(small));
+    // The stock font outlives a DeleteObject: new contexts still start with it.
+    EXPECT_TRUE(DeleteObject(stock));
+    HDC fresh = GetDC(nullptr);
+    TEXTMETRICA stockMetrics{};
+    EXPECT_TRUE(GetTextMetricsA(fresh, &stockMetrics));
+    ReleaseDC(nullptr, fresh);
 
     // Deleted while selected: the context keeps drawing with it.
     EXPECT_TRUE(DeleteObject(font));
@@ -330,6 +346,8 @@ TEST(GdiCodePageTest, BrokenTextBecomesQuestionMarks) {
         {CP_SHIFT_JIS, CP_UTF8, "\x85\x40" "B", "?B"},      // a pair with no character: one mark
         {CP_UTF8, CP_SHIFT_JIS, "a\xE3\x82" "b", "a?b"},    // broken UTF-8
         {CP_UTF8, CP_SHIFT_JIS, "x😀y", "x?y"},             // no Shift-JIS for it
+        {CP_UTF8, CP_SHIFT_JIS, "\xF8\x88\x80\x80\x80" "A", "??A"},  // a character is four bytes at most
+        {CP_UTF8, CP_UTF8, "a\xE3\x82" "b", "a\xE3\x82" "b"},     // kept as it is, but not clean
     };
     for (const Case& c : cases) {
         std::string out;
