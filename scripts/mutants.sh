@@ -9,6 +9,8 @@
 #   build folder: an already configured build (default build/test)
 #   shards: test processes run side by side (default: the processor count)
 # HM_BUILD_JOBS sets the build's parallel jobs (default: the processor count).
+# HM_SHARD_SECONDS bounds each shard's run (default 900): a change that makes
+# a test hang is caught when its shard runs out of time.
 # LIST: one change a line, fields separated by " | ":
 #   program | file | text as it stands | text it becomes | what a player would see
 # The text as it stands must occur exactly once in the file; a text may hold
@@ -22,6 +24,7 @@ list=${1:?usage: scripts/mutants.sh LIST [build folder] [shards]}
 build=${2:-"$root/build/test"}
 shards=${3:-$(nproc)}
 jobs=${HM_BUILD_JOBS:-$(nproc)}
+limit=${HM_SHARD_SECONDS:-900}
 cd "$root"
 # The shards run from the test program's own folder: the build folder is
 # made absolute first, or a relative one would name no program there.
@@ -57,7 +60,7 @@ run_shards() {
     # Each shard leads a process group of its own, so that stopping it stops
     # the children its tests forked too.
     (cd "$(dirname "$exe")" && TMPDIR="$dir/tmp" GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i \
-       exec setsid "$exe" --gtest_brief=1 --gtest_fail_fast >"$dir/$i.log" 2>&1) &
+       exec setsid timeout -k 10 "$limit" "$exe" --gtest_brief=1 --gtest_fail_fast >"$dir/$i.log" 2>&1) &
     pids+=($!)
   done
   # The first shard that fails decides; the rest are stopped.
@@ -81,6 +84,7 @@ run_shards() {
 }
 
 declare -A counts=([caught]=0 [survived]=0 [unbuilt]=0 [unfound]=0)
+declare -A built=()
 while IFS= read -r line || [[ -n $line ]]; do
   [[ -z ${line//[[:space:]]/} || $line =~ ^[[:space:]]*# ]] && continue
   # Split on " | " alone, so that code such as "a || b" stays whole.
@@ -105,10 +109,14 @@ while IFS= read -r line || [[ -n $line ]]; do
     result=caught
   fi
   restore
+  built[$program]=1
   counts[$result]=$((counts[$result] + 1))
   printf '%-9s %s: %s  (%s)\n' "$result" "$file" "$new" "$what"
 done <"$list"
-# Leave the build as the sources are.
-[[ -n ${program:-} ]] && { cmake --build "$build" --target "$program" -j"$jobs" >/dev/null 2>&1 || true; }
+# Leave the build as the sources are: every program built with a change is
+# built again, as another program may share the changed file's objects.
+for program in "${!built[@]}"; do
+  cmake --build "$build" --target "$program" -j"$jobs" >/dev/null 2>&1 || true
+done
 echo "caught ${counts[caught]}, survived ${counts[survived]}, unbuilt ${counts[unbuilt]}, unfound ${counts[unfound]}"
 ((counts[survived] == 0))
