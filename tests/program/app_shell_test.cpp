@@ -1,15 +1,30 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "foundation/app_window.h"
 #include "foundation/game_info.h"
 #include "foundation/graphics_device.h"
 #include "foundation/input_devices.h"
+#include "foundation/scene.h"
 #include "foundation/scene_manager.h"
+#include "frontend/chara_select_scene.h"
+#include "frontend/ending_scene.h"
+#include "frontend/game_select_scene.h"
+#include "frontend/next_event_scene.h"
+#include "frontend/result_scene.h"
+#include "frontend/score_scene.h"
+#include "frontend/staff_roll_scene.h"
+#include "frontend/team_select_scene.h"
+#include "frontend/title_scene.h"
+#include "match/kakutou_scene.h"
+#include "match/race_scene.h"
 #include "match/debug_overlay.h"
 #include "platform/d3d/d3d9.h"
+#include "platform/d3d/draw_record.h"
 #include "platform/d3d/headless_frame.h"
 #include "platform/text/d3dx9font.h"
 #include "tests/support/harness.h"
@@ -259,6 +274,63 @@ TEST(AppShell, EveryStartUpFailureEndsTheProgramAfterItsMessage) {
             EXPECT_EQ(boxes[0].type & MB_ICONERROR, MB_ICONERROR);
         });
     }
+}
+
+// The debug overlay's font, made at start-up: lines 12 high, and tab stops
+// eight average widths of 6 apart.
+TEST(AppShell, TheDebugFontIsTwelveHighAndSixWide) {
+    hmtest::RunInChild([] {
+        INT lineHeight = 0;
+        platform::headless::DrawnFrame drawn;
+        hmtest::GameScript script;
+        script.onTurn = [&](int turn) {
+            if (turn != 1) return;
+            Park();
+            ID3DXFont* font = GetDebugOverlay()->font.font;
+            ASSERT_NE(font, nullptr);
+            IDirect3DDevice9* device = GetGraphicsDevice()->device;
+            device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+            device->BeginScene();
+            RECT plain{0, 0, 640, 480}, tabbed{0, 100, 640, 480};
+            lineHeight = font->DrawTextA(nullptr, "X", -1, &plain, DT_EXPANDTABS, 0xFFFFFFFFu);
+            font->DrawTextA(nullptr, "\tX", -1, &tabbed, DT_EXPANDTABS, 0xFFFFFFFFu);
+            device->EndScene();
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+            drawn = platform::headless::LastDrawnFrame();
+            platform::headless::PostWindowClose();
+        };
+        EXPECT_EQ(hmtest::RunGame(script), 0);
+        EXPECT_EQ(lineHeight, 12);
+        ASSERT_EQ(drawn.draws.size(), 2u);
+        EXPECT_FLOAT_EQ(drawn.draws[1].Left() - drawn.draws[0].Left(), 8 * 6);
+        EXPECT_FLOAT_EQ(drawn.draws[1].Top() - drawn.draws[0].Top(), 100);
+    });
+}
+
+// Every scene id makes its own scene, and the ids between them none.
+TEST(AppShell, EachSceneIdMakesItsScene) {
+    hmtest::RunInChild([] {
+        const struct {
+            int id;
+            const std::type_info* scene;  // null: none
+        } cases[] = {
+            {1, &typeid(BootScene)},        {2, &typeid(TitleScene)},      {3, &typeid(TeamSelectScene)},
+            {4, &typeid(GameSelectScene)},  {5, &typeid(CharaSelectScene)}, {6, &typeid(RaceScene)},
+            {7, nullptr},                   {8, nullptr},                  {9, &typeid(KakutouScene)},
+            {10, &typeid(ScoreScene)},      {11, &typeid(ResultScene)},    {12, &typeid(NextEventScene)},
+            {13, &typeid(StaffRollScene)},  {14, &typeid(EndingScene)},    {15, nullptr},
+            {0, nullptr},                   {-1, nullptr},
+        };
+        for (const auto& c : cases) {
+            const std::unique_ptr<Scene> scene(GetSceneManager()->CreateScene(c.id));
+            if (!c.scene) {
+                EXPECT_EQ(scene, nullptr) << c.id;
+                continue;
+            }
+            ASSERT_NE(scene, nullptr) << c.id;
+            EXPECT_EQ(typeid(*scene), *c.scene) << c.id;
+        }
+    });
 }
 
 }  // namespace
