@@ -328,7 +328,8 @@ TEST(AppShell, EachSceneIdMakesItsScene) {
                 continue;
             }
             ASSERT_NE(scene, nullptr) << c.id;
-            EXPECT_EQ(typeid(*scene), *c.scene) << c.id;
+            const Scene& made = *scene;
+            EXPECT_EQ(typeid(made), *c.scene) << c.id;
         }
     });
 }
