@@ -171,7 +171,9 @@ TEST(Result, TheClosingTakesOnePressFromFrame361AndFadesOutToTheStaffRoll) {
         ResultScene scene;
         ToClosing(scene);
         HoldPad(0, 'A');  // held since the show: no press
-        for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(scene), 0);
+        for (int i = 0; i < 4; ++i) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_FALSE(SoundPlaying(scene.Fanfare())) << "not yet on frame 4";
+        ASSERT_EQ(Frame(scene), 0);
         EXPECT_TRUE(SoundPlaying(scene.Fanfare())) << "the fanfare from frame 5";
         PadCentred(0);
         while (scene.Frame() < 300) ASSERT_EQ(Frame(scene), 0);
