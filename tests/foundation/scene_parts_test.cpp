@@ -49,8 +49,10 @@ protected:
             EXPECT_EQ(source.y, 2.0f);
             EXPECT_EQ(source.w, 10.0f);
             EXPECT_EQ(draw.Top() + 0.5f, kY);
-            const int slot = static_cast<int>((source.x - 4) / kDigitStep);
-            const int digit = oneFirst ? (slot == 9 ? 0 : slot + 1) : slot;
+            // A source outside the strip shows no digit (-1).
+            const float at = (source.x - 4) / kDigitStep;
+            const int slot = at >= 0 && at <= 9 ? static_cast<int>(at) : -1;
+            const int digit = slot < 0 ? -1 : oneFirst ? (slot == 9 ? 0 : slot + 1) : slot;
             out.emplace_back(static_cast<int>((draw.Left() + 0.5f - kX) / kPlaceStep), digit);
         }
         return out;

@@ -35,6 +35,8 @@ const RankCase kRankCases[] = {
      {true, false, false, true}, {0, 300, 340, 0}, {300, 358, 358, 200}},
     {"the last two drop away, the first two gather", {500, 480, 200, 100}, {0, 1, 2, 3}, 0,
      {false, false, true, true}, {300, 340, 0, 0}, {358, 358, 200, 100}},
+    {"team 3 leads team 0: the last team ranks first and wins", {400, 100, 200, 500}, {3, 0, 2, 1}, 3,
+     {false, true, true, false}, {300, 0, 0, 340}, {358, 100, 200, 358}},
     {"all equal: none drops, the last team wins", {100, 100, 100, 100}, {0, 1, 2, 3}, 3,
      {false, false, false, false}, {260, 300, 340, 380}, {71, 71, 71, 71}},
     {"a total of 0 shows the count 1", {0, 40, 0, 0}, {1, 0, 2, 3}, 1,
