@@ -210,27 +210,47 @@ TEST(ConfigCapture, PadTakesStickEndsOnlyForDirectionsAndNoButtonTwice) {
     });
 }
 
-TEST(ConfigCapture, APadInputWinsOverAKeyInTheSamePass) {
-    hmtest::RunInChild([] {
-        configtest::CaptureScript capture;
-        capture.player = 0;
-        const Input both{[] {
-                             platform::headless::SetKey(0x2C, true);
-                             PadButton(0, 4).press();
-                         },
-                         [] {
-                             platform::headless::SetKey(0x2C, false);
-                             PadButton(0, 4).release();
-                         }};
-        capture.inputs = {both};
-        auto script = capture.Script();
-        script.pads = 1;
-        EXPECT_EQ(RunConfig(script), 0);
-        const KeyRecord& r = config::GetConfigState()->keyRecords[0];
-        EXPECT_EQ(configtest::BytesOf(r), configtest::BytesOf(Record(1, 0, {4, 255, 255, 255, 255, 255, 255, 255, 255})));
-        EXPECT_EQ(Text(config::GetConfigState()->playerPanels[0].deviceLabel), "PAD1");
-        EXPECT_EQ(ValueTexts(0), (std::vector<std::string>{"5", "", "", "", "", "", "", "", ""}));
-    });
+// Inputs given together in one pass: a pad wins over the keyboard, and of
+// several pads the first in order with an input.
+struct SamePassCase {
+    const char* name;
+    int player;
+    int pads;
+    std::vector<Input> together;
+    int pad;    // the device taken
+    int code;   // its up binding
+    const char* label;
+    const char* text;
+};
+
+TEST(ConfigCapture, InOnePassAPadWinsOverTheKeyboardAndTheFirstPadOverTheOthers) {
+    const SamePassCase cases[] = {
+        {"a pad's button beside a key", 0, 1, {Key(0x2C), PadButton(0, 4)}, 0, 4, "PAD1", "5"},
+        {"two pads and a key: the earlier pad's button, not the later's stick", 3, 3,
+         {Key(0x2C), PadStick(2, kCentre, kMin), PadButton(1, 6)}, 1, 6, "PAD2", "7"},
+    };
+    for (const SamePassCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            configtest::CaptureScript capture;
+            capture.player = c.player;
+            const Input together{[&c] {
+                                     for (const Input& in : c.together) in.press();
+                                 },
+                                 [&c] {
+                                     for (const Input& in : c.together) in.release();
+                                 }};
+            capture.inputs = {together};
+            auto script = capture.Script();
+            script.pads = c.pads;
+            EXPECT_EQ(RunConfig(script), 0);
+            const KeyRecord& r = config::GetConfigState()->keyRecords[c.player];
+            EXPECT_EQ(configtest::BytesOf(r),
+                      configtest::BytesOf(Record(1, c.pad, {c.code, 255, 255, 255, 255, 255, 255, 255, 255})));
+            EXPECT_EQ(Text(config::GetConfigState()->playerPanels[c.player].deviceLabel), c.label);
+            EXPECT_EQ(ValueTexts(c.player), (std::vector<std::string>{c.text, "", "", "", "", "", "", "", ""}));
+        });
+    }
 }
 
 TEST(ConfigCapture, WhileCapturingOtherSetButtonsAndSaveAreRefusedAndClosingEndsIt) {

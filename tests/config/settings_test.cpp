@@ -73,6 +73,7 @@ TEST(ConfigSettings, ShortAndLongFilesAreReadAsTheGameReadsThem) {
     };
     const Case cases[] = {
         {"short", 2 * sizeof(KeyRecord) + 3, 100, 2, false, {"キーデータ読み込み失敗。"}},
+        {"one record short", 3 * sizeof(KeyRecord), sizeof(OptionRecord), 3, true, {"キーデータ読み込み失敗。"}},
         {"empty", 0, 0, 0, false, {"キーデータ読み込み失敗。"}},
         {"long", 4 * sizeof(KeyRecord) + 30, sizeof(OptionRecord) + 16, 4, true, {}},
     };

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/game_info.h"
 #include "foundation/graphics_device.h"
@@ -225,16 +226,45 @@ TEST(SettingsFiles, TheGameStartsWithTheLevelsTakenIntoTheirRange) {
     });
 }
 
-TEST(SettingsFiles, ShortKeyFileKeepsWholeRecordsAndIsNotRewritten) {
-    hmtest::RunInChild([] {
-        const Bytes first = PadRecord(3);
-        const Bytes onDisk = first + Bytes("\x01\x00\x00\x00\x10\x11", 6);
-        hmtest::WriteBytes("Key.dat", onDisk);
-        EXPECT_EQ(RunBoot(), 0);
-        EXPECT_EQ(hmtest::BoxTexts(), (std::vector<std::string>{"キーデータ読み込み失敗。"}));
-        EXPECT_EQ(AsBytes(GetGameInfo()->keys, 56), first + kKeyboardRecord + kKeyboardRecord + kKeyboardRecord);
-        EXPECT_EQ(hmtest::ReadBytes("Key.dat"), onDisk);
-    });
+// Whatever its length, Key.dat is only read: the whole records it holds are
+// the players' in order, the rest keep the defaults, and a file short of four
+// records says so once.
+TEST(SettingsFiles, KeyFileOfEveryLengthKeepsItsWholeRecordsAndIsNotRewritten) {
+    // Four records none of which is a default one: with no pad attached every
+    // default is the keyboard's arrows and Z to B.
+    const Bytes stored[4] = {PadRecord(3), PadRecord(1), Hex("00 00 0000 11 1F 1E 20 24 25 26 27 19 00"),
+                             PadRecord(6)};
+    const Bytes whole = stored[0] + stored[1] + stored[2] + stored[3];
+    const std::vector<std::string> shortFile = {"キーデータ読み込み失敗。"};
+    const struct {
+        const char* name;
+        std::size_t bytes;  // of the four records and more
+        int recordsKept;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"empty", 0, 0, shortFile},
+        {"one record", 14, 1, shortFile},
+        {"one record and part of the next", 20, 1, shortFile},
+        {"two records", 28, 2, shortFile},
+        {"three records", 42, 3, shortFile},
+        {"three records and all but the last byte of the fourth", 55, 3, shortFile},
+        {"four records", 56, 4, {}},
+        {"four records and more", 66, 4, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&] {
+            const Bytes onDisk = (whole + Bytes(10, '\x77')).substr(0, c.bytes);
+            hmtest::WriteBytes("Key.dat", onDisk);
+            EXPECT_EQ(RunBoot(), 0);
+            EXPECT_EQ(hmtest::BoxTexts(), c.boxes);
+            Bytes keys;
+            for (int i = 0; i < 4; ++i) keys += i < c.recordsKept ? stored[i] : kKeyboardRecord;
+            EXPECT_EQ(AsBytes(GetGameInfo()->keys, 56), keys);
+            EXPECT_EQ(hmtest::ReadBytes("Key.dat"), onDisk);
+            EXPECT_EQ(hmtest::ReadBytes("Option.dat"), DefaultOptionBytes()) << "the loading went on";
+        });
+    }
 }
 
 TEST(SettingsFiles, FailuresAreShownAndTheGameGoesOn) {

@@ -222,12 +222,18 @@ TEST(CharaSelect, TheComputersScoresWeighTheirRatingsAndDamage) {
         {"fight rating 6 counts twice", false, {6, 1, 255, 0}, one, 1},
         {"fight rating 4 counts once", false, {4, 1, 255, 0}, one, 0},
         {"fight rating 7 counts once", false, {7, 1, 255, 0}, one, 0},
+        // Each rating that counts once counts at all: against a member of score 0.
+        {"fight rating 2 counts", false, {2, 1, 255, 0}, {2, 0, 255, 0}, 1},
+        {"fight rating 4 counts", false, {4, 1, 255, 0}, {2, 0, 255, 0}, 1},
+        {"fight rating 5 counts", false, {5, 1, 255, 0}, {2, 0, 255, 0}, 1},
+        {"fight rating 7 counts", false, {7, 1, 255, 0}, {2, 0, 255, 0}, 1},
         {"fight rating 8 does not count", false, {8, 5, 255, 0}, {2, 0, 255, 0}, 0},
         {"fight maximum short of 255 by a fifth", false, {2, 0, 250, 0}, {2, 0, 251, 0}, 1},
         {"fight damage by a third", false, {2, 0, 255, 4}, {2, 0, 255, 6}, 1},
         {"fight damage below three does not count", false, {2, 0, 255, 0}, {2, 0, 255, 2}, 0},
         {"fight damage of three counts", false, {2, 0, 255, 0}, {2, 0, 255, 3}, 1},
         {"race rating 4 counts twice", true, {4, 1, 255, 0}, raceOne, 1},
+        {"race rating 5 counts", true, {5, 1, 255, 0}, {5, 0, 255, 0}, 1},
         {"race rating 0 does not count", true, {0, 5, 255, 0}, {5, 0, 255, 0}, 0},
         {"race damage by a fifth", true, {5, 0, 255, 5}, {5, 0, 255, 10}, 1},
         {"race damage below five does not count", true, {5, 0, 255, 0}, {5, 0, 255, 4}, 0},
@@ -290,6 +296,12 @@ TEST(CharaSelect, ComputerChoosesWhenInputIsTakenAndTheSceneEndsThirtyFramesAfte
             ASSERT_EQ(Frame(scene), 0);
             EXPECT_TRUE(scene.Decided(1));
             EXPECT_TRUE(scene.Decided(3));
+            // The first computer seat's own pad takes nothing back: the seat
+            // reads no keys.
+            HoldPad(1, 'B');
+            ASSERT_EQ(Frame(scene), 0);
+            PadCentred(1);
+            EXPECT_TRUE(scene.Decided(1));
             EXPECT_EQ(scene.SecondsLeft(), 30) << "the limit does not count during the notice";
             EXPECT_FALSE(scene.Decided(0)) << "the A held from before";
             PadCentred(0);

@@ -37,6 +37,8 @@ const RankCase kRankCases[] = {
      {true, false, false, true}, {0, 300, 340, 0}, {300, 358, 358, 200}},
     {"the last two drop away, the first two gather", {500, 480, 200, 100}, {0, 1, 2, 3}, 0,
      {false, false, true, true}, {300, 340, 0, 0}, {358, 358, 200, 100}},
+    {"team 3 leads team 0: the last team ranks first and wins", {400, 100, 200, 500}, {3, 0, 2, 1}, 3,
+     {false, true, true, false}, {300, 0, 0, 340}, {358, 100, 200, 358}},
     {"all equal: none drops, the last team wins", {100, 100, 100, 100}, {0, 1, 2, 3}, 3,
      {false, false, false, false}, {260, 300, 340, 380}, {71, 71, 71, 71}},
     {"a total of 0 shows the count 1", {0, 40, 0, 0}, {1, 0, 2, 3}, 1,
@@ -173,7 +175,9 @@ TEST(Result, TheClosingTakesOnePressFromFrame361AndFadesOutToTheStaffRoll) {
         ResultScene scene;
         ToClosing(scene);
         HoldPad(0, 'A');  // held since the show: no press
-        for (int i = 0; i < 5; ++i) ASSERT_EQ(Frame(scene), 0);
+        for (int i = 0; i < 4; ++i) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_FALSE(SoundPlaying(scene.Fanfare())) << "not yet on frame 4";
+        ASSERT_EQ(Frame(scene), 0);
         EXPECT_TRUE(SoundPlaying(scene.Fanfare())) << "the fanfare from frame 5";
         PadCentred(0);
         while (scene.Frame() < 300) ASSERT_EQ(Frame(scene), 0);

@@ -2,6 +2,9 @@
 // completes the count and the press that leaves, the event shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
+
 #include "frontend/score_scene.h"
 #include "platform/d3d/headless_frame.h"
 #include "tests/frontend/select_fixture.h"
@@ -160,6 +163,76 @@ TEST(Score, BarsGrowToTheirTotalsUnderTheirNumbers) {
         for (int t = 0; t < 4; ++t)
             EXPECT_EQ(f.At(160 * t + 7 + 90 + 20, 422), CellAt("charachip.bmp", {28 * t, 0, 28, 56})) << "team " << t;
     });
+}
+
+// Team t's bar as drawn: its height above the base, and the number on it.
+struct Bar {
+    int height = -1;
+    int number = -1;
+    bool operator==(const Bar&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Bar& b) { return out << b.height << " px, " << b.number; }
+
+Bar BarShown(const DrawnFrame& drawn, int t) {
+    Bar bar;
+    for (const auto* d : drawn.Of("scoreber.bmp")) {
+        const auto s = d->Source();
+        // The bar's source starts below its cap's, at 47 or lower.
+        if (s.x != 1.0f + 97 * t || s.w != 96 || s.y < 47) continue;
+        bar.height = static_cast<int>(s.h) - 15;
+        EXPECT_EQ(SpriteX(*d), 160.0f * t + 32);
+        EXPECT_EQ(SpriteY(*d), 380.0f - static_cast<float>(bar.height));
+    }
+    int number = 0;
+    bool any = false;
+    for (const auto* d : drawn.Of("teammenu.bmp")) {
+        const auto s = d->Source();
+        const float left = 160.0f * t + 55;
+        if (s.y != 235 || s.w != 13 || SpriteX(*d) < left || SpriteX(*d) > left + 36) continue;
+        EXPECT_EQ(SpriteY(*d), 367.0f - static_cast<float>(bar.height));
+        const int slot = static_cast<int>((s.x - 1) / 14);
+        const int place = static_cast<int>((SpriteX(*d) - left) / 12);
+        number += (slot == 9 ? 0 : slot + 1) * (place == 0 ? 1000 : place == 1 ? 100 : place == 2 ? 10 : 1);
+        any = true;
+    }
+    if (any) bar.number = number;
+    return bar;
+}
+
+// Whichever seat leads, every bar counts up to its own total along the way
+// and stands at its share of the leader's height; the count finishes on the
+// first frame the count before it has reached the highest total.
+TEST(Score, EveryBarCountsToItsOwnTotalWhicheverSeatLeads) {
+    DataFolder();
+    constexpr int kTotals[4] = {100, 90, 61, 7};  // the leader first, the others in the seats after it
+    for (int leader = 0; leader < 4; ++leader) {
+        SCOPED_TRACE(testing::Message() << "team " << leader << " leads");
+        hmtest::RunInChild([leader, &kTotals] {
+            platform::headless::SetRasterising(false);
+            StartGame(0);
+            GetPlayerManager()->Reset();
+            int totals[4];
+            for (int k = 0; k < 4; ++k) totals[(leader + k) % 4] = kTotals[k];
+            SetTotals(totals[0], totals[1], totals[2], totals[3]);
+            ScoreScene scene;
+            ASSERT_EQ(Frame(scene), 0);
+            // Frames 1 to 30 wait and frame 30 + j counts to 3 j: frame 64 finds
+            // the count at 99, one short of the lead, frame 65 at 102, so it
+            // finishes there, at 105.
+            for (int frame = 1; frame <= 70; ++frame) {
+                SCOPED_TRACE(frame);
+                ASSERT_EQ(Frame(scene), 0);
+                const int count = frame <= 30 ? 0 : 3 * std::min(frame - 30, 35);
+                EXPECT_EQ(scene.Finished(), frame >= 65);
+                const DrawnFrame drawn = Drawn();
+                for (int t = 0; t < 4; ++t) {
+                    const int v = std::min(totals[t], count);
+                    EXPECT_EQ(BarShown(drawn, t), (Bar{226 * v / 100, v})) << "team " << t;
+                }
+            }
+        });
+    }
 }
 
 TEST(Score, EscapeReturnsToTheTitle) {

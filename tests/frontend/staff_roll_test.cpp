@@ -39,6 +39,8 @@ const EndCase kEndCases[] = {
      2, 3},
     {"one human beaten by a computer's team: no caption", {10, 90, 20, 30}, 0, {0, 0, 1, 0}, 1, true, false, false,
      2, 1},
+    {"team 3 ahead of team 0 by one point: neither", {90, 10, 20, 91}, 0, {0, 0, 1, 0}, 1, false, false, false, 2,
+     2},
     {"without roster 0 in team 0", {90, 10, 20, 30}, 5, {0, 0, 1, 0}, 1, false, false, true, 2, 0},
     {"with shared characters", {90, 10, 20, 30}, 0, {0, 1, 1, 0}, 2, false, false, false, 2, 3},
 };

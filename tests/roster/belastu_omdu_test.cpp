@@ -403,6 +403,54 @@ TEST(Belastu, TheRideGathersSpeedWithoutLimitAndStrikesHarderAtSpeed) {
     });
 }
 
+// The ride's two speeds count from the speed itself: the ride box strikes
+// harder from exactly 6.1 across, and a press hops her off from exactly
+// 2.0; the float just below either is short of it.
+TEST(Belastu, TheHeavyRideAndTheHopBeginAtExactlyTheirSpeeds) {
+    const struct {
+        const char* name;
+        float speed;
+        bool below;
+        std::uint16_t press;
+    } cases[] = {
+        {"6.1 across: the heavy box", 6.1f, false, 0},
+        {"just under 6.1: the plain box", 6.1f, true, 0},
+        {"2.0 across: a press hops off", 2.0f, false, INPUT_A},
+        {"just under 2.0: no hop", 2.0f, true, INPUT_A},
+    };
+    titletest::DataFolder();
+    for (const auto& c : cases) hmtest::RunInChild([&c] {
+        SCOPED_TRACE(c.name);
+        MoveTimeline fight({.roster = kBelastu});
+        fight.Place(0, 100, 233, true);
+        JumpAndAirB(fight);
+        UntilTheRide(fight);
+        const float slowDamage = rostertest::OwnBoxes(fight.Step(0))[0].damage;
+        // The frame's speed is the one it starts with plus its gain.
+        const int f = fight.Last().player[0].actionFrames + 1;
+        const float gain = 0.02f * static_cast<float>(f) * (f >= 16 ? 0.75f : 1.0f);
+        float start = c.speed - gain;
+        while (start + gain > c.speed) start = std::nextafter(start, 0.0f);
+        while (start + gain < c.speed) start = std::nextafter(start, c.speed);
+        if (c.below)
+            while (start + gain >= c.speed) start = std::nextafter(start, 0.0f);
+        fight.Behaviour(0)->SetScratchFloat(10, start);
+        const TimelineFrame& at = fight.Step(c.press);
+        const TimelinePlayer& p = at.player[0];
+        if (c.below) {
+            ASSERT_LT(p.Speed(0), c.speed);
+        } else {
+            ASSERT_EQ(p.Speed(0), c.speed);
+        }
+        const bool hop = c.press != 0 && !c.below;
+        EXPECT_EQ(p.scratch[3], hop ? 2 : 1);
+        const auto own = rostertest::OwnBoxes(at);
+        ASSERT_FALSE(own.empty());
+        const bool heavy = c.speed == 6.1f && !c.below;
+        EXPECT_FLOAT_EQ(own[0].damage, heavy ? slowDamage / 2.8f * 4.0f : slowDamage);
+    });
+}
+
 TEST(Belastu, TheRideSteersInDepthWithinOne) {
     titletest::DataFolder();
     for (std::uint16_t key : {INPUT_UP, INPUT_DOWN}) hmtest::RunInChild([&] {
@@ -705,9 +753,10 @@ TEST(Belastu, TheBoardIsDrawnFromHerSheetWithItsShadowAboveAFloor) {
 
 // --- omdu's stomping special ------------------------------------------------------------
 
-// Omdu beside player 1, who lies down: its frame 0 of the leap is Last().
-void LeapAtDowned(MoveTimeline& fight, bool holding = false) {
-    fight.Place(0, 300, 233, true);
+// Omdu beside player 1, who lies down ahead of her: its frame 0 of the leap
+// is Last().
+void LeapAtDowned(MoveTimeline& fight, bool holding = false, bool right = true) {
+    fight.Place(0, right ? 300.0f : 340.0f, 233, right);
     fight.Place(1, 320, 233, true);
     MotionState& down = fight.State(1);
     down.action = 33;
@@ -843,9 +892,10 @@ TEST(Omdu, APressEarnsTwoStompsFromTheLeapsFifthFrameOn) {
 
 TEST(Omdu, ElevenStompsEndInASpinningFinisher) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
+    for (const bool right : {true, false}) hmtest::RunInChild([right] {
+        SCOPED_TRACE(right ? "facing right" : "facing left");
         MoveTimeline fight({.roster = kOmdu});
-        LeapAtDowned(fight);
+        LeapAtDowned(fight, false, right);
         const std::size_t start = fight.Frames().size() - 1;
         for (int k = 0; k < 200 && fight.Last().player[0].action == 56; ++k) fight.Step(k % 2 ? INPUT_A : 0);
         const StompRun run = Stomps(fight, start);
@@ -866,7 +916,7 @@ TEST(Omdu, ElevenStompsEndInASpinningFinisher) {
         EXPECT_EQ(run.stompFrames[11], 50 + 42);
         const TimelinePlayer& spin = fight.Frames()[start + 53].player[0];
         ASSERT_TRUE(spin.hasTransform);
-        EXPECT_NEAR(spin.transform.angle, 2 * 0.2967057f, 1e-4);
+        EXPECT_NEAR(spin.transform.angle, (right ? 2 : -2) * 0.2967057f, 1e-4);
         EXPECT_EQ(spin.transform.pivotFlags, 3);
         EXPECT_FALSE(fight.Frames()[start + 50 + 38].player[0].hasTransform);
     });

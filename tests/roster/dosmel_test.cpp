@@ -581,6 +581,9 @@ TEST(KakutouCharaDosmel, TheGapThrowSendsTheObjectIntoTheGapAndBlocksItselfWhile
                 ASSERT_NE(thrown, nullptr);
                 EXPECT_EQ(thrown->skyStrike, 1);
                 EXPECT_EQ(thrown->owner, 0);
+                // Thrown her way at the speed of the object's throw level.
+                const float speed = b.self->LaunchByLevel(own.profile.ratings[3], &own.state, thrown->throwClass);
+                EXPECT_FLOAT_EQ(thrown->vx, right ? speed : -speed);
                 EXPECT_EQ(thrown->effectSheet, own.effectSheet.get());
                 EXPECT_FLOAT_EQ(thrown->damage, b.self->ScaleByLevel(own.profile.ratings[3], own.state, power) + 8.0f);
             }

@@ -626,6 +626,34 @@ TEST(KakutouCharaHovastri, WhenSheTurnsTheCompanionDriftsOverFacingItsWayThenTur
     });
 }
 
+// Drifting back against her facing, the companion turns once it comes
+// within 12 of its place and not at 12; within 8 it takes her facing and
+// has no turn to make.
+TEST(KakutouCharaHovastri, TheCompanionTurnsFromUnder12AwayAndUnder8TakesHerFacing) {
+    const struct {
+        float gap;
+        std::int16_t turnCounter;
+        int facing;
+    } cases[] = {{12.0f, 0, 0}, {11.5f, 2, 0}, {8.0f, 2, 0}, {7.5f, 0, 1}};
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        MoveTimeline fight({.roster = kHovastri});
+        Arena(fight);
+        fight.Run(0, 5);
+        KakutouCharaHovastri& c = Hovastri(fight);
+        ASSERT_FLOAT_EQ(c.companionX, 266.0f);
+        for (const auto& k : cases) {
+            SCOPED_TRACE(k.gap);
+            // Ahead of its place behind her, so it drifts back.
+            c.companionX = c.snapshotX = 266.0f + k.gap;
+            c.turnCounter = 0;
+            fight.Step(0);
+            EXPECT_EQ(c.turnCounter, k.turnCounter);
+            EXPECT_EQ(c.companionFacing, k.facing);
+        }
+    });
+}
+
 TEST(KakutouCharaHovastri, TheCompanionsPoseFollowsHerReelingAndHerMovesPictures) {
     titletest::DataFolder();
     hmtest::RunInChild([] {

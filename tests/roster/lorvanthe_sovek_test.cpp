@@ -896,7 +896,8 @@ TEST(Sovek, ASealedPlayersMarkGrowsBrighterUntilItJumps) {
 }
 
 // A player sealed for a whole long match and never jumping: the seal's age
-// stays a count of frames and its mark stays fully bright.
+// stays a count of frames, held at its top of 30000, and its mark stays
+// fully bright.
 TEST(Sovek, ASealAgesWithoutWrappingRound) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -908,7 +909,7 @@ TEST(Sovek, ASealAgesWithoutWrappingRound) {
             GetEffectManager()->Clear();
             sovek.AfterAction(&fight.Record(0));
         }
-        EXPECT_GT(sovek.sealAge[2], 29990);
+        EXPECT_EQ(sovek.sealAge[2], 30000) << "held at its top";
         const std::vector<const SpriteEffect*> rings = [] {
             std::vector<const SpriteEffect*> all;
             for (const auto& e : GetEffectManager()->effects) all.push_back(dynamic_cast<const SpriteEffect*>(e.get()));

@@ -883,11 +883,15 @@ std::vector<hmtest::EffectRow> SwirlPictures(const hmtest::TimelinePlayer& p, in
 
 // --- Special 56 --------------------------------------------------------------------------
 
-void BeginSweep(Bout& b, bool dash = false, bool keepVictim = false) {
+// The sweep begun beside a staggering opponent (out of a dash to the right,
+// or standing facing `right`); then the victim is put out of reach unless
+// it is kept.
+void BeginSweep(Bout& b, bool dash = false, bool keepVictim = false, bool right = true) {
+    if (!right) b.fight.Place(0, 300, 200, false);
     if (dash)
         for (int k = 0; k < 4; ++k) b.Step(kDashKeys);
     b.StaggerAhead();
-    b.Step((dash ? kDashKeys : kRight) | kB);
+    b.Step((dash ? kDashKeys : right ? kRight : kLeft) | kB);
     ASSERT_EQ(b.own->state.action, 56);
     if (keepVictim) return;
     b.fight.Place(1, 600, 120, false);
@@ -970,9 +974,10 @@ TEST(KakutouCharaLufti, TheSwirlsWhiteEchoStartsOneStepBehindTheSwirl) {
 
 TEST(KakutouCharaLufti, TheOrbsRiseAt48_24And62AheadAndBurstIntoFiveFragments) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
+    for (const bool right : {true, false}) hmtest::RunInChild([&] {
+        SCOPED_TRACE(right ? "facing right" : "facing left");
         Bout b;
-        BeginSweep(b);
+        BeginSweep(b, false, false, right);
         b.Run(22);  // frame 22
         const auto orbs = FieldObjectsOf<LuftiBurstObject>();
         ASSERT_EQ(orbs.size(), 3u);
@@ -981,7 +986,7 @@ TEST(KakutouCharaLufti, TheOrbsRiseAt48_24And62AheadAndBurstIntoFiveFragments) {
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(orbs[static_cast<std::size_t>(k)]->sizeIndex, k);
             // Risen 4.5 a frame since it was made.
-            EXPECT_FLOAT_EQ(orbs[static_cast<std::size_t>(k)]->x, x + ahead[k]);
+            EXPECT_FLOAT_EQ(orbs[static_cast<std::size_t>(k)]->x, right ? x + ahead[k] : x - ahead[k]);
         }
         b.Run(40);
         int fragments = 0;
@@ -1057,12 +1062,7 @@ TEST(KakutouCharaLufti, TheSweepsSwirlLiesOnTheFloor48AheadOfHer) {
         SCOPED_TRACE(right ? "facing right" : "facing left");
         hmtest::RunInChild([&] {
             Bout b;
-            b.fight.Place(0, 300, 200, right);
-            b.StaggerAhead();
-            b.Step((right ? kRight : kLeft) | kB);
-            ASSERT_EQ(b.own->state.action, 56);
-            b.fight.Place(1, 600, 120, false);
-            b.other(1).action = 0;
+            BeginSweep(b, false, false, right);
             b.Run(15);
             const std::vector<TimelineFrame>& frames = b.fight.Frames();
             for (std::size_t f = frames.size() - 16; f < frames.size(); ++f) {

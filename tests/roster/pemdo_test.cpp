@@ -763,10 +763,16 @@ TEST(KakutouCharaPemdo, HitDuringTheFetchDropsTheObjectWhereTheDollHoldsItAndThe
 
 TEST(KakutouCharaPemdo, ABombHeldIsSetDownLiveOnFrame13AndPemdoStandsAfterFrame30) {
     titletest::DataFolder();
-    for (const bool bomb : {true, false}) {
-        SCOPED_TRACE(bomb ? "a bomb" : "another object: the throw");
+    const struct {
+        const char* name;
+        bool bomb, right;
+    } cases[] = {{"a bomb", true, true}, {"a bomb, facing left", true, false}, {"another object: the throw", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool bomb = c.bomb;
         hmtest::RunInChild([&] {
             Bout b;
+            if (!c.right) b.fight.Place(0, 200, 200, false);
             b.own->SetCarried(Item(bomb ? 5 : 1));
             FieldObject* held = b.own->carried.get();
             if (bomb) dynamic_cast<BlastObject*>(held)->fuse = 300;
@@ -788,6 +794,9 @@ TEST(KakutouCharaPemdo, ABombHeldIsSetDownLiveOnFrame13AndPemdoStandsAfterFrame3
             EXPECT_EQ(dynamic_cast<BlastObject*>(held)->armed, 1);
             EXPECT_EQ(held->vx, 0.0f);
             EXPECT_EQ(held->x, t.player[0].x);
+            // Set down turning 20 degrees a frame back against the 20 its
+            // flight turns it her way: it leaves her hands unturned.
+            EXPECT_NEAR(held->spin, 0.0f, 1e-5);
             b.RunWhile(56, 40);
             EXPECT_EQ(b.own->state.action, 0);
             EXPECT_EQ(b.fight.Frames().size(), 32u) << "stands on frame 31";

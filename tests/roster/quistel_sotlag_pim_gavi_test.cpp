@@ -13,6 +13,8 @@
 #include "chara/battle_cpu.h"
 #include "chara/kakutou_chara.h"
 #include "foundation/input_devices.h"
+#include "match/attack_list.h"
+#include "match/effect_manager.h"
 #include "match/field_object.h"
 #include "match/field_object_list.h"
 #include "match/supply_items.h"
@@ -937,6 +939,39 @@ const WallCase kWallCases[] = {
     {"sotlag's kick", 9, 60, 6.0f},
     {"pim's leap", 13, 40, 6.3f},
 };
+
+// Only a player struck bursts into stars: a leap box that struck nothing
+// but a field object adds none and leaves the count of hits.
+TEST(PimMoves, ALeapBoxThatStrikesOnlyAFieldObjectBurstsIntoNoStars) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        MoveTimeline fight({.roster = 13});
+        JumpAndLand(fight, 300, true);
+        fight.Step(INPUT_B);
+        for (int k = 0; k < 3; ++k) fight.Step(0);
+        PlayerRecord& pim = fight.Record(0);
+        KakutouChara* self = fight.Behaviour(0);
+        ASSERT_EQ(pim.state.action, 58);
+        auto stars = [&pim] {
+            int n = 0;
+            for (const auto& e : GetEffectManager()->effects) n += e->ownSheets == pim.effectSheet.get();
+            return n;
+        };
+        const int before = stars();
+        // This step's leap box, as the hit test leaves it.
+        auto* leap = new AttackBox;
+        leap->attackId = static_cast<std::int16_t>(self->scratch[0]);
+        leap->struckObject = 1;
+        GetAttackList()->Add(leap);
+        self->LateUpdate(&pim);
+        EXPECT_EQ(stars(), before);
+        EXPECT_EQ(self->scratch[1], 0);
+        leap->victims[0] = 3;
+        self->LateUpdate(&pim);
+        EXPECT_EQ(stars(), before + 8);
+        EXPECT_EQ(self->scratch[1], 1);
+    });
+}
 
 TEST(QuistelSotlagPimGaviMoves, AWallTurnsTheSpecialBackWithALightCrash) {
     titletest::DataFolder();

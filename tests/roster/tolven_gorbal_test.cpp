@@ -868,6 +868,38 @@ TEST(TolvenCPU, TheComputerPlayersHeldBCharges) {
 
 namespace {
 
+// The charge marks stand behind her whichever way she faces: the release
+// cases above face right, these face left.
+struct MarkCase {
+    const char* name;
+    int roster;
+    std::vector<int> frames;  // of the charge that show a mark
+    int anim;
+    float behind, up, nearer;
+    std::vector<int> sounds;
+};
+
+const MarkCase kLeftFacingMarks[] = {
+    {"tolven", kTolven, {40, 87, 134, 181}, 1, 21, 38, 3, {28}},
+    {"gorbal", kGorbal, {40, 180}, 0, 1, 46, 10, {}},
+};
+
+TEST(ChargeMarks, FacingLeftTheyStandBehindHer) {
+    EachInChild(kLeftFacingMarks, [](const MarkCase& c) {
+        Arena arena(c.roster);
+        arena.Place(0, 400, 200, false);
+        const std::vector<FrameSeen> seen = arena.Hold(B, c.frames.back() + 1);
+        for (int mark : c.frames) {
+            SCOPED_TRACE(mark);
+            ASSERT_EQ(seen[mark].action, 15);
+            EXPECT_EQ(seen[mark].facing, 0);
+            EXPECT_EQ(seen[mark].sounds, c.sounds);
+            EXPECT_TRUE(hmtest::EffectsAre(seen[mark].pictures,
+                                           {ChargeMark(seen[mark].own, c.anim, c.behind, c.up, c.nearer)}));
+        }
+    });
+}
+
 // Her kind-100 objects in the field, oldest first.
 std::vector<GorbalMoveObject*> Projectiles() {
     std::vector<GorbalMoveObject*> found;
@@ -1051,6 +1083,7 @@ struct KickCase {
     float dx, dz;      // the trap from her
     std::int16_t keys;  // held from the first frame
     int action;        // on the first frame
+    bool right = true;  // her facing
 };
 
 const KickCase kKicks[] = {
@@ -1059,6 +1092,7 @@ const KickCase kKicks[] = {
     {"57 across is out of reach", 57, 0, 0, 0},
     {"21 in depth is out of reach", 0, 21, 0, 0},
     {"walking into it", 40, -20, R, 56},
+    {"facing left, 56 ahead", -56, 0, 0, 56, false},
 };
 
 TEST(GorbalKick, HerSettledTrapAtHerFeetIsKickedAtOnce) {
@@ -1067,6 +1101,7 @@ TEST(GorbalKick, HerSettledTrapAtHerFeetIsKickedAtOnce) {
         GorbalMoveObject* trap = SettledTrap(arena, 300 + c.dx);
         trap->z = 200 + c.dz;
         Arena::State(0).x = 300;
+        Arena::State(0).facingRight = c.right ? 1 : 0;
         std::vector<FrameSeen> seen = {arena.Step(c.keys)};
         EXPECT_EQ(seen[0].action, c.action);
         if (c.action != 56) return;
@@ -1076,7 +1111,7 @@ TEST(GorbalKick, HerSettledTrapAtHerFeetIsKickedAtOnce) {
         seen.push_back(arena.Step(0));
         // Frame 2: kicked up at 3.4 and 1.2 her way, its own first step of gravity taken.
         EXPECT_FLOAT_EQ(trap->vy, -3.4f + 0.05f);
-        EXPECT_FLOAT_EQ(trap->vx, 1.2f);
+        EXPECT_FLOAT_EQ(trap->vx, c.right ? 1.2f : -1.2f);
         EXPECT_FLOAT_EQ(trap->y, y - 3.4f);
         for (const FrameSeen& f : arena.Hold(0, 55)) seen.push_back(f);
         EXPECT_TRUE(hmtest::EffectsAre(seen[2].pictures, {KickPuff(seen[2].own, 0)}));

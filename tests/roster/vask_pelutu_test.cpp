@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/input_devices.h"
+#include "match/attack_list.h"
 #include "match/field_object.h"
 #include "match/player_manager.h"
 #include "match/stage_set.h"
@@ -362,6 +363,42 @@ TEST(KakutouCharaVask, EveryStrikeBouncesHerUpWithNewIdsThatStrikeTheSameVictimA
             ids = b.self->scratch[0];
             hitPoints = victim.hitPoints;
         }
+    });
+}
+
+// Only a player struck bounces her, by the spin box or by the fall box: a
+// box that struck nothing but a field object leaves the spin going as it
+// was.
+TEST(KakutouCharaVask, OnlyAPlayerStruckByEitherBoxBouncesHer) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        VaskBout b;
+        b.Dash();
+        b.Step(kDashKeys | kB);
+        for (int k = 0; k < 5; ++k) b.Step(0);
+        ASSERT_EQ(b.own->state.action, 56);
+        const std::int32_t spinId = b.self->scratch[0], fallId = b.self->scratch[1];
+        const float vy = b.self->ScratchFloat(11);
+        ASSERT_NE(vy, -5.0f);
+        // This step's two boxes, as the hit test leaves them.
+        auto* spin = new AttackBox;
+        spin->attackId = static_cast<std::int16_t>(spinId);
+        spin->struckObject = 1;
+        auto* fall = new AttackBox;
+        fall->attackId = static_cast<std::int16_t>(fallId);
+        fall->struckObject = 1;
+        GetAttackList()->Add(spin);
+        GetAttackList()->Add(fall);
+        b.self->LateUpdate(b.own);
+        EXPECT_EQ(b.self->scratch[0], spinId);
+        EXPECT_EQ(b.self->scratch[1], fallId);
+        EXPECT_FLOAT_EQ(b.self->ScratchFloat(11), vy);
+        // A player lying down, struck by the fall box alone.
+        fall->victims[1] = 2;
+        b.self->LateUpdate(b.own);
+        EXPECT_NE(b.self->scratch[0], spinId);
+        EXPECT_NE(b.self->scratch[1], fallId);
+        EXPECT_FLOAT_EQ(b.self->ScratchFloat(11), -5.0f);
     });
 }
 

@@ -61,8 +61,8 @@ TEST(ZanibeAir, SlotsFiftyEightAndFiftyNineAreTheFloatyOnes) {
 // Player 0 jumps from (x, z) and presses `key` on the fifth air frame;
 // the frames from the press until the move ends.
 std::vector<hmtest::TimelineFrame> JumpAndPress(hmtest::MoveTimeline& fight, float x, float z, std::uint16_t key,
-                                                int action) {
-    fight.Place(0, x, z, true);
+                                                int action, bool right = true) {
+    fight.Place(0, x, z, right);
     for (int i = 1; i < kPlayerCount; ++i) fight.Place(i, 900, 400 + 20.0f * static_cast<float>(i), false);
     fight.Step(INPUT_C);
     for (int f = 0; f < 40 && fight.Last().player[0].action != 6; ++f) fight.Step(0);
@@ -432,12 +432,15 @@ std::uint32_t White(int alpha) { return static_cast<std::uint32_t>(alpha) << 24 
 
 // The fan follows her to frame 27, fading in to frame 10 and out from 27,
 // pushed ahead to frame 12 and drawn back after; butterflies leave on
-// frames 9, 16, 23 and 30 and drift back.
+// frames 9, 16, 23 and 30 and drift back; ahead and back along her facing
+// either way.
 TEST(ZanibePictures, TheFanAndTheButterfliesOfTheSweep) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
+    for (const bool right : {true, false}) hmtest::RunInChild([right] {
+        SCOPED_TRACE(right ? "facing right" : "facing left");
+        const float dir = right ? 1.0f : -1.0f;
         hmtest::MoveTimeline fight({.roster = kZanibe});
-        const std::vector<hmtest::TimelineFrame> frames = JumpAndPress(fight, 300, 240, A, 22);
+        const std::vector<hmtest::TimelineFrame> frames = JumpAndPress(fight, 300, 240, A, 22, right);
         ASSERT_GE(frames.size(), 36u);
         const hmtest::TimelinePlayer& at27 = frames[27].player[0];
         for (int f = 0; f <= 35; ++f) {
@@ -452,9 +455,9 @@ TEST(ZanibePictures, TheFanAndTheButterfliesOfTheSweep) {
                 const float d = f <= 12 ? static_cast<float>(f) : 18.0f - 2.2f * static_cast<float>(f - 12);
                 const int alpha = f <= 10 ? 21 * (f - 4) : f >= 27 ? std::max(0, 494 - 10 * f) : 128;
                 EXPECT_TRUE(hmtest::EffectIs(
-                    fan[0], {.anim = 11, .x = p.x + d, .y = anchor.y - 57, .z = anchor.z + 17,
-                             .look = hmtest::EffectLook{.life = 1, .fadeStart = 1, .colour = White(alpha), .flip = 1,
-                                                        .animTick = f - 5}}));
+                    fan[0], {.anim = 11, .x = p.x + dir * d, .y = anchor.y - 57, .z = anchor.z + 17,
+                             .look = hmtest::EffectLook{.life = 1, .fadeStart = 1, .colour = White(alpha),
+                                                        .flip = right, .animTick = f - 5}}));
             }
             const std::vector<hmtest::TimelineEffect> butterflies = Pictures(frames[static_cast<std::size_t>(f)], 10);
             if (f != 9 && f != 16 && f != 23 && f != 30) {
@@ -466,10 +469,11 @@ TEST(ZanibePictures, TheFanAndTheButterfliesOfTheSweep) {
             const float late = static_cast<float>(f - 5);
             EXPECT_TRUE(hmtest::EffectIs(
                 butterflies[0],
-                {.anim = 10, .x = p.x + 54 * std::sin(theta), .y = p.y - (14.04f * std::cos(theta) + 61 - late),
+                {.anim = 10, .x = p.x + dir * 54 * std::sin(theta), .y = p.y - (14.04f * std::cos(theta) + 61 - late),
                  .z = p.z + 17 - late,
                  .look = hmtest::EffectLook{.life = 40, .fadeStart = 28, .colour = 0x80FFFFFF, .fadeOutGrey = 128,
-                                            .flip = 1, .scaleX = 0.3f, .scaleY = 0.3f, .vx = 2.1f, .ax = -0.045f}}));
+                                            .flip = right, .scaleX = 0.3f, .scaleY = 0.3f, .vx = dir * 2.1f,
+                                            .ax = dir * -0.045f}}));
         }
     });
 }
