@@ -467,11 +467,11 @@ TEST(Hempo, APickUpOutOfADashDashesOn) {
 
 namespace {
 
-// hempo at x 300 facing right, player 1 lying 20 ahead; a B press lifts it:
-// Frames()[1] is the lift's frame 0, the throw on Frames()[6].
-MoveTimeline* LiftAndThrow(MoveTimeline& fight) {
-    fight.Place(0, 300, 233, true);
-    fight.Place(1, 320, 233, false);
+// hempo at x 300 facing right (or left), player 1 lying 20 ahead facing her;
+// a B press lifts it: Frames()[1] is the lift's frame 0, the throw on Frames()[6].
+MoveTimeline* LiftAndThrow(MoveTimeline& fight, bool right = true) {
+    fight.Place(0, 300, 233, right);
+    fight.Place(1, right ? 320.0f : 280.0f, 233, !right);
     fight.State(1).action = 33;
     fight.State(1).hitStatus = 2;
     fight.State(1).downFrames = 0;
@@ -485,56 +485,60 @@ constexpr int kLiftStart = 1, kThrow = 6;
 
 TEST(Hempo, SheLiftsADownedPlayerAndThrowsItOnFrameFive) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
-        MoveTimeline fight({.roster = kHempo});
-        LiftAndThrow(fight);
-        const auto& frames = fight.Frames();
-        for (int f = 0; f < 5; ++f) {
-            SCOPED_TRACE(f);
-            const hmtest::TimelinePlayer& h = frames[kLiftStart + f].player[0];
-            const hmtest::TimelinePlayer& p = frames[kLiftStart + f].player[1];
-            EXPECT_EQ(h.action, 40);
-            EXPECT_EQ(h.animId, 22);
-            EXPECT_EQ(h.airborne, 1);
-            EXPECT_FLOAT_EQ(h.x, 300.0f) << "she holds still";
-            EXPECT_EQ(h.partner, 1);
-            EXPECT_EQ(p.action, 34);
-            EXPECT_EQ(p.animId, 17);
-            EXPECT_EQ(p.hitStatus, 1);
-            EXPECT_EQ(p.facingRight, 0);
-            EXPECT_FLOAT_EQ(p.x, h.x);
-            EXPECT_FLOAT_EQ(p.y, f < 2 ? 0.0f : -25.0f);
-            EXPECT_FLOAT_EQ(p.z, 233.0001f);
-        }
-        const TimelineFrame& thrown = frames[kThrow];
-        EXPECT_EQ(thrown.player[0].animId, 42);
-        EXPECT_EQ(thrown.player[0].actionFrames, 0);
-        EXPECT_EQ(thrown.player[0].scratch[1], 1);
-        EXPECT_EQ(thrown.player[0].partner, -1);
-        EXPECT_FLOAT_EQ(thrown.player[0].x, 299.0f) << "and steps back as she throws";
-        EXPECT_EQ(thrown.sounds, (std::vector<int>{50}));
-        // The throw is a hit notice on the partner, which this step's hit test delivers.
-        for (int f = 0; f < 5; ++f) EXPECT_TRUE(frames[kLiftStart + f].notices.empty()) << f;
-        ASSERT_EQ(thrown.notices.size(), 1u);
-        const hmtest::TimelineNotice& n = thrown.notices[0];
-        EXPECT_EQ(n.victim, 1);
-        EXPECT_EQ(n.maker, 0);
-        EXPECT_EQ(n.box.owner, 0);
-        EXPECT_EQ(n.box.attackId, thrown.player[0].scratch[0]);
-        EXPECT_FLOAT_EQ(n.box.damage, 10.0f);
-        EXPECT_EQ(n.box.noBonus, 1);
-        EXPECT_EQ(n.box.reaction, 6);
-        EXPECT_EQ(n.box.knockDown, 1);
-        EXPECT_FLOAT_EQ(n.box.knockX, 1.0f);
-        EXPECT_FLOAT_EQ(n.box.knockY, -6.2f);
-        EXPECT_EQ(n.box.launchStatus, 3);
-        EXPECT_EQ(n.box.facingRight, 1);
-        EXPECT_TRUE(frames[kThrow + 1].notices.empty());
-        EXPECT_EQ(thrown.player[1].hitStatus, 3);
-        EXPECT_LT(thrown.player[1].hitPoints, frames[kThrow - 1].player[1].hitPoints);
-        EXPECT_GT(frames[kThrow + 3].player[1].x, thrown.player[1].x) << "flying the way she faces";
-        EXPECT_EQ(frames[kThrow + 6].sounds, (std::vector<int>{3}));
-    });
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "facing right" : "facing left");
+        hmtest::RunInChild([right] {
+            const float side = right ? 1.0f : -1.0f;
+            MoveTimeline fight({.roster = kHempo});
+            LiftAndThrow(fight, right);
+            const auto& frames = fight.Frames();
+            for (int f = 0; f < 5; ++f) {
+                SCOPED_TRACE(f);
+                const hmtest::TimelinePlayer& h = frames[kLiftStart + f].player[0];
+                const hmtest::TimelinePlayer& p = frames[kLiftStart + f].player[1];
+                EXPECT_EQ(h.action, 40);
+                EXPECT_EQ(h.animId, 22);
+                EXPECT_EQ(h.airborne, 1);
+                EXPECT_FLOAT_EQ(h.x, 300.0f) << "she holds still";
+                EXPECT_EQ(h.partner, 1);
+                EXPECT_EQ(p.action, 34);
+                EXPECT_EQ(p.animId, 17);
+                EXPECT_EQ(p.hitStatus, 1);
+                EXPECT_EQ(p.facingRight, right ? 0 : 1) << "held facing her";
+                EXPECT_FLOAT_EQ(p.x, h.x);
+                EXPECT_FLOAT_EQ(p.y, f < 2 ? 0.0f : -25.0f);
+                EXPECT_FLOAT_EQ(p.z, 233.0001f);
+            }
+            const TimelineFrame& thrown = frames[kThrow];
+            EXPECT_EQ(thrown.player[0].animId, 42);
+            EXPECT_EQ(thrown.player[0].actionFrames, 0);
+            EXPECT_EQ(thrown.player[0].scratch[1], 1);
+            EXPECT_EQ(thrown.player[0].partner, -1);
+            EXPECT_FLOAT_EQ(thrown.player[0].x, 300.0f - side) << "and steps back as she throws";
+            EXPECT_EQ(thrown.sounds, (std::vector<int>{50}));
+            // The throw is a hit notice on the partner, which this step's hit test delivers.
+            for (int f = 0; f < 5; ++f) EXPECT_TRUE(frames[kLiftStart + f].notices.empty()) << f;
+            ASSERT_EQ(thrown.notices.size(), 1u);
+            const hmtest::TimelineNotice& n = thrown.notices[0];
+            EXPECT_EQ(n.victim, 1);
+            EXPECT_EQ(n.maker, 0);
+            EXPECT_EQ(n.box.owner, 0);
+            EXPECT_EQ(n.box.attackId, thrown.player[0].scratch[0]);
+            EXPECT_FLOAT_EQ(n.box.damage, 10.0f);
+            EXPECT_EQ(n.box.noBonus, 1);
+            EXPECT_EQ(n.box.reaction, 6);
+            EXPECT_EQ(n.box.knockDown, 1);
+            EXPECT_FLOAT_EQ(n.box.knockX, 1.0f);  // forwards, the box facing her way
+            EXPECT_FLOAT_EQ(n.box.knockY, -6.2f);
+            EXPECT_EQ(n.box.launchStatus, 3);
+            EXPECT_EQ(n.box.facingRight, right ? 1 : 0);
+            EXPECT_TRUE(frames[kThrow + 1].notices.empty());
+            EXPECT_EQ(thrown.player[1].hitStatus, 3);
+            EXPECT_LT(thrown.player[1].hitPoints, frames[kThrow - 1].player[1].hitPoints);
+            EXPECT_GT(side * (frames[kThrow + 3].player[1].x - thrown.player[1].x), 0.0f) << "flying the way she faces";
+            EXPECT_EQ(frames[kThrow + 6].sounds, (std::vector<int>{3}));
+        });
+    }
 }
 
 TEST(Hempo, AfterTheThrowSheWaitsHopsKicksAndLiesDown) {

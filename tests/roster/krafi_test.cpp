@@ -569,23 +569,36 @@ TEST(KakutouCharaKrafi, OnlyAKindZeroObjectMakesTheDashAndTakeOffOneLevelQuicker
 
 TEST(KakutouCharaKrafi, TheSpiritIsPlacedOnTheFirstFrameEvenInTheAirAndThenClosesFivePercent) {
     titletest::DataFolder();
-    hmtest::RunInChild([] {
-        Bout b;
-        b.fight.State(0).y = -50;
-        b.fight.State(0).airborne = 1;
-        b.self->spirit[0] = b.self->spirit[1] = b.self->spirit[2] = -1000.0f;
-        EXPECT_FLOAT_EQ(b.self->spirit[0], -1000.0f);
-        b.self->AfterAction(&b.fight.Record(0));
-        EXPECT_FLOAT_EQ(b.self->spirit[0], 160.0f);
-        EXPECT_FLOAT_EQ(b.self->spirit[1], -90.0f);
-        EXPECT_FLOAT_EQ(b.self->spirit[2], 200.0f);
-        // Rest point (170, -85): 5 % of (10, 5), plus the wobbles at 0 degrees.
-        b.self->AfterAction(&b.fight.Record(0));
-        EXPECT_FLOAT_EQ(b.self->spirit[0], 160.5f);
-        EXPECT_FLOAT_EQ(b.self->spirit[1], -90.0f + 0.5f + 0.25f);
-        EXPECT_FLOAT_EQ(b.self->wobbleAcross, 1.0f);
-        EXPECT_FLOAT_EQ(b.self->wobbleDown, 0.75f);
-    });
+    // Krafi stands at x 200: the spirit is placed 40 behind her and rests
+    // 30 behind, on whichever side her back is.
+    const struct {
+        int facingRight;
+        float placed, closed;
+    } cases[] = {
+        {1, 160.0f, 160.5f},  // rest point 170: 5 % of 10
+        {0, 240.0f, 239.5f},  // rest point 230: 5 % of -10
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.facingRight);
+        hmtest::RunInChild([&c] {
+            Bout b;
+            b.fight.State(0).y = -50;
+            b.fight.State(0).airborne = 1;
+            b.fight.State(0).facingRight = static_cast<std::uint8_t>(c.facingRight);
+            b.self->spirit[0] = b.self->spirit[1] = b.self->spirit[2] = -1000.0f;
+            EXPECT_FLOAT_EQ(b.self->spirit[0], -1000.0f);
+            b.self->AfterAction(&b.fight.Record(0));
+            EXPECT_FLOAT_EQ(b.self->spirit[0], c.placed);
+            EXPECT_FLOAT_EQ(b.self->spirit[1], -90.0f);
+            EXPECT_FLOAT_EQ(b.self->spirit[2], 200.0f);
+            // Rest point 85 above her: 5 % of 5 down, plus the wobbles at 0 degrees.
+            b.self->AfterAction(&b.fight.Record(0));
+            EXPECT_FLOAT_EQ(b.self->spirit[0], c.closed);
+            EXPECT_FLOAT_EQ(b.self->spirit[1], -90.0f + 0.5f + 0.25f);
+            EXPECT_FLOAT_EQ(b.self->wobbleAcross, 1.0f);
+            EXPECT_FLOAT_EQ(b.self->wobbleDown, 0.75f);
+        });
+    }
 }
 
 // The spirit's pictures on a frame for krafi at p with the spirit at

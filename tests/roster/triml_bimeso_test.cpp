@@ -837,6 +837,11 @@ TEST(KakutouCharaBimeso, TheFansStreaksAndSparksStandWhereTheSwingPointsAndDrawT
                 EXPECT_EQ(e->age, 1);
             }
             EXPECT_EQ(mine, 10);
+            // Frame 18's swing points straight down, the same to either side;
+            // frame 24's fan, 36 degrees on, leans to the side she faces.
+            for (int k = 19; k < 24; ++k) b.Step(0);
+            const TimelineFrame& later = b.Step(0);
+            EXPECT_TRUE(hmtest::EffectsAre(later.effects, FanPictures(later.player[0], 24, later.effects)));
         });
     }
 }
