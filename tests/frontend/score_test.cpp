@@ -205,10 +205,10 @@ Bar BarShown(const DrawnFrame& drawn, int t) {
 // first frame the count before it has reached the highest total.
 TEST(Score, EveryBarCountsToItsOwnTotalWhicheverSeatLeads) {
     DataFolder();
-    constexpr int kTotals[4] = {100, 90, 61, 7};  // the leader first, the others in the seats after it
+    static constexpr int kTotals[4] = {100, 90, 61, 7};  // the leader first, the others in the seats after it
     for (int leader = 0; leader < 4; ++leader) {
         SCOPED_TRACE(testing::Message() << "team " << leader << " leads");
-        hmtest::RunInChild([leader, &kTotals] {
+        hmtest::RunInChild([leader] {
             platform::headless::SetRasterising(false);
             StartGame(0);
             GetPlayerManager()->Reset();
