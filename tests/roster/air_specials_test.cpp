@@ -3,7 +3,7 @@
 // omdu's stomping leap.  A jump takes off from the floor, so none of them
 // turns into a second jump from mid-air; a special on the ground still
 // jumps on the chord.  Each case is played from a seat other than the
-// first as well.
+// first as well; the other seats hold bofla, standing far off.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,45 +11,22 @@
 #include "foundation/input_devices.h"
 #include "match/player_manager.h"
 #include "tests/frontend/title_fixture.h"
+#include "tests/roster/roster_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/move_timeline.h"
 
 namespace {
 
-using hmtest::MoveTimeline;
-using hmtest::TimelineFrame;
 using hmtest::TimelinePlayer;
 
 constexpr std::uint16_t kRight = INPUT_RIGHT, kA = INPUT_A, kB = INPUT_B, kC = INPUT_C, kD = INPUT_D;
 constexpr int kBofla = 0, kTriml = 3, kVask = 14, kOmdu = 18, kPelutu = 25;
 constexpr int kJump = 5, kAirborne = 6, kDash = 3;
 
-// One fighter of `roster` at `seat` (0 to 3), pressing its keys; everyone
-// else stands far off, bofla, who has nothing to do with these moves.
-struct Acting {
-    Acting(int roster, int seat) : seat(seat), fight(Setup(roster, seat)) {
-        for (int i = 0; i < kPlayerCount; ++i) fight.Place(i, 700, 150 + 20.0f * static_cast<float>(i), false);
-        fight.Place(seat, 300, 200, true);
-    }
-    static hmtest::TimelineSetup Setup(int roster, int seat) {
-        hmtest::TimelineSetup s{.roster = seat == 0 ? roster : kBofla, .others = {kBofla, kBofla, kBofla}};
-        if (seat > 0) {
-            s.others[seat - 1] = roster;
-            s.seats[seat - 1] = hmtest::Seat::Scripted;
-        }
-        return s;
-    }
-    const TimelinePlayer& Step(std::uint16_t word, std::int32_t request = -1) {
-        hmtest::TimelineInput inputs[4] = {};
-        inputs[seat] = {word, request};
-        return fight.Step(inputs).player[seat];
-    }
-    const TimelinePlayer& Me() const { return fight.Last().player[seat]; }
-    // A free seat other than the actor's, for a victim.
+// The fighter, and a free seat other than its own for a victim.
+struct Acting : rostertest::SeatedFighter {
+    Acting(int roster, int seat) : SeatedFighter(roster, seat, kBofla) {}
     int Other() const { return seat == 1 ? 2 : 1; }
-
-    int seat;
-    MoveTimeline fight;
 };
 
 void Dash(Acting& a) {
