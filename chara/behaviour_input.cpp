@@ -70,9 +70,6 @@ int CharaBehaviour::CheckDash(const MotionState& state, const std::int16_t* hist
 
 int CharaBehaviour::CheckJump(const MotionState& state, const std::int16_t* history, int cancel) {
     if (jumpBlocked) return -1;
-    // A jump takes off from the floor: a move in the air (an air special,
-    // a leap) that the chord or C would interrupt goes on instead.
-    if (cancel != 0 && state.airborne) return -1;
     if (jumpAfterStartup && state.actionFrames > 3) cancel = 0;
     if (cancel == 0) {
         if (Edge(history, 0, INPUT_C)) return kActionJump;

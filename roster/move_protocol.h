@@ -169,6 +169,7 @@ float Ahead(const MotionState& state, float speed);
 // play that is not dropping back from high above the arena after a fall off
 // the stage.  A knocked-out or fallen player's place is far off the screen.
 bool StillInTheArena(int i);
+
 // Sound effect `index` of the bank, as the moves play it.
 void PlaySound(int index);
 
