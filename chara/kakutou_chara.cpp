@@ -45,6 +45,9 @@ int KakutouChara::ChooseAction(PlayerRecord* record) {
     auto tryOne = [&a](auto&& recogniser) {
         if (a == -1) a = recogniser();
     };
+    // A jump takes off from the floor: a move in the air (an air special, a
+    // leap) that the chord or C would interrupt goes on instead.
+    auto attackJump = [&] { return state.airborne ? -1 : CheckJump(state, history, 1); };
     switch (state.action) {
     case 0: case 1: case 2: case 3: case 4:
         tryOne([&] { return CheckPriorityCommand(record, state, history, requested); });
@@ -70,7 +73,7 @@ int KakutouChara::ChooseAction(PlayerRecord* record) {
     case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20:
         tryOne([&] { return CheckPriorityCommand(record, state, history, requested); });
         tryOne([&] { return CheckCancelCommand(record, state, history); });
-        tryOne([&] { return CheckJump(state, history, 1); });
+        tryOne(attackJump);
         return a;
     case 21: case 22: case 23: case 58:
         tryOne([&] { return CheckPriorityCommand(record, state, history, requested); });
@@ -78,7 +81,7 @@ int KakutouChara::ChooseAction(PlayerRecord* record) {
         return a;
     case 41: case 45: case 47: case 49: case 50: case 52: case 54: case 56: case 57:
         tryOne([&] { return CheckPriorityCommand(record, state, history, requested); });
-        tryOne([&] { return CheckJump(state, history, 1); });
+        tryOne(attackJump);
         return a;
     default:
         return -1;

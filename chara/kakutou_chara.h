@@ -168,6 +168,9 @@ public:
     int SpecialOnButtonB(PlayerRecord* record, const MotionState& state, const std::int16_t* history) const;
     // True when another player staggers within the reach (0, 1 or 2) ahead.
     bool OpponentInReach(PlayerRecord* record, int reach) const;
+    // True while the player of this state drops back from high above the
+    // arena after a fall off the stage (the launch the fall-out rule began).
+    bool DroppingBackIn(const MotionState& state) const;
 
     // The landing special's check with the given button (INPUT_A or INPUT_B).
     static int SpecialOnButton(PlayerRecord* record, const MotionState& state, const std::int16_t* history,

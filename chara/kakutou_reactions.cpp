@@ -295,6 +295,8 @@ void KakutouChara::KnockedOut(PlayerRecord* record, int a) {
     record->SetState(state);
 }
 
+bool KakutouChara::DroppingBackIn(const MotionState& state) const { return state.action == 31 && scratch[2] != 0; }
+
 void KakutouChara::DropCarriedOnLaunch(PlayerRecord* record) {
     MotionState state;
     record->GetState(&state);

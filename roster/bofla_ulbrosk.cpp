@@ -141,7 +141,9 @@ void KakutouCharaBofla::SpecialMove55(PlayerRecord* record, int a) {
         state.tint = static_cast<std::uint32_t>(255 - 25 * f) << 24 | 0xFFFFFF;
     }
     if (f == 8) {
-        if (scratch[0] >= 0 && scratch[0] < kPlayerCount) {
+        // A target knocked out or fallen off the stage is not followed: she
+        // comes down where she is.
+        if (roster::StillInTheArena(scratch[0])) {
             MotionState target;
             GetPlayerManager()->GetState(&target, scratch[0]);
             ReappearBehind(state, target);

@@ -241,8 +241,12 @@ void KakutouCharaHovastri::Launched(PlayerRecord* record, PlayerRecord* players,
 
 void KakutouCharaHovastri::LiftDowned(PlayerRecord* record, int a) {
     const int partner = record->state.partner;
-    if (a != -1 && partner >= 0 && partner < kPlayerCount)
-        if (auto* lifted = dynamic_cast<KakutouChara*>(GetPlayerManager()->GetBehaviour(partner)))
+    PlayerManager* manager = GetPlayerManager();
+    const PlayerRecord* held = manager->GetRecord(partner);
+    // Another hovastri (characters shared between teams) is as proof against
+    // the lift's poison as against her blows and smoking objects.
+    if (a != -1 && held && held->profile.rosterIndex != kPoisonProofRoster)
+        if (auto* lifted = dynamic_cast<KakutouChara*>(manager->GetBehaviour(partner)))
             lifted->poisonFrames = kLiftPoison;
     KakutouChara::LiftDowned(record, a);
 }

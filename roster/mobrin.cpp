@@ -293,10 +293,10 @@ void KakutouCharaMobrin::SpecialMove54(PlayerRecord* record, int a, PlayerRecord
         roster::StandAtEnd(*this, record, state);
         return;
     }
-    // Without a target there she strikes where she stands.
-    const PlayerRecord* chased = GetPlayerManager()->GetRecord(scratch[kChaseTarget]);
-    if (f == 2 && chased) {
-        const MotionState& aim = chased->state;
+    // Without a target there (none, knocked out or fallen off the stage)
+    // she strikes where she stands.
+    if (f == 2 && roster::StillInTheArena(scratch[kChaseTarget])) {
+        const MotionState& aim = GetPlayerManager()->GetRecord(scratch[kChaseTarget])->state;
         const float back = state.x < aim.x ? -40.0f : 40.0f;
         state.x = aim.x;
         state.z = aim.z + 0.5f;

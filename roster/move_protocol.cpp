@@ -201,6 +201,14 @@ bool AirStepKeepingOn(KakutouChara& self, PlayerRecord* record, MotionState& sta
 
 float Ahead(const MotionState& state, float speed) { return state.facingRight ? speed : -speed; }
 
+bool StillInTheArena(int i) {
+    PlayerManager* manager = GetPlayerManager();
+    const PlayerRecord* record = manager->GetRecord(i);
+    if (!record || !record->state.inPlay) return false;
+    const auto* fighter = dynamic_cast<const KakutouChara*>(manager->GetBehaviour(i));
+    return !fighter || !fighter->DroppingBackIn(record->state);
+}
+
 void PlaySound(int index) { GetSoundEffectBank()->PlayEffect(index, 0); }
 
 void BeginMove(KakutouChara& self, MotionState& state, int a, int animation, float forward, float vy) {

@@ -164,6 +164,12 @@ bool AirStepKeepingOn(KakutouChara& self, PlayerRecord* record, MotionState& sta
 
 // A speed along the facing: as given facing right, negated facing left.
 float Ahead(const MotionState& state, float speed);
+
+// Whether a move may go to where player i is: a player of the fight in
+// play that is not dropping back from high above the arena after a fall off
+// the stage.  A knocked-out or fallen player's place is far off the screen.
+bool StillInTheArena(int i);
+
 // Sound effect `index` of the bank, as the moves play it.
 void PlaySound(int index);
 

@@ -381,6 +381,74 @@ TEST(BoflaMoves, TheDiveKickReappearsBehindTheTargetAsFarAsTheWallLets) {
     });
 }
 
+// What becomes of the dive kick's target while bofla vanishes (on the
+// kick's frame 4, well before she reappears on frame 8).
+enum class TargetFate {
+    FliesOn,          // still launched: followed
+    FallsOutAndBack,  // below 210: put high above the arena and launched again
+    FallsOutForGood,  // the same with 50 hit points or fewer: out of play
+};
+
+struct LostTargetCase {
+    const char* name;
+    int bofla, target;  // seats
+    TargetFate fate;
+};
+
+const LostTargetCase kLostTargetCases[] = {
+    {"a target still flying is followed", 2, 3, TargetFate::FliesOn},
+    {"a target dropping back from a fall-out is not", 0, 1, TargetFate::FallsOutAndBack},
+    {"nor from a later seat", 3, 1, TargetFate::FallsOutAndBack},
+    {"a target the fall put out of play is not", 2, 0, TargetFate::FallsOutForGood},
+};
+
+// Out of play or fallen off the stage, the target is far off the screen:
+// bofla comes down where she vanished, facing on, and lands on the floor.
+TEST(BoflaMoves, TheDiveKickFollowsNoTargetKnockedOutOrFallenOffTheStage) {
+    titletest::DataFolder();
+    for (const LostTargetCase& c : kLostTargetCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&] {
+            SeatedFighter b(0, c.bofla, 1);
+            b.JumpAndLand();
+            b.fight.Place(c.target, b.Me().x + 30, 200, false);
+            b.Step(INPUT_A);
+            for (int f = 0; f < 12 && b.fight.State(c.target).action != 31; ++f) b.Step(0);
+            ASSERT_EQ(b.fight.State(c.target).action, 31);
+            ASSERT_EQ(b.Step(kDownB).action, 55);
+            for (int f = 1; f <= 3; ++f) b.Step(0);
+            MotionState& t = b.fight.State(c.target);
+            if (c.fate != TargetFate::FliesOn) {
+                t.y = 215;
+                t.hitPoints = c.fate == TargetFate::FallsOutForGood ? 50 : 100;
+            }
+            b.Step(0);  // frame 4: the fall-out rule takes the target
+            EXPECT_EQ(b.fight.State(c.target).inPlay, c.fate == TargetFate::FallsOutForGood ? 0 : 1);
+            for (int f = 5; f <= 7; ++f) b.Step(0);
+            const hmtest::TimelinePlayer before = b.Me();
+            const hmtest::TimelinePlayer aim = b.fight.Last().player[c.target];
+            const hmtest::TimelinePlayer& p = b.Step(0);
+            ASSERT_EQ(p.action, 55);
+            ASSERT_EQ(p.actionFrames, 8);
+            EXPECT_EQ(p.animId, 13);
+            if (c.fate == TargetFate::FliesOn) {
+                EXPECT_FLOAT_EQ(p.x, aim.x + 52.5f);
+                EXPECT_FLOAT_EQ(p.z, aim.z + 0.5f);
+                EXPECT_EQ(p.facingRight, 0);
+                return;
+            }
+            // Rising 1 a frame where she is until the dive of frame 10.
+            EXPECT_FLOAT_EQ(p.x, before.x);
+            EXPECT_FLOAT_EQ(p.y, before.y - 1.0f);
+            EXPECT_FLOAT_EQ(p.z, before.z);
+            EXPECT_EQ(p.facingRight, 1);
+            for (int f = 9; f < 40 && b.Me().action == 55; ++f) b.Step(0);
+            EXPECT_EQ(b.Me().action, 8);
+            EXPECT_FLOAT_EQ(b.Me().y, 0.0f);
+        });
+    }
+}
+
 TEST(BoflaMoves, TheUppercutStartsFromTheLandingOnly) {
     titletest::DataFolder();
     hmtest::RunInChild([] {

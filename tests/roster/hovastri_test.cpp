@@ -525,6 +525,45 @@ TEST(KakutouCharaHovastri, TheDownedPlayerSheLiftsIsPoisoned) {
     });
 }
 
+struct LiftCase {
+    const char* name;
+    int lifter, lifted;  // seats
+    int liftedRoster;
+    std::int16_t poison;
+};
+
+const LiftCase kLiftCases[] = {
+    {"bofla lifted from a later seat is poisoned", 2, 0, 0, 720},
+    {"another hovastri lifted is not", 0, 3, kHovastri, 0},
+    {"nor from another seat", 3, 1, kHovastri, 0},
+};
+
+// With characters shared between teams a hovastri may lift another: the
+// lift's poison spares her as the hit rules and held objects do, and she
+// loses no point to it.
+TEST(KakutouCharaHovastri, TheLiftPoisonsEveryoneButAnotherHovastri) {
+    titletest::DataFolder();
+    for (const LiftCase& c : kLiftCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&] {
+            rostertest::SeatedFighter h(kHovastri, c.lifter, c.liftedRoster);
+            h.fight.Place(c.lifted, 320, 200, false);
+            MotionState& downed = h.fight.State(c.lifted);
+            downed.action = 33;
+            downed.hitStatus = 2;
+            const float hitPoints = downed.hitPoints;
+            ASSERT_EQ(h.Step(kB).action, 40);
+            EXPECT_EQ(h.Me().partner, c.lifted);
+            KakutouChara& lifted = *h.fight.Behaviour(c.lifted);
+            EXPECT_EQ(lifted.poisonFrames, c.poison);
+            if (c.poison != 0) return;
+            for (int f = 0; f < 240; ++f) h.Step(0);
+            EXPECT_EQ(lifted.poisonFrames, 0);
+            EXPECT_FLOAT_EQ(h.fight.Last().player[c.lifted].hitPoints, hitPoints);
+        });
+    }
+}
+
 TEST(KakutouCharaHovastri, AnObjectSheHoldsSmokesOnAndNeverPoisonsHer) {
     titletest::DataFolder();
     hmtest::RunInChild([] {

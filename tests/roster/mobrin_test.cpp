@@ -428,6 +428,58 @@ TEST(Mobrin, AWallBehindTheTargetPlacesTheChaseHalfOfTheWayItAllows) {
     });
 }
 
+struct LostChaseCase {
+    const char* name;
+    int mobrin, target;  // seats
+    float hitPoints;     // the target's as it falls off the stage: above 50 it comes back from above
+    bool chased;
+};
+
+const LostChaseCase kLostChaseCases[] = {
+    {"a target still down is chased", 2, 1, 100, true},
+    {"a target dropping back from a fall-out is not", 0, 3, 100, false},
+    {"nor from a later seat", 3, 2, 100, false},
+    {"a target the fall put out of play is not", 1, 0, 50, false},
+};
+
+// Between the chase's start and its frame 2 the target falls off the stage
+// (below 210): dropping back from high above the arena, or out of play, it
+// is not followed and she strikes where she stands; a target still lying
+// there draws her to it.
+TEST(Mobrin, TheChaseFollowsNoTargetKnockedOutOrFallenOffTheStage) {
+    titletest::DataFolder();
+    for (const LostChaseCase& c : kLostChaseCases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&] {
+            SeatedFighter m(kMobrin, c.mobrin);
+            m.fight.Place(c.mobrin, 100, 200, true);
+            m.fight.Place(c.target, 200, 200, false);
+            m.Step(0);
+            m.Step(0);
+            m.fight.State(c.mobrin).struckByObject[c.target] = 1;
+            MotionState& t = m.fight.State(c.target);
+            t.action = 33;
+            t.hitStatus = 2;
+            t.lastAttacker = static_cast<std::int16_t>(c.mobrin);
+            ASSERT_EQ(m.Step(INPUT_B | INPUT_RIGHT).action, 54);
+            if (!c.chased) {
+                m.fight.State(c.target).y = 215;
+                m.fight.State(c.target).hitPoints = c.hitPoints;
+            }
+            m.Step(0);  // frame 1: the fall-out rule takes the target
+            const TimelinePlayer aim = m.fight.Last().player[c.target];
+            EXPECT_EQ(m.fight.State(c.target).inPlay, c.hitPoints > 50 ? 1 : 0);
+            const TimelinePlayer& p = m.Step(0);
+            ASSERT_EQ(p.action, 54);
+            ASSERT_EQ(p.actionFrames, 2);
+            // Put 40 short of the target on her side, or left where she was; then 18 on.
+            EXPECT_NEAR(p.x, (c.chased ? aim.x - 40 : 100) + 18, 1e-3);
+            EXPECT_NEAR(p.z, c.chased ? aim.z + 0.5f : 200, 1e-3);
+            EXPECT_FLOAT_EQ(p.y, 0.0f);
+        });
+    }
+}
+
 // Fills the stack below the caller with far-off positions, so that a
 // motion state left unread-into there would not pass for a near one.
 [[gnu::noinline]] void SpoilStack() {

@@ -314,6 +314,41 @@ inline void JumpAndLand(MoveTimeline& fight, float x, bool facingRight) {
     ASSERT_EQ(fight.Last().player[0].action, 8);
 }
 
+// A fighter of `roster` played by keys from `seat` (0 to 3), for a rule
+// checked from more seats than the first: the other seats hold `others`
+// (standing), all of them far off to the right until placed; the fighter
+// at (300, 200) facing right.
+struct SeatedFighter {
+    SeatedFighter(int roster, int seat, int others = 0) : seat(seat), fight(Setup(roster, seat, others)) {
+        for (int i = 0; i < kPlayerCount; ++i) fight.Place(i, 700, 150 + 20.0f * static_cast<float>(i), false);
+        fight.Place(seat, 300, 200, true);
+    }
+    static hmtest::TimelineSetup Setup(int roster, int seat, int others) {
+        hmtest::TimelineSetup s{.roster = seat == 0 ? roster : others, .others = {others, others, others}};
+        if (seat > 0) {
+            s.others[seat - 1] = roster;
+            s.seats[seat - 1] = hmtest::Seat::Scripted;
+        }
+        return s;
+    }
+    // One frame with the fighter's word (and request); its state after it.
+    const hmtest::TimelinePlayer& Step(std::uint16_t word, std::int32_t request = -1) {
+        hmtest::TimelineInput inputs[4] = {};
+        inputs[seat] = {word, request};
+        return fight.Step(inputs).player[seat];
+    }
+    const hmtest::TimelinePlayer& Me() const { return fight.Last().player[seat]; }
+    // Jumps straight up and comes down into the landing (action 8).
+    void JumpAndLand() {
+        Step(INPUT_C);
+        for (int f = 0; f < 80 && Me().action != 8; ++f) Step(0);
+        ASSERT_EQ(Me().action, 8);
+    }
+
+    int seat;
+    MoveTimeline fight;
+};
+
 // --- Before a command ---
 
 // Down, let go, down again: the taps of a down-down command before its
