@@ -59,8 +59,9 @@ bool ReadPaletteForm(const BYTE* data, DWORD size, PaletteForm& form) {
 bool TexMemOpen(IDirect3DDevice9* device, const void* data, DWORD size, IDirect3DTexture9** texture,
                 D3DCOLOR colourKey, PALETTEENTRY* palette, UINT width, UINT height) {
     const D3DFORMAT format = GetSpriteRenderer()->textureFormat;
+    HRESULT hr = D3D_OK;
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
+        hr = D3DXCreateTextureFromFileInMemoryEx(
             device, data, size, width, height, 1, 0, format, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE,
             colourKey, nullptr, palette, texture);
         if (SUCCEEDED(hr)) return true;
@@ -71,6 +72,9 @@ bool TexMemOpen(IDirect3DDevice9* device, const void* data, DWORD size, IDirect3
         if (!MayPass(hr)) break;
         Sleep(kRetryWaitMs);
     }
+    // A picture the layer refused as such has said so itself.
+    if (MayPass(hr))
+        platform::ReportRefusedPicture(data, size, "out of memory, " + std::to_string(kOpenAttempts) + " times");
     ShowErrorBox("テクスチャ読み込み失敗(メモリ）::TexMemOpen");
     return false;
 }

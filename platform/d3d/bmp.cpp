@@ -270,7 +270,8 @@ bool DecodeRle(const unsigned char* b, std::size_t size, const Layout& l, Pictur
                 const std::int64_t dx = b[at];
                 const std::int64_t dy = b[at + 1];
                 at += 2;
-                if (dx > l.width - x || dy > l.height - y) return Damaged(why, "an " + name + " delta moves past the picture");
+                if (dx > l.width - x || dy > l.height - y)
+                    return Damaged(why, "an " + name + " delta moves past the picture");
                 x += dx;
                 y += dy;
                 break;

@@ -88,7 +88,12 @@ TEST_F(SpriteSheetTest, TexMemOpenRetriesOnlyWhatCanPass) {
     // Memory that never comes back: 10000 tries, then the message.
     platform::headless::ClearMessageBoxes();
     platform::faults::Arm("D3DXCreateTextureFromFileInMemoryEx", D3DERR_OUTOFVIDEOMEMORY);
+    platform::NameEntryBytes(file.data(), file.size(), "title.bmp", "data\\image.vuk");
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(TexMemOpen(device, file.data(), static_cast<DWORD>(file.size()), &texture, 0, nullptr, 0, 0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Harumonaria: the picture \"title.bmp\" of data\\image.vuk is refused: out of memory, 10000 times.\n"
+              "ERROR!: テクスチャ読み込み失敗(メモリ）::TexMemOpen\n");
     EXPECT_EQ(platform::faults::CallCount("D3DXCreateTextureFromFileInMemoryEx"), 1 + 10000);
     EXPECT_EQ(platform::headless::TotalSleptMs(), 50000u);
     EXPECT_EQ(Boxes().size(), 1u);
@@ -179,7 +184,8 @@ TEST_F(SpriteSheetTest, LoadTexSurfaceMemTakesTheColourTableInEveryPaletteForm) 
         IDirect3DTexture9* texture = nullptr;
         ASSERT_TRUE(GetSpriteRenderer()->CreateTexture(device, 4, 2, &texture, 0));
         auto file = c.bmp.Build();
-        ASSERT_TRUE(LoadTexSurfaceMem(device, file.data(), static_cast<DWORD>(file.size()), texture, 0xFF000000, table, 0));
+        ASSERT_TRUE(
+            LoadTexSurfaceMem(device, file.data(), static_cast<DWORD>(file.size()), texture, 0xFF000000, table, 0));
         EXPECT_EQ(ReadLevel(texture), (std::vector<std::uint32_t>{0, 0xFF112233, 0xFF445566, 0,  //
                                                                   0xFF778899, 0xFF445566, 0xFF112233, 0}));
         texture->Release();

@@ -1,5 +1,7 @@
 // BMP files of every standard form, built here byte by byte as the format
 // lays them out: their texels, and damaged copies refused within the file.
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -93,33 +95,40 @@ std::vector<Form> EveryForm() {
     add("V5, 24 bits, top-down", BmpBytes{124, 3, -2, 24, 0, {}, {}, 0, BmpRows(24, 3, kColours, true)},
         {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF808080});
     // 5-5-5: the top bit is not read; five bits widen by rounding (16 -> 132).
-    add("16 bits, 5-5-5", BmpBytes{40, 3, 2, 16, 0, {}, {}, 0, BmpRows(16, 3, {0x7C00, 0x03E0, 0x001F, 0xFFFF, 0x8000, 0x4210})},
+    add("16 bits, 5-5-5", BmpBytes{40, 3, 2, 16, 0, {}, {}, 0,
+        BmpRows(16, 3, {0x7C00, 0x03E0, 0x001F, 0xFFFF, 0x8000, 0x4210})},
         {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF848484});
     add("16 bits, 5-6-5 bit fields, top-down",
-        Fields(40, -2, 16, {0xF800, 0x07E0, 0x001F}, BmpRows(16, 3, {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x8410}, true)),
+        Fields(40, -2, 16, {0xF800, 0x07E0, 0x001F},
+            BmpRows(16, 3, {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x8410}, true)),
         {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF848284});
     add("V4, 16 bits, 4-4-4-4 with alpha",
-        Fields(108, 2, 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, BmpRows(16, 3, {0x8F00, 0xF0F0, 0x000F, 0xFFFF, 0x0000, 0x7888})),
+        Fields(108, 2, 16, {0x0F00, 0x00F0, 0x000F, 0xF000},
+            BmpRows(16, 3, {0x8F00, 0xF0F0, 0x000F, 0xFFFF, 0x0000, 0x7888})),
         {0x88FF0000, 0xFF00FF00, 0x000000FF, 0xFFFFFFFF, 0x00000000, 0x77888888});
     add("32 bits, bit fields after a 40-byte header, red lowest: no alpha",
-        Fields(40, 2, 32, {0x0000FF, 0x00FF00, 0xFF0000}, BmpRows(32, 3, {0x00332211, 0, 0x00FFFFFF, 0x000000FF, 0x0000FF00, 0x00FF0000})),
+        Fields(40, 2, 32, {0x0000FF, 0x00FF00, 0xFF0000},
+            BmpRows(32, 3, {0x00332211, 0, 0x00FFFFFF, 0x000000FF, 0x0000FF00, 0x00FF0000})),
         {0xFF112233, 0xFF000000, 0xFFFFFFFF, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF}, 0xFF000000);
     // The key takes only the texel equal to it, alpha and all.
     add("V5, 32 bits, bit fields with alpha",
-        Fields(124, 2, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, BmpRows(32, 3, {0x80FF0000, 0xFF000000, 0x40000000, 0xFF00FF00, 0, 0x01020304})),
+        Fields(124, 2, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+            BmpRows(32, 3, {0x80FF0000, 0xFF000000, 0x40000000, 0xFF00FF00, 0, 0x01020304})),
         {0x80FF0000, 0, 0x40000000, 0xFF00FF00, 0, 0x01020304}, 0xFF000000);
     add("V5, 32 bits, bit fields without alpha",
-        Fields(124, 2, 32, {0xFF0000, 0xFF00, 0xFF, 0}, BmpRows(32, 3, {0x12FF0000, 0, 0x000000FF, 0xFF00FF00, 0xFFFFFFFF, 0x00808080})),
+        Fields(124, 2, 32, {0xFF0000, 0xFF00, 0xFF, 0},
+            BmpRows(32, 3, {0x12FF0000, 0, 0x000000FF, 0xFF00FF00, 0xFFFFFFFF, 0x00808080})),
         {0xFFFF0000, 0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFFFFFFFF, 0xFF808080});
     add("32 bits, 10-10-10 bit fields",
-        Fields(40, 1, 32, {0x3FF00000, 0x000FFC00, 0x3FF}, BmpRows(32, 3, {(1023u << 20) | (512u << 10) | 1, 0xC0000000, 0x3FFFFFFF})),
+        Fields(40, 1, 32, {0x3FF00000, 0x000FFC00, 0x3FF},
+            BmpRows(32, 3, {(1023u << 20) | (512u << 10) | 1, 0xC0000000, 0x3FFFFFFF})),
         {0xFFFF8000, 0xFF000000, 0xFFFFFFFF});
     // Plain 32 bits: the fourth byte is no alpha.
     add("32 bits, plain", BmpBytes{40, 3, 1, 32, 0, {}, {}, 0, BmpRows(32, 3, {0x00FF0000, 0x8000FF00, 0xFF0000FF})},
         {0xFFFF0000, 0xFF00FF00, 0xFF0000FF});
     add("RLE8, every escape", BmpBytes{40, 8, 4, 8, 1, {}, PaletteOf(256), 0, kRle8}, Indexed(kRle8Indices));
-    add("RLE8 whose data ends with the end of its last row", BmpBytes{40, 2, 1, 8, 1, {}, PaletteOf(8), 8, {2, 7, 0, 0}},
-        Indexed({7, 7}));
+    add("RLE8 whose data ends with the end of its last row",
+        BmpBytes{40, 2, 1, 8, 1, {}, PaletteOf(8), 8, {2, 7, 0, 0}}, Indexed({7, 7}));
     add("RLE4, every escape, keyed on its first colour", BmpBytes{40, 8, 3, 4, 2, {}, PaletteOf(16), 0, kRle4},
         Indexed(kRle4Indices), 0xFF000000u | kPalette[0]);
     return forms;
@@ -166,26 +175,33 @@ TEST(BmpDecoder, DamagedFilesAndFormsNotReadAreRefusedWithTheReason) {
     const Bytes rle4 = BmpBytes{40, 8, 3, 4, 2, {}, PaletteOf(16), 0, kRle4}.Build();
     const Bytes core = Core(8, PaletteOf(256), BmpRows(8, 3, kIndices)).Build();
     const Bytes fields = Fields(40, 2, 16, {0xF800, 0x07E0, 0x001F}, BmpRows(16, 3, {1, 2, 3, 4, 5, 6})).Build();
-    auto masks = [](std::vector<std::uint32_t> m) { return Fields(124, 1, 16, std::move(m), {0, 0, 0, 0, 0, 0, 0, 0}).Build(); };
+    auto masks = [](std::vector<std::uint32_t> m) {
+        return Fields(124, 1, 16, std::move(m), {0, 0, 0, 0, 0, 0, 0, 0}).Build();
+    };
     const struct {
         const char* name;
         Bytes file;
         const char* why;
     } cases[] = {
         {"RLE8 without its end", cut(rle, 2), "a damaged BMP: its RLE8 data ends before the end of the picture"},
-        {"RLE8 cut in an absolute run", cut(rle, 10), "a damaged BMP: its RLE8 data ends before the end of the picture"},
+        {"RLE8 cut in an absolute run", cut(rle, 10),
+         "a damaged BMP: its RLE8 data ends before the end of the picture"},
         {"RLE8 absolute run without its pad byte", rle8(3, 1, {0, 3, 1, 2, 3}),
          "a damaged BMP: its RLE8 data ends before the end of the picture"},
-        {"RLE8 cut in a delta", rle8(3, 2, {0, 2, 1}), "a damaged BMP: its RLE8 data ends before the end of the picture"},
+        {"RLE8 cut in a delta", rle8(3, 2, {0, 2, 1}),
+         "a damaged BMP: its RLE8 data ends before the end of the picture"},
         {"RLE8 without data", rle8(3, 1, {}), "a damaged BMP: its RLE8 data ends before the end of the picture"},
         {"RLE8 run past its row", rle8(3, 1, {4, 1, 0, 1}), "a damaged BMP: an RLE8 run goes past the end of its row"},
         {"RLE8 absolute run past its row", rle8(3, 1, {1, 1, 0, 3, 1, 2, 3, 0, 0, 1}),
          "a damaged BMP: an RLE8 run goes past the end of its row"},
         {"RLE8 run above the picture", rle8(3, 1, {3, 1, 0, 0, 1, 1, 0, 1}),
          "a damaged BMP: an RLE8 run goes past the end of its row"},
-        {"RLE8 delta past the right", rle8(3, 2, {1, 1, 0, 2, 3, 0, 0, 1}), "a damaged BMP: an RLE8 delta moves past the picture"},
-        {"RLE8 delta past the top", rle8(3, 2, {0, 2, 0, 3, 0, 1}), "a damaged BMP: an RLE8 delta moves past the picture"},
-        {"RLE8 rows past the picture", rle8(3, 1, {3, 1, 0, 0, 0, 0, 0, 1}), "a damaged BMP: its RLE8 rows go past the picture"},
+        {"RLE8 delta past the right", rle8(3, 2, {1, 1, 0, 2, 3, 0, 0, 1}),
+         "a damaged BMP: an RLE8 delta moves past the picture"},
+        {"RLE8 delta past the top", rle8(3, 2, {0, 2, 0, 3, 0, 1}),
+         "a damaged BMP: an RLE8 delta moves past the picture"},
+        {"RLE8 rows past the picture", rle8(3, 1, {3, 1, 0, 0, 0, 0, 0, 1}),
+         "a damaged BMP: its RLE8 rows go past the picture"},
         {"RLE4 without its end", cut(rle4, 2), "a damaged BMP: its RLE4 data ends before the end of the picture"},
         {"RLE4 run past its row", BmpBytes{40, 3, 1, 4, 2, {}, PaletteOf(16), 0, {4, 0x12, 0, 1}}.Build(),
          "a damaged BMP: an RLE4 run goes past the end of its row"},
@@ -194,7 +210,8 @@ TEST(BmpDecoder, DamagedFilesAndFormsNotReadAreRefusedWithTheReason) {
         {"pixels past the file", with32(core, 10, static_cast<std::uint32_t>(core.size() + 1)),
          "a damaged BMP: its pixels begin outside the file"},
         {"pixels inside the header", with32(core, 10, 20), "a damaged BMP: its pixels begin outside the file"},
-        {"core header cut short", Bytes(core.begin(), core.begin() + 20), "a damaged BMP: its header runs past the end of the file"},
+        {"core header cut short", Bytes(core.begin(), core.begin() + 20),
+         "a damaged BMP: its header runs past the end of the file"},
         {"core palette cut short", Bytes(core.begin(), core.begin() + 26 + 3 * 255),
          "a damaged BMP: its palette runs past the end of the file"},
         {"core header of no width", with16(core, 18, 0), "a damaged BMP: a size of 0 x 2 pixels"},
@@ -223,7 +240,8 @@ TEST(BmpDecoder, DamagedFilesAndFormsNotReadAreRefusedWithTheReason) {
          "an unsupported BMP form: 24 bits a pixel with bit fields compression"},
         {"compression 9", BmpBytes{40, 1, 1, 32, 9, {}, {}, 0, Bytes(4, 0)}.Build(),
          "an unsupported BMP form: 32 bits a pixel with compression 9"},
-        {"core of 16 bits", Core(16, {}, Bytes(16, 0)).Build(), "an unsupported BMP form: 16 bits a pixel in a core header"},
+        {"core of 16 bits", Core(16, {}, Bytes(16, 0)).Build(),
+         "an unsupported BMP form: 16 bits a pixel in a core header"},
         {"a header of 16 bytes", with32(core, 14, 16), "an unsupported BMP form: a header of 16 bytes"},
         {"no BMP", Bytes(40, 'x'), "not a BMP file"},
     };
@@ -241,7 +259,7 @@ TEST(BmpDecoder, DamagedFilesAndFormsNotReadAreRefusedWithTheReason) {
 // changed at random are read or refused, never reading past their end (the
 // sanitised build checks each in a buffer of exactly its size).
 TEST(BmpDecoder, CutOrChangedCopiesOfEveryFormStayWithinTheFile) {
-    std::mt19937 random(76);
+    std::mt19937 draw(76);
     auto decode = [](const Bytes& file) {
         std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[file.size() ? file.size() : 1]);
         std::copy(file.begin(), file.end(), exact.get());
@@ -257,11 +275,11 @@ TEST(BmpDecoder, CutOrChangedCopiesOfEveryFormStayWithinTheFile) {
                 << size << " bytes";
         for (int copy = 0; copy < 400; ++copy) {
             Bytes changed = f.file;
-            const int changes = 1 + static_cast<int>(random() % 3);
+            const int changes = 1 + static_cast<int>(draw() % 3);
             for (int i = 0; i < changes; ++i) {
-                const std::size_t at = random() % changed.size();
-                const std::uint32_t kind = random() % 4;
-                changed[at] = kind == 0 ? 0 : kind == 1 ? 0xFF : static_cast<std::uint8_t>(random());
+                const std::size_t at = draw() % changed.size();
+                const std::uint32_t kind = draw() % 4;
+                changed[at] = kind == 0 ? 0 : kind == 1 ? 0xFF : static_cast<std::uint8_t>(draw());
             }
             const HRESULT hr = decode(changed);
             ASSERT_TRUE(hr == D3D_OK || hr == D3DXERR_INVALIDDATA) << copy;

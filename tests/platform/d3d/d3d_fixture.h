@@ -282,7 +282,8 @@ inline std::vector<std::uint8_t> BmpRows(std::uint32_t bits, int width, const st
                 const int shift = 8 - static_cast<int>(bits) * (x % perByte + 1);
                 row[x / perByte] |= static_cast<std::uint8_t>(v << shift);
             } else {
-                for (std::uint32_t i = 0; i < bits / 8; ++i) row[x * (bits / 8) + i] = static_cast<std::uint8_t>(v >> (8 * i));
+                for (std::uint32_t i = 0; i < bits / 8; ++i)
+                    row[x * (bits / 8) + i] = static_cast<std::uint8_t>(v >> (8 * i));
             }
         }
     }
