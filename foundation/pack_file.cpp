@@ -94,7 +94,8 @@ DWORD PackFile::Load(const char* packPath, const char* entryName, std::unique_pt
             }
         }
     }
-    // Textures made from these bytes carry the entry's name in the test record.
-    platform::NameEntryBytes(out.get(), static_cast<std::size_t>(size), entryName);
+    // Textures made from these bytes carry the entry's name in the test
+    // record, and a picture refused names the entry and its pack.
+    platform::NameEntryBytes(out.get(), static_cast<std::size_t>(size), entryName, packPath);
     return static_cast<DWORD>(size);
 }

@@ -11,9 +11,11 @@
 bool TexMemOpen(IDirect3DDevice9* device, const void* data, DWORD size, IDirect3DTexture9** texture,
                 D3DCOLOR colourKey, PALETTEENTRY* palette, UINT width, UINT height);
 
-// Replaces the palette of a 256-colour BMP (in the caller's buffer) by a
-// colour table of 256 entries (red, green, blue, alpha) and loads the
-// picture into one level of an existing texture, at its top left.  The
-// device is not used.  False after a message box.
+// Replaces the palette of a 256-colour BMP (in the caller's buffer; plain or
+// RLE8, any header, the core header's three-byte entries too) by a colour
+// table of 256 entries (red, green, blue, alpha) and loads the picture into
+// one level of an existing texture, at its top left.  The device is not
+// used.  False after a message box; a picture refused is also named, with
+// the reason, on standard error.
 bool LoadTexSurfaceMem(IDirect3DDevice9* device, BYTE* data, DWORD size, IDirect3DTexture9* texture,
                        D3DCOLOR colourKey, const PALETTEENTRY* colourTable, UINT level);

@@ -39,16 +39,20 @@ struct D3DXIMAGE_INFO {
 
 // ---- Textures ---------------------------------------------------------------
 //
-// Pictures: BMP files (BITMAPINFOHEADER or a later header, uncompressed) of
-// 1, 4, 8, 24 or 32 bits per pixel, bottom-up or top-down.  Every texel
-// becomes opaque A8R8G8B8 (the fourth byte of palette entries and of 32-bit
-// pixels is not alpha); a texel equal to a non-zero colour key becomes
-// transparent black (0).  Only D3DX_FILTER_NONE is done, whatever filter is
-// asked for: the picture goes to the top left of the destination unscaled,
-// clipped to it, and the destination outside the picture becomes transparent
-// black.  A file that is too short, of another kind or of a size beyond
-// 4096 pixels answers D3DXERR_INVALIDDATA at once; running out of memory
-// answers E_OUTOFMEMORY.
+// Pictures: BMP files of every standard form (platform/d3d/bmp.h): the
+// 40-byte header, V4, V5 or the 12-byte core header; 1, 4 or 8 bits per
+// pixel, plain or RLE compressed, 16 bits (5-5-5 or bit fields), 24 or 32
+// bits (plain or bit fields), bottom-up or top-down.  Texels become
+// A8R8G8B8, opaque unless bit fields give an alpha mask (the fourth byte of
+// palette entries and of plain 32-bit pixels is not alpha); a texel equal
+// to a non-zero colour key (all four bytes) becomes transparent black (0).
+// Only D3DX_FILTER_NONE is done, whatever filter is asked for: the picture
+// goes to the top left of the destination unscaled, clipped to it, and the
+// destination outside the picture becomes transparent black.  A file that
+// is damaged, of another kind or of a size beyond 4096 pixels answers
+// D3DXERR_INVALIDDATA at once, with a line on standard error naming the
+// pack entry (platform::NameEntryBytes) and the reason; running out of
+// memory answers E_OUTOFMEMORY.
 
 // An empty texture.  width or height 0 or D3DX_DEFAULT: 256; levels 0: the
 // whole chain.  Fault name "D3DXCreateTexture".

@@ -59,6 +59,15 @@ HRESULT Copy(Surface& dest, const RECT* destRect, const Source& src, const RECT*
 
 Surface* OwnSurface(IDirect3DSurface9* surface) { return dynamic_cast<Surface*>(surface); }
 
+// A file refused as no picture we read is told of on standard error, as the
+// message boxes of the callers name neither the file nor the reason.
+HRESULT Decode(const void* data, std::size_t size, Picture& picture) {
+    std::string why;
+    const HRESULT hr = DecodeBmp(data, size, picture, &why);
+    if (hr == D3DXERR_INVALIDDATA) platform::ReportRefusedPicture(data, size, why);
+    return hr;
+}
+
 void FillInfo(D3DXIMAGE_INFO* info, const Picture& picture) {
     if (info)
         *info = D3DXIMAGE_INFO{static_cast<UINT>(picture.width), static_cast<UINT>(picture.height), 1, 1,
@@ -90,7 +99,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID da
     if (HRESULT hr = Fault<"D3DXCreateTextureFromFileInMemoryEx">(); hr != D3D_OK) return hr;
     if (!device || !data || dataSize == 0 || !texture) return D3DERR_INVALIDCALL;
     Picture picture;
-    if (HRESULT hr = DecodeBmp(data, dataSize, picture); hr != D3D_OK) return hr;
+    if (HRESULT hr = Decode(data, dataSize, picture); hr != D3D_OK) return hr;
     auto size = [](UINT asked, int own) {
         if (asked == 0 || asked == D3DX_DEFAULT) return RoundUpPow2(static_cast<UINT>(own));
         if (asked == D3DX_DEFAULT_NONPOW2 || asked == D3DX_FROM_FILE) return static_cast<UINT>(own);
@@ -129,7 +138,7 @@ HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* dest, const PALETTEEN
     Surface* surface = OwnSurface(dest);
     if (!surface || !data || dataSize == 0) return D3DERR_INVALIDCALL;
     Picture picture;
-    if (HRESULT hr = DecodeBmp(data, dataSize, picture); hr != D3D_OK) return hr;
+    if (HRESULT hr = Decode(data, dataSize, picture); hr != D3D_OK) return hr;
     HRESULT hr =
         Copy(*surface, destRect, Source{picture.pixels.data(), picture.width, picture.height, picture.width}, srcRect, colourKey);
     if (hr == D3D_OK) {

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <utility>
 
-#include "platform/host/host.h"
 #include "platform/d3d/d3d_objects.h"
 #include "platform/d3d/rasterizer.h"
 
@@ -34,11 +34,12 @@ std::atomic<bool> g_rasterising{true};
 std::atomic<bool> g_recording{true};
 
 // The most recent pack entries read; a texture made from one of these
-// buffers takes its name.
+// buffers takes its name, and a picture refused says both names.
 struct NamedBytes {
     const void* data;
     std::size_t size;
     std::string name;
+    std::string pack;
 };
 constexpr std::size_t kNamesKept = 64;
 std::mutex g_namesMutex;
@@ -160,12 +161,26 @@ bool Recording() { return g_recording.load(std::memory_order_relaxed); }
 
 namespace platform {
 
-void NameEntryBytes(const void* data, std::size_t size, const char* name) {
-    if (!data || !name || !host::Current().windows.RecordsDraws()) return;
+void NameEntryBytes(const void* data, std::size_t size, const char* name, const char* pack) {
+    if (!data || !name) return;
     std::lock_guard lock(g_namesMutex);
     std::erase_if(g_names, [&](const NamedBytes& n) { return n.data == data; });
-    g_names.push_back(NamedBytes{data, size, name});
+    g_names.push_back(NamedBytes{data, size, name, pack ? pack : ""});
     if (g_names.size() > kNamesKept) g_names.pop_front();
+}
+
+void ReportRefusedPicture(const void* data, std::size_t size, const std::string& why) {
+    std::string which = "a picture";
+    {
+        std::lock_guard lock(g_namesMutex);
+        for (const NamedBytes& n : g_names)
+            if (n.data == data && n.size == size) {
+                which = "the picture \"" + n.name + "\"";
+                if (!n.pack.empty()) which += " of " + n.pack;
+            }
+    }
+    std::fprintf(stderr, "Harumonaria: %s is refused: %s.\n", which.c_str(), why.c_str());
+    std::fflush(stderr);
 }
 
 }  // namespace platform

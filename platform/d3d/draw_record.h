@@ -128,10 +128,14 @@ bool Recording();
 
 namespace platform {
 
-// Tells the layer that `size` bytes at `data` are the pack entry `name`, so
-// that a texture made from them (D3DX from memory) carries the name in the
-// headless draw record.  Does nothing on the SDL backend.
-void NameEntryBytes(const void* data, std::size_t size, const char* name);
+// Tells the layer that `size` bytes at `data` are the entry `name` of the
+// pack `pack`, so that a texture made from them (D3DX from memory) carries
+// the name in the headless draw record, and a picture refused names both.
+void NameEntryBytes(const void* data, std::size_t size, const char* name, const char* pack = nullptr);
+
+// One line on standard error: the picture in these bytes (its entry and pack
+// when named) is refused, and why.  Any thread.
+void ReportRefusedPicture(const void* data, std::size_t size, const std::string& why);
 
 }  // namespace platform
 

@@ -2,15 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
+#include "foundation/pack_file.h"
 #include "foundation/sprite_renderer.h"
 #include "foundation/sprite_sheet.h"
 #include "foundation/texture_loader.h"
+#include "tests/foundation/wave_fixtures_test.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 
 namespace {
 
+using d3d_test::BmpBytes;
+using d3d_test::BmpRows;
 using d3d_test::MakeBmp;
 using d3d_test::ReadLevel;
 
@@ -82,7 +88,12 @@ TEST_F(SpriteSheetTest, TexMemOpenRetriesOnlyWhatCanPass) {
     // Memory that never comes back: 10000 tries, then the message.
     platform::headless::ClearMessageBoxes();
     platform::faults::Arm("D3DXCreateTextureFromFileInMemoryEx", D3DERR_OUTOFVIDEOMEMORY);
+    platform::NameEntryBytes(file.data(), file.size(), "title.bmp", "data\\image.vuk");
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(TexMemOpen(device, file.data(), static_cast<DWORD>(file.size()), &texture, 0, nullptr, 0, 0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Harumonaria: the picture \"title.bmp\" of data\\image.vuk is refused: out of memory, 10000 times.\n"
+              "ERROR!: テクスチャ読み込み失敗(メモリ）::TexMemOpen\n");
     EXPECT_EQ(platform::faults::CallCount("D3DXCreateTextureFromFileInMemoryEx"), 1 + 10000);
     EXPECT_EQ(platform::headless::TotalSleptMs(), 50000u);
     EXPECT_EQ(Boxes().size(), 1u);
@@ -149,6 +160,39 @@ TEST_F(SpriteSheetTest, LoadTexSurfaceMemWritesOnlyThePaletteTheFileHas) {
     texture->Release();
 }
 
+// The colour table takes the place of the palette whatever the picture's
+// form: the indices of RLE8 data, of a later header, or of the core
+// header's three-byte entries.
+TEST_F(SpriteSheetTest, LoadTexSurfaceMemTakesTheColourTableInEveryPaletteForm) {
+    // Top row 0, 1, 2; bottom row 3, 2, 1.
+    const std::vector<std::uint8_t> rle = {0, 3, 3, 2, 1, 0, 0, 0, 0, 3, 0, 1, 2, 0, 0, 1};
+    const std::vector<std::uint32_t> grey(256, 0x808080);
+    const struct {
+        const char* name;
+        BmpBytes bmp;
+    } cases[] = {
+        {"RLE8", BmpBytes{40, 3, 2, 8, 1, {}, grey, 0, rle}},
+        {"V5", BmpBytes{124, 3, 2, 8, 0, {}, grey, 0, BmpRows(8, 3, {0, 1, 2, 3, 2, 1})}},
+        {"core header", BmpBytes{12, 3, 2, 8, 0, {}, grey, 0, BmpRows(8, 3, {0, 1, 2, 3, 2, 1})}},
+    };
+    PALETTEENTRY table[256] = {};
+    table[1] = {0x11, 0x22, 0x33, 0x80};  // red, green, blue, alpha
+    table[2] = {0x44, 0x55, 0x66, 0xFF};
+    table[3] = {0x77, 0x88, 0x99, 0xFF};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_TRUE(GetSpriteRenderer()->CreateTexture(device, 4, 2, &texture, 0));
+        auto file = c.bmp.Build();
+        ASSERT_TRUE(
+            LoadTexSurfaceMem(device, file.data(), static_cast<DWORD>(file.size()), texture, 0xFF000000, table, 0));
+        EXPECT_EQ(ReadLevel(texture), (std::vector<std::uint32_t>{0, 0xFF112233, 0xFF445566, 0,  //
+                                                                  0xFF778899, 0xFF445566, 0xFF112233, 0}));
+        texture->Release();
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(SpriteSheetTest, LoadTexSurfaceMemRefusals) {
     IDirect3DTexture9* texture = nullptr;
     ASSERT_TRUE(GetSpriteRenderer()->CreateTexture(device, 4, 2, &texture, 0));
@@ -186,6 +230,60 @@ TEST_F(SpriteSheetTest, LoadTexSurfaceMemRefusals) {
         LoadTexSurfaceMem(device, paletted.data(), static_cast<DWORD>(paletted.size()), texture, 0, table, 0));
     EXPECT_EQ(Boxes(), std::vector<std::string>{"サーフェイス取得失敗。::LoadTexSurfaceMem"});
     texture->Release();
+}
+
+// A picture refused keeps the box the loaders show, and says on standard
+// error which entry of which pack it is and why.
+TEST_F(SpriteSheetTest, ARefusedPictureIsNamedWithItsPackItsEntryAndTheReason) {
+    soundtest::TempFolder folder;
+    const auto runPastItsRow = BmpBytes{40, 3, 1, 8, 1, {}, {0, 0}, 2, {4, 1, 0, 1}}.Build();
+    folder.Write("data\\image.vuk", soundtest::MakePack({{"flame.bmp", runPastItsRow},
+                                                          {"chara00l.bmp", MakeBmp(24, 2, 1, {1, 2})}}));
+    auto texMemOpen = [&](BYTE* data, DWORD size) {
+        IDirect3DTexture9* texture = nullptr;
+        return TexMemOpen(device, data, size, &texture, 0, nullptr, 0, 0);
+    };
+    auto loadTexSurfaceMem = [&](BYTE* data, DWORD size) {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_TRUE(GetSpriteRenderer()->CreateTexture(device, 4, 2, &texture, 0));
+        PALETTEENTRY table[256] = {};
+        const bool loaded = LoadTexSurfaceMem(device, data, size, texture, 0, table, 0);
+        texture->Release();
+        return loaded;
+    };
+    std::vector<std::uint8_t> junk(60, 'x');
+    const struct {
+        const char* entry;  // null: bytes of no pack
+        std::function<bool(BYTE*, DWORD)> load;
+        const char* box;
+        const char* line;
+    } cases[] = {
+        {"flame.bmp", texMemOpen, "テクスチャ読み込み失敗(メモリ）::TexMemOpen",
+         "Harumonaria: the picture \"flame.bmp\" of data\\image.vuk is refused: a damaged BMP: an RLE8 run goes past "
+         "the end of its row.\n"},
+        {"chara00l.bmp", loadTexSurfaceMem, "256色BMPではありません。::LoadTexSurfaceMem",
+         "Harumonaria: the picture \"chara00l.bmp\" of data\\image.vuk is refused: a colour table needs a 256-colour "
+         "BMP, not one of 24 bits a pixel.\n"},
+        {nullptr, texMemOpen, "テクスチャ読み込み失敗(メモリ）::TexMemOpen",
+         "Harumonaria: a picture is refused: not a BMP file.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry ? c.entry : "no pack");
+        platform::headless::ClearMessageBoxes();
+        std::unique_ptr<BYTE[]> bytes;
+        DWORD size = static_cast<DWORD>(junk.size());
+        BYTE* data = junk.data();
+        if (c.entry) {
+            PackFile pack;
+            size = pack.Load("data\\image.vuk", c.entry, bytes);
+            ASSERT_NE(size, 0u);
+            data = bytes.get();
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(c.load(data, size));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.line) + "ERROR!: " + c.box + "\n");
+        EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
+    }
 }
 
 TEST_F(SpriteSheetTest, QuerySizeFailures) {

@@ -212,4 +212,82 @@ inline std::vector<std::uint8_t> MakeBmp(int bits, int width, int height, const 
     return b;
 }
 
+// A BMP of any form, laid out field by field as the format gives it: the
+// file header, a header of `headerSize` bytes (12: the OS/2 core header; 40;
+// 108: V4; 124: V5), bit-field masks inside a V4 or V5 header or after a
+// 40-byte one, the palette (0xRRGGBB entries, three bytes each after a core
+// header, else four), then `pixels` exactly as given (padded rows or RLE
+// data), at the offset the file header gives.
+struct BmpBytes {
+    std::uint32_t headerSize = 40;
+    std::int32_t width = 0;
+    std::int32_t height = 0;  // negative: rows top-down
+    std::uint32_t bits = 8;
+    std::uint32_t compression = 0;  // 1 RLE8, 2 RLE4, 3 bit fields
+    std::vector<std::uint32_t> masks;  // red, green, blue (, alpha)
+    std::vector<std::uint32_t> palette;
+    std::uint32_t coloursUsed = 0;
+    std::vector<std::uint8_t> pixels;
+
+    std::vector<std::uint8_t> Build() const {
+        std::vector<std::uint8_t> b(14 + headerSize, 0);
+        b[0] = 'B';
+        b[1] = 'M';
+        Put32(b, 14, headerSize);
+        if (headerSize == 12) {
+            Put16(b, 18, static_cast<std::uint32_t>(width));
+            Put16(b, 20, static_cast<std::uint32_t>(height));
+            Put16(b, 22, 1);
+            Put16(b, 24, bits);
+        } else {
+            Put32(b, 18, static_cast<std::uint32_t>(width));
+            Put32(b, 22, static_cast<std::uint32_t>(height));
+            Put16(b, 26, 1);
+            Put16(b, 28, bits);
+            Put32(b, 30, compression);
+            Put32(b, 34, static_cast<std::uint32_t>(pixels.size()));
+            Put32(b, 46, coloursUsed);
+            if (headerSize >= 108) {
+                for (std::size_t i = 0; i < masks.size(); ++i) Put32(b, 54 + 4 * i, masks[i]);
+                Put32(b, 70, 0x73524742);  // LCS_sRGB
+            }
+        }
+        auto add = [&b](std::uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        };
+        if (headerSize == 40)
+            for (std::uint32_t m : masks) add(m, 4);
+        for (std::uint32_t c : palette) add(c, headerSize == 12 ? 3 : 4);
+        Put32(b, 10, static_cast<std::uint32_t>(b.size()));
+        b.insert(b.end(), pixels.begin(), pixels.end());
+        Put32(b, 2, static_cast<std::uint32_t>(b.size()));
+        return b;
+    }
+};
+
+// Uncompressed rows of `bits` per pixel from raw pixel values (palette
+// indices, 16-bit or 32-bit words, 24-bit 0xRRGGBB), top row first, stored
+// bottom-up or top-down, each padded to four bytes.
+inline std::vector<std::uint8_t> BmpRows(std::uint32_t bits, int width, const std::vector<std::uint32_t>& values,
+                                         bool topDown = false) {
+    const int height = static_cast<int>(values.size()) / width;
+    const std::size_t stride = static_cast<std::size_t>((width * static_cast<int>(bits) + 31) / 32) * 4;
+    std::vector<std::uint8_t> out(stride * static_cast<std::size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = out.data() + stride * static_cast<std::size_t>(topDown ? y : height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t v = values[static_cast<std::size_t>(y) * width + x];
+            if (bits < 8) {
+                const int perByte = 8 / static_cast<int>(bits);
+                const int shift = 8 - static_cast<int>(bits) * (x % perByte + 1);
+                row[x / perByte] |= static_cast<std::uint8_t>(v << shift);
+            } else {
+                for (std::uint32_t i = 0; i < bits / 8; ++i)
+                    row[x * (bits / 8) + i] = static_cast<std::uint8_t>(v >> (8 * i));
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace d3d_test

@@ -114,7 +114,7 @@ TEST_F(D3dxTest, DataThatIsNoPictureFailsAtOnce) {
         edit(18, 0),                        // no width
         edit(18, 100000),                   // absurd width
         edit(22, 0x80000000u),              // absurd height
-        edit(30, 1),                        // compressed
+        edit(30, 4),                        // JPEG inside
         edit(14, 0xFFFFFFF0u),              // header larger than the file
         edit(10, 0xFFFFFFF0u),              // pixels beyond the file
         std::vector<std::uint8_t>(200, 'x'),
@@ -145,11 +145,11 @@ TEST_F(D3dxTest, DataThatIsNoPictureFailsAtOnce) {
         EXPECT_EQ(Load(big, 0, 0, 0, &bigResult), nullptr);
         EXPECT_EQ(bigResult, D3DXERR_INVALIDDATA);
     }
-    // 16 bits per pixel is no format the game's pictures use.
-    auto sixteen = good;
-    d3d_test::Put16(sixteen, 28, 16);
+    // 2 bits per pixel is no standard BMP form.
+    auto two = good;
+    d3d_test::Put16(two, 28, 2);
     HRESULT hr = D3D_OK;
-    EXPECT_EQ(Load(sixteen, 0, 0, 0, &hr), nullptr);
+    EXPECT_EQ(Load(two, 0, 0, 0, &hr), nullptr);
     EXPECT_EQ(hr, D3DXERR_INVALIDDATA);
 }
 
