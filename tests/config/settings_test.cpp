@@ -198,6 +198,7 @@ TEST(ConfigSettings, ASaveKeepsLinksAndModesAndClearsWhatKilledSavesLeft) {
         ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
         const std::string stale = "Option.dat.tmp" + std::to_string(gone) + "-0";
         hmtest::WriteBytes(stale.c_str(), "cut off");
+        hmtest::MakeOld(stale.c_str(), 11 * 60);
         hmtest::GameScript script;
         script.onTurn = [](int turn) {
             if (turn == 0) {
