@@ -196,11 +196,28 @@ std::FILE* OpenFile(const char* gamePath, const char* mode) {
         return nullptr;
     }
     const std::string host = HostPath(gamePath);
-    if (WritesTo(mode) && MarkedReadOnly(host)) {
+    if (WritesTo(mode)) {
+        if (!MarkedReadOnly(host)) return std::fopen(host.c_str(), mode);
         errno = EACCES;
         return nullptr;
     }
-    return std::fopen(host.c_str(), mode);
+    // Only a file is read: a FIFO in a game file's place would hold the open
+    // until something wrote to it, and a device or a folder is no game file.
+    const int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    std::FILE* file = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, mode) : nullptr;
+    if (!file) {
+        const int why = errno;
+        close(fd);
+        errno = why;
+    }
+    return file;
 }
 
 WholeFileWrite WriteWholeFile(const char* gamePath, const void* data, std::size_t size) {

@@ -21,7 +21,9 @@ namespace platform {
 // thread.
 std::string HostPath(const char* gamePath);
 // fopen of HostPath(gamePath); null when it cannot be opened, errno saying
-// why (ENOENT: there is no such file).  A file whose permission bits allow
+// why (ENOENT: there is no such file).  Only a regular file is opened for
+// reading alone: not a FIFO (which would wait for a writer), a device or a
+// folder (EINVAL; EISDIR for a folder).  A file whose permission bits allow
 // nobody to write is not opened for writing (EACCES; also when the program
 // runs with the rights to ignore them).  Fault switch
 // "OpenFile(<game path>,<mode>)": a non-zero answer is the errno the open

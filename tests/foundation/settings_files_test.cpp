@@ -316,7 +316,7 @@ TEST(SettingsFiles, FailuresAreShownAndTheGameGoesOn) {
 // defaults: the game says so and plays with the defaults, the file stays as
 // it was, and the other file loads as usual.
 TEST(SettingsFiles, AFileThatIsThereButCannotBeReadIsLeftAsItIs) {
-    enum class Kind { AnothersPrivateFile, LoopOfLinks, Folder };
+    enum class Kind { AnothersPrivateFile, LoopOfLinks, Folder, Fifo };
     const struct {
         const char* what;
         const char* file;
@@ -326,9 +326,11 @@ TEST(SettingsFiles, AFileThatIsThereButCannotBeReadIsLeftAsItIs) {
         {"Key.dat private to another", "Key.dat", Kind::AnothersPrivateFile, "キーデータ読み込み失敗。"},
         {"Key.dat a loop of links", "Key.dat", Kind::LoopOfLinks, "キーデータ読み込み失敗。"},
         {"a folder as Key.dat", "Key.dat", Kind::Folder, "キーデータ読み込み失敗。"},
+        {"a FIFO as Key.dat", "Key.dat", Kind::Fifo, "キーデータ読み込み失敗。"},
         {"Option.dat private to another", "Option.dat", Kind::AnothersPrivateFile, "オプションデータ読み込み失敗。"},
         {"Option.dat a loop of links", "Option.dat", Kind::LoopOfLinks, "オプションデータ読み込み失敗。"},
         {"a folder as Option.dat", "Option.dat", Kind::Folder, "オプションデータ読み込み失敗。"},
+        {"a FIFO as Option.dat", "Option.dat", Kind::Fifo, "オプションデータ読み込み失敗。"},
     };
     const Bytes defaultKeys = kKeyboardRecord + kKeyboardRecord + kKeyboardRecord + kKeyboardRecord;
     for (const auto& c : cases) {
@@ -344,6 +346,7 @@ TEST(SettingsFiles, AFileThatIsThereButCannotBeReadIsLeftAsItIs) {
                 ASSERT_EQ(symlink(c.file, "Loop.dat"), 0);
                 break;
             case Kind::Folder: ASSERT_EQ(mkdir(c.file, 0755), 0); break;
+            case Kind::Fifo: ASSERT_EQ(mkfifo(c.file, 0644), 0); break;
             }
             struct stat before;
             if (c.kind == Kind::AnothersPrivateFile) {
@@ -377,7 +380,7 @@ TEST(SettingsFiles, AFileThatIsThereButCannotBeReadIsLeftAsItIs) {
             EXPECT_EQ(AsBytes(&GetGameInfo()->option, 284), DefaultOptionBytes());
             EXPECT_EQ(hmtest::ReadBytes(keyFile ? "Option.dat" : "Key.dat"),
                       keyFile ? DefaultOptionBytes() : defaultKeys);
-        });
+        }, 30);  // a FIFO read would hold the load for ever
     }
 }
 

@@ -296,7 +296,8 @@ TEST(WholeFileWrite, ASaveWritesThroughLinksAndKeepsTheFilesMode) {
 // through a link: a link planted in a settings file's place could otherwise
 // have a save (as root) put a file where a FIFO, a device or a folder was.
 // The save is refused and the thing stays as it was, nothing left beside it.
-TEST(WholeFileWrite, ASaveReplacesNothingButAFile) {
+// Nor is it read: a FIFO would hold the open until something wrote to it.
+TEST(WholeFileWrite, NothingButAFileIsReplacedOrRead) {
     hmtest::RunInChild([] {
         ASSERT_EQ(mkdir("dev", 0755), 0);
         ASSERT_EQ(mkfifo("dev/fifo", 0666), 0);
@@ -340,8 +341,12 @@ TEST(WholeFileWrite, ASaveReplacesNothingButAFile) {
             }
             EXPECT_EQ(Names("."), here);
             EXPECT_EQ(Names("dev"), inDev);
+
+            std::FILE* read = platform::OpenFile(c.game, "rb");
+            EXPECT_EQ(read, nullptr);
+            if (read) std::fclose(read);
         }
-    });
+    }, 30);
 }
 
 // Data copied from Windows keeps whatever case its names had there; the
