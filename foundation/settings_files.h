@@ -26,7 +26,9 @@ SettingsWrite ReplaceSettingsFile(const char* path, const void* data, std::size_
 bool WriteSettingsFile(const char* path, const void* data, std::size_t size);
 
 // Reads Key.dat into `keys`: a missing file is first created with the
-// defaults for `padCount` pads; of a short file the whole records read are
+// defaults for `padCount` pads; a file that is there but cannot be opened
+// gives the defaults, is said to be unreadable and is left as it is; of a
+// short file the whole records read are
 // taken and the rest keep their defaults, and of a longer one only the first
 // four.  A pad record's device reads as 1 and its pad index is taken into
 // 0..7.  Failures are shown in message boxes ("初回起動失敗。",
@@ -34,7 +36,9 @@ bool WriteSettingsFile(const char* path, const void* data, std::size_t size);
 void LoadKeyFile(KeyRecord keys[4], int padCount);
 // Reads Option.dat into `option`: a missing or short file is written again
 // with the defaults and read back once, and the defaults are kept when that
-// fails too; a longer file gives its first 284 bytes.  Values outside their
+// fails too; a file that is there but cannot be opened or read gives the
+// defaults, is said to be unreadable and is left as it is; a longer file
+// gives its first 284 bytes.  Values outside their
 // ranges are taken into them: a screen mode other than 1 is the window (0),
 // the volumes 0..10, the title counters 0..999999999 (the total read as an
 // unsigned count) and their steps 0..3.  Failures are shown in message boxes
@@ -44,7 +48,7 @@ void LoadOptionFile(OptionRecord* option);
 
 // Loads Key.dat and Option.dat into GetGameInfo(), creating a missing one
 // with the defaults (an Option.dat shorter than 284 bytes counts as
-// missing); switches to full screen when the options ask for it; resets the
+// missing; one that cannot be read is left alone); switches to full screen when the options ask for it; resets the
 // player manager.  Failures are shown in message boxes and the game goes on.
 void LoadSettings();
 // The player manager's reset (match/player_manager.h: fresh records, no

@@ -4,6 +4,7 @@
 #include "foundation/error_box.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -59,7 +60,11 @@ void LoadKeyFile(KeyRecord out[4], int padCount) {
 
     std::FILE* file = platform::OpenFile(kKeyFile, "rb");
     bool haveFile = file != nullptr;
-    if (!file) {
+    if (!file && errno != ENOENT) {
+        // There but not to be read (another's file, a loop of links): the
+        // defaults serve this run and the file stays as it is.
+        ShowErrorBox("キーデータ読み込み失敗。");
+    } else if (!file) {
         switch (ReplaceSettingsFile(kKeyFile, defaults, kKeyFileSize)) {
         case SettingsWrite::NotCreated: ShowErrorBox("初回起動失敗。"); break;
         case SettingsWrite::Short: ShowErrorBox("キーデータ書き込み失敗。"); break;
@@ -84,22 +89,34 @@ void LoadKeyFile(KeyRecord out[4], int padCount) {
 
 namespace {
 
-enum class OptionRead { Whole, Short, NotOpened };
+enum class OptionRead {
+    Whole,
+    Short,       // the file ends before the record does
+    Missing,     // there is no such file
+    Unreadable,  // the file is there but cannot be opened or read
+};
 
 // One read of a whole option record.
 OptionRead ReadOption(OptionRecord* out) {
     std::FILE* file = platform::OpenFile(kOptionFile, "rb");
-    if (!file) return OptionRead::NotOpened;
+    if (!file) return errno == ENOENT ? OptionRead::Missing : OptionRead::Unreadable;
     const bool whole = ReadBytes(file, out, sizeof *out) == sizeof *out;
+    const bool failed = !whole && std::ferror(file);
     std::fclose(file);
-    return whole ? OptionRead::Whole : OptionRead::Short;
+    if (whole) return OptionRead::Whole;
+    return failed ? OptionRead::Unreadable : OptionRead::Short;
 }
 
 }  // namespace
 
 void LoadOptionFile(OptionRecord* out) {
     OptionRecord option;
-    if (ReadOption(&option) != OptionRead::Whole) {
+    const OptionRead first = ReadOption(&option);
+    if (first == OptionRead::Unreadable) {
+        // Never replaced unread: the defaults serve this run.
+        ShowErrorBox("オプションデータ読み込み失敗。");
+        BuildDefaultOption(&option);
+    } else if (first != OptionRead::Whole) {
         // Missing or short: written again with the defaults and read back,
         // once.  When that fails too the game goes on with the defaults.
         OptionRecord defaults;
@@ -109,10 +126,11 @@ void LoadOptionFile(OptionRecord* out) {
         case SettingsWrite::Short: ShowErrorBox("オプションデータ書き込み失敗。"); break;
         case SettingsWrite::Written: break;
         }
-        // Only a file that cannot be opened again is reported; one that
-        // opens but is still short is not.
+        // Only a file that cannot be opened or read again is reported; one
+        // that reads but is still short is not.
         const OptionRead again = ReadOption(&option);
-        if (again == OptionRead::NotOpened) ShowErrorBox("オプションデータ読み込み失敗。");
+        if (again == OptionRead::Missing || again == OptionRead::Unreadable)
+            ShowErrorBox("オプションデータ読み込み失敗。");
         if (again != OptionRead::Whole) option = defaults;
     }
     TakeIntoRange(&option);

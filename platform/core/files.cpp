@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <optional>
 #include <string>
@@ -23,11 +24,13 @@ namespace {
 
 bool WritesTo(const char* mode) { return std::strpbrk(mode, "wa+") != nullptr; }
 
+// True for a file whose permission bits let nobody write to it.
+bool MarkedReadOnly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
 // True for an existing file that nobody may write to.
 bool MarkedReadOnly(const std::string& host) {
     struct stat st;
-    if (stat(host.c_str(), &st) != 0) return false;
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return stat(host.c_str(), &st) == 0 && MarkedReadOnly(st);
 }
 
 char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -97,9 +100,24 @@ pid_t WriterOfTemporary(const std::string& name, const std::string& target) {
     return value > 0 && value <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(value) : 0;
 }
 
+// A temporary younger than this may be a live save's even when its writer
+// seems gone: a copy of the program in another process namespace sharing
+// the folder is not seen by kill(), and its process ids mean nothing here.
+// No save takes minutes.
+constexpr time_t kStaleTemporaryAge = 10 * 60;
+
+// Whether the file was last written kStaleTemporaryAge or longer ago.
+bool LongUnwritten(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    const time_t now = time(nullptr);
+    return now >= st.st_mtime && now - st.st_mtime >= kStaleTemporaryAge;
+}
+
 // Removes what writes of `target` cut off by a kill left beside it: the
-// temporaries named for it by processes that no longer run.  Those of a
-// process still running (another program saving the same file now) stay.
+// temporaries named for it by processes that no longer run, once they are
+// old.  Those of a process still running (another program saving the same
+// file now) stay, and so do fresh ones.
 void RemoveStaleTemporaries(const std::string& target) {
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
@@ -108,8 +126,9 @@ void RemoveStaleTemporaries(const std::string& target) {
     if (!dir) return;
     while (const dirent* entry = readdir(dir)) {
         const pid_t writer = WriterOfTemporary(entry->d_name, name);
-        if (writer != 0 && writer != getpid() && kill(writer, 0) != 0 && errno == ESRCH)
-            unlink((folder + entry->d_name).c_str());
+        if (writer == 0 || writer == getpid() || kill(writer, 0) == 0 || errno != ESRCH) continue;
+        const std::string path = folder + entry->d_name;
+        if (LongUnwritten(path)) unlink(path.c_str());
     }
     closedir(dir);
 }
@@ -172,20 +191,48 @@ std::string HostPath(const char* gamePath) {
 
 std::FILE* OpenFile(const char* gamePath, const char* mode) {
     if (!gamePath || !mode) return nullptr;
-    if (auto f = faults::Take(std::string("OpenFile(") + gamePath + "," + mode + ")"); f && *f != 0) return nullptr;
+    if (auto f = faults::Take(std::string("OpenFile(") + gamePath + "," + mode + ")"); f && *f != 0) {
+        errno = static_cast<int>(*f);
+        return nullptr;
+    }
     const std::string host = HostPath(gamePath);
-    if (WritesTo(mode) && MarkedReadOnly(host)) return nullptr;
-    return std::fopen(host.c_str(), mode);
+    if (WritesTo(mode)) {
+        if (!MarkedReadOnly(host)) return std::fopen(host.c_str(), mode);
+        errno = EACCES;
+        return nullptr;
+    }
+    // Only a file is read: a FIFO in a game file's place would hold the open
+    // until something wrote to it, and a device or a folder is no game file.
+    const int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    std::FILE* file = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, mode) : nullptr;
+    if (!file) {
+        const int why = errno;
+        close(fd);
+        errno = why;
+    }
+    return file;
 }
 
 WholeFileWrite WriteWholeFile(const char* gamePath, const void* data, std::size_t size) {
     if (!gamePath || (!data && size > 0)) return WholeFileWrite::NotCreated;
     const std::string target = FollowLinks(HostPath(gamePath));
-    if (MarkedReadOnly(target)) return WholeFileWrite::NotCreated;
-    // A file that exists keeps its permission bits; a new one gets those of
-    // any file the program makes.
+    // Only a file is replaced: the rename would put one in the place of a
+    // FIFO, a device or a folder a link names (as root, of a system file),
+    // and of a link left at the end of a chain too long to follow.
+    // Nor a file the program may not write: the rename would replace
+    // another's file, unread, wherever the folder lets it.
     struct stat old;
-    const bool replacing = stat(target.c_str(), &old) == 0;
+    const bool replacing = lstat(target.c_str(), &old) == 0;
+    if (replacing && (!S_ISREG(old.st_mode) || MarkedReadOnly(old) ||
+                      faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
+        return WholeFileWrite::NotCreated;
     RemoveStaleTemporaries(target);
     // A temporary file of this write's own: another program (or thread)
     // replacing the same file at the same time writes to one of its own, and
@@ -204,8 +251,18 @@ WholeFileWrite WriteWholeFile(const char* gamePath, const void* data, std::size_
     }
     const std::size_t written = size == 0 ? 0 : std::fwrite(data, 1, limit, out);
     bool ok = written == size && std::fflush(out) == 0 && fsync(fileno(out)) == 0;
-    // The umask may have taken bits the old file had.
-    if (replacing) ok = ok && fchmod(fileno(out), old.st_mode & 07777) == 0;
+    // A file that exists keeps its owner and group where the program may
+    // give them (as root), and its permission bits, which the umask may
+    // have taken from the temporary; never set-user or set-group bits, as
+    // a settings file is no program.  A new file gets the bits any file the
+    // program makes gets.  The owner goes first: a change of owner clears
+    // bits.
+    if (replacing) {
+        if (fchown(fileno(out), old.st_uid, old.st_gid) != 0) {
+            // Not the program's to give: the file becomes the saver's.
+        }
+        ok = ok && fchmod(fileno(out), old.st_mode & 0777) == 0;
+    }
     ok = std::fclose(out) == 0 && ok;
     if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
         std::remove(temp.c_str());

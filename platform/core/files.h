@@ -20,25 +20,36 @@ namespace platform {
 // below it: a file the game creates gets the name it gives.  Safe on any
 // thread.
 std::string HostPath(const char* gamePath);
-// fopen of HostPath(gamePath); null when it cannot be opened.  A file whose
-// permission bits allow nobody to write is not opened for writing (also
-// when the program runs with the rights to ignore them).  Fault switch
-// "OpenFile(<game path>,<mode>)".
+// fopen of HostPath(gamePath); null when it cannot be opened, errno saying
+// why (ENOENT: there is no such file).  Only a regular file is opened for
+// reading alone: not a FIFO (which would wait for a writer), a device or a
+// folder (EINVAL; EISDIR for a folder).  A file whose permission bits allow
+// nobody to write is not opened for writing (EACCES; also when the program
+// runs with the rights to ignore them).  Fault switch
+// "OpenFile(<game path>,<mode>)": a non-zero answer is the errno the open
+// fails with.
 std::FILE* OpenFile(const char* gamePath, const char* mode);
 
 enum class WholeFileWrite {
     Written,     // the file now holds exactly the given bytes
-    NotCreated,  // the file could not be created or is read-only; unchanged
+    NotCreated,  // the file could not be created, is read-only or not the program's to write; unchanged
     Short,       // writing failed part way; the old file is unchanged
 };
 // Replaces a whole file so that a failed write never leaves it truncated:
 // the bytes go to a temporary file beside it, which is flushed to disk and
 // then renamed over the old one.  A symbolic link stays a link: the file it
-// names (through a chain of links) is replaced, its temporary beside it.  A
-// file replaced keeps its permission bits; a new one gets the bits any file
-// the program makes gets.  The temporaries of the same file that writes
-// killed part way left behind (those named for it by a process that no
-// longer runs) are removed first.  Fault switch "WriteWholeFile(<game path>)",
+// names (through a chain of links) is replaced, its temporary beside it.
+// Only a regular file the program may write to is replaced: where the path
+// (or the link) leads to a FIFO, a device, a folder, a chain of links too
+// long to follow or another's file closed to the program, nothing is
+// written (NotCreated).  A file replaced keeps its read, write and
+// execute bits (never a set-user, set-group or sticky bit), and its owner
+// and group where
+// the program may give them (as root); a new one gets the bits any file the
+// program makes gets.  The temporaries of the same file that writes killed
+// part way left behind (those named for it by a process that no longer
+// runs, last written ten minutes ago or more) are removed first.  Fault
+// switch "WriteWholeFile(<game path>)",
 // asked once the temporary is made: the number of bytes written before the
 // write fails, or -1 for a file that cannot be created.
 WholeFileWrite WriteWholeFile(const char* gamePath, const void* data, std::size_t size);

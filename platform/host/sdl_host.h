@@ -49,6 +49,10 @@ enum class MessageBoxClose { Key, Button, WindowClosed, Quit, NoWindow };
 // how.  NoWindow: the window could not be made (nothing was shown).
 MessageBoxClose RunMessageBoxWindow(const char* captionUtf8, const char* textUtf8, UINT type);
 // The window, or SDL's simple box when it cannot be made.  Answers IDOK.
+// Opens none while a quit waits in SDL's queue (the program ends at the end
+// of the turn); SIGINT and SIGTERM end SDL's simple box and then do what
+// they do without one.  Fault switch "MessageBoxWindow": the window cannot
+// be made.
 int PresentMessageBox(const char* captionUtf8, const char* textUtf8, UINT type);
 // Called on the main thread with the box window's SDL id once it is open and
 // takes input, before it waits for the first event: a test pushes the events

@@ -2,13 +2,24 @@
 // the caption and text with the game's Japanese font (painted by
 // platform/text/message_box_window.h), so that Japanese messages read the
 // same on any desktop.  When the window cannot be made it falls back to SDL's
-// own simple box.
+// own simple box.  Ctrl+C and SIGTERM end the program while a box is up as
+// they do when none is.
 #include <SDL.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/core/faults.h"
 #include "platform/host/sdl_host.h"
 #include "platform/text/message_box_window.h"
 
@@ -29,6 +40,67 @@ bool Show(SDL_Window* window, const MessageBoxPicture& picture) {
 }
 
 bool InButton(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+// A quit on its way (a signal, or one a box closed on and handed back) ends
+// the program at the end of this turn: no box opens meanwhile.
+bool QuitWaiting() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+    SDL_PumpEvents();
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+}
+
+// SDL's simple box is shown by a child process it waits for, deaf to the
+// signals that end the program: while it is up they are noted here, the
+// box's process is ended, and the signal is raised again once the box is
+// gone, to do what it does without a box (SDL's quit, or the end).
+std::atomic<int> g_endingSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void NoteEndingSignal(int signal) { g_endingSignal.store(signal); }
+
+// The processes the thread `tid` of this process started.
+std::set<pid_t> ChildrenOf(pid_t tid) {
+    std::set<pid_t> children;
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/children");
+    for (pid_t child = 0; in >> child;) children.insert(child);
+    return children;
+}
+
+void ShowSimpleBoxUntilClosedOrEnded(Uint32 flags, const char* caption, const char* text) {
+    struct sigaction noting {};
+    noting.sa_handler = NoteEndingSignal;
+    sigemptyset(&noting.sa_mask);
+    noting.sa_flags = SA_RESTART;
+    struct sigaction oldInt {}, oldTerm {};
+    g_endingSignal.store(0);
+    for (auto [signal, old] : {std::pair{SIGINT, &oldInt}, std::pair{SIGTERM, &oldTerm}}) {
+        sigaction(signal, &noting, old);
+        // One the program was started to ignore stays ignored.
+        if (!(old->sa_flags & SA_SIGINFO) && old->sa_handler == SIG_IGN) sigaction(signal, old, nullptr);
+    }
+
+    const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+    const std::set<pid_t> before = ChildrenOf(self);
+    std::atomic<bool> closed{false};
+    // Polls while the box is up; once a signal came, ends every process the
+    // box started until the box returns.
+    std::thread watcher([&] {
+        constexpr auto kLook = std::chrono::milliseconds(20);
+        while (!closed.load()) {
+            if (g_endingSignal.load() != 0)
+                for (const pid_t child : ChildrenOf(self))
+                    if (!before.count(child)) kill(child, SIGKILL);
+            std::this_thread::sleep_for(kLook);
+        }
+    });
+    SDL_ShowSimpleMessageBox(flags, caption, text, GameWindow());
+    closed.store(true);
+    watcher.join();
+
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGTERM, &oldTerm, nullptr);
+    if (const int signal = g_endingSignal.exchange(0)) raise(signal);
+}
 
 }  // namespace
 
@@ -119,12 +191,13 @@ MessageBoxClose RunMessageBoxWindow(const char* captionUtf8, const char* textUtf
 }
 
 int PresentMessageBox(const char* captionUtf8, const char* textUtf8, UINT type) {
-    if (RunMessageBoxWindow(captionUtf8, textUtf8, type) != MessageBoxClose::NoWindow) return IDOK;
+    if (QuitWaiting()) return IDOK;
+    const bool windowMade = !faults::Take<"MessageBoxWindow">();
+    if (windowMade && RunMessageBoxWindow(captionUtf8, textUtf8, type) != MessageBoxClose::NoWindow) return IDOK;
     Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
     if ((type & 0xF0) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
     if ((type & 0xF0) == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
-    SDL_ShowSimpleMessageBox(flags, captionUtf8 ? captionUtf8 : "", textUtf8 ? textUtf8 : "",
-                             GameWindow());
+    ShowSimpleBoxUntilClosedOrEnded(flags, captionUtf8 ? captionUtf8 : "", textUtf8 ? textUtf8 : "");
     return IDOK;
 }
 

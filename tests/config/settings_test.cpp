@@ -154,6 +154,26 @@ TEST(ConfigSettings, FilesThatCannotBeMadeLeaveTheDefaultsAndTheToolGoesOn) {
     });
 }
 
+// As in the game, a file that is there but cannot be read is never
+// replaced by the defaults at start-up: the tool says so and goes on with
+// the defaults.
+TEST(ConfigSettings, FilesThatCannotBeReadAreLeftAsTheyAre) {
+    hmtest::RunInChild([] {
+        for (const char* file : {"Key.dat", "Option.dat"}) {
+            const std::string loop = std::string(file) + ".loop";
+            ASSERT_EQ(symlink(loop.c_str(), file), 0);
+            ASSERT_EQ(symlink(file, loop.c_str()), 0);
+        }
+        EXPECT_EQ(RunConfig(JustStart(2)), 0);
+        EXPECT_EQ(hmtest::BoxTexts(), (std::vector<std::string>{"キーデータ読み込み失敗。", "オプションデータ読み込み失敗。"}));
+        EXPECT_EQ(std::filesystem::read_symlink("Key.dat"), "Key.dat.loop");
+        EXPECT_EQ(std::filesystem::read_symlink("Option.dat"), "Option.dat.loop");
+        auto* state = config::GetConfigState();
+        EXPECT_EQ(KeyFileBytes(state->keyRecords), configtest::DefaultKeyFile(2));
+        EXPECT_EQ(BytesOf(state->optionRecord), configtest::DefaultOptionFile());
+    });
+}
+
 TEST(ConfigSettings, SaveWritesBothFilesWholeWithOnlyTheEditedFieldsChanged) {
     hmtest::RunInChild([] {
         KeyRecord keys[4];
@@ -198,6 +218,7 @@ TEST(ConfigSettings, ASaveKeepsLinksAndModesAndClearsWhatKilledSavesLeft) {
         ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
         const std::string stale = "Option.dat.tmp" + std::to_string(gone) + "-0";
         hmtest::WriteBytes(stale.c_str(), "cut off");
+        hmtest::MakeOld(stale.c_str(), 11 * 60);
         hmtest::GameScript script;
         script.onTurn = [](int turn) {
             if (turn == 0) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -280,17 +283,19 @@ TEST(SettingsFiles, FailuresAreShownAndTheGameGoesOn) {
          {"初回起動失敗。", "キーデータ読み込み失敗。"}, false, true},
         {"Key.dat written short", "WriteWholeFile(Key.dat)", 20,
          {"キーデータ書き込み失敗。", "キーデータ読み込み失敗。"}, false, true},
-        {"Key.dat cannot be read back", "OpenFile(Key.dat,rb)", 1, {"キーデータ読み込み失敗。"}, true, true},
+        {"Key.dat cannot be read back", "OpenFile(Key.dat,rb)", ENOENT, {"キーデータ読み込み失敗。"}, true, true},
         {"Option.dat cannot be created", "WriteWholeFile(Option.dat)", -1,
          {"初回起動失敗。", "オプションデータ読み込み失敗。"}, true, false},
         {"Option.dat written short", "WriteWholeFile(Option.dat)", 100,
          {"オプションデータ書き込み失敗。", "オプションデータ読み込み失敗。"}, true, false},
-        {"Option.dat cannot be read back", "OpenFile(Option.dat,rb)", 1, {"オプションデータ読み込み失敗。"}, true, true},
+        {"Option.dat cannot be read back", "OpenFile(Option.dat,rb)", ENOENT, {"オプションデータ読み込み失敗。"},
+         true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         hmtest::RunInChild([&] {
-            // "Cannot be read back": both opens of the loader fail.
+            // "Cannot be read back": both opens of the loader fail, the
+            // first as for a missing file.
             platform::faults::Arm(c.fault, c.result, std::string(c.fault).rfind("OpenFile", 0) == 0 ? 2 : 1);
             EXPECT_EQ(RunBoot(), 0);
             EXPECT_EQ(hmtest::BoxTexts(), c.boxes);
@@ -303,6 +308,79 @@ TEST(SettingsFiles, FailuresAreShownAndTheGameGoesOn) {
             EXPECT_EQ(AsBytes(GetGameInfo()->keys, 56), defaultKeys);
             EXPECT_EQ(AsBytes(&GetGameInfo()->option, 284), DefaultOptionBytes());
         });
+    }
+}
+
+// A settings file that is there but cannot be read (another's private
+// file, say one a save as root left behind) is never replaced by the
+// defaults: the game says so and plays with the defaults, the file stays as
+// it was, and the other file loads as usual.
+TEST(SettingsFiles, AFileThatIsThereButCannotBeReadIsLeftAsItIs) {
+    enum class Kind { AnothersPrivateFile, LoopOfLinks, Folder, Fifo };
+    const struct {
+        const char* what;
+        const char* file;
+        Kind kind;
+        const char* box;
+    } cases[] = {
+        {"Key.dat private to another", "Key.dat", Kind::AnothersPrivateFile, "キーデータ読み込み失敗。"},
+        {"Key.dat a loop of links", "Key.dat", Kind::LoopOfLinks, "キーデータ読み込み失敗。"},
+        {"a folder as Key.dat", "Key.dat", Kind::Folder, "キーデータ読み込み失敗。"},
+        {"a FIFO as Key.dat", "Key.dat", Kind::Fifo, "キーデータ読み込み失敗。"},
+        {"Option.dat private to another", "Option.dat", Kind::AnothersPrivateFile, "オプションデータ読み込み失敗。"},
+        {"Option.dat a loop of links", "Option.dat", Kind::LoopOfLinks, "オプションデータ読み込み失敗。"},
+        {"a folder as Option.dat", "Option.dat", Kind::Folder, "オプションデータ読み込み失敗。"},
+        {"a FIFO as Option.dat", "Option.dat", Kind::Fifo, "オプションデータ読み込み失敗。"},
+    };
+    const Bytes defaultKeys = kKeyboardRecord + kKeyboardRecord + kKeyboardRecord + kKeyboardRecord;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hmtest::RunInChild([&] {
+            const bool keyFile = std::string(c.file) == "Key.dat";
+            const Bytes stored = keyFile ? PadRecord(1) + PadRecord(0) + PadRecord(3) + PadRecord(2)
+                                         : Bytes(284, '\x01');
+            switch (c.kind) {
+            case Kind::AnothersPrivateFile: hmtest::WriteBytes(c.file, stored); break;
+            case Kind::LoopOfLinks:
+                ASSERT_EQ(symlink("Loop.dat", c.file), 0);
+                ASSERT_EQ(symlink(c.file, "Loop.dat"), 0);
+                break;
+            case Kind::Folder: ASSERT_EQ(mkdir(c.file, 0755), 0); break;
+            case Kind::Fifo: ASSERT_EQ(mkfifo(c.file, 0644), 0); break;
+            }
+            struct stat before;
+            if (c.kind == Kind::AnothersPrivateFile) {
+                // Root's and private, the game run as another user; run as
+                // a user, a file whose bits let nobody read it.
+                ASSERT_EQ(chmod(c.file, 0600), 0);
+                const hmtest::AsAnotherUser other;
+                if (!other.Active()) {
+                    ASSERT_EQ(chmod(c.file, 0), 0);
+                }
+                ASSERT_EQ(lstat(c.file, &before), 0);
+                EXPECT_EQ(RunBoot(), 0);
+            } else {
+                ASSERT_EQ(lstat(c.file, &before), 0);
+                EXPECT_EQ(RunBoot(), 0);
+            }
+            EXPECT_EQ(hmtest::BoxTexts(), std::vector<std::string>{c.box});
+            struct stat after;
+            ASSERT_EQ(lstat(c.file, &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, not one made in its place";
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            if (c.kind == Kind::AnothersPrivateFile) {
+                ASSERT_EQ(chmod(c.file, 0600), 0);
+                EXPECT_EQ(hmtest::ReadBytes(c.file), stored);
+            }
+            if (c.kind == Kind::LoopOfLinks) {
+                EXPECT_EQ(std::filesystem::read_symlink(c.file), "Loop.dat");
+            }
+            EXPECT_EQ(AsBytes(GetGameInfo()->keys, 56), defaultKeys);
+            EXPECT_EQ(AsBytes(&GetGameInfo()->option, 284), DefaultOptionBytes());
+            EXPECT_EQ(hmtest::ReadBytes(keyFile ? "Option.dat" : "Key.dat"),
+                      keyFile ? DefaultOptionBytes() : defaultKeys);
+        }, 30);  // a FIFO read would hold the load for ever
     }
 }
 

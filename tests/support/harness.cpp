@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -359,6 +361,27 @@ bool FileExists(const char* path) { return std::filesystem::exists(path); }
 void WriteBytes(const char* path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void MakeOld(const char* path, int seconds) {
+    const timespec then{std::time(nullptr) - seconds, 0};
+    const timespec times[2] = {then, then};
+    EXPECT_EQ(utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+AsAnotherUser::AsAnotherUser() {
+    if (geteuid() != 0) return;
+    constexpr uid_t kAnother = 65534;
+    EXPECT_EQ(chown(".", kAnother, kAnother), 0);
+    active_ = seteuid(kAnother) == 0;
+    EXPECT_TRUE(active_);
+}
+
+AsAnotherUser::~AsAnotherUser() {
+    if (!active_) return;
+    EXPECT_EQ(seteuid(0), 0);
+    // A change of user closes the process to the leak checker's look.
+    prctl(PR_SET_DUMPABLE, 1);
 }
 
 std::string Hex(const char* hex) {

@@ -123,6 +123,24 @@ std::string PlaceDataSet(const std::string& root, const std::string& build, cons
 std::string ReadBytes(const char* path);
 bool FileExists(const char* path);
 void WriteBytes(const char* path, const std::string& bytes);
+// Dates a file's last write (and read) `seconds` back from now.
+void MakeOld(const char* path, int seconds);
+
+// Inside a child run as root, which may read and write any file: for the
+// guard's life the child runs as another user (uid and group 65534), the
+// working folder made theirs, so that the files root made there are
+// another's.  Run as any other user, nothing changes (Active() false).
+class AsAnotherUser {
+public:
+    AsAnotherUser();
+    ~AsAnotherUser();
+    AsAnotherUser(const AsAnotherUser&) = delete;
+    AsAnotherUser& operator=(const AsAnotherUser&) = delete;
+    bool Active() const { return active_; }
+
+private:
+    bool active_ = false;
+};
 // Bytes written as pairs of hex digits, spaces between them skipped ("01 00 0A0B").
 std::string Hex(const char* hex);
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -51,8 +53,22 @@ TEST(WholeFileWrite, ReplacesAndNeverTruncates) {
         EXPECT_EQ(hmtest::ReadBytes("sub/b.dat"), "q");
         EXPECT_EQ(platform::WriteWholeFile("nofolder\\b.dat", "q", 1), WholeFileWrite::NotCreated);
 
-        platform::faults::Arm("OpenFile(sub\\b.dat,rb)", 1, 1);
+        platform::faults::Arm("OpenFile(sub\\b.dat,rb)", EACCES, 1);
         EXPECT_EQ(platform::OpenFile("sub\\b.dat", "rb"), nullptr);
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_EQ(platform::OpenFile("sub\\none.dat", "rb"), nullptr);
+        EXPECT_EQ(errno, ENOENT);
+
+        // Nor is another's file the program may not write to (as root, the
+        // program runs as another user for it), though the folder would let
+        // a rename replace it.
+        hmtest::WriteBytes("theirs.dat", "theirs");
+        const hmtest::AsAnotherUser other;
+        if (other.Active()) {
+            EXPECT_EQ(platform::WriteWholeFile("theirs.dat", "xyz", 3), WholeFileWrite::NotCreated);
+            EXPECT_EQ(hmtest::ReadBytes("theirs.dat"), "theirs");
+            EXPECT_EQ(platform::WriteWholeFile("mine.dat", "xyz", 3), WholeFileWrite::Written);
+        }
     });
 }
 
@@ -135,10 +151,10 @@ void Kill(pid_t writer) {
     EXPECT_EQ(waitpid(writer, &status, 0), writer);
 }
 
-// A save cut off by a kill leaves its temporary beside the file; the next
-// save of that file removes it, and nothing else: not the temporary of a
-// program saving it at that moment, not a temporary of another file, not a
-// name the program never makes.
+// A save cut off by a kill leaves its temporary beside the file; a later
+// save of that file removes it once it is old, and nothing else: not the
+// temporary of a program saving it at that moment, not a fresh one, not a
+// temporary of another file, not a name the program never makes.
 TEST(WholeFileWrite, ASaveRemovesTheTemporariesKilledSavesOfItsFileLeft) {
     hmtest::RunInChild([] {
         using platform::WholeFileWrite;
@@ -167,14 +183,24 @@ TEST(WholeFileWrite, ASaveRemovesTheTemporariesKilledSavesOfItsFileLeft) {
             "xKey.dat.tmp" + dead + "-1", "Key.dat.bak",
         };
         for (const std::string& name : others) hmtest::WriteBytes(name.c_str(), "mine");
+        // A writer not seen running may still be saving, from another process
+        // namespace that shares the folder: only temporaries last written ten
+        // minutes ago or more are taken for cut off.
+        constexpr int kOld = 10 * 60 + 30, kRecent = 10 * 60 - 30;
+        const std::string fresh = "Key.dat.tmp" + dead + "-900", recent = "Key.dat.tmp" + dead + "-901";
+        hmtest::WriteBytes(fresh.c_str(), "live");
+        hmtest::WriteBytes(recent.c_str(), "live");
+        hmtest::MakeOld(recent.c_str(), kRecent);
+        for (const std::string& temp : {killedTemp, optionTemp, runningTemp}) hmtest::MakeOld(temp.c_str(), kOld);
+        hmtest::MakeOld(("keys/" + linkedTemp).c_str(), kOld);
         std::set<std::string> expected(std::begin(others), std::end(others));
-        expected.insert({"Key.dat", "Option.dat", "keys", "Linked.dat", killedTemp, optionTemp, runningTemp});
+        expected.insert({"Key.dat", "Option.dat", "keys", "Linked.dat", killedTemp, optionTemp, runningTemp, fresh, recent});
         EXPECT_EQ(Names("."), expected);
 
         EXPECT_EQ(platform::WriteWholeFile("Key.dat", "new", 3), WholeFileWrite::Written);
         EXPECT_EQ(hmtest::ReadBytes("Key.dat"), "new");
         expected.erase(killedTemp);
-        EXPECT_EQ(Names("."), expected) << "the killed save's temporary goes, the running one's stays";
+        EXPECT_EQ(Names("."), expected) << "the killed save's old temporary goes; the running one's and fresh ones stay";
 
         Kill(running);
         EXPECT_EQ(platform::WriteWholeFile("Key.dat", "newer", 5), WholeFileWrite::Written);
@@ -184,6 +210,7 @@ TEST(WholeFileWrite, ASaveRemovesTheTemporariesKilledSavesOfItsFileLeft) {
         expected.erase(optionTemp);
         EXPECT_EQ(Names("."), expected);
         for (const std::string& name : others) EXPECT_EQ(hmtest::ReadBytes(name.c_str()), "mine") << name;
+        for (const std::string& name : {fresh, recent}) EXPECT_EQ(hmtest::ReadBytes(name.c_str()), "live") << name;
 
         // Through a link, beside the file it names.
         EXPECT_EQ(Names("keys"), (std::set<std::string>{"Real.dat", linkedTemp}));
@@ -207,6 +234,7 @@ TEST(WholeFileWrite, ASaveWritesThroughLinksAndKeepsTheFilesMode) {
             const char* file;                // where the bytes land
             int oldMode;                     // -1: no such file before
             int mode;                        // the file's bits after
+            int owner = -1;                  // given to the old file (as root): kept, with its group
         };
         const Case cases[] = {
             {"a private file", "Option.dat", {}, "Option.dat", 0600, 0600},
@@ -220,11 +248,22 @@ TEST(WholeFileWrite, ASaveWritesThroughLinksAndKeepsTheFilesMode) {
              0640,
              0640},
             {"a link to no file", "Made.dat", {{"Made.dat", "store/Made.dat"}}, "store/Made.dat", -1, 0644},
+            // A settings file is no program.
+            {"set-user, set-group and sticky bits", "Run.dat", {}, "Run.dat", 07755, 0755},
+            {"another's file, saved by root", "Theirs.dat", {}, "Theirs.dat", 0640, 0640, 12345},
+            {"another's file through a link, its set-user bit", "Link3.dat", {{"Link3.dat", "store/Theirs.dat"}},
+             "store/Theirs.dat", 04600, 0600, 23456},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
+            const bool root = geteuid() == 0;
+            if (c.owner >= 0 && !root) continue;  // only root gives files away
             if (c.oldMode >= 0) {
                 hmtest::WriteBytes(c.file, "old");
+                // Before the bits: a change of owner clears set-user bits.
+                if (c.owner >= 0) {
+                    ASSERT_EQ(chown(c.file, static_cast<uid_t>(c.owner), static_cast<gid_t>(c.owner + 1)), 0);
+                }
                 ASSERT_EQ(chmod(c.file, static_cast<mode_t>(c.oldMode)), 0);
             }
             for (const auto& [link, to] : c.links) ASSERT_EQ(symlink(to.c_str(), link.c_str()), 0);
@@ -236,6 +275,10 @@ TEST(WholeFileWrite, ASaveWritesThroughLinksAndKeepsTheFilesMode) {
             ASSERT_EQ(lstat(c.file, &st), 0);
             EXPECT_TRUE(S_ISREG(st.st_mode));
             EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(c.mode));
+            const uid_t owner = c.owner >= 0 ? static_cast<uid_t>(c.owner) : geteuid();
+            const gid_t group = c.owner >= 0 ? static_cast<gid_t>(c.owner + 1) : getegid();
+            EXPECT_EQ(st.st_uid, owner);
+            EXPECT_EQ(st.st_gid, group);
             for (const auto& [link, to] : c.links) {
                 std::error_code error;
                 EXPECT_EQ(std::filesystem::read_symlink(link, error).string(), to) << link;
@@ -247,6 +290,63 @@ TEST(WholeFileWrite, ASaveWritesThroughLinksAndKeepsTheFilesMode) {
             EXPECT_EQ(Names("store"), madeInStore);
         }
     });
+}
+
+// What is not a regular file is never replaced by a save, straight or
+// through a link: a link planted in a settings file's place could otherwise
+// have a save (as root) put a file where a FIFO, a device or a folder was.
+// The save is refused and the thing stays as it was, nothing left beside it.
+// Nor is it read: a FIFO would hold the open until something wrote to it.
+TEST(WholeFileWrite, NothingButAFileIsReplacedOrRead) {
+    hmtest::RunInChild([] {
+        ASSERT_EQ(mkdir("dev", 0755), 0);
+        ASSERT_EQ(mkfifo("dev/fifo", 0666), 0);
+        // A device node of its own where the program may make one (root), so
+        // that a save that went wrong could harm nothing but the test's;
+        // otherwise /dev/null, which only root could replace.
+        const bool ownNode = mknod("dev/null", S_IFCHR | 0666, makedev(1, 3)) == 0;
+        ASSERT_TRUE(ownNode || geteuid() != 0);
+        const std::string node = ownNode ? "dev/null" : "/dev/null";
+        ASSERT_EQ(mkdir("Folder.dat", 0755), 0);
+        const struct {
+            const char* what;
+            const char* game;
+            std::vector<std::pair<std::string, std::string>> links;  // link, what it names
+            std::string thing;  // what the save must leave as it was
+        } cases[] = {
+            {"a FIFO", "dev\\fifo", {}, "dev/fifo"},
+            {"a link to a FIFO", "Key.dat", {{"Key.dat", "dev/fifo"}}, "dev/fifo"},
+            {"a link to a device", "Option.dat", {{"Option.dat", node}}, node},
+            {"a chain of links to a device", "Chain.dat", {{"Chain.dat", "hop"}, {"hop", node}}, node},
+            {"a folder", "Folder.dat", {}, "Folder.dat"},
+            {"a link to a folder", "Linked.dat", {{"Linked.dat", "Folder.dat"}}, "Folder.dat"},
+            {"a loop of links", "Loop.dat", {{"Loop.dat", "Loop2.dat"}, {"Loop2.dat", "Loop.dat"}}, "Loop.dat"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            for (const auto& [link, to] : c.links) ASSERT_EQ(symlink(to.c_str(), link.c_str()), 0);
+            struct stat before;
+            ASSERT_EQ(lstat(c.thing.c_str(), &before), 0);
+            const std::set<std::string> here = Names("."), inDev = Names("dev");
+
+            EXPECT_EQ(platform::WriteWholeFile(c.game, "new", 3), platform::WholeFileWrite::NotCreated);
+            struct stat after;
+            ASSERT_EQ(lstat(c.thing.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_rdev, before.st_rdev);
+            for (const auto& [link, to] : c.links) {
+                std::error_code error;
+                EXPECT_EQ(std::filesystem::read_symlink(link, error).string(), to) << link;
+            }
+            EXPECT_EQ(Names("."), here);
+            EXPECT_EQ(Names("dev"), inDev);
+
+            std::FILE* read = platform::OpenFile(c.game, "rb");
+            EXPECT_EQ(read, nullptr);
+            if (read) std::fclose(read);
+        }
+    }, 30);
 }
 
 // Data copied from Windows keeps whatever case its names had there; the
