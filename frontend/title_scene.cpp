@@ -345,6 +345,7 @@ int TitleScene::RunMenu() {
                 case 2:
                     optionsCursor_ = 0;
                     optionsWork_ = GetGameInfo()->option;
+                    optionsDisplayMode_ = optionsWork_.screenMode;
                     subState = kOptions;
                     break;
                 default: CloseProgram(); break;
