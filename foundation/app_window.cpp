@@ -10,6 +10,8 @@ namespace {
 constexpr int kClientWidth = 640;
 constexpr int kClientHeight = 480;
 constexpr int kIconResource = 102;
+// Of a key-down's lParam: the key was already down (an auto-repeat).
+constexpr LPARAM kRepeatedKey = LPARAM{1} << 30;
 }  // namespace
 
 ATOM AppWindow::RegisterWindowClass(HINSTANCE instance, const char* className, int menuId) {
@@ -77,7 +79,9 @@ LRESULT AppWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARA
         return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_RETURN) {
-            ToggleScreenMode();
+            // A held Alt+Enter repeats its key-down: the screen switches once
+            // a press, or it would flicker and end in either mode.
+            if ((lParam & kRepeatedKey) == 0) ToggleScreenMode();
             return 0;
         }
         break;

@@ -28,6 +28,13 @@ void LoadSheet(SpriteSheet& sheet, const char* pack, const char* picture, D3DCOL
     if (sheet.texture) sheet.QuerySize();
 }
 
+void BeginMenuScene(D3DCOLOR colour) {
+    IDirect3DDevice9* device = GetGraphicsDevice()->device;
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
+    device->BeginScene();
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+}
+
 void DrawSheetSource(const SpriteSheet& sheet, float sx, float sy, float sw, float sh, float x, float y,
                      D3DCOLOR colour, float depth, int flags, const SpriteTransform* transform) {
     if (!sheet.texture) return;

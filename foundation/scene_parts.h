@@ -42,6 +42,13 @@ void DrawSheetCell(const SpriteSheet& sheet, int cell, float dx, float dy, float
 void DrawFourPlaces(const SpriteSheet& sheet, int cell, float digitStep, float dy, int value, float x, float y,
                     float placeStep, bool oneFirst = false);
 
+// Clears the picture to `colour` and the depths to the farthest, and begins
+// the scene with depth writes off: the menu screens draw every sprite at one
+// depth, so the order of drawing alone decides what covers what.  Set anew
+// every frame, as a switch of the screen mode or a device reset between two
+// frames sets the renderer's states up again, depth writes on among them.
+void BeginMenuScene(D3DCOLOR colour);
+
 // True when `bit` is set in this frame's word and was clear in the last.
 inline bool Edge(InputMask word, InputMask previous, InputMask bit) {
     return (word & bit) != 0 && (previous & bit) == 0;

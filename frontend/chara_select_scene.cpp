@@ -244,8 +244,7 @@ int CharaSelectScene::Load() {
     bgm_->SetVolume(info->option.bgmVolume * 300 - 3000);
     bank->SetVolumeAll(info->option.seVolume * 300 - 3000);
 
-    // 10. Drawing order alone decides what covers what.
-    GetGraphicsDevice()->device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    // 10. Depth writes go off with every frame's drawing (BeginMenuScene).
 
     // 11, 12.
     if (opened) StartMusicLooping(bgm_.get());
@@ -583,8 +582,7 @@ void CharaSelectScene::DrawRateNotice() {
 
 void CharaSelectScene::Draw(bool limited) {
     IDirect3DDevice9* device = GetGraphicsDevice()->device;
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-    device->BeginScene();
+    BeginMenuScene(0xFF000000u);
 
     // 1, 2.
     DrawSheetCell(sheets_[0], 0, 0, 0, 0, 0);

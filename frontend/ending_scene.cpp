@@ -180,9 +180,7 @@ int EndingScene::RunShow() {
 
 void EndingScene::Draw() {
     IDirect3DDevice9* device = GetGraphicsDevice()->device;
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFFu, 1.0f, 0);
-    device->BeginScene();
-    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    BeginMenuScene(0xFFFFFFFFu);
     const bool crossing = crossFade_ >= 0;
     const int picture = std::clamp<int>(picture_, 0, kPictures - 1);
     DrawSheetCell(sheets_[picture], 0, 0, 0, 0, 0, White(crossing ? std::min(4.26 * crossFade_, 255.0) : 255));

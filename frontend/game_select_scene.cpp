@@ -97,7 +97,6 @@ int GameSelectScene::Load() {
     pauseMenu_->Load();
     if (music_) music_->SetVolume(info->option.bgmVolume * 300 - 3000);
     bank->SetVolumeAll(info->option.seVolume * 300 - 3000);
-    GetGraphicsDevice()->device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
 
     StartMusicLooping(music_.get());
     subState = kMenu;
@@ -150,8 +149,7 @@ int GameSelectScene::RunMenu() {
 
 void GameSelectScene::Draw(int matches) {
     IDirect3DDevice9* device = GetGraphicsDevice()->device;
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-    device->BeginScene();
+    BeginMenuScene(0xFF000000u);
     DrawSheetCell(sheets_[0], 0, 0, 0, 0, 0);
     for (int p = 0; p < 4; ++p)
         for (int m = 0; m < 5; ++m) {

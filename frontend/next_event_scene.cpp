@@ -104,8 +104,7 @@ int NextEventScene::RunShow() {
 void NextEventScene::Draw() {
     IDirect3DDevice9* device = GetGraphicsDevice()->device;
     SpriteRenderer* renderer = GetSpriteRenderer();
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-    device->BeginScene();
+    BeginMenuScene(0xFF000000u);
     const int c = count_;
 
     const SpriteSheet& view = sheets_[0];

@@ -232,9 +232,7 @@ int ResultScene::RunIntro() {
     const int c = frame_;
     IDirect3DDevice9* device = GetGraphicsDevice()->device;
     SpriteRenderer* renderer = GetSpriteRenderer();
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-    device->BeginScene();
-    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    BeginMenuScene(0xFF000000u);
     DrawSheetCell(backgrounds_[0], 0, 0, 0, 0, -160);
     DrawLeaders(0, true, true);
     if (c < 190) {

@@ -113,8 +113,7 @@ int ScoreScene::RunShow() {
 
 void ScoreScene::Draw(int top) {
     IDirect3DDevice9* device = GetGraphicsDevice()->device;
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-    device->BeginScene();
+    BeginMenuScene(0xFF000000u);
     const GameInfo* info = GetGameInfo();
 
     DrawSheetCell(sheets_[0], 0, 0, 0, 0, 0);

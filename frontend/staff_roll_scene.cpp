@@ -276,9 +276,7 @@ int StaffRollScene::RunRoll() {
     if (endFade_ >= 0) ++endFade_;
 
     IDirect3DDevice9* device = GetGraphicsDevice()->device;
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-    device->BeginScene();
-    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    BeginMenuScene(0xFF000000u);
     const auto mod480 = [](int v) { return ((v % 480) + 480) % 480; };
     const float u = static_cast<float>(-mod480(upScroll_));
     const float w = static_cast<float>(-mod480(downScroll_));

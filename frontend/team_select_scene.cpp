@@ -506,8 +506,7 @@ void TeamSelectScene::Draw(bool freeChoice, bool shared) {
     IDirect3DDevice9* device = GetGraphicsDevice()->device;
     SpriteRenderer* renderer = GetSpriteRenderer();
     CharaGraphicCache* cache = GetCharaGraphicCache();
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-    device->BeginScene();
+    BeginMenuScene(0xFF000000u);
     const int player = currentPlayer_ & 3;
     const int cell = CursorCell();
 

@@ -11,6 +11,13 @@ int TitleScene::RunOptions() {
     if (!BeginFrame()) return 0;
     const std::uint16_t word = MenuInput();
     OptionRecord& work = optionsWork_;
+    // The mode Alt+Enter switched to while the page is open is the one it
+    // shows and keeps: leaving must not switch the display back.
+    GameInfo* info = GetGameInfo();
+    if (info->option.screenMode != optionsDisplayMode_) {
+        optionsDisplayMode_ = info->option.screenMode;
+        work.screenMode = optionsDisplayMode_;
+    }
     StepCursor(word, INPUT_UP, INPUT_DOWN, optionsCursor_, 3);
     if (optionsCursor_ == 0 || optionsCursor_ == 1) {
         std::int16_t& level = optionsCursor_ == 0 ? work.bgmVolume : work.seVolume;
@@ -44,7 +51,6 @@ int TitleScene::RunOptions() {
     }
     const bool a = Edge(word, INPUT_A);
     if (a || Edge(word, INPUT_B)) {
-        GameInfo* info = GetGameInfo();
         if (info->option.screenMode != work.screenMode) GetAppWindow()->ToggleScreenMode();
         info->option = work;
         subState = kMenu;

@@ -164,8 +164,7 @@ int TitleScene::Load() {
     if (music_) music_->SetVolume(info->option.bgmVolume * 300 - 3000);
     bank->SetVolumeAll(info->option.seVolume * 300 - 3000);
 
-    // 6.
-    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    // 6. Depth writes go off with every frame's drawing (BeginMenuScene).
     hm::srand(timeGetTime());
     subState = kIntro;
 
@@ -206,9 +205,7 @@ bool TitleScene::EscapePressed() {
 void TitleScene::CloseProgram() { SendMessageA(GetAppWindow()->hwnd, WM_DESTROY, 0, 0); }
 
 void TitleScene::BeginDraw(std::uint32_t clearColour) {
-    IDirect3DDevice9* device = GetGraphicsDevice()->device;
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clearColour, 1.0f, 0);
-    device->BeginScene();
+    BeginMenuScene(clearColour);
 }
 
 int TitleScene::EndDraw() {
@@ -348,6 +345,7 @@ int TitleScene::RunMenu() {
                 case 2:
                     optionsCursor_ = 0;
                     optionsWork_ = GetGameInfo()->option;
+                    optionsDisplayMode_ = optionsWork_.screenMode;
                     subState = kOptions;
                     break;
                 default: CloseProgram(); break;

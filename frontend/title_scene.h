@@ -113,6 +113,9 @@ private:
     std::int16_t menuCursor_ = 0;
     std::int16_t optionsCursor_ = 0;
     OptionRecord optionsWork_{};
+    // The game's screen mode as the options page last saw it: Alt+Enter may
+    // switch the display while the page is open.
+    std::int16_t optionsDisplayMode_ = 0;
     std::int16_t countCursor_ = 0;
     std::int16_t keyTab_ = 0;
     std::int16_t captureStep_ = 0;

@@ -66,7 +66,9 @@ bool PadAcquired(int pad);
 // ---- Window events, queued for the first window as the SDL host would ------
 void PostWindowClose();          // the close button: WM_CLOSE
 void PostActivate(bool active);  // focus gained / lost: WM_ACTIVATEAPP 1 / 0
-void PostAltEnter();             // one press or auto-repeat: WM_SYSKEYDOWN VK_RETURN
+// WM_SYSKEYDOWN VK_RETURN of a press, or with `repeat` of its auto-repeat
+// while held (lParam bit 30).
+void PostAltEnter(bool repeat = false);
 
 // ---- The main loop -----------------------------------------------------------------
 // Called on the main thread at the start of every PeekMessageA, that is once

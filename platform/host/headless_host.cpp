@@ -115,7 +115,7 @@ void PostWindowClose() { host::Deliver(host::WindowEvent::Close, nullptr); }
 void PostActivate(bool active) {
     host::Deliver(active ? host::WindowEvent::Activate : host::WindowEvent::Deactivate, nullptr);
 }
-void PostAltEnter() { host::Deliver(host::WindowEvent::AltEnter, nullptr); }
+void PostAltEnter(bool repeat) { host::Deliver(host::WindowEvent::AltEnter, nullptr, repeat); }
 
 void SetTurnHook(TurnHook hook) {
     std::lock_guard lock(g_hookMutex);

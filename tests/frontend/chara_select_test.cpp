@@ -26,19 +26,6 @@ namespace {
 
 using namespace selecttest;
 
-// Team p holds roster indexes 5p .. 5p + 4 as team select leaves them.
-void FillTeams() {
-    GetPlayerManager()->Reset();
-    for (int p = 0; p < 4; ++p)
-        for (int m = 0; m < 5; ++m) {
-            CharaProfile profile{};
-            CharaOpen().GetProfile(&profile, 5 * p + m);
-            profile.playerIndex = static_cast<std::int16_t>(p);
-            profile.hitPoints = profile.maxHitPoints;
-            GetPlayerManager()->teams[p].members[m] = profile;
-        }
-}
-
 // Scores that the computer's rule gives the members of team p: for a race
 // 2 x rating 4 + rating 5 - damage / 5, for a fight (255 - maximum) / 5 +
 // 2 x (ratings 0, 1, 3, 6) + ratings 2, 4, 5, 7 - damage / 3.  Only rating 5

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chara/chara_open.h"
 #include "foundation/game_info.h"
 #include "foundation/sound_data.h"
 #include "foundation/sound_effect_bank.h"
@@ -173,6 +174,19 @@ inline void ExpectGrowingBars(Scene& scene, float x) {
         EXPECT_EQ(widths.size(), static_cast<std::size_t>(bar.draws));
         for (float w : widths) EXPECT_NEAR(w, bar.width, 1e-3f);
     }
+}
+
+// Team p holds roster indexes 5p .. 5p + 4 as team select leaves them.
+inline void FillTeams() {
+    GetPlayerManager()->Reset();
+    for (int p = 0; p < 4; ++p)
+        for (int m = 0; m < 5; ++m) {
+            CharaProfile profile{};
+            CharaOpen().GetProfile(&profile, 5 * p + m);
+            profile.playerIndex = static_cast<std::int16_t>(p);
+            profile.hitPoints = profile.maxHitPoints;
+            GetPlayerManager()->teams[p].members[m] = profile;
+        }
 }
 
 inline const TeamRecord& TeamOf(int player) { return GetPlayerManager()->teams[player]; }

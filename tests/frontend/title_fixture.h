@@ -356,6 +356,19 @@ inline ::testing::AssertionResult DrawsPartOnceAt(const DrawnFrame& frame, const
     return ::testing::AssertionFailure() << found << " draws there; drawn at" << places;
 }
 
+// True when the options page's frame shows screen mode `mode` (0 window, 1
+// full screen) by its two pieces, and nothing of the other mode.
+inline ::testing::AssertionResult ShowsScreenMode(const DrawnFrame& frame, int mode) {
+    constexpr Part kText[2] = {{1, 221, 310, 18}, {1, 241, 310, 18}};
+    constexpr Part kMark[2] = {{1, 281, 310, 18}, {1, 261, 310, 18}};
+    const int other = mode == 0 ? 1 : 0;
+    if (auto text = DrawsPartAt(frame, kText[mode], 240, 260); !text) return text << " (the mode's name)";
+    if (auto mark = DrawsPartAt(frame, kMark[mode], 350, 260); !mark) return mark << " (the mode's mark)";
+    if (!Parts(frame, kText[other]).empty() || !Parts(frame, kMark[other]).empty())
+        return ::testing::AssertionFailure() << "the other mode shows as well";
+    return ::testing::AssertionSuccess();
+}
+
 // From a fresh scene through the menu and `taps` onto the page `page`.
 inline void ToPage(TitleScene& scene, const char* taps, int page) {
     ToMenu(scene);

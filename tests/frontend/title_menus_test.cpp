@@ -211,17 +211,9 @@ TEST(TitleMenus, OptionBarsFillByLevelAndTheScreenModeShowsItsPieces) {
             EXPECT_TRUE(DrawsPartOnceAt(Drawn(), fill(level), 240, 210));
             EXPECT_TRUE(DrawsPartOnceAt(Drawn(), fill(8), 240, 235));
         }
-        constexpr Part kModeWindowText{1, 221, 310, 18}, kModeFullText{1, 241, 310, 18};
-        constexpr Part kModeWindow{1, 281, 310, 18}, kModeFull{1, 261, 310, 18};
-        EXPECT_TRUE(DrawsPartAt(Drawn(), kModeWindowText, 240, 260));
-        EXPECT_TRUE(DrawsPartAt(Drawn(), kModeWindow, 350, 260));
-        EXPECT_TRUE(Parts(Drawn(), kModeFullText).empty());
-        EXPECT_TRUE(Parts(Drawn(), kModeFull).empty());
+        EXPECT_TRUE(ShowsScreenMode(Drawn(), 0));
         ASSERT_EQ(TapAll(scene, "DDR"), 0);
-        EXPECT_TRUE(DrawsPartAt(Drawn(), kModeFullText, 240, 260));
-        EXPECT_TRUE(DrawsPartAt(Drawn(), kModeFull, 350, 260));
-        EXPECT_TRUE(Parts(Drawn(), kModeWindowText).empty());
-        EXPECT_TRUE(Parts(Drawn(), kModeWindow).empty());
+        EXPECT_TRUE(ShowsScreenMode(Drawn(), 1));
     });
 }
 

@@ -499,6 +499,54 @@ bool DispatchWaiting() {
     return quit;
 }
 
+// Alt+Enter while the options page is open: the page shows the mode it
+// switched to, and leaving keeps that mode, on the display and in the file,
+// unless the page's own row chose another after it.
+struct SwitchOnThePageCase {
+    const char* name;
+    const char* before;    // taps on the page before the switches
+    int switches;          // Alt+Enter presses
+    std::int16_t shown;    // the mode the page then shows
+    const char* after;     // taps after them, the last one leaving
+    std::int16_t kept;     // the mode left: shown, stored, saved
+};
+
+const SwitchOnThePageCase kSwitchesOnThePage[] = {
+    {"switched, then left with A", "", 1, 1, "A", 1},
+    {"switched, then left with B", "D", 1, 1, "B", 1},
+    {"switched there and back", "", 2, 0, "A", 0},
+    {"full screen chosen on the page, then switched", "DDR", 1, 1, "A", 1},
+    {"switched, then the window chosen on the page", "", 1, 1, "DDLA", 0},
+};
+
+TEST(TitleOptions, AltEnterOnThePageIsShownAndKeptWhenThePageIsLeft) {
+    DataFolder();
+    for (const SwitchOnThePageCase& c : kSwitchesOnThePage) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            StartTitle(0);
+            TitleScene scene;
+            ToPage(scene, "DDA", TitleScene::kOptions);
+            ASSERT_EQ(TapAll(scene, c.before), 0);
+            for (int i = 0; i < c.switches; ++i) {
+                platform::headless::PostAltEnter();
+                DispatchWaiting();
+                Frame(scene);
+            }
+            EXPECT_TRUE(ShowsScreenMode(Drawn(), c.shown));
+            ASSERT_EQ(TapAll(scene, c.after), 0);
+            ASSERT_EQ(scene.subState, TitleScene::kMenu);
+            EXPECT_EQ(GetGameInfo()->option.screenMode, c.kept);
+            EXPECT_EQ(platform::headless::PresentsWindowed(), c.kept == 0);
+            OptionRecord saved{};
+            const std::string bytes = FileBytes("Option.dat");
+            ASSERT_EQ(bytes.size(), sizeof saved);
+            std::memcpy(&saved, bytes.data(), sizeof saved);
+            EXPECT_EQ(saved.screenMode, c.kept);
+        });
+    }
+}
+
 TEST(TitleOptions, AltEnterSwitchesTheScreenModeAndIsNoEnter) {
     DataFolder();
     for (const AltEnterCase& c : kAltEnterCases) {

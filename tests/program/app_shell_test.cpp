@@ -95,24 +95,37 @@ TEST(AppShell, CloseEndsTheProgramWithExitCodeZero) {
     });
 }
 
-TEST(AppShell, AltEnterTogglesOnEveryRepeat) {
+// A held Alt+Enter repeats its key-down; only a fresh press switches.
+TEST(AppShell, AltEnterTogglesOncePerPressHoweverLongItIsHeld) {
     const struct {
-        int repeats;
+        const char* name;
+        const char* keyDowns;  // P a press, R an auto-repeat
         int mode;
-    } cases[] = {{1, 1}, {2, 0}, {3, 1}};
+        int resets;
+    } cases[] = {
+        {"one press", "P", 1, 1},
+        {"one press held through two repeats", "PRR", 1, 1},
+        {"two presses, each held", "PRPRRR", 0, 2},
+        {"three presses", "PPP", 1, 3},
+        {"a repeat alone", "R", 0, 0},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         hmtest::RunInChild([&] {
+            int resets = 0;
             hmtest::GameScript script;
             script.onTurn = [&](int turn) {
                 if (turn != 1) return;
                 Park();
-                for (int i = 0; i < c.repeats; ++i) platform::headless::PostAltEnter();
+                resets = platform::faults::CallCount("IDirect3DDevice9::Reset");
+                for (const char* k = c.keyDowns; *k; ++k) platform::headless::PostAltEnter(*k == 'R');
                 PostMessageA(GetAppWindow()->hwnd, WM_SYSKEYDOWN, VK_F4, 0);  // other keys do nothing
                 platform::headless::PostWindowClose();
             };
             EXPECT_EQ(hmtest::RunGame(script), 0);
-            EXPECT_EQ(GetGameInfo()->option.screenMode, c.mode) << c.repeats;
-            EXPECT_EQ(GetGraphicsDevice()->presentParameters.Windowed != FALSE, c.mode == 0) << c.repeats;
+            EXPECT_EQ(GetGameInfo()->option.screenMode, c.mode);
+            EXPECT_EQ(GetGraphicsDevice()->presentParameters.Windowed != FALSE, c.mode == 0);
+            EXPECT_EQ(platform::faults::CallCount("IDirect3DDevice9::Reset") - resets, c.resets);
             EXPECT_EQ(hmtest::ReadBytes("Option.dat")[260], 0) << "the toggle does not write the file";
         });
     }
