@@ -259,7 +259,7 @@ bool StreamSoundData::FillRegion(BYTE* region, DWORD bytes) {
         DWORD got = reader->ReadData(path, piece, pieceFormat, wanted, packOffset, from, dataChunk, entrySize);
         // A data chunk that ends inside a frame ends, for the loop, at its
         // last whole frame: the next pass starts on a frame boundary.
-        if (got < wanted) got -= std::min(got, (from + got) % FrameBytes());
+        if (from + got >= reader->dataSize) got -= std::min(got, (from + got) % FrameBytes());
         if (!piece || (got == 0 && lastReadEmpty)) {
             if (quit_) return false;
             ShowErrorBox("BGMデータ読み込み失敗。");

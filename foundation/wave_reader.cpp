@@ -158,7 +158,7 @@ DWORD WaveFileReader::ReadDataChunk(const char* path, std::unique_ptr<BYTE[]>& d
         wanted = 0;
     else if (wanted > dataSize - start)
         wanted = dataSize - start;
-    if (std::fseek(wave.file, static_cast<long>(std::uint64_t{packOffset} + position + start), SEEK_SET) != 0)
+    if (start != 0 && std::fseek(wave.file, static_cast<long>(std::uint64_t{packOffset} + position + start), SEEK_SET) != 0)
         return 0;
     data.reset(new (std::nothrow) BYTE[wanted]);
     if (!data) return Refuse("there is not memory enough for it");
