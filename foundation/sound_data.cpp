@@ -88,8 +88,8 @@ bool SoundData::StartLoad() {
     }
     format = std::make_unique<WAVEFORMATEX>();
     if (!reader->ReadFormat(path, *format, dataChunk, entrySize, packOffset)) {
-        ShowErrorBox("WAVEFORMATEX設定失敗。::SetSoundData(4)");
         SayRefused(reader->refusal);
+        ShowErrorBox("WAVEFORMATEX設定失敗。::SetSoundData(4)");
         return false;
     }
     return true;
@@ -97,7 +97,6 @@ bool SoundData::StartLoad() {
 
 bool SoundData::CreateLoadBuffer(DWORD size) {
     if (CreateBuffer(size, format.get())) return true;
-    ShowErrorBox("取得エラー。::SetSoundData(1)");
     // A file that is no WAVE reaches this step with no format read.
     const std::string form = platform::UnplayableForm(*format);
     if (reader->refusal)
@@ -106,6 +105,7 @@ bool SoundData::CreateLoadBuffer(DWORD size) {
         SayRefused("an unsupported WAVE form: " + form + " (the game reads 8- and 16-bit PCM, mono or stereo)");
     else
         SayRefused("its sound buffer could not be made");
+    ShowErrorBox("取得エラー。::SetSoundData(1)");
     return false;
 }
 
@@ -122,16 +122,16 @@ bool SoundData::SetSoundData() {
     WAVEFORMATEX fileFormat{};
     const DWORD size = reader->ReadData(path, data, fileFormat, 0, packOffset, 0, dataChunk, entrySize);
     if (size == 0) {
-        ShowErrorBox("ファイルオープンエラー。::SetSoundData(3)");
         SayRefused(reader->refusal ? reader->refusal : "it could not be read");
+        ShowErrorBox("ファイルオープンエラー。::SetSoundData(3)");
         return false;
     }
     if (!CreateLoadBuffer(size)) return false;
     void* region = nullptr;
     DWORD regionBytes = 0;
     if (FAILED(buffer->Lock(0, 0, &region, &regionBytes, nullptr, nullptr, DSBLOCK_ENTIREBUFFER))) {
-        ShowErrorBox("バッファロック失敗。::SetSoundData(2)");
         SayRefused("its sound buffer could not be locked");
+        ShowErrorBox("バッファロック失敗。::SetSoundData(2)");
         buffer.reset();  // a sound that failed to load has no buffer
         return false;
     }

@@ -58,7 +58,8 @@ protected:
     // its messages.
     bool CreateLoadBuffer(DWORD size);
     // One line on standard error naming the pack, the entry and why the
-    // sound was refused (boxes say which step failed, not which file).
+    // sound was refused (boxes say which step failed, not which file);
+    // written before the box, which may wait for the player.
     void SayRefused(const std::string& why) const;
 };
 

@@ -120,8 +120,8 @@ bool StreamSoundData::SetSoundData() {
     if (!CreateLoadBuffer(hm::TruncTo<DWORD>(format->nAvgBytesPerSec * bufferSeconds))) return false;
     void* notifyInterface = nullptr;
     if (FAILED(buffer->QueryInterface(IID_IDirectSoundNotify8, &notifyInterface))) {
-        ShowErrorBox("IDirectSoundNotify8取得失敗。::SetSoundData(2)");
         SayRefused("its sound buffer gives no notifications");
+        ShowErrorBox("IDirectSoundNotify8取得失敗。::SetSoundData(2)");
         buffer.reset();
         return false;
     }
@@ -132,8 +132,8 @@ bool StreamSoundData::SetSoundData() {
     const DSBPOSITIONNOTIFY positions[3] = {
         {0, events[kHalf0Reached]}, {halfSize, events[kHalf1Reached]}, {DSBPN_OFFSETSTOP, events[kStopped]}};
     if (FAILED(notify->SetNotificationPositions(3, positions))) {
-        ShowErrorBox("イベント通知位置設定失敗。::SetSoundData(3)");
         SayRefused("its sound buffer takes no notification positions");
+        ShowErrorBox("イベント通知位置設定失敗。::SetSoundData(3)");
         notify.reset();
         buffer.reset();
         return false;
@@ -262,8 +262,8 @@ bool StreamSoundData::FillRegion(BYTE* region, DWORD bytes) {
         if (from + got >= reader->dataSize) got -= std::min(got, (from + got) % FrameBytes());
         if (!piece || (got == 0 && lastReadEmpty)) {
             if (quit_) return false;
-            ShowErrorBox("BGMデータ読み込み失敗。");
             SayRefused(reader->refusal ? reader->refusal : "nothing can be read at its loop point");
+            ShowErrorBox("BGMデータ読み込み失敗。");
             return false;
         }
         std::memcpy(region + filled, piece.get(), got);
