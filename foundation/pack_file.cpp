@@ -29,6 +29,14 @@ struct OpenPack {
     }
 };
 
+// The directory's entry count, a signed 16-bit number.
+bool ReadEntryCount(std::FILE* file, int& count) {
+    BYTE countBytes[2];
+    if (std::fread(countBytes, 1, 2, file) != 2) return false;
+    count = static_cast<std::int16_t>(static_cast<std::uint16_t>(countBytes[0] | (countBytes[1] << 8)));
+    return true;
+}
+
 // Opens the pack and reads its directory up to the first entry named `name`.
 bool FindEntry(const char* packPath, const char* name, OpenPack& pack) {
     pack.file = platform::OpenFile(packPath, "rb");
@@ -39,12 +47,11 @@ bool FindEntry(const char* packPath, const char* name, OpenPack& pack) {
     if (std::fseek(pack.file, 0, SEEK_END) == 0) pack.fileSize = std::ftell(pack.file);
     std::rewind(pack.file);
 
-    BYTE countBytes[2];
-    if (std::fread(countBytes, 1, 2, pack.file) != 2) {
+    int count = 0;
+    if (!ReadEntryCount(pack.file, count)) {
         ShowErrorBox("パックファイル数が不正です。");
         return false;
     }
-    const int count = static_cast<std::int16_t>(static_cast<std::uint16_t>(countBytes[0] | (countBytes[1] << 8)));
     // Entry by entry up to the first match: a count that runs past the
     // directory costs nothing while the name lies before the cut.
     for (int i = 0; i < count; ++i) {
@@ -65,6 +72,17 @@ DWORD PackFile::Find(const char* packPath, const char* entryName, DWORD& offset)
     if (!FindEntry(packPath, entryName, pack)) return 0;
     offset = pack.entry.offset;
     return pack.entry.size;
+}
+
+std::string PackFile::NameAt(const char* packPath, DWORD offset) {
+    OpenPack pack;
+    pack.file = platform::OpenFile(packPath, "rb");
+    int count = 0;
+    if (!pack.file || !ReadEntryCount(pack.file, count)) return {};
+    for (int i = 0; i < count && std::fread(&pack.entry, sizeof pack.entry, 1, pack.file) == 1; ++i)
+        if (pack.entry.offset == offset)
+            return std::string(pack.entry.name, strnlen(pack.entry.name, sizeof pack.entry.name));
+    return {};
 }
 
 DWORD PackFile::Load(const char* packPath, const char* entryName, std::unique_ptr<BYTE[]>& out) {

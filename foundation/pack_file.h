@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/core/win32.h"
 
@@ -30,4 +31,8 @@ public:
     DWORD Load(const char* packPath, const char* entryName, std::unique_ptr<BYTE[]>& out);
     // The entry's absolute offset in the pack and its size, without reading it.
     DWORD Find(const char* packPath, const char* entryName, DWORD& offset);
+    // The name of the first entry whose data begins at `offset`, for the
+    // lines that say which entry was refused; empty when there is none or
+    // the pack cannot be read.  Shows no message.
+    std::string NameAt(const char* packPath, DWORD offset);
 };

@@ -2,8 +2,10 @@
 #include "foundation/error_box.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "foundation/pack_file.h"
 #include "foundation/sound_device.h"
 
 
@@ -86,10 +88,32 @@ bool SoundData::StartLoad() {
     }
     format = std::make_unique<WAVEFORMATEX>();
     if (!reader->ReadFormat(path, *format, dataChunk, entrySize, packOffset)) {
+        SayRefused(reader->refusal);
         ShowErrorBox("WAVEFORMATEX設定失敗。::SetSoundData(4)");
         return false;
     }
     return true;
+}
+
+bool SoundData::CreateLoadBuffer(DWORD size) {
+    if (CreateBuffer(size, format.get())) return true;
+    // A file that is no WAVE reaches this step with no format read.
+    const std::string form = platform::UnplayableForm(*format);
+    if (reader->refusal)
+        SayRefused(reader->refusal);
+    else if (!form.empty())
+        SayRefused("an unsupported WAVE form: " + form + " (the game reads 8- and 16-bit PCM, mono or stereo)");
+    else
+        SayRefused("its sound buffer could not be made");
+    ShowErrorBox("取得エラー。::SetSoundData(1)");
+    return false;
+}
+
+void SoundData::SayRefused(const std::string& why) const {
+    const std::string entry = PackFile().NameAt(path, packOffset);
+    const std::string which = entry.empty() ? "the entry at byte " + std::to_string(packOffset) : entry;
+    std::fprintf(stderr, "sound refused: %s, %s: %s\n", path, which.c_str(), why.c_str());
+    std::fflush(stderr);
 }
 
 bool SoundData::SetSoundData() {
@@ -98,16 +122,15 @@ bool SoundData::SetSoundData() {
     WAVEFORMATEX fileFormat{};
     const DWORD size = reader->ReadData(path, data, fileFormat, 0, packOffset, 0, dataChunk, entrySize);
     if (size == 0) {
+        SayRefused(reader->refusal ? reader->refusal : "it could not be read");
         ShowErrorBox("ファイルオープンエラー。::SetSoundData(3)");
         return false;
     }
-    if (!CreateBuffer(size, format.get())) {
-        ShowErrorBox("取得エラー。::SetSoundData(1)");
-        return false;
-    }
+    if (!CreateLoadBuffer(size)) return false;
     void* region = nullptr;
     DWORD regionBytes = 0;
     if (FAILED(buffer->Lock(0, 0, &region, &regionBytes, nullptr, nullptr, DSBLOCK_ENTIREBUFFER))) {
+        SayRefused("its sound buffer could not be locked");
         ShowErrorBox("バッファロック失敗。::SetSoundData(2)");
         buffer.reset();  // a sound that failed to load has no buffer
         return false;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "foundation/wave_reader.h"
 #include "platform/sound/dsound.h"
@@ -53,5 +54,12 @@ public:
 protected:
     // The first steps of every load: no buffer yet, then the file's format.
     bool StartLoad();
+    // Makes the buffer for the sound's format; a failure has shown both of
+    // its messages.
+    bool CreateLoadBuffer(DWORD size);
+    // One line on standard error naming the pack, the entry and why the
+    // sound was refused (boxes say which step failed, not which file);
+    // written before the box, which may wait for the player.
+    void SayRefused(const std::string& why) const;
 };
 

@@ -117,12 +117,10 @@ bool StreamSoundData::SetLoopStart(double milliseconds) {
 
 bool StreamSoundData::SetSoundData() {
     if (!StartLoad()) return false;
-    if (!CreateBuffer(hm::TruncTo<DWORD>(format->nAvgBytesPerSec * bufferSeconds), format.get())) {
-        ShowErrorBox("取得エラー。::SetSoundData(1)");
-        return false;
-    }
+    if (!CreateLoadBuffer(hm::TruncTo<DWORD>(format->nAvgBytesPerSec * bufferSeconds))) return false;
     void* notifyInterface = nullptr;
     if (FAILED(buffer->QueryInterface(IID_IDirectSoundNotify8, &notifyInterface))) {
+        SayRefused("its sound buffer gives no notifications");
         ShowErrorBox("IDirectSoundNotify8取得失敗。::SetSoundData(2)");
         buffer.reset();
         return false;
@@ -134,6 +132,7 @@ bool StreamSoundData::SetSoundData() {
     const DSBPOSITIONNOTIFY positions[3] = {
         {0, events[kHalf0Reached]}, {halfSize, events[kHalf1Reached]}, {DSBPN_OFFSETSTOP, events[kStopped]}};
     if (FAILED(notify->SetNotificationPositions(3, positions))) {
+        SayRefused("its sound buffer takes no notification positions");
         ShowErrorBox("イベント通知位置設定失敗。::SetSoundData(3)");
         notify.reset();
         buffer.reset();
@@ -183,16 +182,21 @@ DWORD StreamSoundData::ThreadProc(LPVOID param) {
     }
 }
 
+DWORD StreamSoundData::FrameBytes() const { return format && format->nBlockAlign != 0 ? format->nBlockAlign : 1; }
+
 DWORD StreamSoundData::LoopPoint() const {
     const std::uint64_t start = loopStart;
-    const std::uint64_t point = start + start % 10;
-    const DWORD size = reader->dataSize;
+    const DWORD frame = FrameBytes();
+    // On a whole sample frame: half a frame off, 16-bit stereo would swap
+    // left and right on every other pass.
+    std::uint64_t point = start + start % 10;
+    point -= point % frame;
+    const DWORD size = reader->dataSize - reader->dataSize % frame;
     if (point < size) return static_cast<DWORD>(point);
     // A loop point at or beyond the end of the data would read nothing for
     // ever: it is clamped to the data's last whole sample frame, which the
     // music then holds.
-    const DWORD frame = format && format->nBlockAlign != 0 ? format->nBlockAlign : 1;
-    return size >= frame ? (size / frame - 1) * frame : 0;
+    return size >= frame ? size - frame : 0;
 }
 
 bool StreamSoundData::Refill(int half, bool initial) {
@@ -252,10 +256,14 @@ bool StreamSoundData::FillRegion(BYTE* region, DWORD bytes) {
         const DWORD from = readPos;
         std::unique_ptr<BYTE[]> piece;
         WAVEFORMATEX pieceFormat{};
-        const DWORD got =
-            reader->ReadData(path, piece, pieceFormat, wanted, packOffset, from, dataChunk, entrySize);
+        DWORD got = reader->ReadData(path, piece, pieceFormat, wanted, packOffset, from, dataChunk, entrySize);
+        // A data chunk that ends inside a frame ends, for the loop, at its
+        // last whole frame: the next pass starts on a frame boundary.
+        if (from + got >= reader->dataSize) got -= std::min(got, (from + got) % FrameBytes());
         if (!piece || (got == 0 && lastReadEmpty)) {
-            if (!quit_) ShowErrorBox("BGMデータ読み込み失敗。");
+            if (quit_) return false;
+            SayRefused(reader->refusal ? reader->refusal : "nothing can be read at its loop point");
+            ShowErrorBox("BGMデータ読み込み失敗。");
             return false;
         }
         std::memcpy(region + filled, piece.get(), got);

@@ -59,9 +59,10 @@ public:
     DWORD threadId = 0;
 
 private:
-    // The byte of the data where reading resumes after its end, clamped
-    // into the data.
+    // The byte of the data where reading resumes after its end: on a whole
+    // sample frame, clamped into the data.
     DWORD LoopPoint() const;
+    DWORD FrameBytes() const;  // of one sample frame
     bool FillRegion(BYTE* region, DWORD bytes);
     // Ends the current refill thread; false when it did not end in time.
     bool EndThread();

@@ -50,6 +50,29 @@ struct WaveFile {
         return true;
     }
 
+    // Whether a chunk header at `position` names a chunk: four printable
+    // characters, and a chunk that ends inside the entry (the data chunk is
+    // cut at the entry's end, so its size does not count).
+    bool NamesChunk(std::uint64_t position, DWORD packOffset) {
+        WaveChunk chunk;
+        if (position + 8 > available) return false;
+        if (std::fseek(file, static_cast<long>(std::uint64_t{packOffset} + position), SEEK_SET) != 0) return false;
+        if (!ReadChunk(chunk)) return false;
+        for (char c : chunk.id)
+            if (c < 0x20 || c > 0x7E) return false;
+        return std::memcmp(chunk.id, "data", 4) == 0 || position + 8 + chunk.size <= available;
+    }
+
+    // Where the chunk after one ending at `end` begins.  An odd-sized chunk
+    // is followed by a pad byte; files whose writer left it out are read as
+    // they are, where the byte after the chunk begins a chunk and the byte
+    // after the pad does not.
+    std::uint64_t NextChunk(std::uint64_t end, DWORD size, DWORD packOffset) {
+        if (size % 2 == 0) return end;
+        if (!NamesChunk(end + 1, packOffset) && NamesChunk(end, packOffset)) return end;
+        return end + 1;
+    }
+
     // The 16 bytes of format at the file position.
     bool ReadFormatBytes(WAVEFORMATEX& format) {
         BYTE raw[16];
@@ -69,18 +92,29 @@ struct WaveFile {
 
 constexpr std::uint64_t kFormatStart = 20;  // "RIFF", size, "WAVE", "fmt ", size
 
+constexpr const char* kNoRiffWave = "it is no RIFF WAVE file";
+constexpr const char* kFormatNotFirst = "its \"fmt \" chunk is not its first";
+constexpr const char* kPastTheEntry = "it is damaged: a chunk runs past the end of its entry";
+
 }  // namespace
 
 bool WaveFileReader::ReadFormat(const char* path, WAVEFORMATEX& format, WaveChunk& chunk, DWORD entrySize,
                                 DWORD packOffset) {
+    refusal = nullptr;
     WaveFile wave;
-    if (!wave.Open(path, packOffset, entrySize)) return false;
+    if (!wave.Open(path, packOffset, entrySize)) {
+        refusal = "the pack cannot be read";
+        return false;
+    }
     // Whatever the tags say, the answer is yes: a file that is no RIFF WAVE
     // fails when its data is read, and a format no buffer can play fails
     // when the buffer is made.
     WAVEFORMATEX read{};
-    if (wave.ReadRiffHeader() && wave.ReadChunk(chunk) && std::memcmp(chunk.id, "fmt ", 4) == 0 &&
-        wave.ReadFormatBytes(read))
+    if (!wave.ReadRiffHeader())
+        refusal = kNoRiffWave;
+    else if (!wave.ReadChunk(chunk) || std::memcmp(chunk.id, "fmt ", 4) != 0)
+        refusal = kFormatNotFirst;
+    else if (wave.ReadFormatBytes(read))
         format = read;
     return true;
 }
@@ -88,25 +122,36 @@ bool WaveFileReader::ReadFormat(const char* path, WAVEFORMATEX& format, WaveChun
 DWORD WaveFileReader::ReadData(const char* path, std::unique_ptr<BYTE[]>& data, WAVEFORMATEX& format, DWORD length,
                                DWORD packOffset, DWORD start, WaveChunk& chunk, DWORD entrySize) {
     data.reset();
+    refusal = nullptr;
+    const DWORD read = ReadDataChunk(path, data, format, length, packOffset, start, chunk, entrySize);
+    if (read == 0 && data == nullptr && refusal == nullptr) refusal = "the pack cannot be read";
+    return read;
+}
+
+DWORD WaveFileReader::ReadDataChunk(const char* path, std::unique_ptr<BYTE[]>& data, WAVEFORMATEX& format,
+                                    DWORD length, DWORD packOffset, DWORD start, WaveChunk& chunk, DWORD entrySize) {
     WaveFile wave;
     if (!wave.Open(path, packOffset, entrySize)) return 0;
     // "RIFF" and its size; "WAVE"; the "fmt " chunk.
-    if (!wave.ReadRiffHeader()) return 0;
-    if (!wave.ReadChunk(chunk) || std::memcmp(chunk.id, "fmt ", 4) != 0) return 0;
-    if (chunk.size < 16 || kFormatStart + chunk.size > wave.available) return 0;
+    if (!wave.ReadRiffHeader()) return Refuse(kNoRiffWave);
+    if (!wave.ReadChunk(chunk) || std::memcmp(chunk.id, "fmt ", 4) != 0) return Refuse(kFormatNotFirst);
+    if (chunk.size < 16) return Refuse("its \"fmt \" chunk is shorter than 16 bytes");
+    if (kFormatStart + chunk.size > wave.available) return Refuse(kPastTheEntry);
     if (!wave.ReadFormatBytes(format)) return 0;
-    std::uint64_t position = kFormatStart + chunk.size;
+    std::uint64_t position = wave.NextChunk(kFormatStart + chunk.size, chunk.size, packOffset);
     // Walk the chunks up to "data".  Every step moves on by at least 8 bytes.
     for (;;) {
-        if (position + 8 > wave.available) return 0;
+        if (position + 8 > wave.available) return Refuse("it has no \"data\" chunk before the end of its entry");
         if (std::fseek(wave.file, static_cast<long>(std::uint64_t{packOffset} + position), SEEK_SET) != 0) return 0;
         if (!wave.ReadChunk(chunk)) return 0;
         position += 8;
         if (std::memcmp(chunk.id, "data", 4) == 0) break;
-        position += chunk.size;
+        if (position + chunk.size > wave.available) return Refuse(kPastTheEntry);
+        position = wave.NextChunk(position + chunk.size, chunk.size, packOffset);
     }
     // A data chunk stated larger than its entry holds what the entry holds.
     dataSize = static_cast<DWORD>(std::min<std::uint64_t>(chunk.size, wave.available - position));
+    if (dataSize == 0) refusal = "its \"data\" chunk is empty";
 
     DWORD wanted = length != 0 ? length : dataSize;
     if (start >= dataSize)
@@ -116,6 +161,11 @@ DWORD WaveFileReader::ReadData(const char* path, std::unique_ptr<BYTE[]>& data, 
     if (start != 0 && std::fseek(wave.file, static_cast<long>(std::uint64_t{packOffset} + position + start), SEEK_SET) != 0)
         return 0;
     data.reset(new (std::nothrow) BYTE[wanted]);
-    if (!data) return 0;
+    if (!data) return Refuse("there is not memory enough for it");
     return static_cast<DWORD>(std::fread(data.get(), 1, wanted, wave.file));
+}
+
+DWORD WaveFileReader::Refuse(const char* why) {
+    refusal = why;
+    return 0;
 }

@@ -1,5 +1,6 @@
 // Reads a RIFF WAVE file in place inside a pack file: the "fmt " chunk must
-// come first; chunks between it and "data" are skipped by their stated size.
+// come first; chunks between it and "data" are skipped by their stated size
+// and, after an odd size, the pad byte.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,10 @@ public:
     // holds is cut at the entry's end (entrySize 0: the entry's size is not
     // known, the file's end bounds it).  0 and no buffer when the file is no
     // RIFF WAVE, has no data chunk, or its "fmt " chunk is shorter than 16
-    // bytes or it states a chunk before "data" beyond the entry.
+    // bytes or it states a chunk before "data" beyond the entry.  A file
+    // whose writer left out the pad byte after an odd-sized chunk is read
+    // too, where the chunk header lies right behind the chunk and not one
+    // byte further on.
     virtual DWORD ReadData(const char* path, std::unique_ptr<BYTE[]>& data, WAVEFORMATEX& format, DWORD length,
                            DWORD packOffset, DWORD start, WaveChunk& chunk, DWORD entrySize);
     // Reads the 16 bytes of format of the "fmt " chunk (cbSize 0).  False
@@ -35,4 +39,13 @@ public:
                             DWORD packOffset);
 
     DWORD dataSize = 0;  // the size of the last "data" chunk found
+    // Why the last read found the file damaged or no WAVE (for a line on
+    // standard error), or null; set by ReadData, and by ReadFormat when the
+    // header's tags do not match.  Read by the thread that did the read.
+    const char* refusal = nullptr;
+
+private:
+    DWORD ReadDataChunk(const char* path, std::unique_ptr<BYTE[]>& data, WAVEFORMATEX& format, DWORD length,
+                        DWORD packOffset, DWORD start, WaveChunk& chunk, DWORD entrySize);
+    DWORD Refuse(const char* why);
 };

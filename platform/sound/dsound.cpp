@@ -42,14 +42,7 @@ std::optional<HRESULT> Fault() {
     return std::nullopt;
 }
 
-bool IsPlayablePcm(const WAVEFORMATEX& f) {
-    if (f.wFormatTag != WAVE_FORMAT_PCM) return false;
-    if (f.nChannels != 1 && f.nChannels != 2) return false;
-    if (f.wBitsPerSample != 8 && f.wBitsPerSample != 16) return false;
-    if (f.nBlockAlign != f.nChannels * f.wBitsPerSample / 8) return false;
-    if (f.nSamplesPerSec < 100 || f.nSamplesPerSec > 200000) return false;
-    return f.nAvgBytesPerSec == f.nSamplesPerSec * f.nBlockAlign;
-}
+bool IsPlayablePcm(const WAVEFORMATEX& f) { return platform::UnplayableForm(f).empty(); }
 
 // The primary buffer: it only records the output format the game asks for;
 // the mixer's output is always 44.1 kHz 16-bit stereo.
@@ -369,6 +362,38 @@ HRESULT DirectSoundCreate8(const GUID*, IDirectSound8** out, IUnknown* outer) {
 }
 
 namespace platform {
+
+std::string UnplayableForm(const WAVEFORMATEX& f) {
+    const auto n = [](unsigned long v) { return std::to_string(v); };
+    switch (f.wFormatTag) {
+    case WAVE_FORMAT_PCM:
+        break;
+    case 0:
+        return "no format";
+    case 2:
+        return "Microsoft ADPCM (format tag 2)";
+    case 3:
+        return "floating-point samples (format tag 3)";
+    case 0x11:
+        return "IMA ADPCM (format tag 0x11)";
+    case 0x55:
+        return "MPEG layer 3 (format tag 0x55)";
+    case 0xFFFE:
+        return "WAVE_FORMAT_EXTENSIBLE (format tag 0xFFFE)";
+    default:
+        return "format tag " + n(f.wFormatTag) + ", not PCM";
+    }
+    if (f.wBitsPerSample != 8 && f.wBitsPerSample != 16) return n(f.wBitsPerSample) + "-bit samples";
+    if (f.nChannels != 1 && f.nChannels != 2) return n(f.nChannels) + " channels";
+    if (f.nBlockAlign != f.nChannels * f.wBitsPerSample / 8)
+        return "a block align of " + n(f.nBlockAlign) + " for " + n(f.nChannels) + " channels of " +
+               n(f.wBitsPerSample) + " bits";
+    if (f.nSamplesPerSec < 100 || f.nSamplesPerSec > 200000) return n(f.nSamplesPerSec) + " frames a second";
+    if (f.nAvgBytesPerSec != f.nSamplesPerSec * f.nBlockAlign)
+        return n(f.nAvgBytesPerSec) + " bytes a second for " + n(f.nSamplesPerSec) + " frames of " +
+               n(f.nBlockAlign) + " bytes";
+    return {};
+}
 
 void NameSoundBuffer(IDirectSoundBuffer* buffer, const char* name) {
     if (!buffer || !name || !host::Current().windows.RecordsDraws()) return;

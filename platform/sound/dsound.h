@@ -19,6 +19,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/core/win32.h"
 
@@ -162,6 +163,12 @@ namespace platform {
 // (platform/sound/headless_audio.h); the name stays with the buffer.  Does
 // nothing for a null buffer, a primary buffer or on the SDL backend.
 void NameSoundBuffer(IDirectSoundBuffer* buffer, const char* name);
+
+// Which form of sound a secondary buffer refuses, in words ("24-bit
+// samples"), or an empty text for one it plays: PCM (format tag 1) of 8 or
+// 16 bits, one or two channels, 100 to 200000 frames a second, with the
+// block align and bytes a second those give.
+std::string UnplayableForm(const WAVEFORMATEX& format);
 
 }  // namespace platform
 

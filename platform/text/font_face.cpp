@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -31,14 +32,20 @@ FreeType& TheFreeType() {
 }
 
 std::mutex g_familyMutex;
-std::string g_gothicFamily = "IPAGothic";
+constexpr const char* kGothicFamily = "IPAGothic";
 std::map<std::string, std::optional<FaceFile>> g_familyCache;
+std::optional<std::optional<FaceFile>> g_japaneseFallback;  // looked up once
+bool g_fallbackSaid = false;
 
-std::optional<FaceFile> ListFamily(const std::string& family) {
+bool FontConfigReady() {
     static std::once_flag once;
     static bool ready = false;
     std::call_once(once, [] { ready = FcInit() == FcTrue; });
-    if (!ready || family.empty()) return std::nullopt;
+    return ready;
+}
+
+std::optional<FaceFile> ListFamily(const std::string& family) {
+    if (!FontConfigReady() || family.empty()) return std::nullopt;
 
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return std::nullopt;
@@ -75,6 +82,67 @@ std::optional<FaceFile> ListFamily(const std::string& family) {
     return best;
 }
 
+bool SupportsJapanese(FcPattern* font) {
+    FcBool outline = FcFalse;
+    FcLangSet* langs = nullptr;
+    return FcPatternGetBool(font, FC_OUTLINE, 0, &outline) == FcResultMatch && outline &&
+           FcPatternGetLangSet(font, FC_LANG, 0, &langs) == FcResultMatch && langs &&
+           FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual;
+}
+
+// fontconfig's best match for Japanese text among the installed outline
+// fonts that cover Japanese, or none.
+std::optional<FaceFile> MatchJapanese() {
+    if (!FontConfigReady()) return std::nullopt;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return std::nullopt;
+    FcLangSet* langs = FcLangSetCreate();
+    if (langs) {
+        FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("ja"));
+        FcPatternAddLangSet(pattern, FC_LANG, langs);
+        FcLangSetDestroy(langs);
+    }
+    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    std::optional<FaceFile> best;
+    for (int i = 0; sorted && i < sorted->nfont && !best; ++i) {
+        FcPattern* font = sorted->fonts[i];
+        FcChar8* file = nullptr;
+        FcChar8* family = nullptr;
+        if (!SupportsJapanese(font) || FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file ||
+            FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch || !family)
+            continue;
+        int index = 0;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        best = FaceFile{reinterpret_cast<char*>(file), index, reinterpret_cast<char*>(family)};
+    }
+    if (sorted) FcFontSetDestroy(sorted);
+    FcPatternDestroy(pattern);
+    return best;
+}
+
+// The face that stands in for a missing family; says once on standard
+// error which one it is.
+std::optional<FaceFile> JapaneseFallback(const std::string& missing) {
+    std::lock_guard lock(g_familyMutex);
+    if (!g_japaneseFallback) g_japaneseFallback = MatchJapanese();
+    const std::optional<FaceFile>& fallback = *g_japaneseFallback;
+    if (!g_fallbackSaid) {
+        g_fallbackSaid = true;
+        if (fallback)
+            std::fprintf(stderr, "fonts: %s is not installed; Japanese text is set in %s (%s) instead\n",
+                         missing.c_str(), fallback->family.c_str(), fallback->path.c_str());
+        else
+            std::fprintf(stderr, "fonts: %s is not installed, nor any other font for Japanese text\n",
+                         missing.c_str());
+        std::fflush(stderr);
+    }
+    return fallback;
+}
+
 // Full-width ASCII to ASCII, spaces dropped, letters in upper case.
 std::u32string NormaliseFaceName(std::u32string_view name) {
     std::u32string out;
@@ -107,15 +175,16 @@ std::optional<FaceFile> FindFamilyFile(const std::string& family) {
     return found;
 }
 
-std::string GothicFamily() {
+void ReloadFontConfiguration() {
     std::lock_guard lock(g_familyMutex);
-    return g_gothicFamily;
+    FontConfigReady();
+    FcInitReinitialize();
+    g_familyCache.clear();
+    g_japaneseFallback.reset();
+    g_fallbackSaid = false;
 }
 
-void SetGothicFamily(std::string family) {
-    std::lock_guard lock(g_familyMutex);
-    g_gothicFamily = std::move(family);
-}
+std::string GothicFamily() { return kGothicFamily; }
 
 std::string FamilyForFaceName(std::string_view faceName) {
     const std::string utf8 = FaceNameAsUtf8(faceName);
@@ -139,9 +208,13 @@ struct Font::Impl {
 Font::~Font() = default;
 
 std::unique_ptr<Font> Font::Open(std::string_view faceName, int height, int width) {
-    const std::string family = FamilyForFaceName(faceName);
-    const auto file = FindFamilyFile(family);
-    if (!file) return nullptr;
+    std::string family = FamilyForFaceName(faceName);
+    auto file = FindFamilyFile(family);
+    if (!file) {
+        file = JapaneseFallback(family);
+        if (!file) return nullptr;
+        family = file->family;
+    }
 
     FreeType& ft = TheFreeType();
     std::unique_ptr<Font> font(new Font);

@@ -12,7 +12,7 @@
 namespace platform::text {
 
 // The installed file of a font family, found by its exact name (no other
-// family stands in for it).
+// family stands in for it; Font::Open falls back where it is missing).
 struct FaceFile {
     std::string path;
     int index = 0;
@@ -25,10 +25,14 @@ std::optional<FaceFile> FindFamilyFile(const std::string& family);
 // itself, anything else is the gothic family.
 std::string FamilyForFaceName(std::string_view faceName);
 
-// The family behind the Japanese gothic names: "IPAGothic".  Tests replace
-// it to see what happens when it is missing.
+// The family behind the Japanese gothic names: "IPAGothic".
 std::string GothicFamily();
-void SetGothicFamily(std::string family);
+
+// Reads fontconfig's configuration again (FONTCONFIG_FILE and the fonts it
+// names) and forgets the faces found so far and the fallback, so that the
+// fallback is said again: for tests that change which fonts are installed,
+// before any font is opened under the new configuration.
+void ReloadFontConfiguration();
 
 struct FontMetrics {
     int height = 0;  // ascent + descent
@@ -56,7 +60,10 @@ enum class GlyphStyle { Grey, Mono };
 class Font {
 public:
     // height and width follow LOGFONTA: height > 0 the cell, < 0 the em,
-    // 0 a default cell of 16; width 0 natural, else the average width.
+    // 0 a default cell of 16; width 0 natural, else the average width.  A
+    // family that is not installed is replaced by fontconfig's best match
+    // for Japanese text (said once on standard error); null when no
+    // installed font covers Japanese.
     static std::unique_ptr<Font> Open(std::string_view faceName, int height, int width);
     ~Font();
     Font(const Font&) = delete;

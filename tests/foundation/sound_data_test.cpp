@@ -31,66 +31,141 @@ struct WaveCase {
     const char* what;
     WaveSpec spec;
     std::vector<std::string> messages;  // none: loads
+    std::string why = {};               // the refusal's reason on standard error
 };
 
 // A format the mixer cannot play fails when its buffer is made.
 const std::vector<std::string> kNoBuffer = {"サウンドバッファ作成失敗。(SoundData)", "取得エラー。::SetSoundData(1)"};
+const std::vector<std::string> kUnreadable = {"ファイルオープンエラー。::SetSoundData(3)"};
+
+std::string Unsupported(const std::string& form) {
+    return "an unsupported WAVE form: " + form + " (the game reads 8- and 16-bit PCM, mono or stereo)";
+}
+
+// A LIST chunk of INFO whose size leaves out its last sub-chunk's pad byte,
+// so the LIST's own size is odd and a pad byte follows it.
+Bytes OddInfoList() {
+    Bytes body;
+    soundtest::PutTag(body, "INFO");
+    const Bytes name = soundtest::UnpaddedChunk("INAM", {'t', 'h', 'e', 'm', 'e', 0, 'x'});
+    body.insert(body.end(), name.begin(), name.end());
+    return Chunk("LIST", body);
+}
+
+// The rest of an extensible format: cbSize 22, 16 valid bits, front left
+// and right, the PCM sub-format.
+Bytes ExtensibleTail() {
+    Bytes tail;
+    soundtest::PutU16(tail, 22);
+    soundtest::PutU16(tail, 16);
+    soundtest::PutU32(tail, 3);
+    const Bytes pcm = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    tail.insert(tail.end(), pcm.begin(), pcm.end());
+    return tail;
+}
 
 std::vector<WaveCase> WaveCases() {
     std::vector<WaveCase> cases;
     cases.push_back({"8-bit mono", Mono8(), {}});
     WaveSpec s = Mono8();
-    s.between = Chunk("LIST", Bytes(26, 'x'));
-    cases.push_back({"a list chunk between fmt and data", s, {}});
+    s.format = soundtest::Pcm(2, 22050, 8);
+    cases.push_back({"8-bit stereo", s, {}});
     s = Mono8();
-    s.between = Chunk("junk", Bytes(3, 'x'));  // odd size, no pad byte
-    cases.push_back({"an odd-sized chunk", s, {}});
-    s = Mono8();
-    s.fmtSize = 18;
-    cases.push_back({"a fmt chunk of 18 bytes", s, {}});
+    s.format = soundtest::Pcm(1, 44100, 16);
+    cases.push_back({"16-bit mono", s, {}});
     s = Mono8();
     s.format = soundtest::Pcm(2, 44100, 16);
     cases.push_back({"16-bit stereo", s, {}});
     s = Mono8();
+    s.between = Chunk("LIST", Bytes(26, 'x'));
+    cases.push_back({"a list chunk between fmt and data", s, {}});
+    s = Mono8();
+    s.between = OddInfoList();
+    cases.push_back({"an odd-sized LIST/INFO chunk and its pad byte", s, {}});
+    s = Mono8();
+    s.between = Chunk("junk", Bytes(3, 'x'));
+    const Bytes fact = Chunk("fact", {8, 0, 0, 0});
+    s.between.insert(s.between.end(), fact.begin(), fact.end());
+    cases.push_back({"an odd chunk and its pad byte, then a fact chunk", s, {}});
+    s = Mono8();
+    s.between = soundtest::UnpaddedChunk("junk", Bytes(3, 'x'));
+    cases.push_back({"an odd chunk without its pad byte", s, {}});
+    s = Mono8();
+    s.between = soundtest::UnpaddedChunk("junk", Bytes(3, 'x'));
+    // One byte on lies "act\x04", a chunk of 0 bytes, but no chunk id.
+    const Bytes longFact = Chunk("fact", {0, 1, 0, 0});
+    s.between.insert(s.between.end(), longFact.begin(), longFact.end());
+    cases.push_back({"an odd chunk without its pad byte, then a fact chunk", s, {}});
+    s = Mono8();
+    s.between = soundtest::UnpaddedChunk("junk", Bytes(3, 'x'));
+    s.data.assign(0x41, 0x80);  // the byte after the pad's place is an 'A'
+    cases.push_back({"an odd chunk without its pad byte, the data's size a letter", s, {}});
+    s = Mono8();
+    s.between = soundtest::UnpaddedChunk("junk", Bytes(3, 'x'));
+    s.between.push_back(0);
+    s.between.push_back(0);  // neither place begins a chunk
+    cases.push_back({"an odd chunk followed by neither pad nor chunk", s, kUnreadable,
+                     "it is damaged: a chunk runs past the end of its entry"});
+    s = Mono8();
+    s.fmtSize = 18;
+    cases.push_back({"a fmt chunk of 18 bytes", s, {}});
+    s = Mono8();
+    s.fmtSize = 17;
+    cases.push_back({"a fmt chunk of 17 bytes and its pad byte", s, {}});
+    s = Mono8();
+    s.format = soundtest::Pcm(2, 44100, 16);
+    s.format.wFormatTag = 0xFFFE;
+    s.fmtSize = 40;
+    s.fmtTail = ExtensibleTail();
+    cases.push_back({"WAVE_FORMAT_EXTENSIBLE", s, kNoBuffer, Unsupported("WAVE_FORMAT_EXTENSIBLE (format tag 0xFFFE)")});
+    s = Mono8();
     s.between = Chunk("LIST", Bytes(4, 'x'));
     s.fmtFirst = false;
-    cases.push_back({"fmt not first", s, {"ファイルオープンエラー。::SetSoundData(3)"}});
+    cases.push_back({"fmt not first", s, kUnreadable, "its \"fmt \" chunk is not its first"});
     s = Mono8();
     s.fmtSize = 14;
-    cases.push_back({"a fmt chunk of 14 bytes", s, {"ファイルオープンエラー。::SetSoundData(3)"}});
+    cases.push_back({"a fmt chunk of 14 bytes", s, kUnreadable, "its \"fmt \" chunk is shorter than 16 bytes"});
     s = Mono8();
     s.format.wFormatTag = 2;
-    cases.push_back({"not PCM", s, kNoBuffer});
+    cases.push_back({"not PCM", s, kNoBuffer, Unsupported("Microsoft ADPCM (format tag 2)")});
+    s = Mono8();
+    s.format = soundtest::Pcm(2, 44100, 32);
+    s.format.wFormatTag = 3;
+    cases.push_back({"floating-point samples", s, kNoBuffer, Unsupported("floating-point samples (format tag 3)")});
     s = Mono8();
     s.format = soundtest::Pcm(1, 22050, 24);
-    cases.push_back({"24-bit", s, kNoBuffer});
+    cases.push_back({"24-bit", s, kNoBuffer, Unsupported("24-bit samples")});
     s = Mono8();
     s.format = soundtest::Pcm(6, 22050, 16);
-    cases.push_back({"six channels", s, kNoBuffer});
+    cases.push_back({"six channels", s, kNoBuffer, Unsupported("6 channels")});
+    s = Mono8();
+    s.format.nBlockAlign = 2;
+    cases.push_back({"a block align the format does not give", s, kNoBuffer,
+                     Unsupported("a block align of 2 for 1 channels of 8 bits")});
     s = Mono8();
     s.dataSizeField = 4000;
     cases.push_back({"data beyond the entry: cut at its end", s, {}});
     s = Mono8();
     s.between = Chunk("LIST", Bytes(4, 'x'));
     s.between[4] = 0xFF;  // states a size far beyond the entry
-    cases.push_back({"a chunk beyond the entry", s, {"ファイルオープンエラー。::SetSoundData(3)"}});
+    cases.push_back({"a chunk beyond the entry", s, kUnreadable, "it is damaged: a chunk runs past the end of its entry"});
     s = Mono8();
     s.between = Chunk("LIST", Bytes(4, 'x'));
     for (int i = 4; i < 8; ++i) s.between[i] = 0xFF;
     s.between[4] = 0xF8;  // 4 GiB less 8: a walk in 32 bits would come back to this chunk
-    cases.push_back({"a chunk size near 4 GiB", s, {"ファイルオープンエラー。::SetSoundData(3)"}});
+    cases.push_back({"a chunk size near 4 GiB", s, kUnreadable, "it is damaged: a chunk runs past the end of its entry"});
     s = Mono8();
     s.fmtSizeField = 4000;
-    cases.push_back({"a fmt chunk beyond the entry", s, {"ファイルオープンエラー。::SetSoundData(3)"}});
+    cases.push_back({"a fmt chunk beyond the entry", s, kUnreadable, "it is damaged: a chunk runs past the end of its entry"});
     s = Mono8();
     s.fmtSizeField = 0xFFFFFFF0;
-    cases.push_back({"a fmt chunk size near 4 GiB", s, {"ファイルオープンエラー。::SetSoundData(3)"}});
+    cases.push_back({"a fmt chunk size near 4 GiB", s, kUnreadable, "it is damaged: a chunk runs past the end of its entry"});
     s = Mono8();
     s.dataSizeField = 0xFFFFFFFF;
     cases.push_back({"a data size near 4 GiB: cut at the end of the entry", s, {}});
     s = Mono8();
     s.data.clear();
-    cases.push_back({"an empty data chunk", s, {"ファイルオープンエラー。::SetSoundData(3)"}});
+    cases.push_back({"an empty data chunk", s, kUnreadable, "its \"data\" chunk is empty"});
     return cases;
 }
 
@@ -131,10 +206,19 @@ TEST_F(SoundDataTest, LoadsWaveEntriesOrSaysWhy) {
         SCOPED_TRACE(c.what);
         platform::headless::ClearMessageBoxes();
         SoundData sound;
+        testing::internal::CaptureStderr();
         const bool loaded = Load(sound, soundtest::MakeWave(c.spec));
+        const std::vector<std::string> said = soundtest::RefusalLines(testing::internal::GetCapturedStderr());
+        if (c.why.empty())
+            EXPECT_TRUE(said.empty());
+        else
+            EXPECT_EQ(said, std::vector<std::string>{"sound refused: data\\test.vuk, t.wav: " + c.why});
         if (c.messages.empty()) {
             EXPECT_TRUE(loaded);
-            ASSERT_TRUE(sound.buffer);
+            if (!sound.buffer) {
+                ADD_FAILURE() << "no buffer";  // and on to the next case
+                continue;
+            }
             EXPECT_EQ(Contents(sound), c.spec.data);
             EXPECT_EQ(sound.format->nSamplesPerSec, c.spec.format.nSamplesPerSec);
             EXPECT_EQ(sound.format->cbSize, 0);
@@ -154,9 +238,12 @@ TEST_F(SoundDataTest, AnUnknownEntrySizeStillReadsAtTheOffset) {
     SoundData sound;
     EXPECT_TRUE(sound.Open("data\\test.vuk", 0, 0, soundtest::PackDataOffset(items_, 0)));
     EXPECT_EQ(Contents(sound), kSamples);
-    // At offset 0 lies the pack's directory, no WAVE.
+    // At offset 0 lies the pack's directory, no WAVE, and no entry begins.
     SoundData other;
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(other.Open("data\\test.vuk", 0, 0, 0));
+    EXPECT_EQ(soundtest::RefusalLines(testing::internal::GetCapturedStderr()),
+              std::vector<std::string>{"sound refused: data\\test.vuk, the entry at byte 0: it is no RIFF WAVE file"});
     EXPECT_EQ(soundtest::BoxTexts(), std::vector<std::string>{"ファイルオープンエラー。::SetSoundData(3)"});
 }
 
@@ -164,19 +251,25 @@ TEST_F(SoundDataTest, BufferFailuresLeaveNoBuffer) {
     struct Case {
         const char* call;
         std::vector<std::string> messages;
+        const char* why;
     };
     const Case cases[] = {
-        {"IDirectSound8::CreateSoundBuffer", {"サウンドバッファ作成失敗。(SoundData)", "取得エラー。::SetSoundData(1)"}},
+        {"IDirectSound8::CreateSoundBuffer", {"サウンドバッファ作成失敗。(SoundData)", "取得エラー。::SetSoundData(1)"},
+         "its sound buffer could not be made"},
         {"IDirectSoundBuffer::QueryInterface(IDirectSoundBuffer8)",
-         {"IDirectSoundBuffer8インターフェイス取得失敗。", "取得エラー。::SetSoundData(1)"}},
-        {"IDirectSoundBuffer::Lock", {"バッファロック失敗。::SetSoundData(2)"}},
+         {"IDirectSoundBuffer8インターフェイス取得失敗。", "取得エラー。::SetSoundData(1)"},
+         "its sound buffer could not be made"},
+        {"IDirectSoundBuffer::Lock", {"バッファロック失敗。::SetSoundData(2)"}, "its sound buffer could not be locked"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
         platform::headless::ClearMessageBoxes();
         platform::faults::Arm(c.call, DSERR_GENERIC, 1);
         SoundData sound;
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(Load(sound, soundtest::MakeWave(Mono8())));
+        EXPECT_EQ(soundtest::RefusalLines(testing::internal::GetCapturedStderr()),
+                  std::vector<std::string>{std::string("sound refused: data\\test.vuk, t.wav: ") + c.why});
         EXPECT_FALSE(sound.buffer);
         EXPECT_EQ(soundtest::BoxTexts(), c.messages);
         // Nothing that follows does anything.

@@ -190,6 +190,77 @@ TEST_F(StreamSoundThreaded, LoopPointsInBytesOfTheData) {
     }
 }
 
+// Sample frames that tell their number and their channels apart: frame i
+// holds i % 251 on the left and 250 − i % 251 on the right, as 8-bit values
+// or as those values times 128 in 16 bits.
+struct FrameForm {
+    int channels, bits;
+    std::uint8_t Level(std::uint32_t frame, int channel) const {
+        return static_cast<std::uint8_t>(channel == 0 ? frame % 251 : 250 - frame % 251);
+    }
+    Bytes Frames(std::uint32_t count) const {
+        Bytes out;
+        for (std::uint32_t i = 0; i < count; ++i)
+            for (int ch = 0; ch < channels; ++ch) {
+                if (bits == 8)
+                    out.push_back(Level(i, ch));
+                else
+                    soundtest::PutU16(out, Level(i, ch) * 128u);
+            }
+        return out;
+    }
+    // The mixer's output of frame i, left or right.
+    std::int16_t Out(std::uint32_t frame, int side) const {
+        const int level = Level(frame, channels == 2 ? side : 0);
+        return static_cast<std::int16_t>(bits == 8 ? (level - 128) * 256 : level * 128);
+    }
+};
+
+TEST_F(StreamSoundThreaded, EveryPassStartsOnAWholeSampleFrame) {
+    struct Case {
+        const char* what;
+        FrameForm form;
+        std::uint32_t frames;
+        std::uint32_t extraBytes;  // of a frame cut at the end of the data
+        DWORD loopStart;
+        std::uint32_t resumesAt;   // the frame after the data's last whole one
+    };
+    const Case cases[] = {
+        {"16-bit stereo: 1607 bytes, 1614 with the remainder, frame 403", {2, 16}, 1000, 0, 1607, 403},
+        {"16-bit stereo: 1094738 bytes (6206 ms), frame 273686", {2, 16}, 274000, 0, 1094738, 273686},
+        {"16-bit stereo: on a frame already", {2, 16}, 1000, 0, 1602, 401},
+        {"16-bit stereo: data cut mid-frame", {2, 16}, 1000, 2, 0, 0},
+        {"8-bit stereo: 1607 bytes, frame 807", {2, 8}, 1000, 0, 1607, 807},
+        {"8-bit stereo: data cut mid-frame", {2, 8}, 1000, 1, 40, 20},
+        {"16-bit mono: 1607 bytes, frame 807", {1, 16}, 1000, 0, 1607, 807},
+        {"16-bit mono: data cut mid-frame", {1, 16}, 1000, 1, 0, 0},
+        {"8-bit mono: 1607 bytes, byte 1614", {1, 8}, 2000, 0, 1607, 1614},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        soundtest::WaveSpec spec;
+        spec.format = soundtest::Pcm(c.form.channels, 44100, c.form.bits);
+        spec.data = c.form.Frames(c.frames);
+        spec.data.insert(spec.data.end(), c.extraBytes, 0x7F);
+        auto stream = Open(soundtest::MakeWave(spec), c.loopStart);
+        // The loop point's pass starts this far before the end of the
+        // data; the output is checked from there over two passes.
+        const std::uint32_t loopFrames = c.frames - c.resumesAt;
+        const int sleeps = static_cast<int>((c.frames + 2 * loopFrames) / 705 + 2);
+        platform::headless::ClearMixedAudio();
+        ASSERT_TRUE(Start(*stream));
+        const auto out = PlayFor(sleeps);
+        ASSERT_GE(out.size() / 2, c.frames + 2 * loopFrames);
+        const std::size_t first = c.frames > 2000 ? c.frames - 2000 : 0;
+        for (std::size_t f = first; f < c.frames + 2 * loopFrames; ++f) {
+            const std::uint32_t frame = f < c.frames ? f : c.resumesAt + (f - c.frames) % loopFrames;
+            ASSERT_EQ(out[f * 2], c.form.Out(frame, 0)) << "output frame " << f;
+            ASSERT_EQ(out[f * 2 + 1], c.form.Out(frame, 1)) << "output frame " << f;
+        }
+        EXPECT_TRUE(soundtest::BoxTexts().empty());
+    }
+}
+
 TEST_F(StreamSoundThreaded, ALoopPointBeyondTheDataHoldsItsLastWholeFrame) {
     // 16-bit stereo: the clamped loop point lies on a frame, so every output
     // frame after the end is the data's last one, never a mix of two.
@@ -246,12 +317,52 @@ TEST_F(StreamSoundThreaded, LoadFailuresSayWhyAndTheStreamNeverStarts) {
 
 TEST_F(StreamSoundThreaded, DataThatReadsNothingFailsInsteadOfLoopingForEver) {
     soundtest::WaveSpec spec;
+    testing::internal::CaptureStderr();
     auto stream = Open(soundtest::MakeWave(spec));  // an empty data chunk
     EXPECT_FALSE(Start(*stream));
     EXPECT_TRUE(stream->Failed());
     EXPECT_FALSE(stream->busy);
     EXPECT_TRUE(Eventually([] { return soundtest::BoxTexts().size() >= 2; }));
     EXPECT_EQ(soundtest::BoxTexts(), (std::vector<std::string>{"BGMデータ読み込み失敗。", "ストリーム再生失敗"}));
+    EXPECT_EQ(soundtest::RefusalLines(testing::internal::GetCapturedStderr()),
+              std::vector<std::string>{"sound refused: data\\Sound.vuk, bgm.wav: its \"data\" chunk is empty"});
+}
+
+TEST_F(StreamSoundThreaded, RefusedMusicSaysWhichEntryAndWhy) {
+    soundtest::WaveSpec deep;
+    deep.format = soundtest::Pcm(2, 44100, 24);
+    deep.data = Bytes(600, 0);
+    soundtest::WaveSpec cut;
+    cut.between = soundtest::Chunk("LIST", Bytes(4, 'x'));
+    cut.between[5] = 0x40;  // states a size beyond the entry
+    cut.data = soundtest::CountingFrames(0, 100);
+    struct Case {
+        const char* what;
+        Bytes entry;
+        std::vector<std::string> messages;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"a form the buffers do not take", soundtest::MakeWave(deep),
+         {"サウンドバッファ作成失敗。(SoundData)", "取得エラー。::SetSoundData(1)"},
+         "an unsupported WAVE form: 24-bit samples (the game reads 8- and 16-bit PCM, mono or stereo)"},
+        {"no WAVE", Bytes(300, 'w'), {"サウンドバッファ作成失敗。(SoundData)", "取得エラー。::SetSoundData(1)"},
+         "it is no RIFF WAVE file"},
+        {"damaged, found by the refill", soundtest::MakeWave(cut), {"BGMデータ読み込み失敗。", "ストリーム再生失敗"},
+         "it is damaged: a chunk runs past the end of its entry"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::headless::ClearMessageBoxes();
+        testing::internal::CaptureStderr();
+        auto stream = Open(c.entry, 0, {}, c.messages[0] == "BGMデータ読み込み失敗。");
+        EXPECT_FALSE(Start(*stream));
+        EXPECT_TRUE(Eventually([&] { return soundtest::BoxTexts().size() >= c.messages.size(); }));
+        stream.reset();
+        EXPECT_EQ(soundtest::BoxTexts(), c.messages);
+        EXPECT_EQ(soundtest::RefusalLines(testing::internal::GetCapturedStderr()),
+                  std::vector<std::string>{"sound refused: data\\Sound.vuk, bgm.wav: " + c.why});
+    }
 }
 
 TEST_F(StreamSoundThreaded, AFailedRefillStopsTheStream) {

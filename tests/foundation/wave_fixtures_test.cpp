@@ -41,11 +41,17 @@ WAVEFORMATEX Pcm(int channels, int rate, int bits) {
     return f;
 }
 
-Bytes Chunk(const char* tag, const Bytes& body) {
+Bytes UnpaddedChunk(const char* tag, const Bytes& body) {
     Bytes out;
     PutTag(out, tag);
     PutU32(out, static_cast<std::uint32_t>(body.size()));
     out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+Bytes Chunk(const char* tag, const Bytes& body) {
+    Bytes out = UnpaddedChunk(tag, body);
+    if (body.size() % 2) out.push_back(0);
     return out;
 }
 
@@ -57,6 +63,7 @@ Bytes MakeWave(const WaveSpec& spec) {
     PutU32(fmt, spec.format.nAvgBytesPerSec);
     PutU16(fmt, spec.format.nBlockAlign);
     PutU16(fmt, spec.format.wBitsPerSample);
+    fmt.insert(fmt.end(), spec.fmtTail.begin(), spec.fmtTail.end());
     fmt.resize(spec.fmtSize, 0);
     Bytes body;
     // Room for the whole body at once: GCC 12 takes an insert after the
@@ -128,6 +135,18 @@ std::vector<std::string> BoxTexts() {
     std::vector<std::string> texts;
     for (const auto& box : platform::headless::MessageBoxes()) texts.push_back(box.text);
     return texts;
+}
+
+// The lines of standard error that say a sound was refused.
+std::vector<std::string> RefusalLines(const std::string& captured) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while ((at = captured.find("sound refused: ", at)) != std::string::npos) {
+        const std::size_t end = captured.find('\n', at);
+        lines.push_back(captured.substr(at, end - at));
+        at = end;
+    }
+    return lines;
 }
 
 TempFolder::TempFolder() {

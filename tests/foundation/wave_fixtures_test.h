@@ -18,11 +18,12 @@ void PutTag(Bytes& out, const char* tag);
 
 WAVEFORMATEX Pcm(int channels, int rate, int bits);
 
-// A RIFF WAVE file: "fmt " (of fmtSize bytes, the format's 16 bytes first),
-// the chunks of `between`, then "data".
+// A RIFF WAVE file: "fmt " (of fmtSize bytes, the format's 16 bytes first,
+// then fmtTail), the chunks of `between`, then "data".
 struct WaveSpec {
     WAVEFORMATEX format = Pcm(2, 44100, 16);
     std::uint32_t fmtSize = 16;
+    Bytes fmtTail;  // cbSize and what follows it
     Bytes between;          // whole chunks, written as they are
     bool fmtFirst = true;   // false: `between` comes before "fmt "
     Bytes data;
@@ -30,7 +31,11 @@ struct WaveSpec {
     std::int64_t fmtSizeField = -1;   // the "fmt " chunk's stated size; -1: fmtSize
 };
 Bytes MakeWave(const WaveSpec& spec);
+// A chunk as RIFF lays it out: an odd-sized body is followed by a pad byte
+// of 0, which its size does not count.
 Bytes Chunk(const char* tag, const Bytes& body);
+// The same without the pad byte, as some writers leave it out.
+Bytes UnpaddedChunk(const char* tag, const Bytes& body);
 
 // 16-bit stereo frames that number themselves: frame i holds i & 0x7FFF on
 // the left and i >> 15 on the right.
@@ -52,6 +57,9 @@ std::uint32_t PackDataOffset(const std::vector<PackItem>& items, std::size_t ind
 void StartHeadlessSound();
 // The text of every box recorded since the last start, oldest first.
 std::vector<std::string> BoxTexts();
+
+// The lines of captured standard error that say a sound was refused.
+std::vector<std::string> RefusalLines(const std::string& captured);
 
 // A fresh folder, made the working folder for the test's life, with data\.
 class TempFolder {

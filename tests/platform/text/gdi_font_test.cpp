@@ -10,6 +10,8 @@
 #include "platform/core/backend.h"
 #include "platform/text/font_face.h"
 #include "platform/text/wingdi.h"
+#include "tests/platform/text/font_config_test.h"
+#include "tests/support/harness.h"
 
 namespace {
 
@@ -65,13 +67,57 @@ TEST(GdiFaceTest, AMissingFamilyIsNotReplacedByAnother) {
     ASSERT_TRUE(gothic.has_value()) << "fonts-ipafont-gothic is not installed";
 }
 
-TEST(GdiFaceTest, FontCreationFailsWithoutTheGothicFamily) {
-    platform::text::SetGothicFamily("Harumonaria Missing Gothic");
-    LOGFONTA lf = GameFont(36, "ＭＳ ゴシック");
-    HFONT font = CreateFontIndirectA(&lf);
-    platform::text::SetGothicFamily("IPAGothic");
-    EXPECT_EQ(font, nullptr);
-    if (font) DeleteObject(font);
+// Without the stock family the text is set in fontconfig's best match for
+// Japanese, and standard error says so once; with no font for Japanese
+// installed at all, no font is made (the game goes on without its texts).
+TEST(GdiFaceTest, WithoutTheGothicFamilyTheBestJapaneseFontStandsIn) {
+    const std::string proportional = texttest::InstalledFile("IPAPGothic");
+    const std::string latin = texttest::InstalledFile("DejaVu Sans");
+    if (proportional.empty() || latin.empty()) GTEST_SKIP() << "fonts-ipafont-gothic and fonts-dejavu-core are needed";
+    struct Case {
+        const char* what;
+        std::string file;  // the only font installed
+        const char* family;  // the one that stands in; null: none
+        std::string said;    // the line's beginning
+    };
+    const Case cases[] = {
+        {"another Japanese font", proportional, "IPAPGothic",
+         "fonts: IPAGothic is not installed; Japanese text is set in IPAPGothic ("},
+        {"no font for Japanese", latin, nullptr,
+         "fonts: IPAGothic is not installed, nor any other font for Japanese text\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hmtest::RunInChild([&c] {
+            texttest::OnlyTheseFonts fonts({c.file});
+            fonts.Use();
+            testing::internal::CaptureStderr();
+            const LOGFONTA lf = GameFont(36, "ＭＳ ゴシック");
+            HFONT first = CreateFontIndirectA(&lf);
+            HFONT second = CreateFontIndirectA(&lf);
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "said once: " << said;
+            if (!c.family) {
+                EXPECT_EQ(first, nullptr);
+                EXPECT_EQ(second, nullptr);
+                return;
+            }
+            ASSERT_NE(first, nullptr);
+            ASSERT_NE(second, nullptr);
+            EXPECT_EQ(platform::text::FontOfHandle(first)->Family(), c.family);
+            HDC dc = GetDC(nullptr);
+            HGDIOBJ previous = SelectObject(dc, first);
+            GLYPHMETRICS gm{};
+            const UINT go = 0x8353;  // ゴ in Shift-JIS
+            EXPECT_NE(GetGlyphOutlineA(dc, go, GGO_GRAY4_BITMAP, &gm, 0, nullptr, &kIdentity), GDI_ERROR);
+            EXPECT_GT(gm.gmBlackBoxX * gm.gmBlackBoxY, 100u) << "the character has ink";
+            SelectObject(dc, previous);
+            ReleaseDC(nullptr, dc);
+            DeleteObject(first);
+            DeleteObject(second);
+        });
+    }
 }
 
 TEST_F(GdiFontTest, TextMetricsFollowThePositiveCellHeight) {

@@ -11,6 +11,8 @@
 #include "platform/host/sdl_host.h"
 #include "platform/text/font_face.h"
 #include "platform/text/message_box_window.h"
+#include "tests/platform/text/font_config_test.h"
+#include "tests/support/harness.h"
 
 namespace {
 
@@ -54,15 +56,28 @@ TEST(MessageBoxPictureTest, LongTextsWrapAndStayBounded) {
     }
 }
 
-TEST(MessageBoxPictureTest, NoPictureWithoutTheFont) {
-    platform::text::SetGothicFamily("Harumonaria Missing Gothic");
-    MessageBoxPicture picture;
-    const bool painted = platform::text::PaintMessageBox("ERROR!", "失敗", MB_OK, picture);
-    // Nothing is opened: the box is left to the fallback.
-    const MessageBoxClose how = platform::sdl_host::RunMessageBoxWindow("ERROR!", "失敗", MB_OK);
-    platform::text::SetGothicFamily("IPAGothic");
-    EXPECT_FALSE(painted);
-    EXPECT_EQ(how, MessageBoxClose::NoWindow);
+// Without the stock font the box is painted in the best Japanese font;
+// without any font for Japanese there is no picture, and no window opens:
+// the box is left to the fallback.
+TEST(MessageBoxPictureTest, WithoutTheStockFontAnotherJapaneseFontOrNoPicture) {
+    const std::string proportional = texttest::InstalledFile("IPAPGothic");
+    const std::string latin = texttest::InstalledFile("DejaVu Sans");
+    if (proportional.empty() || latin.empty()) GTEST_SKIP() << "fonts-ipafont-gothic and fonts-dejavu-core are needed";
+    for (const bool japanese : {true, false}) {
+        SCOPED_TRACE(japanese ? "another Japanese font" : "no font for Japanese");
+        hmtest::RunInChild([&] {
+            texttest::OnlyTheseFonts fonts({japanese ? proportional : latin});
+            fonts.Use();
+            MessageBoxPicture picture;
+            const bool painted = platform::text::PaintMessageBox("ERROR!", "失敗", MB_OK, picture);
+            EXPECT_EQ(painted, japanese);
+            if (painted) {
+                EXPECT_GT(InkIn(picture, 0, 28, picture.width, picture.button.top), 2 * 10);
+                return;
+            }
+            EXPECT_EQ(platform::sdl_host::RunMessageBoxWindow("ERROR!", "失敗", MB_OK), MessageBoxClose::NoWindow);
+        });
+    }
 }
 
 // Runs the window on the dummy driver; the script's events are pushed once
