@@ -96,8 +96,9 @@ Bytes MakeColourTable(const std::array<std::uint32_t, 256>& colours);
 // "RIFF", the size of the rest, "WAVE", the chunks before the format (none in
 // a file the game accepts), "fmt " with the 16 bytes of the format and
 // fmtExtra zero bytes, the chunks between format and data, "data" and the
-// samples, the chunks after.  Extra chunks are written exactly as given: the
-// game's reader adds no pad byte after an odd size, so neither does this.
+// samples, the chunks after.  Extra chunks are written exactly as given, with
+// no pad byte after an odd size: the game's reader also takes files that
+// leave it out, as some writers do.
 
 struct WaveChunk {
     std::string tag;  // four characters
