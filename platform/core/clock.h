@@ -39,6 +39,10 @@
 //   start or step of the clock) hands it, by the same rule, to the first of
 //   the waits it then ends, and it stays set when it ends none.  A worker's
 //   poll (a zero timeout) takes what is set at once.
+// - A manual-reset event set ends at once every wait it would end, the
+//   main thread's too, though it be reset before the waiters run; a wait for
+//   all of it and a set auto-reset event takes that one too, by the rule
+//   above.
 // - A thread that never settles (spinning on a flag with Sleep(0), polling
 //   with a zero timeout, blocked outside the layer's waits) holds the clock
 //   for the bound (SetThreadRunBound), with a line on standard error that

@@ -103,6 +103,17 @@ thread_local ThreadState* t_state = nullptr;
 // g_kernelMutex.
 std::uint64_t g_settlings = 0;
 
+// A wait of a thread CreateThread did not start (the main thread's), and
+// what a manual-reset event set while it waited handed it (the index woken;
+// -1: nothing), so that a set and a reset at once still end it.  Listed in
+// g_otherWaits while it lasts; guarded by g_kernelMutex.
+struct OtherWait {
+    const std::vector<KernelObject*>* objects = nullptr;
+    bool waitAll = false;
+    long handed = -1;
+};
+std::vector<OtherWait*>& g_otherWaits = *new std::vector<OtherWait*>;
+
 // The thread itself runs detached, as a thread ends on its own whether its
 // handle is closed or not: the handle only looks at its state.
 struct Thread : KernelObject {
@@ -280,6 +291,7 @@ void UnlockAfterFork() { g_kernelMutex.unlock(); }
 void ForgetParentsThreads() {
     for (const std::shared_ptr<ThreadState>& s : g_started) s->finished = true;
     g_started.clear();
+    g_otherWaits.clear();
     new (&g_kernelChanged) std::condition_variable;
     g_kernelMutex.unlock();
 }
@@ -357,14 +369,28 @@ HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, LPCSTR) {
 
 namespace {
 
+// Would the event, once set, end a wait for these objects?  Caller holds
+// g_kernelMutex; the event is not set.
+bool SetEnds(Event* e, const std::vector<KernelObject*>& objects, bool waitAll) {
+    if (std::find(objects.begin(), objects.end(), e) == objects.end()) return false;
+    if (!waitAll) return true;
+    return std::all_of(objects.begin(), objects.end(), [e](KernelObject* o) { return o == e || IsSignalled(o); });
+}
+
 // Would the event, once set, end this wait, which nothing ends yet?  A wait
 // whose deadline the clock has reached is over.  Caller holds g_kernelMutex.
 bool EndsTheWait(Event* e, const ThreadState& s, DWORD now) {
     if (!WaitsUnwoken(s) || (s.timed && Reached(s.deadline, now))) return false;
-    const std::vector<KernelObject*>& objects = *s.waitingFor;
-    if (std::find(objects.begin(), objects.end(), e) == objects.end()) return false;
-    if (!s.waitAll) return true;
-    return std::all_of(objects.begin(), objects.end(), [e](KernelObject* o) { return o == e || IsSignalled(o); });
+    return SetEnds(e, *s.waitingFor, s.waitAll);
+}
+
+// What a wait the set of `e` ends takes: the index woken; a wait for all of
+// several takes every auto-reset event among them.  Caller holds
+// g_kernelMutex.
+long Hand(Event* e, const std::vector<KernelObject*>& objects, bool waitAll) {
+    if (!waitAll) return std::find(objects.begin(), objects.end(), e) - objects.begin();
+    for (KernelObject* o : objects) Consume(o);
+    return 0;
 }
 
 // An auto-reset event set while threads CreateThread started wait for it goes
@@ -384,14 +410,37 @@ bool HandToTheFirstWaiter(Event* e) {
         if (EndsTheWait(e, *s, now) && (!first || TakesFirst(*s, *first))) first = s.get();
     }
     if (!first) return false;
-    const std::vector<KernelObject*>& objects = *first->waitingFor;
-    if (first->waitAll) {
-        for (KernelObject* o : objects) Consume(o);
-        first->handed = 0;
-    } else {
-        first->handed = std::find(objects.begin(), objects.end(), e) - objects.begin();
-    }
+    first->handed = Hand(e, *first->waitingFor, first->waitAll);
     return true;
+}
+
+// A manual-reset event set ends, there and then, every wait it ends, as the
+// system the game was written for does: a thread waiting for it as it is set
+// takes it though it be reset before the thread runs, so a set and a reset
+// at once wake the waiters whatever real time did.  A wait for all of
+// several that takes auto-reset events with it takes them by TakesFirst, and
+// on the headless clock only if it was waiting when the threads last settled
+// (as HandToTheFirstWaiter); other threads' waits (the main thread's) come
+// after the started ones.  Caller holds g_kernelMutex; the event is not set.
+void ReleaseTheWaiters(Event* e) {
+    const DWORD now = VirtualNow();
+    const bool onTheClock = platform::host::Current().windows.VirtualTime();
+    const auto takesAutoReset = [](const ThreadState& s) {
+        return s.waitAll && std::any_of(s.waitingFor->begin(), s.waitingFor->end(), IsAutoReset);
+    };
+    for (;;) {
+        ThreadState* first = nullptr;
+        for (const std::shared_ptr<ThreadState>& s : g_started) {
+            if (!EndsTheWait(e, *s, now)) continue;
+            if (onTheClock && s->settlingsBefore == g_settlings && takesAutoReset(*s)) continue;
+            if (!first || TakesFirst(*s, *first)) first = s.get();
+        }
+        if (!first) break;
+        first->handed = Hand(e, *first->waitingFor, first->waitAll);
+    }
+    for (OtherWait* w : g_otherWaits)
+        if (w->handed < 0 && !WouldWake(*w->objects, w->waitAll) && SetEnds(e, *w->objects, w->waitAll))
+            w->handed = Hand(e, *w->objects, w->waitAll);
 }
 
 }  // namespace
@@ -401,6 +450,7 @@ BOOL SetEvent(HANDLE handle) {
     if (!e) return FALSE;
     {
         std::lock_guard lock(g_kernelMutex);
+        if (e->manualReset) ReleaseTheWaiters(e);
         if (e->manualReset || !HandToTheFirstWaiter(e)) e->signalled = true;
     }
     // Told once the lock is free, so that a waiter woken on another core
@@ -456,6 +506,17 @@ std::size_t GivenUpCount() {
 
 enum class RealTimeWait { kWoken, kWaitedForAgain, kPassed };
 
+// What a wait of a thread CreateThread did not start takes now: what a set
+// handed it, else what it may take.  Caller holds g_kernelMutex.
+long TakeOrHanded(OtherWait& wait) {
+    return wait.handed >= 0 ? wait.handed : TakeReady(*wait.objects, wait.waitAll);
+}
+
+// Lists the wait in g_otherWaits for as long as it lasts.  Caller holds
+// g_kernelMutex.
+void ListWait(OtherWait* wait) { g_otherWaits.push_back(wait); }
+void UnlistWait(OtherWait* wait) { std::erase(g_otherWaits, wait); }
+
 // Has a thread the clock waits for moved since the clock chose a step from
 // `now`: one runs (a thread given up started or woke it) or waits for an
 // auto-reset event to be handed out, or a wait begun meanwhile ends within
@@ -473,15 +534,15 @@ bool ThreadsMoved(DWORD now, DWORD step) {
 // waits again, or ends, stops it at once, so that the clock waits for it
 // again and stops at its deadline; so does a thread the clock waits for
 // that one of them starts or wakes.  Caller holds g_kernelMutex in `lock`.
-RealTimeWait GiveRealTime(std::unique_lock<std::mutex>& lock, const std::vector<KernelObject*>& objects, bool waitAll,
-                          bool forever, DWORD now, DWORD step, long* woken) {
+RealTimeWait GiveRealTime(std::unique_lock<std::mutex>& lock, OtherWait& wait, bool forever, DWORD now, DWORD step,
+                          long* woken) {
     const std::size_t givenUp = GivenUpCount();
     if (givenUp == 0 && !forever) return RealTimeWait::kPassed;
     auto changed = [&] {
         // The other threads first: an auto-reset event goes to a wait of
         // theirs before the main thread's.
         if (ThreadsMoved(now, forever ? INFINITE : step) || GivenUpCount() < givenUp) return true;
-        return (*woken = TakeReady(objects, waitAll)) >= 0;
+        return (*woken = TakeOrHanded(wait)) >= 0;
     };
     if (forever)
         g_kernelChanged.wait(lock, changed);
@@ -496,27 +557,30 @@ RealTimeWait GiveRealTime(std::unique_lock<std::mutex>& lock, const std::vector<
 // worker may signal it) or to its own, so it ends at the same virtual
 // millisecond in every run.
 DWORD WaitOnTheClock(const std::vector<KernelObject*>& objects, bool waitAll, DWORD ms) {
-    // Held until the wait returns, though a worker closes their handles.
+    // Held until the wait returns, though a worker closes their handles, and
+    // listed, so that a manual-reset event set meanwhile ends it.
     struct Hold {
-        const std::vector<KernelObject*>& held;
-        explicit Hold(const std::vector<KernelObject*>& o) : held(o) {
+        OtherWait wait;
+        Hold(const std::vector<KernelObject*>& o, bool all) : wait{&o, all, -1} {
             std::lock_guard lock(g_kernelMutex);
-            Refer(held);
+            Refer(o);
+            ListWait(&wait);
         }
         ~Hold() {
             std::lock_guard lock(g_kernelMutex);
-            LetGo(held);
+            UnlistWait(&wait);
+            LetGo(*wait.objects);
         }
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
-    } hold(objects);
+    } hold(objects, waitAll);
     const DWORD start = VirtualNow();
     for (;;) {
         platform::core_internal::SettleThreads();
         DWORD step = 0;
         {
             std::unique_lock lock(g_kernelMutex);
-            long index = TakeReady(objects, waitAll);
+            long index = TakeOrHanded(hold.wait);
             if (index >= 0) return Woken(index);
             const DWORD now = VirtualNow();
             const DWORD passed = now - start;
@@ -526,7 +590,7 @@ DWORD WaitOnTheClock(const std::vector<KernelObject*>& objects, bool waitAll, DW
             step = ms == INFINITE ? next : ms - passed;
             if (workerDeadline) step = std::min(step, next);
             const bool forever = ms == INFINITE && !workerDeadline;
-            const RealTimeWait waited = GiveRealTime(lock, objects, waitAll, forever, now, step, &index);
+            const RealTimeWait waited = GiveRealTime(lock, hold.wait, forever, now, step, &index);
             if (waited == RealTimeWait::kWoken) return Woken(index);
             if (waited == RealTimeWait::kWaitedForAgain) continue;
         }
@@ -566,12 +630,17 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     const bool onTheClock = t_state && virtualTime && ms != INFINITE;
     const DWORD since = VirtualNow();
     const DWORD deadline = since + ms;
+    // A thread CreateThread did not start is listed, so that a manual-reset
+    // event set meanwhile ends its wait.
+    OtherWait other{&objects, all, -1};
+    if (!t_state) ListWait(&other);
     // What ends the wait: what was handed to it; its deadline on the clock
     // (a wait the clock has reached is over, though something be set in that
     // millisecond); what it takes itself.
     auto ends = [&] {
         index = -1;
         if (t_state && t_state->handed >= 0) index = t_state->handed;
+        else if (other.handed >= 0) index = other.handed;
         else if (onTheClock && Reached(deadline, VirtualNow())) return true;
         else index = take();
         return index >= 0;
@@ -603,6 +672,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         t_state->waitingFor = nullptr;
         t_state->timed = false;
         t_state->handed = -1;
+    } else {
+        UnlistWait(&other);
     }
     LetGo(objects);
     lock.unlock();

@@ -253,6 +253,33 @@ TEST(ConfigCapture, InOnePassAPadWinsOverTheKeyboardAndTheFirstPadOverTheOthers)
     }
 }
 
+// Only the four Set buttons start a capture: a command of the ids beside
+// them (the music bar's after the fourth) starts none, and a key pressed
+// then binds nothing.
+TEST(ConfigCapture, ACommandOfAnIdBesideTheSetButtonsStartsNoCapture) {
+    hmtest::RunInChild([] {
+        hmtest::GameScript script;
+        script.onTurn = [](int turn) {
+            HWND window = config::GetConfigWindow()->hwnd;
+            if (turn == 1) {
+                PostMessageA(window, WM_COMMAND, config::kSetButtonId + 4, 0);
+                PostMessageA(window, WM_COMMAND, config::kSetButtonId - 1, 0);
+            }
+            if (turn == 4) {
+                EXPECT_FALSE(config::GetConfigState()->captureInProgress);
+                Key(0x10).press();
+            }
+            if (turn == 5) Key(0x10).release();
+            if (turn == 8) platform::headless::PostWindowClose();
+        };
+        EXPECT_EQ(RunConfig(script), 0);
+        KeyRecord defaults[4];
+        BuildDefaultKeys(defaults, 0);
+        for (int p = 0; p < 4; ++p)
+            EXPECT_EQ(configtest::BytesOf(config::GetConfigState()->keyRecords[p]), configtest::BytesOf(defaults[p]));
+    });
+}
+
 TEST(ConfigCapture, WhileCapturingOtherSetButtonsAndSaveAreRefusedAndClosingEndsIt) {
     hmtest::RunInChild([] {
         const std::string keyFile = configtest::DefaultKeyFile(0);

@@ -105,6 +105,22 @@ TEST(PlayerInput, PadWords) {
     });
 }
 
+// A code just past the pad's 32 buttons (a key file from elsewhere) is no
+// button, though every button is down.
+TEST(PlayerInput, ACodePastTheLastButtonIsNoButton) {
+    hmtest::RunInChild([] {
+        InitInput(1);
+        KeyRecord record = PadRecord(0);
+        record.keyA = 32;
+        record.keyB = 31;
+        DIJOYSTATE s = platform::headless::CentredPadState();
+        for (BYTE& b : s.rgbButtons) b = 0x80;
+        platform::headless::SetPadState(0, s);
+        GetInputDevices()->Poll();
+        EXPECT_EQ(GetPlayerInput(record) & (INPUT_A | INPUT_B), INPUT_B);
+    });
+}
+
 TEST(InputDevicesSetUp, PadsAndTheirAxes) {
     const struct {
         int attached, created;
@@ -509,6 +525,23 @@ TEST_P(PadHosts, AnUnpluggedPadHoldsNothingAndIsReadAgainWhenItIsBack) {
         EXPECT_EQ(WordAfterPolls(PadRecord(0)), INPUT_DOWN | INPUT_A);
         EXPECT_EQ(GetPlayerInput(PadRecord(1)), INPUT_B);
         EXPECT_TRUE(platform::headless::MessageBoxes().empty());
+    });
+}
+
+// A pad plugged back in while the window was away is acquired with the
+// window's return, and its next reading is taken, though it never failed.
+TEST_P(PadHosts, APadPluggedBackWhileTheWindowWasAwayIsReadOnceItIsAcquired) {
+    hmtest::RunInChild([this] {
+        auto rig = StartPads(1);
+        rig->Hold(0, PadHeld{kMinEnd, kCentre, {2}});
+        EXPECT_EQ(WordAfterPolls(PadRecord(0)), INPUT_LEFT | INPUT_C);
+        rig->Unplug(0);
+        EXPECT_EQ(WordAfterPolls(PadRecord(0)), 0);
+        rig->PlugAgain(0);
+        rig->Hold(0, PadHeld{kCentre, kMaxEnd, {0}});
+        GetInputDevices()->Acquire(nullptr);
+        GetInputDevices()->Poll();
+        EXPECT_EQ(GetPlayerInput(PadRecord(0)), INPUT_DOWN | INPUT_A);
     });
 }
 

@@ -182,6 +182,24 @@ TEST(Ending, TheNewestLineFadesInOverThirtyFrames) {
     });
 }
 
+// The line a press brings fades in anew, however long the one before it
+// had shown.
+TEST(Ending, EachNextLineFadesInAnew) {
+    WithEnding([](EndingScene& scene) {
+        while (scene.FrameCount() < 240 + 60) ASSERT_EQ(Frame(scene), 0);  // the first line shown whole
+        std::vector<int> alphas;
+        HoldPad(1, 'A');
+        for (int f = 0; f < 3; ++f) {
+            ASSERT_EQ(Frame(scene), 0);
+            if (f == 0) PadCentred(1);
+            const DrawnFrame frame = Drawn();
+            for (const Draw* d : frame.Of("edparts.bmp", 1, 21, 638, 18)) alphas.push_back(d->Alpha());
+        }
+        EXPECT_EQ(scene.Page(), 1);
+        EXPECT_EQ(alphas, (std::vector<int>{8, 17, 25}));
+    });
+}
+
 TEST(Ending, HeldDAdvancesALineAFrameButHeldADoesNot) {
     WithEnding([](EndingScene& scene) {
         while (scene.FrameCount() < 240) ASSERT_EQ(Frame(scene), 0);

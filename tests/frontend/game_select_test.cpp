@@ -25,6 +25,8 @@ struct MenuCase {
 const MenuCase kMenuCases[] = {
     {"right on 9 wraps to 1", 4, 0, {9, 5}, "0R", 0, 0, {1, 5}},
     {"left on 1 wraps to 9, any seat's pad", 4, 0, {1, 5}, "2L", 0, 0, {9, 5}},
+    {"right on 8 reaches 9", 4, 0, {8, 5}, "3R", 0, 0, {9, 5}},
+    {"left on 2 reaches 1", 4, 0, {2, 5}, "1L", 0, 0, {1, 5}},
     {"left and right step the second event's count only", 4, 1, {3, 4}, "1R 1R 3L", 0, 0, {3, 5}},
     {"the reset row sets 5 for the current event only", 4, 1, {3, 8}, "0N 0A", 0, 1, {3, 5}},
     {"left and right do nothing off the count row", 4, 0, {3, 8}, "0N 0R 0N 0L", 0, 2, {3, 8}},

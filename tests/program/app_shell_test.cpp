@@ -20,9 +20,13 @@
 #include "frontend/staff_roll_scene.h"
 #include "frontend/team_select_scene.h"
 #include "frontend/title_scene.h"
+#include "chara/race_cpu_data.h"
 #include "match/kakutou_scene.h"
+#include "match/player_manager.h"
+#include "match/stage_set.h"
 #include "match/race_scene.h"
 #include "match/debug_overlay.h"
+#include "platform/core/faults.h"
 #include "platform/d3d/d3d9.h"
 #include "platform/d3d/draw_record.h"
 #include "platform/d3d/headless_frame.h"
@@ -344,6 +348,72 @@ TEST(AppShell, EachSceneIdMakesItsScene) {
             const Scene& made = *scene;
             EXPECT_EQ(typeid(made), *c.scene) << c.id;
         }
+    });
+}
+
+// The program says whether it started up (its exit code hangs on it): after
+// a start and a close it did, after a failed start it did not.
+TEST(AppShell, TheProgramSaysWhetherItStartedUp) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failed start" : "start");
+        hmtest::RunInChild([fails] {
+            if (fails) platform::faults::Arm("CreateWindowExA", 1);
+            hmtest::GameScript script;
+            script.onTurn = [](int turn) {
+                if (turn != 0) return;
+                Park();
+                platform::headless::PostWindowClose();
+            };
+            EXPECT_EQ(hmtest::RunGame(script), 0);
+            EXPECT_EQ(WinMainStartedUp(), !fails);
+        });
+    }
+}
+
+// A scene's end destroys the stages and the race's computer data it leaves,
+// before the next scene is made.
+TEST(AppShell, AScenesEndDestroysItsStagesAndTheRacesComputerData) {
+    hmtest::RunInChild([] {
+        struct EndsAtOnce : Scene {
+            int Run() override { return 8; }
+        };
+        ASSERT_TRUE(GetStageSet()->Create(1));
+        ASSERT_TRUE(GetRaceCPUDataSet()->Create(1));
+        SceneManager* scenes = GetSceneManager();
+        scenes->Init();
+        scenes->scene = new EndsAtOnce;
+        scenes->created = true;
+        scenes->Tick();
+        EXPECT_EQ(scenes->sceneId, 8);
+        EXPECT_TRUE(GetStageSet()->Create(1)) << "no stages left";
+        EXPECT_TRUE(GetRaceCPUDataSet()->Create(1)) << "no course data left";
+    });
+}
+
+// The boot, reading the settings, empties every team of what a programme
+// left in them.
+TEST(AppShell, TheBootEmptiesTheTeams) {
+    hmtest::RunInChild([] {
+        PlayerManager* players = GetPlayerManager();
+        players->Reset();
+        players->teams[2].members[3].rosterIndex = 7;
+        players->teams[1].memberPoints[4] = 30;
+        players->teams[3].activeMember = 2;
+        players->teams[0].memberMatches[1] = 3;
+        bool checked = false;
+        hmtest::GameScript script;
+        script.onTurn = [&](int) {
+            if (checked || GetSceneManager()->sceneId != 2) return;
+            checked = true;
+            Park();
+            EXPECT_EQ(players->teams[2].members[3].rosterIndex, -1);
+            EXPECT_EQ(players->teams[1].memberPoints[4], 0);
+            EXPECT_EQ(players->teams[3].activeMember, 0);
+            EXPECT_EQ(players->teams[0].memberMatches[1], 0);
+            platform::headless::PostWindowClose();
+        };
+        EXPECT_EQ(hmtest::RunGame(script), 0);
+        EXPECT_TRUE(checked);
     });
 }
 

@@ -193,6 +193,16 @@ TEST_F(FileWriters, WaveChunkLayoutsAsTheReaderTakesThem) {
     }
 }
 
+// An 8-bit tone's samples are rounded to the nearest level: eight frames a
+// turn, from the top of the turn down.
+TEST(Tones, EightBitSamplesAreRoundedToTheNearestLevel) {
+    Wave format;
+    format.bitsPerSample = 8;
+    format.sampleRate = 8;
+    const Bytes tone = SynthTone(format, 1, 8, 1.0);
+    EXPECT_EQ(tone, (Bytes{128, 218, 255, 218, 128, 38, 1, 38}));
+}
+
 TEST_F(FileWriters, RecordFilesCountInFourDigitsAndCarryTheirPayloads) {
     const Corner c{1.5f, -2, 3};
     struct Case {

@@ -65,6 +65,38 @@ TEST(PackTool, BuildsListsAndRefusesWhatTheGameCouldNotRead) {
     });
 }
 
+// A pack of no files, and one of empty files, whose directory ends where the
+// file does: built, listed whole, with nothing past the end.
+TEST(PackTool, PacksOfNoFilesAndOfEmptyFilesAreWhole) {
+    hmtest::RunInChild([] {
+        EXPECT_EQ(Status(kVukpack + "build none.vuk 2>said.txt"), 0);
+        EXPECT_EQ(hmtest::ReadBytes("none.vuk"), std::string(2, '\0'));
+        EXPECT_EQ(Status(kVukpack + "list none.vuk >out.txt 2>said.txt"), 0);
+        EXPECT_EQ(hmtest::ReadBytes("out.txt"), "");
+        EXPECT_EQ(hmtest::ReadBytes("said.txt"), "");
+
+        hmtest::WriteBytes("e.bin", "");
+        EXPECT_EQ(Status(kVukpack + "build empty.vuk e.bin 2>said.txt"), 0);
+        EXPECT_EQ(hmtest::ReadBytes("empty.vuk").size(), 2u + 72);
+        EXPECT_EQ(Status(kVukpack + "list empty.vuk >out.txt 2>said.txt"), 0);
+        EXPECT_EQ(hmtest::ReadBytes("out.txt"), "        74          0  e.bin\n");
+        EXPECT_EQ(hmtest::ReadBytes("said.txt"), "");
+    });
+}
+
+// makedata takes one folder: none, or two, is its usage, and makes nothing.
+TEST(DataTool, TakesExactlyOneFolder) {
+    hmtest::RunInChild([] {
+        const std::string makedata = HM_BINARY_DIR "/tools/makedata";
+        for (const char* args : {"", " a b"}) {
+            SCOPED_TRACE(args);
+            EXPECT_EQ(Status(makedata + args + " 2>said.txt"), 2);
+            EXPECT_EQ(hmtest::ReadBytes("said.txt"), "usage: makedata <folder>\n");
+            EXPECT_FALSE(hmtest::FileExists("a"));
+        }
+    });
+}
+
 TEST(FullDisk, APackTheDiskDidNotTakeWholeIsReported) {
     hmtest::RunInChild([] {
         // However little of the file is waiting in memory when it is closed.

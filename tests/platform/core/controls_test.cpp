@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -97,6 +98,28 @@ TEST_F(ControlsTest, AButtonClicksWhenReleasedOverItOnly) {
     platform::headless::PostClick(parent, 55, 55);
     Drain();
     EXPECT_EQ(g_sent, (std::vector<Sent>{{WM_LBUTTONDOWN, 0, MAKELPARAM(55, 55)}, {WM_LBUTTONUP, 0, MAKELPARAM(55, 55)}}));
+}
+
+// A button takes the clicks on its own pixels to its last column and row;
+// one just beside it reaches the window.
+TEST_F(ControlsTest, AButtonTakesClicksToItsLastPixelsAndNoneBeside) {
+    HWND button = Make("BUTTON", "設定", 0, 10, 10, 30, 17, 150);
+    ASSERT_NE(button, nullptr);
+    const struct {
+        int x, y;
+        bool clicks;
+    } cases[] = {{10, 10, true}, {39, 26, true}, {40, 15, false}, {20, 27, false}, {9, 15, false}, {20, 9, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        g_sent.clear();
+        platform::headless::PostClick(parent, c.x, c.y);
+        Drain();
+        if (c.clicks)
+            EXPECT_EQ(g_sent, (std::vector<Sent>{{WM_COMMAND, MAKEWPARAM(150, BN_CLICKED), L(button)}}));
+        else
+            EXPECT_EQ(g_sent, (std::vector<Sent>{{WM_LBUTTONDOWN, 0, MAKELPARAM(c.x, c.y)},
+                                                 {WM_LBUTTONUP, 0, MAKELPARAM(c.x, c.y)}}));
+    }
 }
 
 TEST_F(ControlsTest, AutoRadioButtonsCheckOneOfTheirGroup) {

@@ -9,6 +9,7 @@
 
 #include "platform/core/backend.h"
 #include "platform/core/clock.h"
+#include "platform/core/headless.h"
 #include "platform/core/win32.h"
 #include "tests/support/harness.h"
 
@@ -146,6 +147,143 @@ TEST(KernelThreaded, AnEventSetOnceWakesTheWaiterThatCameFirst) {
             EXPECT_EQ(WaitForSingleObject(threads[2 - c.woken], 5000), WAIT_OBJECT_0);
         });
     }
+}
+
+// ---- A manual-reset event set and reset at once ----------------------------------
+
+// The event set and reset at once at 20 ms, beside what some waits wait for
+// with it.
+struct Pulse {
+    HANDLE event = nullptr;      // manual-reset
+    HANDLE never = nullptr;      // auto-reset, never set
+    HANDLE manualSet = nullptr;  // manual-reset, set from the start
+    HANDLE autoSet = nullptr;    // auto-reset, set from the start
+    DWORD start = 0;
+};
+
+void SetAndReset(const Pulse& p) {
+    SetEvent(p.event);
+    ResetEvent(p.event);
+}
+
+DWORD PulsesAt20(LPVOID param) {
+    Sleep(20);
+    SetAndReset(*static_cast<Pulse*>(param));
+    return 0;
+}
+
+enum class PulseWait { kAlone, kOrANeverSet, kAndASetManual, kAndASetAuto };
+
+struct PulseWaiter {
+    PulseWait how = PulseWait::kAlone;
+    DWORD sleepsFirstMs = 0;
+    DWORD ms = 100;
+    bool onTheMainThread = false;
+};
+
+struct PulseWaiting {
+    const Pulse* pulse = nullptr;
+    PulseWaiter waiter;
+    std::string answer;  // what the wait answered, and when; read once the thread has ended
+};
+
+DWORD WaitsForThePulse(LPVOID param) {
+    auto* w = static_cast<PulseWaiting*>(param);
+    const Pulse& p = *w->pulse;
+    if (w->waiter.sleepsFirstMs) Sleep(w->waiter.sleepsFirstMs);
+    const HANDLE orNever[2] = {p.never, p.event};
+    const HANDLE andManual[2] = {p.event, p.manualSet};
+    const HANDLE andAuto[2] = {p.autoSet, p.event};
+    DWORD answer = WAIT_FAILED;
+    switch (w->waiter.how) {
+    case PulseWait::kAlone:
+        answer = WaitForSingleObject(p.event, w->waiter.ms);
+        break;
+    case PulseWait::kOrANeverSet:
+        answer = WaitForMultipleObjects(2, orNever, FALSE, w->waiter.ms);
+        break;
+    case PulseWait::kAndASetManual:
+        answer = WaitForMultipleObjects(2, andManual, TRUE, w->waiter.ms);
+        break;
+    case PulseWait::kAndASetAuto:
+        answer = WaitForMultipleObjects(2, andAuto, TRUE, w->waiter.ms);
+        break;
+    }
+    w->answer = (answer == WAIT_TIMEOUT ? std::string("timeout") : "object " + std::to_string(answer - WAIT_OBJECT_0)) +
+                " at " + std::to_string(timeGetTime() - p.start);
+    return 0;
+}
+
+// A manual-reset event set and reset at once ends every wait it would end
+// as it is set, the main thread's too, though the waiters run only after the
+// reset: each wait for it alone, or for either of it and another, or for
+// all of it and others set; a wait for all of it and a set auto-reset event
+// takes that event too, so of two such the one begun first (then the thread
+// started first) takes it and the other waits on.  A wait whose deadline is
+// the millisecond of the set is over and times out.  In rounds of fresh
+// threads slowed down at random, whether the main thread or a worker sets
+// it, so that nothing is left to real time.
+TEST(KernelThreaded, AManualResetEventSetAndResetAtOnceEndsEveryWaitItWouldEnd) {
+    using W = PulseWait;
+    const struct {
+        const char* name;
+        std::vector<PulseWaiter> waiters;
+        const char* answers;
+        bool autoLeftSet;
+    } cases[] = {
+        {"three waits for it, one with another never set",
+         {{W::kAlone, 0, 100, false}, {W::kOrANeverSet, 0, 100, false}, {W::kAlone, 5, 100, false}},
+         "object 0 at 20, object 1 at 20, object 0 at 20", true},
+        {"waits ending at the millisecond of the set, and one after it",
+         {{W::kAlone, 0, 20, false}, {W::kOrANeverSet, 10, 10, false}, {W::kAlone, 10, 11, false}},
+         "timeout at 20, timeout at 20, object 0 at 20", true},
+        {"waits for all of it and others set",
+         {{W::kAndASetManual, 0, 100, false}, {W::kAndASetAuto, 5, 100, false}, {W::kAndASetAuto, 0, 100, false}},
+         "object 0 at 20, timeout at 105, object 0 at 20", false},
+        {"the main thread waits for it, a worker too",
+         {{W::kAlone, 0, 100, true}, {W::kOrANeverSet, 0, 100, false}}, "object 0 at 20, object 1 at 20", true},
+        {"the main thread waits for all of it and another set",
+         {{W::kAndASetManual, 0, 100, true}, {W::kAndASetAuto, 0, 100, false}}, "object 0 at 20, object 0 at 20",
+         false},
+    };
+    for (const auto& c : cases)
+        for (const bool byAWorker : {false, true}) {
+            const bool mainWaits = c.waiters.front().onTheMainThread;
+            if (mainWaits && !byAWorker) continue;
+            SCOPED_TRACE(std::string(c.name) + (byAWorker ? ", set by a worker" : ", set by the main thread"));
+            hmtest::RunInChild([&c, byAWorker, mainWaits] {
+                platform::headless::SetThreadPauses(3, 77);
+                for (int round = 0; round < 12 && !testing::Test::HasFailure(); ++round) {
+                    SCOPED_TRACE(round);
+                    Pulse p{CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, FALSE, FALSE, nullptr),
+                            CreateEventA(nullptr, TRUE, TRUE, nullptr), CreateEventA(nullptr, FALSE, TRUE, nullptr),
+                            timeGetTime()};
+                    std::vector<PulseWaiting> waits;
+                    for (const PulseWaiter& w : c.waiters) waits.push_back({&p, w, {}});
+                    std::vector<HANDLE> threads;
+                    for (PulseWaiting& w : waits)
+                        if (!w.waiter.onTheMainThread)
+                            threads.push_back(CreateThread(nullptr, 0, WaitsForThePulse, &w, 0, nullptr));
+                    if (byAWorker) threads.push_back(CreateThread(nullptr, 0, PulsesAt20, &p, 0, nullptr));
+                    for (HANDLE t : threads) ASSERT_NE(t, nullptr);
+                    if (mainWaits) {
+                        WaitsForThePulse(&waits.front());
+                    } else if (!byAWorker) {
+                        Sleep(20);
+                        SetAndReset(p);
+                    }
+                    const DWORD count = static_cast<DWORD>(threads.size());
+                    EXPECT_EQ(WaitForMultipleObjects(count, threads.data(), TRUE, 1000), WAIT_OBJECT_0);
+                    std::string answers;
+                    for (const PulseWaiting& w : waits) answers += (answers.empty() ? "" : ", ") + w.answer;
+                    EXPECT_EQ(answers, c.answers);
+                    EXPECT_EQ(WaitForSingleObject(p.event, 0), WAIT_TIMEOUT) << "reset";
+                    EXPECT_EQ(WaitForSingleObject(p.autoSet, 0), c.autoLeftSet ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
+                    for (HANDLE t : threads) CloseHandle(t);
+                    for (HANDLE h : {p.event, p.never, p.manualSet, p.autoSet}) CloseHandle(h);
+                }
+            });
+        }
 }
 
 DWORD SleepsThenReadsTheClock(LPVOID param) {

@@ -122,6 +122,17 @@ TEST_F(WindowTest, WindowEventsArriveInOrderAndQuitComesLast) {
     EXPECT_EQ(g_seen[2].wParam, 1u);
 }
 
+// A message filter holds both its ends: a peek for WM_USER + 1 to + 3 takes
+// the first and the last of them and leaves the ones beside.
+TEST_F(WindowTest, AMessageFilterTakesBothItsEndsAndNothingBeside) {
+    for (UINT m : {WM_USER, WM_USER + 1, WM_USER + 3, WM_USER + 4}) PostMessageA(window, m, 0, 0);
+    std::vector<UINT> taken;
+    MSG m;
+    while (PeekMessageA(&m, nullptr, WM_USER + 1, WM_USER + 3, PM_REMOVE)) taken.push_back(m.message);
+    EXPECT_EQ(taken, (std::vector<UINT>{WM_USER + 1, WM_USER + 3}));
+    EXPECT_EQ(Drain(), (std::vector<UINT>{WM_USER, WM_USER + 4}));
+}
+
 TEST_F(WindowTest, GetMessageFailureAndEmptyQueueNeverBlock) {
     platform::faults::Arm("GetMessageA", -1, 1);
     MSG m;

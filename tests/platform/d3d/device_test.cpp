@@ -123,6 +123,26 @@ TEST_F(DeviceStateTest, CallsOnWhatIsNotThereAreRefused) {
     flat->Release();
 }
 
+// The device has one swap chain of one back buffer: any other is refused, a
+// second chain's first buffer and the first chain's second alike.
+TEST_F(DeviceStateTest, OnlyTheFirstBackBufferOfTheFirstChainIsHandedOut) {
+    const struct {
+        UINT chain, index;
+        HRESULT result;
+    } cases[] = {{0, 0, D3D_OK}, {0, 1, D3DERR_INVALIDCALL}, {1, 0, D3DERR_INVALIDCALL}, {1, 1, D3DERR_INVALIDCALL}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.chain) + ", " + std::to_string(c.index));
+        IDirect3DSurface9* back = reinterpret_cast<IDirect3DSurface9*>(1);
+        EXPECT_EQ(device->GetBackBuffer(c.chain, c.index, D3DBACKBUFFER_TYPE_MONO, &back), c.result);
+        if (c.result != D3D_OK) {
+            EXPECT_EQ(back, nullptr);
+            continue;
+        }
+        ASSERT_NE(back, nullptr);
+        back->Release();
+    }
+}
+
 TEST_F(DeviceStateTest, CreateDeviceChecksItsArguments) {
     IDirect3DDevice9* other = nullptr;
     D3DPRESENT_PARAMETERS p = d3d_test::GameParameters();

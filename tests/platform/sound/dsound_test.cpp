@@ -138,6 +138,19 @@ TEST_F(HeadlessSound, VolumeScalesInDecibelsDownToSilence) {
     EXPECT_EQ(buffer->SetVolume(-10001), DSERR_INVALIDPARAM);
 }
 
+// At the least volume a sound is silent to the last bit: negative samples
+// too, which a gain of one sixty-five-thousandth would leave at -1.
+TEST_F(HeadlessSound, AtTheLeastVolumeEvenNegativeSamplesAreSilent) {
+    auto* buffer = MakeBuffer(Pcm(1, 44100, 16), Samples16(std::vector<std::int16_t>(4410, -32768)));
+    ASSERT_EQ(buffer->SetVolume(DSBVOLUME_MIN), DS_OK);
+    ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    const auto out = Run(20);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0), static_cast<std::ptrdiff_t>(out.size()));
+    ASSERT_EQ(buffer->SetVolume(DSBVOLUME_MIN + 1), DS_OK);
+    EXPECT_EQ(Run(20)[0], -1) << "just above it, the gain is not 0";
+}
+
 TEST_F(HeadlessSound, MixesBuffersWithSaturation) {
     auto* a = MakeBuffer(Pcm(2, 44100, 16), Samples16({20000, -20000, 20000, -20000}));
     auto* b = MakeBuffer(Pcm(2, 44100, 16), Samples16({20000, -20000, 20000, -20000}));
@@ -565,6 +578,28 @@ TEST_F(HeadlessSound, NotifiesOffsetsAsTheCursorReachesThem) {
 
     const DSBPOSITIONNOTIFY outside[] = {{176400, start}};
     EXPECT_EQ(notify->SetNotificationPositions(1, outside), DSERR_INVALIDPARAM);
+}
+
+// An offset past the buffer's middle is reached once a lap: not again as the
+// cursor wraps to the start, but again in the next lap.
+TEST_F(HeadlessSound, AnOffsetIsReachedOnceALap) {
+    auto* buffer = MakeBuffer(Pcm(2, 44100, 16), std::vector<BYTE>(176400));
+    HANDLE start = NewEvent(), middle = NewEvent();
+    void* p = nullptr;
+    ASSERT_EQ(buffer->QueryInterface(IID_IDirectSoundNotify8, &p), S_OK);
+    InterfacePtr<IDirectSoundNotify8> notify(static_cast<IDirectSoundNotify8*>(p));
+    const DSBPOSITIONNOTIFY positions[] = {{0, start}, {100000, middle}};
+    ASSERT_EQ(notify->SetNotificationPositions(2, positions), DS_OK);
+    buffer->Play(0, 0, DSBPLAY_LOOPING);
+    EXPECT_TRUE(Signalled(start));
+    Sleep(600);
+    EXPECT_TRUE(Signalled(middle));
+    Sleep(500);  // wraps to 0
+    EXPECT_TRUE(Signalled(start));
+    EXPECT_FALSE(Signalled(middle)) << "reached already in this lap";
+    Sleep(1000);
+    EXPECT_TRUE(Signalled(middle));
+    buffer->Stop();
 }
 
 TEST_F(HeadlessSound, LockHandsOutOneOrTwoRegions) {
