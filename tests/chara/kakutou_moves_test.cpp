@@ -497,6 +497,50 @@ TEST(KakutouMoves, AJumpKeepsTheSpeedItLeftWith) {
     });
 }
 
+// A jump rises higher for C held, or A and B held together, over its first
+// frames in the air; A or B alone is no hold.
+TEST(KakutouMoves, AJumpIsHeldByCOrByAAndBTogether) {
+    const struct {
+        const char* name;
+        std::int16_t hold;
+        bool kept;
+    } cases[] = {
+        {"C", INPUT_C, true},
+        {"A and B", INPUT_A | INPUT_B, true},
+        {"A alone", INPUT_A, false},
+        {"B alone", INPUT_B, false},
+        {"nothing", 0, false},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        fighters::LoadArena();
+        float tops[2] = {0, 0};  // without a hold, with one
+        bool seen[2] = {false, false};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            fighters::FaceToFace(200);
+            PlayerRecord* own = GetPlayerManager()->GetRecord(0);
+            const float ground = own->state.y;
+            fighters::Step({INPUT_C | c.hold});
+            ASSERT_EQ(own->state.action, 5);
+            float top = ground;
+            for (int f = 0; f < 80 && own->state.action != 8; ++f) {
+                fighters::Step({f < 20 ? c.hold : 0});
+                ASSERT_TRUE(own->state.action >= 5 && own->state.action <= 8) << "no attack takes the jump's place";
+                top = std::min(top, own->state.y);
+            }
+            ASSERT_EQ(own->state.action, 8);
+            const int k = c.kept ? 1 : 0;
+            if (seen[k]) {
+                EXPECT_NEAR(top, tops[k], 1e-3f);
+            }
+            tops[k] = top;
+            seen[k] = true;
+        }
+        EXPECT_LT(tops[1], tops[0] - 10);
+    });
+}
+
 // The wider steering some characters take in the air: a direction held
 // adds 0.22 a frame, a kept (running) flight's once its rise has slowed
 // past 2.8, up to 2.7 (2.1195 while drifting in depth, whether the drift
