@@ -392,6 +392,50 @@ TEST(RaceScene, TheLightningStrikesWithABoltThunderAndABlow) {
     });
 }
 
+// A runner in the air when the clock runs out is struck from the floor
+// below it: the ground, a ramp with no box floor over it, or a ledge.
+TEST(RaceScene, ARunnerInTheAirIsStruckFromTheFloorBelowIt) {
+    struct Case {
+        int section;
+        float x, y, z;
+        float floor;
+    };
+    const Case cases[] = {
+        {0, 300, -60, 250, 0},
+        {2, 880, -30, 300, 16},   // over the ramp
+        {2, 870, -50, 192, -16},  // over the box floor above the ramp
+    };
+    WithRace([&](RaceScene& scene) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "section " << c.section << " x " << c.x);
+            LoadSection(scene, c.section);
+            GetEffectManager()->Clear();
+            scene.subState = RaceScene::kRace;
+            scene.sectionTimer = 0;
+            scene.camera = {0, 0};
+            Edit(0, [&](MotionState& s) {
+                s.action = 6;
+                s.airborne = 1;
+                s.place = 0;
+                s.struckByLightning = 0;
+                s.x = c.x;
+                s.y = c.y;
+                s.z = c.z;
+            });
+            for (int i = 1; i < 4; ++i) Edit(i, [](MotionState& s) {
+                s.inPlay = 0;
+                s.place = 4;
+            });
+            titletest::Frame(scene);
+            titletest::Frame(scene);
+            const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+            const auto bolts = drawn.Of("thunder.bmp");
+            ASSERT_EQ(bolts.size(), 1u);
+            EXPECT_EQ(bolts[0]->Bottom(), c.floor + 24 + c.z + 8 - scene.camera.y + 24 - 0.5f);
+        }
+    });
+}
+
 // The decorations of each section, drawn bottom-aligned at their world x and
 // ground line: the course's own parts, the map objects, and the two signs of
 // section 2 leaning back into the course (upright on the screen, deeper at
