@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "foundation/numeric.h"
 #include "tests/support/harness.h"
@@ -35,14 +36,32 @@ std::vector<int> ExpectedScenes(bool ending) {
     return ids;
 }
 
-// The points each team and member should hold at the end, from the matches
-// alone: a fight scores what each gathered in it and the points of its
-// place (10, 50, 100, 200 from the first out to the last standing), at the
-// event's rate; a race what it ended with.
+// The scene ids of `programmes` default programmes played one after
+// another, each back at the title, the last one's ending as given and any
+// before it ending either way.
+bool ScenesOfProgrammes(const std::vector<int>& scenes, int programmes, bool lastEnding) {
+    for (unsigned endings = 0; endings < 1u << (programmes - 1); ++endings) {
+        std::vector<int> all = {1};
+        for (int p = 0; p < programmes; ++p) {
+            const bool ending = p == programmes - 1 ? lastEnding : ((endings >> p) & 1u) != 0;
+            const std::vector<int> one = ExpectedScenes(ending);
+            all.insert(all.end(), one.begin() + (p == 0 ? 1 : 2), one.end());  // from the title's menu on
+        }
+        if (all == scenes) return true;
+    }
+    return false;
+}
+
+// The points each team and member should hold at the end, from the last
+// programme's matches alone: a fight scores what each gathered in it and
+// the points of its place (10, 50, 100, 200 from the first out to the last
+// standing), at the event's rate; a race what it ended with.
 void ExpectTotalsFromTheMatches(const ProgrammeRun& run) {
     constexpr int kPlacePoints[5] = {0, 10, 50, 100, 200};
+    constexpr std::size_t kMatches = 8;  // three races and five fights
+    ASSERT_GE(run.matches.size(), kMatches);
     int teams[4] = {}, members[4][5] = {};
-    for (std::size_t k = 0; k < run.matches.size(); ++k) {
+    for (std::size_t k = run.matches.size() - kMatches; k < run.matches.size(); ++k) {
         const hmtest::MatchPlayed& m = run.matches[k];
         SCOPED_TRACE("match " + std::to_string(k));
         for (int t = 0; t < 4; ++t) {
@@ -77,10 +96,15 @@ std::string PlayInChild(const hmtest::ProgrammeScript& script, int expectEnding)
             const ProgrammeRun run = hmtest::PlayProgramme(script);
             EXPECT_EQ(run.result, 0);
             const bool ending = expectEnding < 0 ? hmtest::EndingEarned(run) : expectEnding == 1;
-            EXPECT_EQ(run.scenes, ExpectedScenes(ending));
+            if (script.programmes == 1) {
+                EXPECT_EQ(run.scenes, ExpectedScenes(ending));
+            } else {
+                EXPECT_TRUE(ScenesOfProgrammes(run.scenes, script.programmes, ending)) << hmtest::Describe(run);
+            }
             EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
             EXPECT_EQ(hmtest::EndingEarned(run), ending) << hmtest::Describe(run);
-            ASSERT_EQ(run.matches.size(), 8u) << "three races and five fights";
+            EXPECT_EQ(run.matches.size(), 8u * script.programmes) << "three races and five fights each";
+            // Nothing of an earlier programme is left in the totals.
             ExpectTotalsFromTheMatches(run);
             if (script.fighting) {
                 // Blows and tokens counted in the fights, beside the places.
@@ -123,6 +147,7 @@ struct ProgrammeCase {
     int group;
     int ending;  // -1: whatever the results earn
     bool fighting;
+    int programmes = 1;
 };
 
 // Test listings name the case, not its bytes.
@@ -136,6 +161,7 @@ TEST_P(Programme, PlaysFromTheTitleBackToTheTitleTheSameTwice) {
     hmtest::ProgrammeScript script;
     script.group = c.group;
     script.fighting = c.fighting;
+    script.programmes = c.programmes;
     const std::string first = PlayInChild(script, c.ending);
     const std::string second = PlayInChild(script, c.ending);
     ASSERT_FALSE(first.empty());
@@ -146,7 +172,7 @@ TEST_P(Programme, PlaysFromTheTitleBackToTheTitleTheSameTwice) {
 const ProgrammeCase kCases[] = {
     {"team 0 wins with the first character: the ending", 0, 1, false},
     {"team 0 wins without it: back to the title", 1, 0, false},
-    {"the computer fighters fight it out", 0, -1, true},
+    {"the computer fighters fight it out, two programmes in a row", 0, -1, true, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Default, Programme, testing::ValuesIn(kCases),
