@@ -348,7 +348,7 @@ TEST(KakutouHit, HitsInARowLoseStrengthAndTheVulnerableTakeTheBonus) {
 
 // Below 210 a player has fallen out: with more than 50 hit points it loses
 // 50 and drops back from the top over the middle of the arena, launched;
-// with 50 or less it is out of the fight.
+// with 50 or less it is out of the fight, and no gain shows beside its score.
 TEST(KakutouHit, FallingOutOfTheArenaCostsFiftyOrTakesThePlayerOut) {
     const struct {
         const char* name;
@@ -367,8 +367,11 @@ TEST(KakutouHit, FallingOutOfTheArenaCostsFiftyOrTakesThePlayerOut) {
         PlayerRecord* record = manager->GetRecord(2);
         record->state.y = c.y;
         record->state.hitPoints = c.hitPoints;
+        record->state.pointsShown = 20;  // a gain still shown beside the score
+        record->state.pointsAge = 3;
         behaviours[2]->RunAction(record, manager->players.get(), -1, 0);
         EXPECT_EQ(record->state.inPlay, c.inPlay);
+        EXPECT_EQ(record->state.pointsShown, c.inPlay ? 20 : 0) << "a player out shows no gain";
         EXPECT_EQ(record->state.hitPoints, c.hitPointsAfter);
         EXPECT_EQ(record->state.action, c.action);
         if (!c.inPlay) {

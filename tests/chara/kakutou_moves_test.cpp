@@ -457,7 +457,7 @@ TEST(KakutouMoves, AirBlowsStrikeInTheirFrameAndHarderAfterADashJump) {
 // 2.7 a frame across and keeps it, or 0.75 in depth, both times 0.785 on a
 // diagonal; a dash jump runs on at the dash's speed (4.8 at level 2), and
 // so does one that A+B cancels a dash's B blow into, though nothing is held
-// by then.
+// by then, and one a move left marked as out of a dash.
 TEST(KakutouMoves, AJumpKeepsTheSpeedItLeftWith) {
     constexpr std::int16_t kDash = INPUT_RIGHT | INPUT_D, kJump = INPUT_C, kChord = INPUT_A | INPUT_B;
     const struct {
@@ -466,6 +466,7 @@ TEST(KakutouMoves, AJumpKeepsTheSpeedItLeftWith) {
         std::int16_t jump, held;
         int action;    // in the air
         float vx, vz;  // a frame in the air
+        bool dashFlag = false;
     } cases[] = {
         {"straight up", {}, kJump, 0, 6, 0, 0},
         {"to the right", {}, kJump, INPUT_RIGHT, 6, 2.7f, 0},
@@ -476,12 +477,14 @@ TEST(KakutouMoves, AJumpKeepsTheSpeedItLeftWith) {
         {"out of a dash's B blow", {kDash, INPUT_B}, kChord, 0, 7, 4.8f, 0},
         {"out of a dash's A blow", {kDash, INPUT_A}, kChord, 0, 7, 4.8f, 0},
         {"out of a plain B blow", {INPUT_B}, kChord, INPUT_LEFT, 6, -2.7f, 0},
+        {"marked as out of a dash", {}, kJump, 0, 7, 4.8f, 0, true},
     };
     fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
         fighters::FaceToFace();
         PlayerRecord* own = GetPlayerManager()->GetRecord(0);
         own->profile.ratings[4] = 2;
         for (std::int16_t word : c.leadIn) fighters::Step({word});
+        if (c.dashFlag) GetPlayerManager()->GetBehaviour(0)->jumpFromDash = 1;
         fighters::Step({c.jump | c.held});
         ASSERT_EQ(own->state.action, 5);
         for (int f = 0; f < 20 && own->state.action == 5; ++f) fighters::Step({c.held});
@@ -494,6 +497,50 @@ TEST(KakutouMoves, AJumpKeepsTheSpeedItLeftWith) {
             EXPECT_NEAR(own->state.x - x, c.vx, 1e-4f);
             EXPECT_NEAR(own->state.z - z, c.vz, 1e-4f);
         }
+    });
+}
+
+// A jump rises higher for C held, or A and B held together, over its first
+// frames in the air; A or B alone is no hold.
+TEST(KakutouMoves, AJumpIsHeldByCOrByAAndBTogether) {
+    const struct {
+        const char* name;
+        std::int16_t hold;
+        bool kept;
+    } cases[] = {
+        {"C", INPUT_C, true},
+        {"A and B", INPUT_A | INPUT_B, true},
+        {"A alone", INPUT_A, false},
+        {"B alone", INPUT_B, false},
+        {"nothing", 0, false},
+    };
+    titletest::DataFolder();
+    hmtest::RunInChild([&cases] {
+        fighters::LoadArena();
+        float tops[2] = {0, 0};  // without a hold, with one
+        bool seen[2] = {false, false};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            fighters::FaceToFace(200);
+            PlayerRecord* own = GetPlayerManager()->GetRecord(0);
+            const float ground = own->state.y;
+            fighters::Step({INPUT_C | c.hold});
+            ASSERT_EQ(own->state.action, 5);
+            float top = ground;
+            for (int f = 0; f < 80 && own->state.action != 8; ++f) {
+                fighters::Step({f < 20 ? c.hold : 0});
+                ASSERT_TRUE(own->state.action >= 5 && own->state.action <= 8) << "no attack takes the jump's place";
+                top = std::min(top, own->state.y);
+            }
+            ASSERT_EQ(own->state.action, 8);
+            const int k = c.kept ? 1 : 0;
+            if (seen[k]) {
+                EXPECT_NEAR(top, tops[k], 1e-3f);
+            }
+            tops[k] = top;
+            seen[k] = true;
+        }
+        EXPECT_LT(tops[1], tops[0] - 10);
     });
 }
 

@@ -225,15 +225,18 @@ struct Arc {
     int frames;  // until landing
 };
 
-Arc JumpArc(InputMask before, int heldFrames, InputMask air) {
+// A jump begun with C and `hold` pressed together, `hold` then kept down
+// for `heldFrames` frames.
+Arc JumpArc(InputMask before, int heldFrames, InputMask air, InputMask hold = C) {
     LoadCourse(Course({}));
     Runner runner(500);
     for (int f = 0; f < 5; ++f) runner.Frame(before);
     const float x = runner.S().x;
     Arc arc{0, 0, 0};
-    runner.Frame(air | C);
+    runner.Frame(air | hold | C);
     for (int f = 0; f < 300 && runner.S().action != 8; ++f) {
-        runner.Frame(f < heldFrames ? (air | C) : air);
+        runner.Frame(f < heldFrames ? (air | hold) : air);
+        EXPECT_TRUE(runner.S().action >= 5 && runner.S().action <= 8) << "no attack takes the jump's place";
         arc.top = std::min(arc.top, runner.S().y);
         ++arc.frames;
     }
@@ -253,6 +256,29 @@ TEST(RaceRunner, JumpArcs) {
     EXPECT_GE(steered.dx, 2.7f * static_cast<float>(steered.frames - 2));
     EXPECT_LE(steered.dx, 2.7f * static_cast<float>(steered.frames + 1));
     EXPECT_GT(dashing.dx, 3.0f * static_cast<float>(dashing.frames));
+}
+
+// The rise is kept by C held, or by A and B held together; A or B alone
+// keeps nothing.
+TEST(RaceRunner, AJumpIsHeldByCOrByAAndBTogether) {
+    const Arc tap = JumpArc(0, 0, 0), byC = JumpArc(0, 40, 0);
+    const struct {
+        const char* name;
+        InputMask hold;
+        bool kept;
+    } cases[] = {
+        {"A and B", INPUT_A | INPUT_B, true},
+        {"C with A", C | INPUT_A, true},
+        {"A alone", INPUT_A, false},
+        {"B alone", INPUT_B, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Arc arc = JumpArc(0, 40, 0, c.hold);
+        const Arc& like = c.kept ? byC : tap;
+        EXPECT_NEAR(arc.top, like.top, 1e-3f);
+        EXPECT_EQ(arc.frames, like.frames);
+    }
 }
 
 TEST(RaceRunner, WalkingOffAnEdgeHopsThenFalls) {

@@ -321,6 +321,14 @@ TEST(KakutouScene, TheFightEndsWhenThreeAreOutAndPointsFollowThePlaces) {
             SetUpFight();
             KakutouScene scene;
             ToFight(scene);
+            // What each gathered in the fight (blows, tokens, a crash), and
+            // the teams' totals from the fights before.
+            const std::int16_t gathered[4] = {30, -5, 15, 45};
+            for (int i = 0; i < 4; ++i) {
+                Change(i, [&](MotionState& s) { s.pendingPoints = gathered[i]; });
+                GetGameInfo()->progress.teamPoints[i] = static_cast<std::int16_t>(100 * i + 7);
+                GetPlayerManager()->teams[i].memberPoints[0] = static_cast<std::int16_t>(3 * i + 1);
+            }
             for (const std::vector<int>& group : c.outs) {
                 for (int i : group)
                     Change(i, [](MotionState& s) {
@@ -331,7 +339,10 @@ TEST(KakutouScene, TheFightEndsWhenThreeAreOutAndPointsFollowThePlaces) {
             }
             const int points[5] = {0, 10, 50, 100, 200};
             std::int16_t before[4];
-            for (int i = 0; i < 4; ++i) before[i] = StateOf(i).matchPoints;
+            for (int i = 0; i < 4; ++i) {
+                before[i] = StateOf(i).matchPoints;
+                ASSERT_EQ(before[i], gathered[i]) << "player " << i;
+            }
             // The end sequence: 60 frames to the places, then any key from 300.
             int result = 0;
             int frame = 0;
@@ -355,8 +366,9 @@ TEST(KakutouScene, TheFightEndsWhenThreeAreOutAndPointsFollowThePlaces) {
             PlayerManager* manager = GetPlayerManager();
             for (int i = 0; i < 4; ++i) {
                 const MotionState s = StateOf(i);
-                EXPECT_EQ(info->progress.teamPoints[i], s.matchPoints);
-                EXPECT_EQ(manager->teams[i].memberPoints[0], s.matchPoints);
+                EXPECT_EQ(s.matchPoints, gathered[i] + points[c.places[i]]) << "player " << i;
+                EXPECT_EQ(info->progress.teamPoints[i], 100 * i + 7 + s.matchPoints);
+                EXPECT_EQ(manager->teams[i].memberPoints[0], 3 * i + 1 + s.matchPoints);
                 EXPECT_GE(manager->teams[i].members[0].hitPoints, 0);
             }
         });
@@ -848,9 +860,30 @@ TEST(KakutouScene, TheResultsGoOnToTheNextMatchTheScoreOrTheEnd) {
     }
 }
 
+// A fighter that notes, at each of its steps, whether the box it put into
+// play in its last step is still listed.
+class BoxEachStep : public KakutouChara {
+public:
+    explicit BoxEachStep(int& leftOver) : leftOver_(leftOver) {}
+    void RunAction(PlayerRecord* record, PlayerRecord* players, int action, int context) override {
+        AttackList* list = GetAttackList();
+        if (last_ != 0 && list->Find(last_)) ++leftOver_;
+        auto* box = new AttackBox();
+        box->owner = record->profile.playerIndex;
+        box->attackId = last_ = list->NextId();
+        box->x0 = box->x1 = -5000;  // out of everybody's reach
+        list->Add(box);
+        KakutouChara::RunAction(record, players, action, context);
+    }
+
+private:
+    int& leftOver_;
+    std::int16_t last_ = 0;
+};
+
 // Once every person is out (and nobody else yet), a press of A or B by any
-// of them runs five update steps a frame; a person still fighting, or no
-// press, keeps one.
+// of them runs five update steps a frame, each with the boxes of its own
+// step only; a person still fighting, or no press, keeps one.
 TEST(KakutouScene, OnceEveryPersonIsOutABPressRunsFiveStepsAFrame) {
     const struct {
         const char* name;
@@ -881,6 +914,8 @@ TEST(KakutouScene, OnceEveryPersonIsOutABPressRunsFiveStepsAFrame) {
             // The computer seats give no input, so player 3 stands and counts.
             for (int i = c.humans; i < kPlayerCount; ++i)
                 GetPlayerManager()->GetRecord(i)->cpu = std::make_unique<CPUController>();
+            int leftOver = 0;
+            GetPlayerManager()->behaviours[2] = std::make_unique<BoxEachStep>(leftOver);
             for (int i : c.out)
                 Change(i, [](MotionState& s) {
                     s.y = 300;
@@ -897,6 +932,7 @@ TEST(KakutouScene, OnceEveryPersonIsOutABPressRunsFiveStepsAFrame) {
             ASSERT_EQ(Frame(scene), 0);  // the press enters the history in this frame's first step
             ASSERT_EQ(Frame(scene), 0);
             EXPECT_EQ(StateOf(3).actionFrames, before + 1 + 1 + c.steps);
+            EXPECT_EQ(leftOver, 0) << "a step saw boxes of the step before";
         });
     }
 }

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "chara/chara_behaviour.h"
 #include "foundation/game_info.h"
 #include "foundation/input_devices.h"
 #include "match/player_manager.h"
@@ -253,6 +254,67 @@ TEST(PlayerManagerMatch, KeptObjectsComeBackCarriedAndOldOnesAreDestroyed) {
         EXPECT_EQ(record->state.partner, -1);
         EXPECT_EQ(record->state.lastAttackId, -1);
     });
+}
+
+// The next match of an event starts every record afresh, whatever the last
+// one left in it: the gauge's draining trail, undelivered hit notices, the
+// input history, a draw transform and the whole motion state, points and
+// the race's flags among it.
+TEST(PlayerManagerMatch, TheNextMatchStartsFromCleanRecords) {
+    for (const int scene : {9, 6}) {
+        SCOPED_TRACE(scene);
+        hmtest::RunInChild([scene] {
+            StartProgramme(scene, 2);
+            PlayerManager* manager = GetPlayerManager();
+            manager->SetupMatch();
+            for (int i = 0; i < kPlayerCount; ++i) {
+                PlayerRecord* record = manager->GetRecord(i);
+                MotionState s;
+                record->GetState(&s);
+                CharaBehaviour::PushGaugeTrail(record, s, 12.0f + i);
+                CharaBehaviour::PushGaugeTrail(record, s, 3.0f);
+                record->AddHitNotice(new AttackBox());
+                record->PushInput(INPUT_A | INPUT_RIGHT, 16);
+                record->GetDrawTransform()->scaleX = 2.0f;
+                s.matchPoints = static_cast<std::int16_t>(40 + i);
+                s.pendingPoints = 5;
+                s.pointsShown = 5;
+                s.pointsAge = 9;
+                s.place = 2;
+                s.finished = s.leftField = s.struckByLightning = 1;
+                s.inPlay = 0;
+                s.hitStatus = 2;
+                s.action = 28;
+                s.actionFrames = 77;
+                s.partner = static_cast<std::int16_t>(3 - i);
+                s.tint = 0x80FF0000u;
+                record->SetState(s);
+            }
+            manager->SetupMatch();
+            for (int i = 0; i < kPlayerCount; ++i) {
+                SCOPED_TRACE(i);
+                PlayerRecord* record = manager->GetRecord(i);
+                EXPECT_TRUE(record->gaugeTrail.empty());
+                EXPECT_EQ(record->hitNotices, nullptr);
+                EXPECT_EQ(record->inputMasks[0], 0);
+                EXPECT_EQ(record->inputActions[0], -1);
+                EXPECT_EQ(record->drawTransform, nullptr);
+                const MotionState& s = record->state;
+                EXPECT_EQ(s.matchPoints, 0);
+                EXPECT_EQ(s.pendingPoints, 0);
+                EXPECT_EQ(s.pointsShown, 0);
+                EXPECT_EQ(s.pointsAge, 0);
+                EXPECT_EQ(s.place, 0);
+                EXPECT_EQ(s.finished + s.leftField + s.struckByLightning, 0);
+                EXPECT_EQ(s.inPlay, 1);
+                EXPECT_EQ(s.hitStatus, 0);
+                EXPECT_EQ(s.action, 0);
+                EXPECT_EQ(s.actionFrames, 0);
+                EXPECT_EQ(s.partner, -1);
+                EXPECT_EQ(s.tint, 0xFFFFFFFFu);
+            }
+        });
+    }
 }
 
 TEST(PlayerManagerMatch, IndicesOutsideTheFourPlayersDoNothing) {

@@ -159,13 +159,16 @@ TEST(RaceScene, PlacesAndPointsAsATable) {
         for (const PlaceCase& c : cases) {
             SCOPED_TRACE(c.name);
             Runners(scene, c.section);
+            // The points of the sections before, and of blows and tokens.
+            const std::int16_t before[4] = {35, -10, 120, 6};
+            for (int i = 0; i < 4; ++i) Edit(i, [&](MotionState& s) { s.matchPoints = before[i]; });
             AlreadyFinished(c.alreadyFinished);
             for (int i : c.crossing) PastTheGoal(scene, i);
             for (int i : c.gone) Edit(i, [](MotionState& s) { s.leftField = 1; });
             titletest::Frame(scene);
             for (int i = 0; i < 4; ++i) {
                 EXPECT_EQ(State(i).place, c.place[i]) << "player " << i;
-                EXPECT_EQ(State(i).matchPoints, c.points[i]) << "player " << i;
+                EXPECT_EQ(State(i).matchPoints, before[i] + c.points[i]) << "player " << i;
             }
             if (!c.crossing.empty()) {
                 EXPECT_EQ(scene.sectionTimer, 599);  // held at 600, then counted
@@ -389,6 +392,50 @@ TEST(RaceScene, TheLightningStrikesWithABoltThunderAndABlow) {
     });
 }
 
+// A runner in the air when the clock runs out is struck from the floor
+// below it: the ground, a ramp with no box floor over it, or a ledge.
+TEST(RaceScene, ARunnerInTheAirIsStruckFromTheFloorBelowIt) {
+    struct Case {
+        int section;
+        float x, y, z;
+        float floor;
+    };
+    const Case cases[] = {
+        {0, 300, -60, 250, 0},
+        {2, 880, -30, 300, 16},   // over the ramp
+        {2, 870, -50, 192, -16},  // over the box floor above the ramp
+    };
+    WithRace([&](RaceScene& scene) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "section " << c.section << " x " << c.x);
+            LoadSection(scene, c.section);
+            GetEffectManager()->Clear();
+            scene.subState = RaceScene::kRace;
+            scene.sectionTimer = 0;
+            scene.camera = {0, 0};
+            Edit(0, [&](MotionState& s) {
+                s.action = 6;
+                s.airborne = 1;
+                s.place = 0;
+                s.struckByLightning = 0;
+                s.x = c.x;
+                s.y = c.y;
+                s.z = c.z;
+            });
+            for (int i = 1; i < 4; ++i) Edit(i, [](MotionState& s) {
+                s.inPlay = 0;
+                s.place = 4;
+            });
+            titletest::Frame(scene);
+            titletest::Frame(scene);
+            const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+            const auto bolts = drawn.Of("thunder.bmp");
+            ASSERT_EQ(bolts.size(), 1u);
+            EXPECT_EQ(bolts[0]->Bottom(), c.floor + 24 + c.z + 8 - scene.camera.y + 24 - 0.5f);
+        }
+    });
+}
+
 // The decorations of each section, drawn bottom-aligned at their world x and
 // ground line: the course's own parts, the map objects, and the two signs of
 // section 2 leaning back into the course (upright on the screen, deeper at
@@ -605,6 +652,7 @@ TEST(RaceScene, TheResultsWaitThenScoreAndLeadOnByTheProgramme) {
             info->eventMatches[c.eventIndex] = static_cast<std::int16_t>(c.eventMatches);
             for (int i = 0; i < 4; ++i) {
                 info->progress.teamPoints[i] = 100;
+                GetPlayerManager()->teams[i].memberPoints[0] = 9;
                 Edit(i, [&](MotionState& s) {
                     s.matchPoints = static_cast<std::int16_t>(11 * (i + 1));
                     s.hitPoints = i == 3 ? -5.0f : 40.5f;
@@ -646,7 +694,7 @@ TEST(RaceScene, TheResultsWaitThenScoreAndLeadOnByTheProgramme) {
             const TeamRecord& team = GetPlayerManager()->teams[1];
             const int points = hm::TruncTo<std::int16_t>(22 * c.rate);
             EXPECT_EQ(info->progress.teamPoints[1], 100 + points);
-            EXPECT_EQ(team.memberPoints[0], points);
+            EXPECT_EQ(team.memberPoints[0], 9 + points);
             EXPECT_EQ(team.members[0].hitPoints, 40 + 16);  // the player's own, then the rest a match gives
             EXPECT_EQ(GetPlayerManager()->teams[3].members[0].hitPoints, 0 + 16);
             EXPECT_EQ(team.members[0].keptObject, kept);
@@ -735,8 +783,10 @@ TEST(RaceScene, APauseAsTheLastSectionEndsIsClosedByTheResults) {
 // Entering a section: every runner at the start point (one out of play 1000
 // further back), its depth mapped from the range it came from to the new
 // one, facing right and dashing in; the runner placed p-th is held back,
-// unseen, for 25p + 1 frames, the winner first.  The black wipe closes over
-// the closing frames and opens over the intro.
+// unseen, for 25p + 1 frames, the winner first.  Whatever ended the last
+// section (finished, struck, left behind, the gain shown) is gone: a runner
+// left behind once runs the next section.  The black wipe closes over the
+// closing frames and opens over the intro.
 TEST(RaceScene, ANewSectionTakesTheRunnersInByTheirPlaces) {
     WithRace([](RaceScene& scene) {
         scene.subState = RaceScene::kNextSection;
@@ -746,8 +796,10 @@ TEST(RaceScene, ANewSectionTakesTheRunnersInByTheirPlaces) {
         for (int i = 0; i < 4; ++i)
             Edit(i, [&](MotionState& s) {
                 s.place = static_cast<std::int16_t>(places[i]);
-                s.finished = 1;
+                s.finished = i != 1;
                 s.struckByLightning = i == 2;
+                s.leftField = i == 1;
+                s.pointsShown = static_cast<std::int16_t>(20 - 5 * i);
                 s.z = depths[i];
                 s.facingRight = 0;
                 s.inPlay = i != 3;
@@ -786,7 +838,10 @@ TEST(RaceScene, ANewSectionTakesTheRunnersInByTheirPlaces) {
             EXPECT_NEAR(s.z, 232.0f + (z - 184.0f) / 192.0f * 112.0f, 1e-4f);
             EXPECT_EQ(s.facingRight, 1);
             EXPECT_EQ(s.place, 0);
-            EXPECT_EQ(s.finished + s.struckByLightning + s.leftField, 0);
+            EXPECT_EQ(s.finished, 0);
+            EXPECT_EQ(s.struckByLightning, 0);
+            EXPECT_EQ(s.leftField, 0);
+            EXPECT_EQ(s.pointsShown, 0);
             EXPECT_EQ(s.actionFrames, -1 - 25 * places[i]);
         }
         EXPECT_EQ(scene.sectionTimer, 3600);
@@ -813,6 +868,8 @@ TEST(RaceScene, ANewSectionTakesTheRunnersInByTheirPlaces) {
         }
         EXPECT_EQ(shownAt[0] - shownAt[1], 25);
         EXPECT_EQ(shownAt[2] - shownAt[1], 75);
+        // Nobody has been placed: the runner left behind last time runs too.
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(State(i).place, 0) << i;
     });
 }
 

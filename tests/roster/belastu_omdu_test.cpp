@@ -635,13 +635,14 @@ const CrashCase kCrashCases[] = {
     {"never out with exactly ten left", 10, 0.1f},
 };
 
-TEST(Belastu, RidingIntoAWallCostsTenPointsOnceAndThrowsHerBack) {
+TEST(Belastu, RidingIntoAWallCostsTenHitPointsAndFivePointsOnceAndThrowsHerBack) {
     titletest::DataFolder();
     for (const CrashCase& c : kCrashCases) hmtest::RunInChild([&] {
         SCOPED_TRACE(c.name);
         MoveTimeline fight({.roster = kBelastu});
         fight.Place(0, 300, 233, true);
         fight.State(0).hitPoints = c.hitPoints;
+        fight.State(0).matchPoints = 30;
         fighttest::AddWall(420);
         JumpAndAirB(fight);
         UntilTheRide(fight);
@@ -649,10 +650,12 @@ TEST(Belastu, RidingIntoAWallCostsTenPointsOnceAndThrowsHerBack) {
         const TimelinePlayer& p = fight.Last().player[0];
         EXPECT_EQ(p.action, 31);
         EXPECT_FLOAT_EQ(p.hitPoints, c.after);
+        EXPECT_EQ(fight.State(0).matchPoints, 30 - 5) << "and 5 of her points";
         EXPECT_LT(p.x, 420.0f);
         EXPECT_EQ(Belastu(fight).boardActive, 1) << "the board coasts on";
         fight.Run(0, 30);
         EXPECT_FLOAT_EQ(fight.Last().player[0].hitPoints, c.after) << "once";
+        EXPECT_EQ(fight.State(0).matchPoints, 30 - 5) << "once";
     });
 }
 

@@ -180,8 +180,8 @@ TEST(MoveProtocol, ASlideRunsItsSpeedUntilTenFramesLessTheSkid) {
 }
 
 // A slide into a wall that also leaves the floor: the wall is met first,
-// so the player crashes and is launched back rather than falling; without
-// the wall rule the same step falls.
+// so the player crashes, losing 5 points, and is launched back rather than
+// falling; without the wall rule the same step falls.
 TEST(MoveProtocol, ASlideIntoAWallOverAnEdgeCrashesRatherThanFalls) {
     titletest::DataFolder();
     struct Case {
@@ -203,10 +203,12 @@ TEST(MoveProtocol, ASlideIntoAWallOverAnEdgeCrashesRatherThanFalls) {
             // each side, past its end) just as the wall at 500 stops the body.
             rostertest::WalledArena(500, 483);
             fight.Place(0, 488.5f, 200, true);
+            fight.State(0).pendingPoints = 3;  // a token's, in the same step
             MotionState state;
             fight.Record(0).GetState(&state);
             EXPECT_FALSE(roster::GroundStep(*fight.Behaviour(0), &fight.Record(0), state, 2.0f, 0.0f, c.slideWallRule));
             EXPECT_EQ(fight.State(0).action, c.action);
+            EXPECT_EQ(fight.State(0).pendingPoints, c.slideWallRule ? 3 - 5 : 3) << "a crash costs 5 points";
         });
     }
 }

@@ -33,6 +33,7 @@
 #include "tests/chara/fighters_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/match/fight_fixture.h"
+#include "tests/roster/roster_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/move_timeline.h"
 
@@ -478,6 +479,50 @@ TEST(TolvenCharge, InTheAirTheSwingLandsAndAWallEndsTheChargeInAFall) {
         EXPECT_FLOAT_EQ(b.knockX, 1.0f);
         EXPECT_FLOAT_EQ(b.knockY, -3.0f);
         EXPECT_EQ(b.spark, 0);
+    });
+}
+
+// B in the air breaks the jump into the charge, which rises and falls as
+// the jump would have: the jump's hold comes with it, out of a jump and out
+// of a dash jump alike.
+TEST(TolvenCharge, InTheAirItKeepsTheHoldOfTheJumpItBroke) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        hmtest::MoveTimeline fight({.roster = kTolven, .others = {0, 2, 3}});
+        const struct {
+            const char* name;
+            bool dash;
+            int action;  // the jump's, in the air
+        } cases[] = {{"out of a jump", false, 6}, {"out of a dash jump", true, 7}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            // C held over the first two frames in the air, then, at the
+            // third, B (`charge`) or nothing.
+            auto heights = [&](bool charge) {
+                rostertest::Alone(fight, 200);
+                fight.Run(0, 2);
+                std::uint16_t keys = 0;
+                if (c.dash) {
+                    rostertest::DashRight(fight);
+                    keys = R;
+                }
+                fight.Step(keys | INPUT_C);
+                while (fight.Last().player[0].action == 5) fight.Step(keys | INPUT_C);
+                EXPECT_EQ(fight.Last().player[0].action, c.action);
+                fight.Step(keys | INPUT_C);
+                std::vector<float> ys;
+                fight.Step(keys | (charge ? B : 0));
+                if (charge) {
+                    EXPECT_EQ(fight.Last().player[0].action, 15) << "the charge";
+                }
+                for (int f = 0; f < 12; ++f) ys.push_back(fight.Step(keys | (charge ? B : 0)).player[0].y);
+                return ys;
+            };
+            const std::vector<float> jump = heights(false);
+            const std::vector<float> charged = heights(true);
+            ASSERT_EQ(charged.size(), jump.size());
+            for (std::size_t f = 0; f < jump.size(); ++f) EXPECT_NEAR(charged[f], jump[f], 1e-3f) << f;
+        }
     });
 }
 

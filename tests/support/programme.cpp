@@ -91,7 +91,8 @@ class Person {
 public:
     explicit Person(const ProgrammeScript& script)
         // Main menu: start, one person, the rules as they are, start.
-        : title_("AAUAUA"),
+        : fighting_(script.fighting),
+          title_("AAUAUA"),
           // The person's group, then three random groups for the computer.
           teams_(std::string(static_cast<std::size_t>(script.group), 'N') + "ADDD") {}
 
@@ -145,6 +146,11 @@ private:
         }
         ++fightFrames_;
         PlayerManager* manager = GetPlayerManager();
+        if (fighting_) {
+            MotionState own;
+            manager->GetState(&own, 0);
+            return own.inPlay ? Release() : Hold(0, 0, {0});
+        }
         if (fightFrames_ == 1) {
             // The leading computer team first, so it gains the least.
             const std::int16_t* totals = GetGameInfo()->progress.teamPoints;
@@ -171,6 +177,7 @@ private:
         Release();
     }
 
+    bool fighting_;
     Taps title_;
     Taps teams_;
     int tick_ = 0;
@@ -178,6 +185,24 @@ private:
     int fightFrames_ = 0;
     int dropOrder_[3] = {1, 2, 3};
 };
+
+// Follows the race or fight being played, turn by turn, into its record.
+void FollowMatch(MatchPlayed& match, const Scene* scene) {
+    const PlayerManager* manager = GetPlayerManager();
+    const auto* fight = dynamic_cast<const KakutouScene*>(scene);
+    match.scene = fight ? 9 : 6;
+    match.scoreRate = GetGameInfo()->progress.scoreRate;
+    // The fight's end scores the places 60 frames in.
+    const bool beforePlaces = fight && (fight->subState < 3 || fight->phaseFrames < 60);
+    for (int i = 0; i < kPlayerCount; ++i) {
+        MotionState s;
+        manager->GetState(&s, i);
+        if (manager->teams) match.member[i] = manager->teams[i].activeMember;
+        if (beforePlaces) match.gathered[i] = s.matchPoints;
+        match.place[i] = s.place;
+        match.points[i] = s.matchPoints;
+    }
+}
 
 }  // namespace
 
@@ -198,12 +223,21 @@ ProgrammeRun PlayProgramme(const ProgrammeScript& script, int maxTurns) {
         script.frameLog.empty() ? nullptr : std::fopen(script.frameLog.c_str(), "w"), &std::fclose);
     int lastPresented = platform::headless::PresentedFrameCount();
     bool closed = false;
+    const Scene* matchScene = nullptr;
     GameScript game;
     game.pads = 1;
     game.maxTurns = maxTurns;
     game.onTurn = [&](int) {
         SceneManager* manager = GetSceneManager();
         if (run.scenes.empty() || run.scenes.back() != manager->sceneId) run.scenes.push_back(manager->sceneId);
+        const bool match = dynamic_cast<const KakutouScene*>(manager->scene) || dynamic_cast<const RaceScene*>(manager->scene);
+        if (!match) {
+            matchScene = nullptr;
+        } else {
+            if (manager->scene != matchScene) run.matches.emplace_back();
+            matchScene = manager->scene;
+            FollowMatch(run.matches.back(), manager->scene);
+        }
         const int presented = platform::headless::PresentedFrameCount();
         if (presented == lastPresented) return;
         lastPresented = presented;
@@ -279,6 +313,12 @@ std::string Describe(const ProgrammeRun& run) {
         for (int m = 0; m < 5; ++m)
             out << " [" << run.roster[t][m] << ' ' << run.memberPoints[t][m] << "p " << run.memberMatches[t][m]
                 << "m]";
+        out << '\n';
+    }
+    for (const MatchPlayed& m : run.matches) {
+        out << (m.scene == 9 ? "fight" : "race") << " x" << m.scoreRate << ':';
+        for (int i = 0; i < 4; ++i)
+            out << " [" << m.member[i] << ' ' << m.gathered[i] << "g " << m.place[i] << ' ' << m.points[i] << "p]";
         out << '\n';
     }
     return out.str();

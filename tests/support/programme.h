@@ -13,10 +13,12 @@
 // in character select, the score and result scenes; runs right and up
 // through the races (still until the gun) and holds A to leave their
 // results; holds A and D through the staff roll and D through the ending.
-// The computer fighters do not fight yet, so each fight's computer seats are
+// Unless the script's `fighting` is set, each fight's computer seats are
 // taken out of the arena one after another early in the fight, the leading
 // computer team first (the person stays in and wins it).  With these races
-// that leaves team 0 on top at the end by some 170 points.
+// that leaves team 0 on top at the end by some 170 points.  With `fighting`
+// the computer fighters fight it out as in the game while the person stands
+// until knocked out, and then holds A, which runs the rest fast.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +51,19 @@ struct ProgrammeScript {
     // Whether the presented pictures are drawn (off, as the tests need only
     // the draw record).
     bool rasterising = false;
+    // Whether the computer fighters fight (see above).
+    bool fighting = false;
+};
+
+// One race or fight as the records showed it, seat by seat (seat t plays
+// for team t).
+struct MatchPlayed {
+    int scene = 0;                // 6 a race, 9 a fight
+    float scoreRate = 1.0f;
+    int member[4] = {};           // the team member who played
+    int gathered[4] = {};         // a fight's points before the places were scored
+    int place[4] = {};            // a fight's places: 4 the last one standing
+    int points[4] = {};           // the points the match ended with
 };
 
 struct ProgrammeRun {
@@ -71,6 +86,7 @@ struct ProgrammeRun {
     int roster[4][5] = {};
     int memberPoints[4][5] = {};
     int memberMatches[4][5] = {};
+    std::vector<MatchPlayed> matches;  // in the order played
 };
 
 // Inside a child (RunInChild), once: plays the programme with rasterising
