@@ -297,9 +297,11 @@ std::vector<Record> FightArena() {
 }
 
 // One stretch of a race section's ground, x from..to, its height going from
-// yFrom to yTo (a slope when they differ).
+// yFrom to yTo (a slope when they differ), its front at the section's or
+// further back.
 struct Ground {
     float xFrom, xTo, yFrom, yTo;
+    float zFront = 0;  // 0: the section's
 };
 
 // A special area across the whole depth of level ground: 8 slow, 10
@@ -321,7 +323,13 @@ struct RaceSection {
 // The third section's water fills a pool 32 deep between two ramps: a
 // runner on its floor stands with the water at its head.
 // Depths cover the section's entry range and the next section's take-over
-// range; heights reach the goal's height limit before the goal line.
+// range; heights reach the goal's height limit before the goal line, but in
+// the tenth section, whose view is too narrow for a climb of 448 before its
+// line at 224: there the climb ends past the line, and a runner finishes at
+// its top, gone back to the depths the goal takes.  The climb keeps to the
+// entry's depths, where the camera, which follows the highest runner at 4 a
+// frame, keeps a climbing runner in sight.  The ground runs on past the
+// view's end as far as a finisher's run after the line takes it.
 const std::vector<RaceSection>& RaceSections() {
     static const std::vector<RaceSection> sections = {
         {"1map01.bmp", 1600, 384, 184, 376, {{-200, 1800, 0, 0}}, {{656, -48, 280}, {912, -48, 328}}},
@@ -341,7 +349,8 @@ const std::vector<RaceSection>& RaceSections() {
          {}},
         {"9map01.bmp", 1600, 384, 264, 376, {{-200, 1800, 0, 0}},
          {{339, -32, 298}, {586, -32, 358}, {803, -32, 274}, {1267, -32, 348}}},
-        {"10map01.bmp", 640, 896, 600, 888, {{-200, 300, 0, 0}, {300, 560, 0, -448}, {560, 840, -448, -448}}, {}},
+        {"10map01.bmp", 640, 896, 600, 888,
+         {{-200, 60, 0, 0, 700}, {60, 460, 0, -448, 700}, {460, 1200, -448, -448}}, {}},
         {"11map01.bmp", 1600, 384, 232, 344, {{-200, 1800, 0, 0}},
          {{373, -91, 276}, {649, -37, 321}, {954, -51, 282}, {509, -128, 272}, {1202, -96, 266}}},
         {"12map01.bmp", 960, 416, 152, 392, {{-200, 1160, 0, 0}}, {{153, -64, 159}, {457, -64, 169}}},
@@ -350,14 +359,30 @@ const std::vector<RaceSection>& RaceSections() {
     return sections;
 }
 
+// The goal of each section as far as the course's shape follows it: its x
+// and the depth it accepts (0: any depth).
+struct CourseGoal {
+    float x, heightLimit, depthLimit;  // 0: any height, any depth
+};
+constexpr CourseGoal kGoals[13] = {
+    {1280, 0, 0}, {1296, 0, 0},   {1296, 0, 0}, {976, 0, 0},  {1270, -112, 392}, {1286, -80, 368}, {656, 0, 312},
+    {1296, 0, 0}, {1296, 0, 0}, {224, -448, 672}, {1296, 0, 0}, {656, 0, 0},       {1296, 0, 0},
+};
+
 // The section's stage file: the picture layer, the ground (box floors on
 // the level, quad floors on slopes, wound so that falling bodies land),
 // walls 4 outside the depth range, and a ledge under every drop point that
-// lies above the ground.
-std::vector<Record> RaceStage(const RaceSection& s) {
+// lies above the ground.  A runner who has not finished never runs out of
+// the view: a wall stands at the view's right end (a finisher's run after
+// the line goes through it), and where the goal takes only the part of the
+// ground's depths behind a limit, the deeper part ends in a wall at the line
+// and the course past it is no deeper than the limit.
+std::vector<Record> RaceStage(const RaceSection& s, int n) {
     std::vector<Record> r = {StagePicture(0, 0)};
-    const float front = s.zFront - 4, back = s.zBack + 4;
+    const float back = s.zBack + 4;
+    auto frontOf = [&s](const Ground& g) { return (g.zFront != 0 ? g.zFront : s.zFront) - 4; };
     for (const Ground& g : s.ground) {
+        const float front = frontOf(g);
         if (g.yFrom == g.yTo)
             r.push_back(StageBox(2, {g.xFrom, g.yFrom, front}, g.xTo, back));
         else
@@ -365,6 +390,7 @@ std::vector<Record> RaceStage(const RaceSection& s) {
                                   {g.xTo, g.yTo, front}));
     }
     for (const Corner& d : s.drops) r.push_back(StageBox(2, {d.x - 24, d.y, d.z - 16}, d.x + 24, d.z + 16));
+    const float front = s.zFront - 4;
     for (const Area& a : s.areas) r.push_back(StageBox(a.type, {a.xFrom, 0, front}, a.xTo, back));
     // The walls reach from a little below the lowest ground to well above
     // the highest.
@@ -374,8 +400,28 @@ std::vector<Record> RaceStage(const RaceSection& s) {
         high = std::min({high, g.yFrom, g.yTo});
     }
     const float left = s.ground.front().xFrom, right = s.ground.back().xTo;
-    r.push_back(StageAxisWall({left, low + 16, front}, right, high - 150, 1));
-    r.push_back(StageAxisWall({left, low + 16, back}, right, high - 150, 1));
+    const float foot = low + 16, top = high - 150;
+    // The front follows the ground; where it steps back, a wall across
+    // the step.
+    for (std::size_t k = 0; k < s.ground.size(); ++k) {
+        const Ground& g = s.ground[k];
+        r.push_back(StageAxisWall({g.xFrom, foot, frontOf(g)}, g.xTo, top, 1));
+        if (k > 0 && frontOf(s.ground[k - 1]) != frontOf(g)) {
+            const float a = frontOf(s.ground[k - 1]), b = frontOf(g);
+            r.push_back(StageAxisWall({g.xFrom, foot, std::min(a, b)}, std::max(a, b), top, 0));
+        }
+    }
+    r.push_back(StageAxisWall({left, foot, back}, right, top, 1));
+    // The camera stops with the picture's right edge 16 past the view's;
+    // a runner's figure stays whole 40 short of it.
+    r.push_back(StageAxisWall({static_cast<float>(s.width) - 40, foot, front}, back, top, 0));
+    const CourseGoal& goal = kGoals[n];
+    if (goal.heightLimit == 0 && goal.depthLimit > 0 && goal.depthLimit < back) {
+        r.push_back(StageAxisWall({goal.x, foot, goal.depthLimit}, back, top, 0));
+        // Begun a stride past the line, so that a runner held right against
+        // the line's wall can still go back in depth.
+        r.push_back(StageAxisWall({goal.x + 16, foot, goal.depthLimit + 4}, right, top, 1));
+    }
     return r;
 }
 
@@ -383,17 +429,10 @@ std::vector<Record> RaceStage(const RaceSection& s) {
 // route with rising numbers, each with a target area a little past the next
 // marker, inside the depths the goal accepts; jump hints before the special
 // areas; no dashing at the very start of the race.
-struct CourseGoal {
-    float depthLimit;  // 0: any depth
-};
-
 std::vector<Record> RaceCourse(const RaceSection& s, int n) {
-    static constexpr CourseGoal kGoalDepths[13] = {
-        {0}, {0}, {0}, {0}, {392}, {368}, {312}, {0}, {0}, {672}, {0}, {0}, {0},
-    };
     constexpr float kStep = 160;
     const float left = s.ground.front().xFrom, right = s.ground.back().xTo;
-    const float limit = kGoalDepths[n].depthLimit > 0 ? std::min(s.zBack, kGoalDepths[n].depthLimit) : s.zBack;
+    const float limit = kGoals[n].depthLimit > 0 ? std::min(s.zBack, kGoals[n].depthLimit) : s.zBack;
     const float zLow = s.zFront + 16, zHigh = std::max(zLow + 8, limit - 16);
     auto groundAt = [&](float x) {
         for (const Ground& g : s.ground)
@@ -444,7 +483,7 @@ void AddStages(std::vector<Asset>& m) {
         m.push_back(std::move(map));
         char name[32];
         std::snprintf(name, sizeof name, "race%02d.stg", static_cast<int>(n) + 1);
-        m.push_back(RecordAsset("stage2.vuk", name, AssetKind::Stage, RaceStage(s)));
+        m.push_back(RecordAsset("stage2.vuk", name, AssetKind::Stage, RaceStage(s, static_cast<int>(n))));
     }
 
     // The race's map objects, drawn over the scenery of some sections.
