@@ -1034,6 +1034,36 @@ TEST_F(DataSet, ZanibesHaloIsARingTheFightersShowThrough) {
     EXPECT_GE(std::min({left, right, top, bottom}), 8) << "a ring that shows";
 }
 
+// A fighter or runner exactly behind another of its size still shows: the
+// figure cells of every character's sheets, both facings, are see-through
+// over most of their lower half, and opaque round it (the frame, on both
+// sides and at the foot, in the character's colour).
+TEST_F(DataSet, AFigureBehindAnotherShowsThroughIt) {
+    int sheets = 0;
+    for (const Asset& a : Manifest()) {
+        if (a.kind != AssetKind::PalettedPicture || a.facing == 0) continue;
+        SCOPED_TRACE(a.name);
+        ++sheets;
+        const text_test::Texels t = FilePixels(Load(a));
+        ASSERT_GE(t.width, static_cast<UINT>(a.width));
+        const auto clear = [&](int x, int y) { return t.At(x, y) == 0xFFFF00FFu; };
+        for (int i : {0, 1, 40, 98}) {
+            const hm::tools::CellRect& c = a.cells[static_cast<std::size_t>(i)];
+            int seeThrough = 0, area = 0;
+            for (int y = c.y + c.h / 2; y < c.y + c.h - 8; ++y)
+                for (int x = c.x + 8; x < c.x + c.w - 8; ++x) {
+                    seeThrough += clear(x, y);
+                    ++area;
+                }
+            EXPECT_GE(4 * seeThrough, 3 * area) << "cell " << i;
+            const int footY = c.y + c.h - 3, midY = c.y + c.h * 3 / 4;
+            EXPECT_FALSE(clear(c.x + 2, midY) || clear(c.x + c.w - 3, midY) || clear(c.x + c.w / 2, footY))
+                << "cell " << i << " without its frame";
+        }
+    }
+    EXPECT_EQ(sheets, 60);
+}
+
 // A colour table changes only the team range of the character palette, to
 // shades of its own team's colour; the key and the cell colours stay.
 TEST_F(DataSet, ColourTablesRecolourOnlyTheTeamRange) {

@@ -1489,6 +1489,26 @@ void AddDrawnRects(std::vector<Asset>& m) {
     }
 }
 
+// The figure cells of both sprite sheets of every character that no other
+// cell overlaps get a window below their team band and name, a frame of
+// the cell's fill left round it.
+void AddBodyWindows(std::vector<Asset>& m) {
+    constexpr std::size_t kFigureCells = 99;
+    for (Asset& a : m) {
+        if (a.kind != AssetKind::PalettedPicture || a.facing == 0) continue;
+        for (std::size_t i = 0; i < a.cells.size(); ++i) {
+            const CellRect& c = a.cells[i];
+            if (i >= kFigureCells) continue;
+            const bool alone = std::none_of(a.cells.begin(), a.cells.end(), [&c](const CellRect& o) {
+                return &o != &c && o.x < c.x + c.w && c.x < o.x + o.w && o.y < c.y + c.h && c.y < o.y + o.h;
+            });
+            if (!alone) continue;
+            const int top = 1 + std::max(1, (c.h - 2) / 4) + 20;
+            a.windows.push_back({c.x + 4, c.y + top, c.w - 8, c.h - top - 5});
+        }
+    }
+}
+
 std::vector<Asset> BuildManifest() {
     std::vector<Asset> m;
     AddSoundBank(m);
@@ -1516,6 +1536,7 @@ std::vector<Asset> BuildManifest() {
     AddEnding(m);
     AddScreenCaptions(m);
     AddDrawnRects(m);
+    AddBodyWindows(m);
 
     // Every sound its own pitch: quarter tones upwards from 220 Hz.
     int k = 0;
@@ -1948,6 +1969,9 @@ Bytes MakePalettedPicture(const Asset& a) {
         DrawCell(bmp, c, static_cast<std::uint32_t>(fill), 1);
         const int band = std::max(1, (c.h - 2) / 4);
         bmp.FillRect(c.x + 1, c.y + 1, c.w - 2, band, static_cast<std::uint32_t>(kTeamFirst + i % teamShades));
+        for (const CellRect& r : a.windows)
+            if (r.x >= c.x && r.y >= c.y && r.x + r.w <= c.x + c.w && r.y + r.h <= c.y + c.h)
+                bmp.FillRect(r.x, r.y, r.w, r.h, 0);
         // The small face: the name, or its first letters, below the team
         // band, in place of a number.
         if (i == a.faceCell) {
@@ -2236,8 +2260,9 @@ std::uint32_t PlateColour(Asset::Shade shade) {
 }
 
 bool SeeThrough(const Asset& asset, int x, int y) {
-    for (const CellRect& r : asset.keyedClear)
-        if (x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h) return true;
+    for (const std::vector<CellRect>* clear : {&asset.keyedClear, &asset.windows})
+        for (const CellRect& r : *clear)
+            if (x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h) return true;
     for (int i : asset.haloCells) {
         const CellRect& c = asset.cells[static_cast<std::size_t>(i)];
         if (x >= c.x && y >= c.y && x < c.x + c.w && y < c.y + c.h && !OnHaloRing(c, x, y)) return true;
