@@ -1034,6 +1034,24 @@ TEST_F(DataSet, ZanibesHaloIsARingTheFightersShowThrough) {
     EXPECT_GE(std::min({left, right, top, bottom}), 8) << "a ring that shows";
 }
 
+// Team select and character select draw the hit points as two figures on
+// their panel, the current (from x 47 of the screen, the panel at 11) and
+// the maximum (from 103): between them the panel carries the "/" that
+// tells them apart, in ink off its fill.
+TEST_F(DataSet, TheHitPointsReadAsTheCurrentOverTheMaximum) {
+    const Asset& a = Picture("csparts.bmp");
+    const text_test::Texels t = FilePixels(Load(a));
+    ASSERT_GE(t.width, static_cast<UINT>(a.width));
+    const int panelY = 32, left = 11, top = 219;
+    const int gapFrom = 47 + 3 * 15, gapTo = 103;
+    const hm::tools::CellRect gap{gapFrom - left, panelY + 220 - top, gapTo - gapFrom, 18};
+    const std::uint32_t fill = CommonColour(t, gap);
+    int ink = 0;
+    for (int y = gap.y; y < gap.y + gap.h; ++y)
+        for (int x = gap.x; x < gap.x + gap.w; ++x) ink += std::abs(Lightness(t.At(x, y)) - Lightness(fill)) >= 150;
+    EXPECT_GE(ink, 10);
+}
+
 // A fighter or runner exactly behind another of its size still shows: the
 // figure cells of every character's sheets, both facings, are see-through
 // over most of their lower half, and opaque round it (the frame, on both

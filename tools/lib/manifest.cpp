@@ -1159,6 +1159,9 @@ constexpr CaptionRow kPanelCaptions[] = {
     {194, 0, 96, 21, "Player 3"},
     {291, 0, 96, 21, "Player 4"},
     {0, 32, 36, 21, "HP"},
+    // Between the two figures the screens draw on the hit points' panel,
+    // the current hit points (from x 36 on) and the maximum (from x 92).
+    {81, 33, 11, 19, "/"},
     {1, 56, 35, 14, "B atk"},
     {1, 76, 35, 14, "A atk"},
     {1, 96, 35, 14, "swing"},
