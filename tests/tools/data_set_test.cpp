@@ -1052,6 +1052,37 @@ TEST_F(DataSet, TheHitPointsReadAsTheCurrentOverTheMaximum) {
     EXPECT_GE(ink, 10);
 }
 
+// The ending's thirty lines are set in one size, whatever room the picture
+// leaves each, and so are the two rows of the caption for a lone winner.
+TEST_F(DataSet, TheEndingsLinesAreOfOneSize) {
+    const Asset& a = Picture("edparts.bmp");
+    const text_test::Texels t = FilePixels(Load(a));
+    ASSERT_GE(t.width, static_cast<UINT>(a.width));
+    // The rows of the rectangle holding ink, top to bottom.
+    const auto inkRows = [&t](const hm::tools::CellRect& r) {
+        const std::uint32_t fill = CommonColour(t, r);
+        int first = -1, last = -1;
+        for (int y = r.y + 1; y < r.y + r.h - 1; ++y)
+            for (int x = r.x + 2; x < r.x + r.w - 2; ++x)
+                if (std::abs(Lightness(t.At(x, y)) - Lightness(fill)) >= 300) {
+                    if (first < 0) first = y;
+                    last = y;
+                }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    std::set<int> heights;
+    for (std::size_t line = 1; line <= 30; ++line) heights.insert(inkRows(a.cells[line]));
+    const hm::tools::CellRect& lone = a.cells[0];
+    for (int row = 0; row < 2; ++row) {
+        const int h = inkRows({lone.x, lone.y + row * lone.h / 2, lone.w, lone.h / 2});
+        EXPECT_GE(h, *heights.begin() - 2) << "the lone winner's row " << row;
+    }
+    ASSERT_FALSE(heights.empty());
+    EXPECT_GE(*heights.begin(), 10);
+    EXPECT_LE(*heights.rbegin() - *heights.begin(), 2) << "lines from " << *heights.begin() << " to "
+                                                       << *heights.rbegin() << " pixels tall";
+}
+
 // A fighter or runner exactly behind another of its size still shows: the
 // figure cells of every character's sheets, both facings, are see-through
 // over most of their lower half, and opaque round it (the frame, on both

@@ -1099,9 +1099,17 @@ void AddEnding(std::vector<Asset>& m) {
     // shown over a white screen (bright, dark ink); the ending's lines and
     // its closing caption.
     text.tones = {{text.cells[0], Tone::Bright}};
-    text.captions.push_back({text.cells[0], "Team 1 won! The ending: default rules and programme, bofla in team 1"});
+    // The lines in one size, whatever room the picture leaves each, the
+    // caption for the lone winner in two rows of it.
+    constexpr int kLineSize = 16;
+    const CellRect& lone = text.cells[0];
+    text.captions.push_back({{lone.x, lone.y, lone.w, lone.h / 2}, "Team 1 won! The ending asks for", Look::Plain,
+                             kLineSize});
+    text.captions.push_back({{lone.x, lone.y + lone.h / 2, lone.w, lone.h / 2},
+                             "the default rules and programme, with bofla in team 1", Look::Plain, kLineSize});
     for (int k = 0; k < 30; ++k)
-        text.captions.push_back({text.cells[static_cast<std::size_t>(1 + k)], "The ending, line " + std::to_string(k + 1)});
+        text.captions.push_back({text.cells[static_cast<std::size_t>(1 + k)], "The ending, line " + std::to_string(k + 1),
+                                 Look::Plain, kLineSize});
     text.captions.push_back({text.cells[31], "The end"});
     m.push_back(std::move(text));
     m.push_back(MusicAsset("Sound.vuk", "ed_eplo.wav", 60000, 2000));
