@@ -771,6 +771,14 @@ TEST_F(DataSet, EveryScoreBarsCapNamesItsTeam) {
             }
         EXPECT_GE(ink, 2 * 5);
         names.insert(look);
+        // The bar's base, which a short bar shows below its cap in part,
+        // holds no second name.
+        const hm::tools::CellRect& bar = bars.cells[static_cast<std::size_t>(team)];
+        const std::uint32_t barFill = hm::tools::CellFill(bars, team);
+        int marked = 0;
+        for (int y = bar.y + bar.h - 16; y < bar.y + bar.h - 2; ++y)
+            for (int x = bar.x + 2; x < bar.x + bar.w - 2; ++x) marked += t.At(x, y) != barFill;
+        EXPECT_EQ(marked, 0) << "letters on the bar's base";
     }
     EXPECT_EQ(names.size(), 4u) << "caps alike";
 }

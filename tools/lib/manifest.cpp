@@ -1275,14 +1275,10 @@ constexpr CaptionRow kNextEventCaptions[] = {
     {1, 260, 186, 36, "Fight"},
 };
 
-// The score scene's bars, one team's each: its name on the base, and on
-// the cap below the points drawn on it (rows 2 to 18), since the cap covers
-// the base of a short bar.
+// The score scene's bars, one team's each: its name on the cap, below the
+// points drawn on it (rows 2 to 18), which stands on every bar, and none on
+// the bar's base, which the cap of a short bar would cut through.
 constexpr CaptionRow kScoreCaptions[] = {
-    {1, 273, 96, 15, "Team 1"},
-    {98, 273, 96, 15, "Team 2"},
-    {195, 273, 96, 15, "Team 3"},
-    {292, 273, 96, 15, "Team 4"},
     {1, 19, 96, 12, "Team 1", Look::Plain, 12},
     {98, 19, 96, 12, "Team 2", Look::Plain, 12},
     {195, 19, 96, 12, "Team 3", Look::Plain, 12},
