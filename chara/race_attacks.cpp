@@ -425,6 +425,9 @@ void RaceChara::DashLeap(PlayerRecord* record, int a, const Leap& leap) {
         Finish(record, state, query);
         record->GetState(&state);
         if (leap.item != 2 && scratch[kWordConnected]) {
+            // Landed: the dash runs on the ground, and steps off its end.
+            state.airborne = 0;
+            record->SetState(state);
             Dash(record, kDash);
             return;
         }

@@ -137,8 +137,8 @@ TEST(RaceAttacks, FacingLeftMirrorsTheBox) {
     EXPECT_NEAR(seen.x1, -5.0f, 0.01f);
 }
 
-// A leap that connected lands straight into a dash; one that missed lands
-// with its lag.  So the blows' leaps and the swing's.
+// A leap that connected lands straight into a dash on the ground; one that
+// missed lands with its lag.  So the blows' leaps and the swing's.
 TEST(RaceAttacks, AConnectedLeapDashesOnLanding) {
     const struct {
         const char* name;
@@ -162,6 +162,8 @@ TEST(RaceAttacks, AConnectedLeapDashesOnLanding) {
                 GetAttackList()->DeleteAll();
             }
             EXPECT_EQ(runner.S().action, connect ? 3 : 8);
+            // On the ground again, so that the dash steps off a floor's end.
+            EXPECT_EQ(runner.S().airborne, 0);
         }
     }
 }

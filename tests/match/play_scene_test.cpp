@@ -405,8 +405,13 @@ TEST(TestPlayScene, ShadowsLieOnTheFloorBelowThePlayers) {
             return hm::tools::CalmCellColour(100 + (y - 24) / 128 * 8 + (x - 8) / 96);
         };
         // Player 0 (x 208, depth 233, feet at screen (216, 209)): its shadow
-        // on the floor ends at screen y 257, a dark flattened copy.
-        EXPECT_LT(level(f.At(216, 250)), level(scenery(216, 250)) / 2);
+        // on the floor ends at screen y 257, a dark flattened copy of its
+        // figure, which is see-through in its middle: its frame darkens the
+        // floor below it.
+        int dark = 0;
+        for (int y = 224; y < 257; ++y)
+            for (int x = 166; x < 266; ++x) dark += level(f.At(x, y)) < level(scenery(x, y)) / 2;
+        EXPECT_GE(dark, 200);
         EXPECT_EQ(f.At(270, 250), scenery(270, 250));  // beside it
         // None under player 2 at screen x 28.
         EXPECT_EQ(f.At(40, 250), scenery(40, 250));

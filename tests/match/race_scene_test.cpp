@@ -19,6 +19,7 @@
 #include "chara/race_cpu_data.h"
 #include "chara/race_variants.h"
 #include "foundation/game_info.h"
+#include "foundation/input_devices.h"
 #include "foundation/numeric.h"
 #include "foundation/sound_effect_bank.h"
 #include "foundation/stream_sound.h"
@@ -2502,5 +2503,144 @@ TEST(RaceScene, SectionTensFlickerStartsAt150) {
         });
     }
 }
+
+}  // namespace
+
+namespace {
+
+// A runner that gives one input word every frame: right held, or nothing.
+class HeldInput : public CPUController {
+public:
+    explicit HeldInput(std::uint16_t word) : word_(word) {}
+    std::uint16_t Think(std::int32_t*, PlayerRecord*, PlayerRecord*) override { return word_; }
+
+private:
+    std::uint16_t word_;
+};
+
+// Where four runners start one run: a point and four depths.
+struct Starts {
+    const char* what;
+    float x, y;
+    float z[4];
+};
+
+// The section's entry (the race's own start for the first), then the left
+// end of each floor of its stage, four depths across each.
+std::vector<Starts> StartsOf(const RaceScene& scene) {
+    std::vector<Starts> starts;
+    if (scene.section == 0) {
+        starts.push_back({"the start", -48, 0, {224, 264, 304, 344}});
+    } else {
+        D3DXVECTOR3 start;
+        float a, b, c, d;
+        scene.GetSectionEntry(&start, &a, &b, &c, &d);
+        starts.push_back({"the entry", start.x, start.y, {c, c + (d - c) / 3, c + 2 * (d - c) / 3, d}});
+    }
+    const StageData& stage = *GetStageSet()->Current();
+    for (int k = 0; k < stage.objectCount; ++k) {
+        const StageObject& o = stage.objects[k];
+        if (o.type != 2 && o.type != 7) continue;
+        // A quad floor of the course slopes along x, from its corner to the
+        // corner across from it.
+        const float x = std::max(o.x + 12, -24.0f);
+        const float zFrom = o.z + 6, zTo = (o.type == 2 ? o.payload.box.zMax : o.payload.quad.c2.z) - 6;
+        const float y = o.type == 2 ? o.y
+                                    : o.y + (o.payload.quad.c2.y - o.y) * (x - o.x) / (o.payload.quad.c2.x - o.x);
+        starts.push_back({o.type == 2 ? "a box floor" : "a quad floor", x, std::floor(y) - 1,
+                          {zFrom, zFrom + (zTo - zFrom) / 3, zFrom + 2 * (zTo - zFrom) / 3, zTo}});
+    }
+    return starts;
+}
+
+bool InView(const RaceScene& scene, const MotionState& s) {
+    const float x = s.x - scene.camera.x + 8, y = s.y + s.z - scene.camera.y + 24;
+    return x >= 8 && x <= 632 && y >= 24 && y <= 408;
+}
+
+// A runner dashes from one of the starts as a new section sends it off,
+// then holds right or nothing, alone on the course (the view follows it);
+// it must pass the goal where the view shows it, or come to a stop inside
+// the view (at the walls the section's ground implies), and never leave
+// the field.
+void RunFromStart(RaceScene& scene, int section, int runner, float x, float y, float z, std::uint16_t held) {
+    RaceOn(scene, section);
+    scene.sectionTimer = 3600;
+    // The view as it has come to rest on the start.
+    scene.camera.x = std::clamp(x - 400, 0.0f, scene.GetCameraMaxX());
+    scene.camera.y = scene.GetSceneryOffset(true);
+    for (int k = 0; k < 200; ++k) scene.camera.y = scene.GetCameraY(x, y);
+    PlayerManager* manager = GetPlayerManager();
+    for (int i = 0; i < 4; ++i) {
+        manager->players[i].cpu = std::make_unique<HeldInput>(held);
+        Edit(i, [&](MotionState& s) {
+            s.inPlay = i == runner;
+            s.place = 0;
+            s.finished = s.leftField = s.struckByLightning = 0;
+            s.airborne = 0;
+            s.facingRight = 1;
+            s.x = i == runner ? x : -1000;
+            s.y = y;
+            s.z = z;
+            s.hitPoints = 500;
+        });
+    }
+    manager->RunActionOf(3, runner);
+    Edit(runner, [](MotionState& s) { s.actionFrames = -1; });
+    constexpr int kStill = 150;
+    float reach = x;
+    int progress = 0, frame = 0;
+    bool finished = false;
+    MotionState last = State(runner);
+    for (; frame < 3000 && scene.subState == RaceScene::kRace && frame - progress < kStill; ++frame) {
+        titletest::Frame(scene);
+        const MotionState s = State(runner);
+        ASSERT_EQ(s.leftField, 0) << "at frame " << frame << ", last at " << last.x << ", " << last.y << ", "
+                                  << last.z << ", camera " << scene.camera.x << ", " << scene.camera.y;
+        last = s;
+        if (s.finished) {
+            EXPECT_TRUE(InView(scene, s)) << "finished at " << s.x << ", " << s.y << ", " << s.z << ", camera "
+                                          << scene.camera.x << ", " << scene.camera.y;
+            finished = true;
+            break;
+        }
+        if (s.x > reach + 1) {
+            reach = s.x;
+            progress = frame;
+        }
+    }
+    if (finished) return;
+    const MotionState s = State(runner);
+    EXPECT_GE(frame - progress, kStill) << "still running at x " << s.x << " after " << frame;
+    EXPECT_TRUE(InView(scene, s)) << "stopped at " << s.x << ", " << s.y << ", " << s.z << ", camera "
+                                  << scene.camera.x << ", " << scene.camera.y;
+}
+
+class EverySection : public testing::TestWithParam<int> {};
+
+TEST_P(EverySection, RunnersFromItsEntryAndFloorsFinishOrStopInView) {
+    const int section = GetParam();
+    titletest::DataFolder();
+    hmtest::RunInChild(
+        [section] {
+            titletest::StartTitle();
+            SetUpProgramme(0, {0, 1, 2, 3});
+            RaceScene scene;
+            ASSERT_EQ(scene.Run(), 0);  // the load
+            LoadSection(scene, section);
+            for (const Starts& from : StartsOf(scene))
+                for (std::uint16_t held : {std::uint16_t{INPUT_RIGHT}, std::uint16_t{0}}) {
+                    SCOPED_TRACE(testing::Message() << "from " << from.what << " at x " << from.x << ", y "
+                                                    << from.y << (held ? ", right held" : ", idle"));
+                    for (int i = 0; i < 4; ++i) {
+                        SCOPED_TRACE(testing::Message() << "runner " << i << " at depth " << from.z[i]);
+                        RunFromStart(scene, section, i, from.x, from.y, from.z[i], held);
+                    }
+                }
+        },
+        300);
+}
+
+INSTANTIATE_TEST_SUITE_P(RaceScene, EverySection, testing::Range(0, 13));
 
 }  // namespace

@@ -247,13 +247,16 @@ TEST(GeneratedStages, EverySectionHasItsEntryGoalAndExit) {
             // Somewhere past the goal line, within the limits, there is ground.
             const float z = c.depthFlag ? std::min(c.depthLimit, c.exitBack) : (c.exitFront + c.exitBack) / 2;
             bool passed = false;
-            for (float x = c.goalX + 1; x < c.goalX + 400 && !passed; x += 8) {
+            float x = c.goalX + 1;
+            for (; x < c.goalX + 400 && !passed; x += 8) {
                 const float y = GroundAt(*set, x, z);
                 passed = !std::isnan(y) && (!c.heightFlag || y <= c.heightLimit);
             }
             EXPECT_TRUE(passed) << "no ground past the goal within its limits";
+            // Where the runners finish, the ground reaches the depths the
+            // next section takes them from.
             for (float exitZ : {c.exitFront, c.exitBack})
-                EXPECT_FALSE(std::isnan(GroundAt(*set, c.goalX + 40, exitZ))) << "exit at depth " << exitZ;
+                EXPECT_FALSE(std::isnan(GroundAt(*set, x + 40, exitZ))) << "exit at depth " << exitZ;
         }
         EXPECT_TRUE(hmtest::BoxTexts().empty());
     });

@@ -771,6 +771,14 @@ TEST_F(DataSet, EveryScoreBarsCapNamesItsTeam) {
             }
         EXPECT_GE(ink, 2 * 5);
         names.insert(look);
+        // The bar's base, which a short bar shows below its cap in part,
+        // holds no second name.
+        const hm::tools::CellRect& bar = bars.cells[static_cast<std::size_t>(team)];
+        const std::uint32_t barFill = hm::tools::CellFill(bars, team);
+        int marked = 0;
+        for (int y = bar.y + bar.h - 16; y < bar.y + bar.h - 2; ++y)
+            for (int x = bar.x + 2; x < bar.x + bar.w - 2; ++x) marked += t.At(x, y) != barFill;
+        EXPECT_EQ(marked, 0) << "letters on the bar's base";
     }
     EXPECT_EQ(names.size(), 4u) << "caps alike";
 }
@@ -1032,6 +1040,85 @@ TEST_F(DataSet, ZanibesHaloIsARingTheFightersShowThrough) {
         bottom += opaque(midX, halo.y + halo.h - 1 - d);
     }
     EXPECT_GE(std::min({left, right, top, bottom}), 8) << "a ring that shows";
+}
+
+// Team select and character select draw the hit points as two figures on
+// their panel, the current (from x 47 of the screen, the panel at 11) and
+// the maximum (from 103): between them the panel carries the "/" that
+// tells them apart, in ink off its fill.
+TEST_F(DataSet, TheHitPointsReadAsTheCurrentOverTheMaximum) {
+    const Asset& a = Picture("csparts.bmp");
+    const text_test::Texels t = FilePixels(Load(a));
+    ASSERT_GE(t.width, static_cast<UINT>(a.width));
+    const int panelY = 32, left = 11, top = 219;
+    const int gapFrom = 47 + 3 * 15, gapTo = 103;
+    const hm::tools::CellRect gap{gapFrom - left, panelY + 220 - top, gapTo - gapFrom, 18};
+    const std::uint32_t fill = CommonColour(t, gap);
+    int ink = 0;
+    for (int y = gap.y; y < gap.y + gap.h; ++y)
+        for (int x = gap.x; x < gap.x + gap.w; ++x) ink += std::abs(Lightness(t.At(x, y)) - Lightness(fill)) >= 150;
+    EXPECT_GE(ink, 10);
+}
+
+// The ending's thirty lines are set in one size, whatever room the picture
+// leaves each, and so are the two rows of the caption for a lone winner.
+TEST_F(DataSet, TheEndingsLinesAreOfOneSize) {
+    const Asset& a = Picture("edparts.bmp");
+    const text_test::Texels t = FilePixels(Load(a));
+    ASSERT_GE(t.width, static_cast<UINT>(a.width));
+    // The rows of the rectangle holding ink, top to bottom.
+    const auto inkRows = [&t](const hm::tools::CellRect& r) {
+        const std::uint32_t fill = CommonColour(t, r);
+        int first = -1, last = -1;
+        for (int y = r.y + 1; y < r.y + r.h - 1; ++y)
+            for (int x = r.x + 2; x < r.x + r.w - 2; ++x)
+                if (std::abs(Lightness(t.At(x, y)) - Lightness(fill)) >= 300) {
+                    if (first < 0) first = y;
+                    last = y;
+                }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    std::set<int> heights;
+    for (std::size_t line = 1; line <= 30; ++line) heights.insert(inkRows(a.cells[line]));
+    const hm::tools::CellRect& lone = a.cells[0];
+    for (int row = 0; row < 2; ++row) {
+        const int h = inkRows({lone.x, lone.y + row * lone.h / 2, lone.w, lone.h / 2});
+        EXPECT_GE(h, *heights.begin() - 2) << "the lone winner's row " << row;
+    }
+    ASSERT_FALSE(heights.empty());
+    EXPECT_GE(*heights.begin(), 10);
+    EXPECT_LE(*heights.rbegin() - *heights.begin(), 2) << "lines from " << *heights.begin() << " to "
+                                                       << *heights.rbegin() << " pixels tall";
+}
+
+// A fighter or runner exactly behind another of its size still shows: the
+// figure cells of every character's sheets, both facings, are see-through
+// over most of their lower half, and opaque round it (the frame, on both
+// sides and at the foot, in the character's colour).
+TEST_F(DataSet, AFigureBehindAnotherShowsThroughIt) {
+    int sheets = 0;
+    for (const Asset& a : Manifest()) {
+        if (a.kind != AssetKind::PalettedPicture || a.facing == 0) continue;
+        SCOPED_TRACE(a.name);
+        ++sheets;
+        const text_test::Texels t = FilePixels(Load(a));
+        ASSERT_GE(t.width, static_cast<UINT>(a.width));
+        const auto clear = [&](int x, int y) { return t.At(x, y) == 0xFFFF00FFu; };
+        for (int i : {0, 1, 40, 98}) {
+            const hm::tools::CellRect& c = a.cells[static_cast<std::size_t>(i)];
+            int seeThrough = 0, area = 0;
+            for (int y = c.y + c.h / 2; y < c.y + c.h - 8; ++y)
+                for (int x = c.x + 8; x < c.x + c.w - 8; ++x) {
+                    seeThrough += clear(x, y);
+                    ++area;
+                }
+            EXPECT_GE(4 * seeThrough, 3 * area) << "cell " << i;
+            const int footY = c.y + c.h - 3, midY = c.y + c.h * 3 / 4;
+            EXPECT_FALSE(clear(c.x + 2, midY) || clear(c.x + c.w - 3, midY) || clear(c.x + c.w / 2, footY))
+                << "cell " << i << " without its frame";
+        }
+    }
+    EXPECT_EQ(sheets, 60);
 }
 
 // A colour table changes only the team range of the character palette, to

@@ -520,8 +520,8 @@ private:
 // select: each person picks a group at random.  In the fight every player's
 // boosts go through levels 1 to 3, then three players drop out of the arena
 // one after another and the last one standing wins.  In the race everyone
-// stands still until the clock has shown every digit; then the window is
-// closed.
+// stands still until the clock has run out and the lightning has struck;
+// then the window is closed.
 class TourPerson {
 public:
     void OnFrame(Scene* scene) {
@@ -533,9 +533,9 @@ public:
         }
         if (auto* race = dynamic_cast<RaceScene*>(scene)) {
             // Standing still, nobody reaches the goal while the clock shows
-            // the seconds 59 to 50 (past 10 seconds its other strip of
-            // digits, each of them).
-            if (race->subState == RaceScene::kRace && race->sectionTimer < 50 * 60) Close();
+            // every second (both strips of digits, each of them) and runs
+            // out: the lightning strikes everyone, its every cell.
+            if (race->subState == RaceScene::kRace && race->sectionTimer < -30) Close();
             return HoldAll(0, 0, {});
         }
         if (auto* fight = dynamic_cast<KakutouScene*>(scene)) return OnFight(*fight);

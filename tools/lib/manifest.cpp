@@ -297,9 +297,11 @@ std::vector<Record> FightArena() {
 }
 
 // One stretch of a race section's ground, x from..to, its height going from
-// yFrom to yTo (a slope when they differ).
+// yFrom to yTo (a slope when they differ), its front at the section's or
+// further back.
 struct Ground {
     float xFrom, xTo, yFrom, yTo;
+    float zFront = 0;  // 0: the section's
 };
 
 // A special area across the whole depth of level ground: 8 slow, 10
@@ -321,7 +323,13 @@ struct RaceSection {
 // The third section's water fills a pool 32 deep between two ramps: a
 // runner on its floor stands with the water at its head.
 // Depths cover the section's entry range and the next section's take-over
-// range; heights reach the goal's height limit before the goal line.
+// range; heights reach the goal's height limit before the goal line, but in
+// the tenth section, whose view is too narrow for a climb of 448 before its
+// line at 224: there the climb ends past the line, and a runner finishes at
+// its top, gone back to the depths the goal takes.  The climb keeps to the
+// entry's depths, where the camera, which follows the highest runner at 4 a
+// frame, keeps a climbing runner in sight.  The ground runs on past the
+// view's end as far as a finisher's run after the line takes it.
 const std::vector<RaceSection>& RaceSections() {
     static const std::vector<RaceSection> sections = {
         {"1map01.bmp", 1600, 384, 184, 376, {{-200, 1800, 0, 0}}, {{656, -48, 280}, {912, -48, 328}}},
@@ -341,7 +349,8 @@ const std::vector<RaceSection>& RaceSections() {
          {}},
         {"9map01.bmp", 1600, 384, 264, 376, {{-200, 1800, 0, 0}},
          {{339, -32, 298}, {586, -32, 358}, {803, -32, 274}, {1267, -32, 348}}},
-        {"10map01.bmp", 640, 896, 600, 888, {{-200, 300, 0, 0}, {300, 560, 0, -448}, {560, 840, -448, -448}}, {}},
+        {"10map01.bmp", 640, 896, 600, 888,
+         {{-200, 60, 0, 0, 700}, {60, 460, 0, -448, 700}, {460, 1200, -448, -448}}, {}},
         {"11map01.bmp", 1600, 384, 232, 344, {{-200, 1800, 0, 0}},
          {{373, -91, 276}, {649, -37, 321}, {954, -51, 282}, {509, -128, 272}, {1202, -96, 266}}},
         {"12map01.bmp", 960, 416, 152, 392, {{-200, 1160, 0, 0}}, {{153, -64, 159}, {457, -64, 169}}},
@@ -350,14 +359,30 @@ const std::vector<RaceSection>& RaceSections() {
     return sections;
 }
 
+// The goal of each section as far as the course's shape follows it: its x
+// and the depth it accepts (0: any depth).
+struct CourseGoal {
+    float x, heightLimit, depthLimit;  // 0: any height, any depth
+};
+constexpr CourseGoal kGoals[13] = {
+    {1280, 0, 0}, {1296, 0, 0},   {1296, 0, 0}, {976, 0, 0},  {1270, -112, 392}, {1286, -80, 368}, {656, 0, 312},
+    {1296, 0, 0}, {1296, 0, 0}, {224, -448, 672}, {1296, 0, 0}, {656, 0, 0},       {1296, 0, 0},
+};
+
 // The section's stage file: the picture layer, the ground (box floors on
 // the level, quad floors on slopes, wound so that falling bodies land),
 // walls 4 outside the depth range, and a ledge under every drop point that
-// lies above the ground.
-std::vector<Record> RaceStage(const RaceSection& s) {
+// lies above the ground.  A runner who has not finished never runs out of
+// the view: a wall stands at the view's right end (a finisher's run after
+// the line goes through it), and where the goal takes only the part of the
+// ground's depths behind a limit, the deeper part ends in a wall at the line
+// and the course past it is no deeper than the limit.
+std::vector<Record> RaceStage(const RaceSection& s, int n) {
     std::vector<Record> r = {StagePicture(0, 0)};
-    const float front = s.zFront - 4, back = s.zBack + 4;
+    const float back = s.zBack + 4;
+    auto frontOf = [&s](const Ground& g) { return (g.zFront != 0 ? g.zFront : s.zFront) - 4; };
     for (const Ground& g : s.ground) {
+        const float front = frontOf(g);
         if (g.yFrom == g.yTo)
             r.push_back(StageBox(2, {g.xFrom, g.yFrom, front}, g.xTo, back));
         else
@@ -365,6 +390,7 @@ std::vector<Record> RaceStage(const RaceSection& s) {
                                   {g.xTo, g.yTo, front}));
     }
     for (const Corner& d : s.drops) r.push_back(StageBox(2, {d.x - 24, d.y, d.z - 16}, d.x + 24, d.z + 16));
+    const float front = s.zFront - 4;
     for (const Area& a : s.areas) r.push_back(StageBox(a.type, {a.xFrom, 0, front}, a.xTo, back));
     // The walls reach from a little below the lowest ground to well above
     // the highest.
@@ -374,8 +400,28 @@ std::vector<Record> RaceStage(const RaceSection& s) {
         high = std::min({high, g.yFrom, g.yTo});
     }
     const float left = s.ground.front().xFrom, right = s.ground.back().xTo;
-    r.push_back(StageAxisWall({left, low + 16, front}, right, high - 150, 1));
-    r.push_back(StageAxisWall({left, low + 16, back}, right, high - 150, 1));
+    const float foot = low + 16, top = high - 150;
+    // The front follows the ground; where it steps back, a wall across
+    // the step.
+    for (std::size_t k = 0; k < s.ground.size(); ++k) {
+        const Ground& g = s.ground[k];
+        r.push_back(StageAxisWall({g.xFrom, foot, frontOf(g)}, g.xTo, top, 1));
+        if (k > 0 && frontOf(s.ground[k - 1]) != frontOf(g)) {
+            const float a = frontOf(s.ground[k - 1]), b = frontOf(g);
+            r.push_back(StageAxisWall({g.xFrom, foot, std::min(a, b)}, std::max(a, b), top, 0));
+        }
+    }
+    r.push_back(StageAxisWall({left, foot, back}, right, top, 1));
+    // The camera stops with the picture's right edge 16 past the view's;
+    // a runner's figure stays whole 40 short of it.
+    r.push_back(StageAxisWall({static_cast<float>(s.width) - 40, foot, front}, back, top, 0));
+    const CourseGoal& goal = kGoals[n];
+    if (goal.heightLimit == 0 && goal.depthLimit > 0 && goal.depthLimit < back) {
+        r.push_back(StageAxisWall({goal.x, foot, goal.depthLimit}, back, top, 0));
+        // Begun a stride past the line, so that a runner held right against
+        // the line's wall can still go back in depth.
+        r.push_back(StageAxisWall({goal.x + 16, foot, goal.depthLimit + 4}, right, top, 1));
+    }
     return r;
 }
 
@@ -383,17 +429,10 @@ std::vector<Record> RaceStage(const RaceSection& s) {
 // route with rising numbers, each with a target area a little past the next
 // marker, inside the depths the goal accepts; jump hints before the special
 // areas; no dashing at the very start of the race.
-struct CourseGoal {
-    float depthLimit;  // 0: any depth
-};
-
 std::vector<Record> RaceCourse(const RaceSection& s, int n) {
-    static constexpr CourseGoal kGoalDepths[13] = {
-        {0}, {0}, {0}, {0}, {392}, {368}, {312}, {0}, {0}, {672}, {0}, {0}, {0},
-    };
     constexpr float kStep = 160;
     const float left = s.ground.front().xFrom, right = s.ground.back().xTo;
-    const float limit = kGoalDepths[n].depthLimit > 0 ? std::min(s.zBack, kGoalDepths[n].depthLimit) : s.zBack;
+    const float limit = kGoals[n].depthLimit > 0 ? std::min(s.zBack, kGoals[n].depthLimit) : s.zBack;
     const float zLow = s.zFront + 16, zHigh = std::max(zLow + 8, limit - 16);
     auto groundAt = [&](float x) {
         for (const Ground& g : s.ground)
@@ -444,7 +483,7 @@ void AddStages(std::vector<Asset>& m) {
         m.push_back(std::move(map));
         char name[32];
         std::snprintf(name, sizeof name, "race%02d.stg", static_cast<int>(n) + 1);
-        m.push_back(RecordAsset("stage2.vuk", name, AssetKind::Stage, RaceStage(s)));
+        m.push_back(RecordAsset("stage2.vuk", name, AssetKind::Stage, RaceStage(s, static_cast<int>(n))));
     }
 
     // The race's map objects, drawn over the scenery of some sections.
@@ -1060,9 +1099,17 @@ void AddEnding(std::vector<Asset>& m) {
     // shown over a white screen (bright, dark ink); the ending's lines and
     // its closing caption.
     text.tones = {{text.cells[0], Tone::Bright}};
-    text.captions.push_back({text.cells[0], "Team 1 won! The ending: default rules and programme, bofla in team 1"});
+    // The lines in one size, whatever room the picture leaves each, the
+    // caption for the lone winner in two rows of it.
+    constexpr int kLineSize = 16;
+    const CellRect& lone = text.cells[0];
+    text.captions.push_back({{lone.x, lone.y, lone.w, lone.h / 2}, "Team 1 won! The ending asks for", Look::Plain,
+                             kLineSize});
+    text.captions.push_back({{lone.x, lone.y + lone.h / 2, lone.w, lone.h / 2},
+                             "the default rules and programme, with bofla in team 1", Look::Plain, kLineSize});
     for (int k = 0; k < 30; ++k)
-        text.captions.push_back({text.cells[static_cast<std::size_t>(1 + k)], "The ending, line " + std::to_string(k + 1)});
+        text.captions.push_back({text.cells[static_cast<std::size_t>(1 + k)], "The ending, line " + std::to_string(k + 1),
+                                 Look::Plain, kLineSize});
     text.captions.push_back({text.cells[31], "The end"});
     m.push_back(std::move(text));
     m.push_back(MusicAsset("Sound.vuk", "ed_eplo.wav", 60000, 2000));
@@ -1120,6 +1167,9 @@ constexpr CaptionRow kPanelCaptions[] = {
     {194, 0, 96, 21, "Player 3"},
     {291, 0, 96, 21, "Player 4"},
     {0, 32, 36, 21, "HP"},
+    // Between the two figures the screens draw on the hit points' panel,
+    // the current hit points (from x 36 on) and the maximum (from x 92).
+    {81, 33, 11, 19, "/"},
     {1, 56, 35, 14, "B atk"},
     {1, 76, 35, 14, "A atk"},
     {1, 96, 35, 14, "swing"},
@@ -1225,14 +1275,10 @@ constexpr CaptionRow kNextEventCaptions[] = {
     {1, 260, 186, 36, "Fight"},
 };
 
-// The score scene's bars, one team's each: its name on the base, and on
-// the cap below the points drawn on it (rows 2 to 18), since the cap covers
-// the base of a short bar.
+// The score scene's bars, one team's each: its name on the cap, below the
+// points drawn on it (rows 2 to 18), which stands on every bar, and none on
+// the bar's base, which the cap of a short bar would cut through.
 constexpr CaptionRow kScoreCaptions[] = {
-    {1, 273, 96, 15, "Team 1"},
-    {98, 273, 96, 15, "Team 2"},
-    {195, 273, 96, 15, "Team 3"},
-    {292, 273, 96, 15, "Team 4"},
     {1, 19, 96, 12, "Team 1", Look::Plain, 12},
     {98, 19, 96, 12, "Team 2", Look::Plain, 12},
     {195, 19, 96, 12, "Team 3", Look::Plain, 12},
@@ -1450,6 +1496,26 @@ void AddDrawnRects(std::vector<Asset>& m) {
     }
 }
 
+// The figure cells of both sprite sheets of every character that no other
+// cell overlaps get a window below their team band and name, a frame of
+// the cell's fill left round it.
+void AddBodyWindows(std::vector<Asset>& m) {
+    constexpr std::size_t kFigureCells = 99;
+    for (Asset& a : m) {
+        if (a.kind != AssetKind::PalettedPicture || a.facing == 0) continue;
+        for (std::size_t i = 0; i < a.cells.size(); ++i) {
+            const CellRect& c = a.cells[i];
+            if (i >= kFigureCells) continue;
+            const bool alone = std::none_of(a.cells.begin(), a.cells.end(), [&c](const CellRect& o) {
+                return &o != &c && o.x < c.x + c.w && c.x < o.x + o.w && o.y < c.y + c.h && c.y < o.y + o.h;
+            });
+            if (!alone) continue;
+            const int top = 1 + std::max(1, (c.h - 2) / 4) + 20;
+            a.windows.push_back({c.x + 4, c.y + top, c.w - 8, c.h - top - 5});
+        }
+    }
+}
+
 std::vector<Asset> BuildManifest() {
     std::vector<Asset> m;
     AddSoundBank(m);
@@ -1477,6 +1543,7 @@ std::vector<Asset> BuildManifest() {
     AddEnding(m);
     AddScreenCaptions(m);
     AddDrawnRects(m);
+    AddBodyWindows(m);
 
     // Every sound its own pitch: quarter tones upwards from 220 Hz.
     int k = 0;
@@ -1909,6 +1976,9 @@ Bytes MakePalettedPicture(const Asset& a) {
         DrawCell(bmp, c, static_cast<std::uint32_t>(fill), 1);
         const int band = std::max(1, (c.h - 2) / 4);
         bmp.FillRect(c.x + 1, c.y + 1, c.w - 2, band, static_cast<std::uint32_t>(kTeamFirst + i % teamShades));
+        for (const CellRect& r : a.windows)
+            if (r.x >= c.x && r.y >= c.y && r.x + r.w <= c.x + c.w && r.y + r.h <= c.y + c.h)
+                bmp.FillRect(r.x, r.y, r.w, r.h, 0);
         // The small face: the name, or its first letters, below the team
         // band, in place of a number.
         if (i == a.faceCell) {
@@ -2197,8 +2267,9 @@ std::uint32_t PlateColour(Asset::Shade shade) {
 }
 
 bool SeeThrough(const Asset& asset, int x, int y) {
-    for (const CellRect& r : asset.keyedClear)
-        if (x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h) return true;
+    for (const std::vector<CellRect>* clear : {&asset.keyedClear, &asset.windows})
+        for (const CellRect& r : *clear)
+            if (x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h) return true;
     for (int i : asset.haloCells) {
         const CellRect& c = asset.cells[static_cast<std::size_t>(i)];
         if (x >= c.x && y >= c.y && x < c.x + c.w && y < c.y + c.h && !OnHaloRing(c, x, y)) return true;

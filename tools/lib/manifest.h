@@ -102,6 +102,11 @@ struct Asset {
     // the cards of team select and character select).  A cell with one
     // shows no number.
     std::vector<CellRect> keyedClear;
+    // Windows in the colour key inside the figures of a character's sprite
+    // sheets, below the name, so that a fighter or runner behind another
+    // of its size still shows through it: drawn with their cell, under its
+    // number and facing arrow.
+    std::vector<CellRect> windows;
     // Figures in the 3 x 5 pixel font, as large as they fit, for cells too
     // small for letters (the play display's score digits and signs, its
     // boost levels' digits, the title's point): digits, the signs + and -
