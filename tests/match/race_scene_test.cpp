@@ -313,6 +313,20 @@ bool EffectPlaying(int index) {
     return (status & DSBSTATUS_PLAYING) != 0;
 }
 
+// The section's clock about to run out with no effect playing and only the
+// runner of seat 0 still on the course, the view at the section's start.
+void ClockRunningOutAlone(RaceScene& scene, int section) {
+    LoadSection(scene, section);
+    GetEffectManager()->Clear();
+    scene.subState = RaceScene::kRace;
+    scene.sectionTimer = 0;
+    scene.camera = {0, 0};
+    for (int i = 1; i < 4; ++i) Edit(i, [](MotionState& s) {
+        s.inPlay = 0;
+        s.place = 4;
+    });
+}
+
 // When the clock runs out, a runner still on the course is struck where it
 // stands: a bolt from the thunder sheet stands on the floor below it (the
 // ledge over section 2's ramp, not the ramp under the ledge), lives 28
@@ -332,12 +346,8 @@ TEST(RaceScene, TheLightningStrikesWithABoltThunderAndABlow) {
     WithRace([&](RaceScene& scene) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "section " << c.section << " x " << c.x);
-            LoadSection(scene, c.section);
-            GetEffectManager()->Clear();
+            ClockRunningOutAlone(scene, c.section);
             GetSoundEffectBank()->effects[24].StopRewind();
-            scene.subState = RaceScene::kRace;
-            scene.sectionTimer = 0;
-            scene.camera = {0, 0};
             Edit(0, [&](MotionState& s) {
                 s.action = 0;
                 s.actionFrames = 0;
@@ -349,10 +359,6 @@ TEST(RaceScene, TheLightningStrikesWithABoltThunderAndABlow) {
                 s.x = c.x;
                 s.y = c.y;
                 s.z = c.z;
-            });
-            for (int i = 1; i < 4; ++i) Edit(i, [](MotionState& s) {
-                s.inPlay = 0;
-                s.place = 4;
             });
             titletest::Frame(scene);
             EXPECT_EQ(State(0).action, 31);  // knocked down at once
@@ -409,11 +415,7 @@ TEST(RaceScene, ARunnerInTheAirIsStruckFromTheFloorBelowIt) {
     WithRace([&](RaceScene& scene) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "section " << c.section << " x " << c.x);
-            LoadSection(scene, c.section);
-            GetEffectManager()->Clear();
-            scene.subState = RaceScene::kRace;
-            scene.sectionTimer = 0;
-            scene.camera = {0, 0};
+            ClockRunningOutAlone(scene, c.section);
             Edit(0, [&](MotionState& s) {
                 s.action = 6;
                 s.airborne = 1;
@@ -422,10 +424,6 @@ TEST(RaceScene, ARunnerInTheAirIsStruckFromTheFloorBelowIt) {
                 s.x = c.x;
                 s.y = c.y;
                 s.z = c.z;
-            });
-            for (int i = 1; i < 4; ++i) Edit(i, [](MotionState& s) {
-                s.inPlay = 0;
-                s.place = 4;
             });
             titletest::Frame(scene);
             titletest::Frame(scene);
