@@ -883,12 +883,14 @@ TEST_F(DataSet, EveryStripOfDigitsReadsAsOneFigure) {
 // lufti's and ximora's spirit gauges, drawn over a player's panel from their
 // effect sheets (from the panel's left edge): the frame at (39, 380), the
 // fill at (69, 397) narrowed to g 32nds of its width, and, at 32, the full
-// mark at (65, 378) instead.  Put together so, the frame names the
+// mark at (65, 378) instead, each see-through where it holds the colour
+// key.  Put together so, nothing shows off the frame (the full mark, larger
+// than the frame and off its corner, sits on it); the frame names the
 // character's spirit over a track of one dark colour where the fill lies;
 // the fill shows on the track in one colour that stands out from it (a
 // contrast of 3), the rest of the track still dark; and the full mark says
-// so over the same track filled whole, in the part of it that stays on the
-// screen over the last panel too (from 471 + 65 to 640).
+// so over the same track filled whole, on the frame, in the part of it that
+// stays on the screen over the last panel too (from 471 + 65 to 640).
 TEST_F(DataSet, SpiritGaugesNameThemselvesAndFillTheirTrack) {
     using hm::tools::CellRect;
     struct Gauge {
@@ -920,7 +922,8 @@ TEST_F(DataSet, SpiritGaugesNameThemselvesAndFillTheirTrack) {
             const auto draw = [&](const CellRect& c, int x0, int y0, int w, const auto& source) {
                 for (int y = 0; y < c.h; ++y)
                     for (int x = 0; x < w; ++x)
-                        screen.argb[static_cast<std::size_t>(y0 + y - kTop) * kWidth + x0 + x] = t.At(c.x + source(x), c.y + y);
+                        if (const std::uint32_t p = t.At(c.x + source(x), c.y + y); p != (a.colourKey | 0xFF000000u))
+                            screen.argb[static_cast<std::size_t>(y0 + y - kTop) * kWidth + x0 + x] = p;
             };
             const auto same = [](int x) { return x; };
             draw(frame, 39, 380, frame.w, same);
@@ -940,8 +943,16 @@ TEST_F(DataSet, SpiritGaugesNameThemselvesAndFillTheirTrack) {
             EXPECT_EQ(onFill, shown * track.h) << "the fill";
             EXPECT_EQ(onEmpty, (track.w - shown) * track.h) << "the empty track";
             EXPECT_GE(ContrastRatio(fillColour, empty), 3.0);
+            int offFrame = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    const bool on = x >= 39 && x < 39 + frame.w && y + kTop >= 380 && y + kTop < 380 + frame.h;
+                    offFrame += !on && screen.At(x, y) != 0xFF000000u;
+                }
+            EXPECT_EQ(offFrame, 0) << "pixels drawn off the frame";
             if (filled == 32)
-                EXPECT_TRUE(ShowsText(screen, {65, 378 - kTop, 640 - (3 * 157 + 65), full.h}, "Spirit full!", false));
+                EXPECT_TRUE(ShowsText(screen, {65, 380 - kTop, std::min(39 + frame.w, 640 - 3 * 157) - 65, frame.h},
+                                      "Spirit full!", false));
             else
                 EXPECT_TRUE(ShowsText(screen, {39, 380 - kTop, frame.w, frame.h}, g.title, false));
         }

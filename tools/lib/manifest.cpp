@@ -698,9 +698,12 @@ constexpr ScreenPoint kGaugeFrameAt{39, 380}, kGaugeFillAt{69, 397}, kGaugeFullA
 constexpr int kGaugeFullInSight = 640 - (3 * 157 + kGaugeFullAt.x);
 
 // The gauge of the character's effect sheet: its tracks where the fill is
-// drawn over the frame and over the full mark.
+// drawn over the frame and over the full mark, and the part of the full mark
+// that lies on the frame, the rest of it see-through.
 void AddSpiritGauge(Asset& a, const SpiritGauge& g) {
-    const CellRect& fill = a.cells[static_cast<std::size_t>(g.fill)];
+    const CellRect fill = a.cells[static_cast<std::size_t>(g.fill)];
+    const CellRect frame = a.cells[static_cast<std::size_t>(g.frame)];
+    const CellRect full = a.cells[static_cast<std::size_t>(g.full)];
     Asset::Gauge gauge;
     gauge.frame = g.frame;
     gauge.fill = g.fill;
@@ -708,6 +711,17 @@ void AddSpiritGauge(Asset& a, const SpiritGauge& g) {
     gauge.roster = g.roster;
     gauge.frameTrack = {kGaugeFillAt.x - kGaugeFrameAt.x, kGaugeFillAt.y - kGaugeFrameAt.y, fill.w, fill.h};
     gauge.fullTrack = {kGaugeFillAt.x - kGaugeFullAt.x, kGaugeFillAt.y - kGaugeFullAt.y, fill.w, fill.h};
+    const int left = std::max(kGaugeFrameAt.x, kGaugeFullAt.x), top = std::max(kGaugeFrameAt.y, kGaugeFullAt.y);
+    const int right = std::min(kGaugeFrameAt.x + frame.w, kGaugeFullAt.x + full.w);
+    const int bottom = std::min(kGaugeFrameAt.y + frame.h, kGaugeFullAt.y + full.h);
+    const CellRect on{left - kGaugeFullAt.x, top - kGaugeFullAt.y, right - left, bottom - top};
+    gauge.fullOnFrame = on;
+    const CellRect off[] = {{full.x, full.y, full.w, on.y},
+                            {full.x, full.y + on.y + on.h, full.w, full.h - on.y - on.h},
+                            {full.x, full.y + on.y, on.x, on.h},
+                            {full.x + on.x + on.w, full.y + on.y, full.w - on.x - on.w, on.h}};
+    for (const CellRect& r : off)
+        if (r.w > 0 && r.h > 0) a.keyedClear.push_back(r);
     gauge.title = a.character + "'s spirit";
     gauge.fullTitle = "Spirit full!";
     a.gauges.push_back(std::move(gauge));
@@ -1872,11 +1886,13 @@ std::uint32_t GaugeFullColour(const Asset::Gauge& g) { return Mixed(CharacterCol
 constexpr std::uint32_t kGaugeTrack = 0xFF0A0A0A;
 constexpr std::uint32_t kGaugeTrackRim = 0xFF808080;
 
-// Cell i of the gauge: the fill flat; the frame and the full mark outlined
-// in their ink, their track ringed by a rim (in that ink on the full mark),
-// empty in the frame and filled whole in the full mark, and their words
-// above it (the frame's clear of the part the full mark covers, the full
-// mark's in the part of it on the screen over the last panel).
+// Cell i of the gauge: the fill flat; the frame and the full mark (its part
+// on the frame) outlined in their ink, their track ringed by a rim (in that
+// ink on the full mark), empty in the frame and filled whole in the full
+// mark, and their words above it (the frame's in the part the full mark
+// covers, so that the frame's end left in sight beside the mark holds no
+// sliver of them; the full mark's in the part of it on the screen over the
+// last panel).
 void DrawGaugeCell(Bmp& bmp, const CellRect& c, const Asset::Gauge& g, int i) {
     if (i == g.fill) {
         bmp.FillRect(c.x, c.y, c.w, c.h, GaugeFillColour(g));
@@ -1884,13 +1900,14 @@ void DrawGaugeCell(Bmp& bmp, const CellRect& c, const Asset::Gauge& g, int i) {
     }
     const bool full = i == g.full;
     const std::uint32_t fill = full ? GaugeFullColour(g) : GaugeFrameColour(g), ink = InkOn(fill);
-    DrawCell(bmp, c, fill, ink);
+    const CellRect on = full ? g.fullOnFrame : CellRect{0, 0, c.w, c.h};
+    DrawCell(bmp, {c.x + on.x, c.y + on.y, on.w, on.h}, fill, ink);
     const CellRect& t = full ? g.fullTrack : g.frameTrack;
     bmp.FillRect(c.x + t.x - 1, c.y + t.y - 1, t.w + 2, t.h + 2, full ? ink : kGaugeTrackRim);
     bmp.FillRect(c.x + t.x, c.y + t.y, t.w, t.h, full ? GaugeFillColour(g) : kGaugeTrack);
-    const int left = full ? 2 : kGaugeFullAt.x - kGaugeFrameAt.x + 2;
-    const int right = full ? std::min(c.w, kGaugeFullInSight) - 2 : c.w - 2;
-    DrawText(bmp, {c.x + left, c.y + 1, right - left, t.y - 2}, full ? g.fullTitle : g.title, 16, ink);
+    const int left = full ? on.x + 2 : kGaugeFullAt.x - kGaugeFrameAt.x + 2;
+    const int right = full ? std::min(on.x + on.w, kGaugeFullInSight) - 2 : c.w - 2;
+    DrawText(bmp, {c.x + left, c.y + on.y + 1, right - left, t.y - on.y - 2}, full ? g.fullTitle : g.title, 16, ink);
 }
 
 // A flat band (a cell of the band tone that is neither soft nor calm): one

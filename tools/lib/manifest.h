@@ -154,12 +154,17 @@ struct Asset {
     // colour, which the game draws narrowed to the part filled; and the mark
     // of a full gauge, light, which it draws over the frame instead of the
     // fill, saying so over the same track filled whole.  The tracks lie, in
-    // their cells, where the game draws the fill over them.  None of the
-    // three carries a number or the character's name in the corner.
+    // their cells, where the game draws the fill over them.  The game draws
+    // the full mark off the frame's corner, larger than the frame: only its
+    // part that lies on the frame (fullOnFrame) is drawn, the rest is left
+    // in the colour key (keyedClear), so that the mark sits on its frame.
+    // None of the three carries a number or the character's name in the
+    // corner.
     struct Gauge {
         int frame = -1, fill = -1, full = -1;  // cells
         int roster = -1;                       // whose colour the fill is
         CellRect frameTrack, fullTrack;        // from the cell's top left corner
+        CellRect fullOnFrame;                  // from the full mark's top left corner
         std::string title, fullTitle;          // "lufti's spirit", "Spirit full!"
     };
     std::vector<Gauge> gauges;
