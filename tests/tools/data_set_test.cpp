@@ -1105,8 +1105,21 @@ TEST_F(DataSet, TheEndingsLinesAreOfOneSize) {
 // A fighter or runner exactly behind another of its size still shows: the
 // figure cells of every character's sheets, both facings, are see-through
 // over most of their lower half, and opaque round it (the frame, on both
-// sides and at the foot, in the character's colour).
+// sides and at the foot, in the character's colour).  Put together as the
+// game draws them (the colour key see-through, over a black stage), every
+// figure exactly behind a figure of another character of its size facing
+// the same way, in the same or another pose, shows the first letters of its
+// name, which tell the roster apart, through the front one's window.
 TEST_F(DataSet, AFigureBehindAnotherShowsThroughIt) {
+    constexpr std::uint32_t kKey = 0xFFFF00FFu;
+    struct Figure {
+        std::string letters;
+        int facing;
+        int width;  // of its cells
+        std::map<int, std::vector<std::uint32_t>> poses;  // a cell's pixels, row by row
+        std::map<int, hm::tools::CellRect> windows;        // a cell's window, from its corner
+    };
+    std::vector<Figure> figures;
     int sheets = 0;
     for (const Asset& a : Manifest()) {
         if (a.kind != AssetKind::PalettedPicture || a.facing == 0) continue;
@@ -1114,9 +1127,17 @@ TEST_F(DataSet, AFigureBehindAnotherShowsThroughIt) {
         ++sheets;
         const text_test::Texels t = FilePixels(Load(a));
         ASSERT_GE(t.width, static_cast<UINT>(a.width));
-        const auto clear = [&](int x, int y) { return t.At(x, y) == 0xFFFF00FFu; };
+        const auto clear = [&](int x, int y) { return t.At(x, y) == kKey; };
+        Figure& figure = figures.emplace_back(Figure{a.character.substr(0, 3), a.facing, a.cells[0].w, {}, {}});
         for (int i : {0, 1, 40, 98}) {
             const hm::tools::CellRect& c = a.cells[static_cast<std::size_t>(i)];
+            std::vector<std::uint32_t>& pose = figure.poses[i];
+            for (int y = c.y; y < c.y + c.h; ++y)
+                for (int x = c.x; x < c.x + c.w; ++x) pose.push_back(t.At(x, y));
+            for (const hm::tools::CellRect& r : a.windows)
+                if (r.x >= c.x && r.y >= c.y && r.x + r.w <= c.x + c.w && r.y + r.h <= c.y + c.h)
+                    figure.windows[i] = {r.x - c.x, r.y - c.y, r.w, r.h};
+            ASSERT_EQ(figure.windows.count(i), 1u) << "cell " << i << " without a window";
             int seeThrough = 0, area = 0;
             for (int y = c.y + c.h / 2; y < c.y + c.h - 8; ++y)
                 for (int x = c.x + 8; x < c.x + c.w - 8; ++x) {
@@ -1130,6 +1151,41 @@ TEST_F(DataSet, AFigureBehindAnotherShowsThroughIt) {
         }
     }
     EXPECT_EQ(sheets, 60);
+
+    // What of the back figure the front one's window shows: its light
+    // letters, at least six pixels a letter (one whole copy of them), and
+    // behind one front figure no two back ones alike.
+    struct Poses {
+        int front, back;
+    };
+    for (const Poses p : {Poses{0, 0}, Poses{40, 98}, Poses{98, 1}})
+        for (const Figure& front : figures) {
+            std::set<std::vector<bool>> looks;
+            int backs = 0;
+            for (const Figure& back : figures) {
+                if (front.letters == back.letters || front.facing != back.facing || front.width != back.width)
+                    continue;
+                ++backs;
+                const std::vector<std::uint32_t>& over = front.poses.at(p.front);
+                const std::vector<std::uint32_t>& under = back.poses.at(p.back);
+                const hm::tools::CellRect& w = front.windows.at(p.front);
+                std::vector<bool> look;
+                int light = 0;
+                for (int y = w.y; y < w.y + w.h; ++y)
+                    for (int x = w.x; x < w.x + w.w; ++x) {
+                        const std::size_t k = static_cast<std::size_t>(y) * front.width + x;
+                        const std::uint32_t seen = over[k] != kKey ? over[k] : under[k] != kKey ? under[k] : 0xFF000000u;
+                        look.push_back(over[k] == kKey && Lightness(seen) >= 2000);  // the back one's light ink
+                        light += look.back();
+                    }
+                EXPECT_GE(light, 6 * static_cast<int>(back.letters.size()))
+                    << back.letters << " behind " << front.letters << " facing " << front.facing << ", poses "
+                    << p.front << " over " << p.back;
+                looks.insert(look);
+            }
+            EXPECT_EQ(looks.size(), static_cast<std::size_t>(backs))
+                << "figures alike behind " << front.letters << " facing " << front.facing;
+        }
 }
 
 // A colour table changes only the team range of the character palette, to

@@ -1704,6 +1704,51 @@ void DrawFacingArrow(Bmp& bmp, const CellRect& c, int midY, int facing, std::uin
     }
 }
 
+// The height of a figure cell's facing arrow: its tip across the middle row.
+int FacingArrowMidY(const CellRect& c) {
+    const int arrowHalf = std::max(2, std::min(c.w, c.h) / 8);
+    return c.y + c.h / 2 + std::max(0, arrowHalf - 2);
+}
+
+// The places in a figure cell's window where its character writes its first
+// letters: boxes of a grid over the window that neither the facing arrow
+// nor any number of a figure cell (two digits at most) touches, the same on
+// every figure cell of a size and facing.
+const std::vector<CellRect>& LetterPlaces(const CellRect& c, const CellRect& window, int facing) {
+    thread_local std::map<std::tuple<int, int, int>, std::vector<CellRect>> made;
+    auto [it, fresh] = made.try_emplace({c.w, c.h, facing});
+    std::vector<CellRect>& places = it->second;
+    if (!fresh) return places;
+    const CellRect cell{0, 0, c.w, c.h};
+    Bmp probe(c.w, c.h, 8, 0);
+    DrawFacingArrow(probe, cell, FacingArrowMidY(cell), facing, 1);
+    DrawCellNumber(probe, cell, 88, 1, 3);
+    constexpr int kColumns = 4, kRowHeight = 12;
+    const int w = (window.w - (kColumns - 1)) / kColumns;
+    for (int top = window.y - c.y; top + kRowHeight <= window.y - c.y + window.h; top += kRowHeight + 1)
+        for (int column = 0; column < kColumns; ++column) {
+            const CellRect box{window.x - c.x + column * (w + 1), top, w, kRowHeight};
+            bool clear = true;
+            for (int y = box.y - 1; y <= box.y + box.h && clear; ++y)
+                for (int x = box.x - 1; x <= box.x + box.w && clear; ++x) clear = probe.At(x, y) == 0;
+            if (clear) places.push_back(box);
+        }
+    return places;
+}
+
+// Which of the places a character writes its letters in: three of the first
+// seven, a different three for each roster index, so that no character's
+// places all lie among another's and one figure exactly behind another
+// still shows its letters through the front one's window.
+std::array<int, 3> LetterPlacesOf(int roster) {
+    int n = 0;
+    for (int i = 0; i < 7; ++i)
+        for (int j = i + 1; j < 7; ++j)
+            for (int k = j + 1; k < 7; ++k)
+                if (n++ == roster) return {i, j, k};
+    return {0, 1, 2};
+}
+
 void DrawLabel(Bmp& bmp, int label, std::uint32_t ink) {
     const int s = FitScale(label, bmp.width / 2, bmp.height / 2, 24);
     if (s > 0) DrawNumber(bmp, (bmp.width - NumberWidth(label, s)) / 2, (bmp.height - 5 * s) / 2, label, s, ink);
@@ -2010,8 +2055,16 @@ Bytes MakePalettedPicture(const Asset& a) {
         if (!a.character.empty() && c.h >= 60)
             DrawOutlinedText(bmp, {c.x + 1, c.y + 1 + band, c.w - 2, std::min(18, (c.h - 2 - band) / 2)},
                              a.character, 18, 2, 1);
-        const int arrowHalf = std::max(2, std::min(c.w, c.h) / 8);
-        if (a.facing != 0) DrawFacingArrow(bmp, c, c.y + c.h / 2 + std::max(0, arrowHalf - 2), a.facing, ink);
+        if (a.facing != 0) DrawFacingArrow(bmp, c, FacingArrowMidY(c), a.facing, ink);
+        for (const CellRect& r : a.windows) {
+            if (r.x < c.x || r.y < c.y || r.x + r.w > c.x + c.w || r.y + r.h > c.y + c.h) continue;
+            const std::vector<CellRect>& places = LetterPlaces(c, r, a.facing);
+            for (int p : LetterPlacesOf(a.roster)) {
+                if (static_cast<std::size_t>(p) >= places.size()) continue;
+                const CellRect& box = places[static_cast<std::size_t>(p)];
+                DrawOutlinedText(bmp, {c.x + box.x, c.y + box.y, box.w, box.h}, a.character.substr(0, 3), 11, 2, 1);
+            }
+        }
         for (const auto& [at, text] : a.cellWords)
             if (at.x >= c.x && at.y >= c.y && at.x + at.w <= c.x + c.w && at.y + at.h <= c.y + c.h)
                 DrawOutlinedText(bmp, at, text, 24, 2, 1);

@@ -105,7 +105,7 @@ struct Asset {
     // Windows in the colour key inside the figures of a character's sprite
     // sheets, below the name, so that a fighter or runner behind another
     // of its size still shows through it: drawn with their cell, under its
-    // number and facing arrow.
+    // number and facing arrow, beside the first letters of its name.
     std::vector<CellRect> windows;
     // Figures in the 3 x 5 pixel font, as large as they fit, for cells too
     // small for letters (the play display's score digits and signs, its
