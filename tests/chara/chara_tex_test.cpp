@@ -292,20 +292,20 @@ bool IsTeamColour(std::uint32_t c, int team) {
     return false;
 }
 
-// Ink of the numbers and arrows in the middle row of a cell, counted in its
-// left and right thirds.
-std::pair<int, int> InkAcrossTheMiddle(const Texels& t, const SpriteCell& c) {
+// Whether the facing arrow's tip shows at each side of a cell: the tip lies
+// in the cell's frame, on the arrow's middle row, 3 texels in from the
+// side it points to; nothing else of a figure is drawn there.
+std::pair<bool, bool> ArrowTips(const Texels& t, const SpriteCell& c) {
     const std::uint32_t dark = hm::tools::CharacterPaletteEntry(1, -1);
     const std::uint32_t light = hm::tools::CharacterPaletteEntry(2, -1);
-    int left = 0, right = 0;
-    const float y = c.y + c.h / 2;
-    for (int x = 1; x < static_cast<int>(c.w) - 1; ++x) {
-        const std::uint32_t v = t.At(c.x + x, y);
-        if (v != dark && v != light) continue;
-        left += x < c.w / 3;
-        right += x > 2 * c.w / 3;
-    }
-    return {left, right};
+    const int cw = static_cast<int>(c.w), ch = static_cast<int>(c.h);
+    const int half = std::max(2, std::min(cw, ch) / 8);
+    const float y = c.y + static_cast<float>(ch / 2 + std::max(0, half - 2));
+    const auto ink = [&](float x) {
+        const std::uint32_t v = t.At(x, y);
+        return v == dark || v == light;
+    };
+    return {ink(c.x + 3), ink(c.x + c.w - 4)};
 }
 
 // Each player's colour table puts its team colour into the team parts of the
@@ -339,12 +339,9 @@ TEST_F(GeneratedData, SheetsFaceTheirWayInEachPlayersTeamColours) {
                     EXPECT_EQ(tr.At(c.x + 4, c.y + c.h / 3 + 2) >> 24, 0xFFu);
                     // The gutter around the cell is transparent.
                     EXPECT_EQ(tr.At(c.x - 1, c.y + 10), 0u);
-                    const auto [rl, rr] = InkAcrossTheMiddle(tr, c);
-                    EXPECT_EQ(rl, 0);
-                    EXPECT_GT(rr, 0) << "the right-facing sheet points right";
-                    const auto [ll, lr] = InkAcrossTheMiddle(tl, left.cells[cell]);
-                    EXPECT_GT(ll, 0) << "the left-facing sheet points left";
-                    EXPECT_EQ(lr, 0);
+                    EXPECT_EQ(ArrowTips(tr, c), std::make_pair(false, true)) << "the right-facing sheet points right";
+                    EXPECT_EQ(ArrowTips(tl, left.cells[cell]), std::make_pair(true, false))
+                        << "the left-facing sheet points left";
                 }
             }
         }
