@@ -51,6 +51,9 @@ TEST_F(SceneMusicThreaded, AStartIsTriedAgainUnlessTheMusicHasFailed) {
 TEST_F(SceneMusicThreaded, AStopWaitsOnlyForARefillUnderWay) {
     auto stream = Open();
     ASSERT_TRUE(StartMusicLooping(stream.get(), 50, 10));
+    // The start wakes the refill thread for its first half; the threads'
+    // settling lets that refill end, as a frame's sleep does in the game.
+    Sleep(0);
     platform::headless::ResetSleepRecord();
     StopMusic(stream.get());
     // Asserted: a stop that waited here would wait for ever on the one below.
