@@ -375,6 +375,46 @@ TEST(KakutouScene, TheFightEndsWhenThreeAreOutAndPointsFollowThePlaces) {
     }
 }
 
+// The last fighter standing scores the winner's 200 even when it drops out
+// in the update right before the end's frame 60, where the points are
+// given: every player has a place by then.
+TEST(KakutouScene, TheLastOutJustBeforeTheEndsFrame60StillScores200) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        KakutouScene scene;
+        ToFight(scene);
+        platform::headless::SetRasterising(false);
+        auto dropOut = [](int i) {
+            Change(i, [](MotionState& s) {
+                s.y = 300;
+                s.hitPoints = 20;
+            });
+        };
+        // Three at once; the frames a fall takes to put a player out.
+        for (int i : {1, 2, 3}) dropOut(i);
+        int fall = 0;
+        while (StateOf(1).inPlay && fall < 10) {
+            ASSERT_EQ(Frame(scene), 0);
+            ++fall;
+        }
+        ASSERT_EQ(StateOf(1).inPlay, 0);
+        while (scene.phaseFrames < 59 - fall) ASSERT_EQ(Frame(scene), 0);
+        dropOut(0);
+        while (scene.phaseFrames < 59) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(StateOf(0).inPlay, 0) << "out in the update of the end's frame 59";
+        ASSERT_EQ(StateOf(0).place, 0);
+        ASSERT_TRUE(GetPickupList()->Empty());
+        ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(scene.phaseFrames, 60);
+        const int places[4] = {4, 3, 3, 3}, points[4] = {200, 100, 100, 100};
+        for (int i = 0; i < kPlayerCount; ++i) {
+            EXPECT_EQ(StateOf(i).place, places[i]) << "player " << i;
+            EXPECT_EQ(StateOf(i).matchPoints, points[i]) << "player " << i;
+        }
+    });
+}
+
 // A fighter that notes the order in which the fighters are asked to draw
 // over the effects and over the display.
 class OrderNoting : public KakutouChara {
