@@ -377,13 +377,7 @@ int KakutouScene::WriteResults() {
         progress.teamPoints[j] = static_cast<std::int16_t>(progress.teamPoints[j] + s.matchPoints);
         team.members[m].hitPoints = hm::TruncTo<std::int16_t>(std::max(0.0f, s.hitPoints));
         for (int k = 0; k < 5; ++k) RecoverMember(team, k);
-        FieldObject* kept = record->TakeCarried();
-        if (kept && kept->kind == 14) {
-            delete kept;
-            kept = nullptr;
-        }
-        delete team.members[m].keptObject;
-        team.members[m].keptObject = kept;
+        KeepCarried(*record, team.members[m]);
     }
     const int event = progress.eventIndex;
     if (progress.matchesPlayed != info->eventMatches[std::clamp(event, 0, 2)]) {

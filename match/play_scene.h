@@ -17,6 +17,7 @@
 #include "match/pause_menu.h"
 #include "match/team_record.h"
 
+class PlayerRecord;
 class StreamSoundData;
 
 class PlayScene : public Scene {
@@ -33,6 +34,11 @@ public:
     // others, 16 more for rosters 15 and 16, never beyond the maximum; a
     // member at or above it keeps its hit points.
     static void RecoverMember(TeamRecord& team, int member);
+
+    // After a match: the member keeps the object the player carries, as an
+    // item lies to be picked up (KeepForNextMatch), and lets go of the one
+    // it kept before; a bundle is destroyed instead.  The hands are empty.
+    static void KeepCarried(PlayerRecord& record, CharaProfile& member);
 
     // Each player's card.
     void DrawCards();

@@ -618,10 +618,7 @@ int RaceScene::RunResults() {
                 team.memberPoints[member] = static_cast<std::int16_t>(team.memberPoints[member] + s.matchPoints);
                 team.members[member].hitPoints = hm::TruncTo<std::int16_t>(std::max(s.hitPoints, 0.0f));
                 for (int k = 0; k < 5; ++k) RecoverMember(team, k);
-                PlayerRecord* record = manager->GetRecord(i);
-                std::unique_ptr<FieldObject> carried(record->TakeCarried());
-                if (carried && carried->kind == 14) carried.reset();
-                team.members[member].keptObject = carried.release();
+                KeepCarried(*manager->GetRecord(i), team.members[member]);
                 manager->teams[i] = team;
             }
             info->progress = progress;

@@ -34,6 +34,7 @@
 #include "platform/sound/headless_audio.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/match/fight_fixture.h"
+#include "tests/match/kept_items.h"
 #include "tests/support/harness.h"
 #include "tests/support/move_timeline.h"
 
@@ -1457,6 +1458,51 @@ TEST(KakutouScene, TheResultsGoToTheMemberWhoFought) {
                 EXPECT_EQ(team.members[0].hitPoints, 50 + 32);
                 EXPECT_EQ(team.members[0].keptObject, nullptr);
             }
+        }
+    });
+}
+
+// What the players carry out of a fight their members keep as items lie to
+// be picked up; in the next fight, each comes back into the same hands and
+// stays there, the bombs unarmed, nobody hurt.
+TEST(KakutouScene, TheItemsInHandAreKeptForTheNextFightAsTheyLieToBePickedUp) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        GetGameInfo()->eventMatches[0] = 2;
+        platform::headless::SetRasterising(false);
+        {
+            KakutouScene scene;
+            ToFight(scene);
+            for (int i = 1; i < 4; ++i)
+                Change(i, [](MotionState& s) {
+                    s.y = 300;
+                    s.hitPoints = 20;
+                });
+            while (scene.phaseFrames < 300) ASSERT_EQ(Frame(scene), 0);
+            keptitems::HandOut();
+            titletest::Keys({DIK_Z});
+            ASSERT_EQ(Frame(scene), 5);
+            keptitems::ExpectKeptAsPickedUp();
+        }
+        // The next match, from fresh records as character select makes them.
+        titletest::Keys({});
+        PlayerManager* manager = GetPlayerManager();
+        manager->AllocPlayers();
+        KakutouScene next;
+        ToFight(next);
+        for (int i = 1; i < kPlayerCount; ++i) manager->GetRecord(i)->cpu = std::make_unique<CPUController>();
+        const FieldObject* held[kPlayerCount];
+        float hitPoints[kPlayerCount];
+        for (int i = 0; i < kPlayerCount; ++i) {
+            held[i] = manager->GetRecord(i)->carried.get();
+            ASSERT_NE(held[i], nullptr) << "player " << i;
+            hitPoints[i] = StateOf(i).hitPoints;
+        }
+        for (int f = 0; f < 400; ++f) ASSERT_EQ(Frame(next), 0);
+        for (int i = 0; i < kPlayerCount; ++i) {
+            EXPECT_EQ(manager->GetRecord(i)->carried.get(), held[i]) << "player " << i;
+            EXPECT_EQ(StateOf(i).hitPoints, hitPoints[i]) << "player " << i;
         }
     });
 }

@@ -37,6 +37,7 @@
 #include "platform/sound/headless_audio.h"
 #include "tests/chara/race_runner_fixture.h"
 #include "tests/frontend/title_fixture.h"
+#include "tests/match/kept_items.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -2420,6 +2421,23 @@ TEST(RaceScene, TheResultsGoToTheMemberWhoRan) {
                 EXPECT_EQ(team.members[0].hitPoints, 50 + 32);
             }
         }
+    });
+}
+
+// What the runners carry out of the race their members keep as items lie to
+// be picked up.
+TEST(RaceScene, TheItemsInHandAreKeptAsTheyLieToBePickedUp) {
+    WithRace([](RaceScene& scene) {
+        Runners(scene, 12);
+        for (int i = 0; i < 4; ++i) Edit(i, [](MotionState& s) { s.leftField = 1; });
+        titletest::Frame(scene);
+        ASSERT_EQ(scene.subState, RaceScene::kResults);
+        while (scene.phaseFrames < 260) ASSERT_EQ(titletest::Frame(scene), 0);
+        keptitems::HandOut();
+        titletest::Keys({DIK_Z});
+        ASSERT_EQ(titletest::Frame(scene), 10);
+        scene.handOnStream = false;
+        keptitems::ExpectKeptAsPickedUp();
     });
 }
 
