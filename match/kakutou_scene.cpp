@@ -250,7 +250,7 @@ int KakutouScene::RunFight() {
         manager->SetState(s, i);
     }
     if (out < 3) {
-        if (pauseMenu->Update()) return 2;
+        if (UpdatePauseMenu()) return 2;
     } else {
         CountUp(phaseFrames);
         GameInfo* info = GetGameInfo();

@@ -56,6 +56,12 @@ void PlayScene::KeepCarried(PlayerRecord& record, CharaProfile& member) {
     member.keptObject = kept.release();
 }
 
+bool PlayScene::UpdatePauseMenu() {
+    if (pauseMenu->Update()) return true;
+    GetPlayerManager()->HoldBackMenuPresses(pauseMenu->closingPress);
+    return false;
+}
+
 void PlayScene::CountUp(std::int16_t& counter) {
     if (counter < INT16_MAX) ++counter;
 }

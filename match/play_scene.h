@@ -49,6 +49,12 @@ public:
     // The hit-point gauges, up to four rows of 64 points, with their trails.
     void DrawHitPoints();
 
+    // The pause menu's turn (PauseMenu::Update): true when quitting was
+    // confirmed.  The press that closes the menu is the menu's, and starts
+    // no move in the update of the same frame or later
+    // (PlayerManager::HoldBackMenuPresses).
+    bool UpdatePauseMenu();
+
     // A counter of frames that stops at its greatest value instead of
     // wrapping round to a negative one.
     static void CountUp(std::int16_t& counter);

@@ -358,7 +358,7 @@ int RaceScene::RunStart() {
             GetSoundEffectBank()->PlayEffect(kSoundWall, 0);
         }
     }
-    if (pauseMenu->Update()) return 2;
+    if (UpdatePauseMenu()) return 2;
     if (!pauseMenu->paused) {
         UpdateWorld(f >= 110, true);
         CountUp(phaseFrames);
@@ -372,7 +372,7 @@ int RaceScene::RunStart() {
 int RaceScene::RunRace() {
     int result;
     if (!BeginFrame(result, true)) return result;
-    if (pauseMenu->Update()) return 2;
+    if (UpdatePauseMenu()) return 2;
     PlayerManager* manager = GetPlayerManager();
     MotionState states[kPlayerCount];
     ReadStates(states);
@@ -496,7 +496,7 @@ int RaceScene::RunNextSection() {
     int result;
     if (!BeginFrame(result, false)) return result;
     if (phaseFrames <= 24) {
-        if (pauseMenu->Update()) return 2;
+        if (UpdatePauseMenu()) return 2;
         if (!pauseMenu->paused) {
             UpdateWorld(true, false);
             CountUp(phaseFrames);
@@ -570,7 +570,7 @@ int RaceScene::RunSectionIntro() {
         bannerFrames = 0;
         return 0;
     }
-    if (pauseMenu->Update()) return 2;
+    if (UpdatePauseMenu()) return 2;
     if (!pauseMenu->paused)
         CountUp(phaseFrames);
     else

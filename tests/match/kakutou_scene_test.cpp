@@ -35,6 +35,7 @@
 #include "tests/frontend/title_fixture.h"
 #include "tests/match/fight_fixture.h"
 #include "tests/match/kept_items.h"
+#include "tests/match/pause_closing.h"
 #include "tests/support/harness.h"
 #include "tests/support/move_timeline.h"
 
@@ -788,6 +789,53 @@ TEST(KakutouScene, ThePauseMenuStopsTheFightAndItsQuitLeavesForTheTitle) {
             if (result == 0) result = Frame(scene);
         }
         EXPECT_EQ(result, 2);
+    });
+}
+
+// The press that closes the pause menu is the menu's: the two people at the
+// shared keys stand while it is held, and only a later press starts a move
+// (A's 16, B's 12).  Nor does the A that closes it, held, run the rest of a
+// fight whose people are out fast; a later A does.
+TEST(KakutouScene, ThePressThatClosesThePauseMenuStartsNoMove) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        GetGameInfo()->humanPlayers = 2;
+        KakutouScene scene;
+        ToFight(scene);
+        PlayerManager* manager = GetPlayerManager();
+        for (int i = 2; i < kPlayerCount; ++i) manager->GetRecord(i)->cpu = std::make_unique<CPUController>();
+        // Nothing to pick up: a press with an item at the feet lifts it.
+        GetFieldObjectList()->Clear();
+        for (const pausetest::Closing& c : pausetest::Closings()) {
+            SCOPED_TRACE(c.name);
+            pausetest::CloseAndStand(scene, *scene.pauseMenu, c);
+        }
+        // Both people out: player 3 stands, its action frames count the steps.
+        for (int i : {0, 1})
+            Change(i, [](MotionState& s) {
+                s.y = 300;
+                s.hitPoints = 20;
+            });
+        titletest::Keys({});
+        for (int f = 0; f < 3; ++f) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(StateOf(0).inPlay + StateOf(1).inPlay, 0);
+        titletest::Keys({DIK_B});
+        ASSERT_EQ(Frame(scene), 0);
+        titletest::Keys({});
+        ASSERT_EQ(Frame(scene), 0);
+        ASSERT_TRUE(scene.pauseMenu->paused);
+        titletest::Keys({DIK_Z});
+        int before = StateOf(3).actionFrames;
+        for (int f = 0; f < 5; ++f) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_FALSE(scene.pauseMenu->paused);
+        EXPECT_EQ(StateOf(3).actionFrames, before + 5) << "one step a frame";
+        titletest::Keys({});
+        ASSERT_EQ(Frame(scene), 0);
+        titletest::Keys({DIK_Z});
+        before = StateOf(3).actionFrames;
+        for (int f = 0; f < 2; ++f) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(StateOf(3).actionFrames, before + 1 + 5) << "a later A runs five";
     });
 }
 

@@ -38,6 +38,7 @@
 #include "tests/chara/race_runner_fixture.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/match/kept_items.h"
+#include "tests/match/pause_closing.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -513,6 +514,27 @@ TEST(RaceScene, TheIntroEndsOnAFrameOfItsOwnWhereEscapeCounts) {
         EXPECT_EQ(scene.subState, RaceScene::kSectionIntro);
         titletest::Keys({DIK_ESCAPE});
         EXPECT_EQ(titletest::Frame(scene), 2);
+    });
+}
+
+// The press that closes the pause menu is the menu's: the two runners at
+// the shared keys stand while it is held, and only a later press swings.
+TEST(RaceScene, ThePressThatClosesThePauseMenuStartsNoMove) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        SetUpProgramme(2);
+        RaceScene scene;
+        ASSERT_EQ(scene.Run(), 0);
+        for (int i = 2; i < 4; ++i) GetPlayerManager()->players[i].cpu = std::make_unique<CPUController>();
+        Runners(scene, 0);
+        // Apart, so that neither swing reaches the other.
+        for (int i = 0; i < 4; ++i) Edit(i, [&](MotionState& s) { s.x = 200.0f + 150.0f * static_cast<float>(i); });
+        for (const pausetest::Closing& c : pausetest::Closings()) {
+            SCOPED_TRACE(c.name);
+            pausetest::CloseAndStand(scene, *scene.pauseMenu, c);
+        }
+        EXPECT_EQ(scene.subState, RaceScene::kRace);
     });
 }
 
