@@ -327,22 +327,23 @@ int RaceScene::RunStart() {
     if (!BeginFrame(result, true)) return result;
     const int f = phaseFrames;
     PlayerManager* manager = GetPlayerManager();
-    // A pause opened in this frame holds the count at 175, and a playing
-    // stream refuses to start again: the music is asked for once.
-    if (f == 175 && bgm && !musicStarted_) {
-        musicStarted_ = true;
+    // The pause holds the count: the steps of a count run in its first frame
+    // only, so that a pause opened there starts nothing again (the entry
+    // walk, the stand, the music) and moves nobody.
+    const bool firstAtCount = f != startStepsAt_;
+    startStepsAt_ = f;
+    if (f == 175 && bgm && firstAtCount)
         for (int i = 0; i < kMusicTries && !bgm->Play(1, 0); ++i) Sleep(100);
-    }
     if (f > 180) {
         GetSoundEffectBank()->PlayEffect(kSoundGun, 0);
         subState = kRace;
         return 0;
     }
-    if (f == 110)
+    if (f == 110 && firstAtCount)
         for (int i = 0; i < kPlayerCount; ++i) manager->RunActionOf(63, i);
-    if (f == 140)
+    if (f == 140 && firstAtCount)
         for (int i = 0; i < kPlayerCount; ++i) manager->RunActionOf(0, i);
-    if (f > 140) {
+    if (f > 140 && firstAtCount) {
         for (int i = 0; i < kPlayerCount; ++i) {
             MotionState s;
             manager->GetState(&s, i);

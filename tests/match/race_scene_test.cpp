@@ -2065,6 +2065,87 @@ TEST(RaceScene, TheStartReadsTheKeysOnlyFromItsFrame110) {
     });
 }
 
+// What the start has made of the runners after a frame.
+struct StartStates {
+    int count = 0;  // the start's count after the frame
+    float x[4] = {}, y[4] = {}, z[4] = {};
+    int action[4] = {}, actionFrames[4] = {}, points[4] = {};
+    bool operator==(const StartStates& o) const {
+        return count == o.count && std::equal(x, x + 4, o.x) && std::equal(y, y + 4, o.y) &&
+               std::equal(z, z + 4, o.z) && std::equal(action, action + 4, o.action) &&
+               std::equal(actionFrames, actionFrames + 4, o.actionFrames) && std::equal(points, points + 4, o.points);
+    }
+};
+
+StartStates TakeStart(const RaceScene& scene) {
+    StartStates t;
+    t.count = scene.phaseFrames;
+    for (int i = 0; i < 4; ++i) {
+        const MotionState s = State(i);
+        t.x[i] = s.x;
+        t.y[i] = s.y;
+        t.z[i] = s.z;
+        t.action[i] = s.action;
+        t.actionFrames[i] = s.actionFrames;
+        t.points[i] = s.pendingPoints;
+    }
+    return t;
+}
+
+// A pause in any frame of the start, by any seat, holds it: under the menu
+// nothing moves and nothing of the start starts again (the entry walk of
+// frame 110, the stand of 140, the start line after it), and once the menu
+// closes the start goes on as if no pause had been.  Four computer runners,
+// once without a pause and once paused for two frames at every count.
+TEST(RaceScene, APauseInAnyFrameOfTheStartHoldsItsRunners) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        titletest::GiveEverySeatItsOwnKeys();
+        titletest::Keys({});
+        std::vector<StartStates> unpaused;  // after each count's frame
+        {
+            SetUpProgramme(0);
+            hm::srand(5);
+            RaceScene scene;
+            ASSERT_EQ(scene.Run(), 0);
+            while (scene.subState == RaceScene::kStart) {
+                titletest::Frame(scene);
+                unpaused.push_back(TakeStart(scene));
+            }
+            scene.handOnStream = false;
+        }
+        ASSERT_EQ(unpaused.size(), 182u);
+        SetUpProgramme(0);
+        hm::srand(5);
+        RaceScene scene;
+        ASSERT_EQ(scene.Run(), 0);
+        for (int f = 0; f <= 180; ++f) {
+            SCOPED_TRACE(testing::Message() << "paused at count " << f);
+            // Each count a seat of its own, so that each press is a new one.
+            const int seat = f % 4;
+            titletest::SeatKeys(seat, {titletest::kSeatPause});
+            ASSERT_EQ(titletest::Frame(scene), 0);
+            ASSERT_TRUE(scene.pauseMenu->paused);
+            const StartStates opened = TakeStart(scene);
+            EXPECT_EQ(opened.count, f);
+            titletest::Keys({});
+            for (int k = 0; k < 2; ++k) {
+                ASSERT_EQ(titletest::Frame(scene), 0);
+                EXPECT_TRUE(TakeStart(scene) == opened) << "paused frame " << k;
+            }
+            titletest::SeatKeys(seat, {titletest::kSeatPause});
+            ASSERT_EQ(titletest::Frame(scene), 0);
+            ASSERT_FALSE(scene.pauseMenu->paused);
+            EXPECT_TRUE(TakeStart(scene) == unpaused[f]) << "resumed";
+        }
+        ASSERT_EQ(titletest::Frame(scene), 0);
+        EXPECT_EQ(scene.subState, RaceScene::kRace);
+        EXPECT_TRUE(TakeStart(scene) == unpaused.back());
+        scene.handOnStream = false;
+    });
+}
+
 // After frame 140 of the start the runners are held at the start line: one
 // past it is put back, and one that dashed there (a dash or a dash attack)
 // loses 15 points; one standing exactly on the line is left alone.
