@@ -405,7 +405,9 @@ int RaceScene::RunRace() {
             manager->SetState(s, i);
             GetSoundEffectBank()->PlayEffect(kSoundOut, 0);
             handled = true;
-        } else if (sectionTimer <= 0 && s.place == 0) {
+        } else if (sectionTimer <= 0 && s.place == 0 && (s.struckByLightning || !pauseMenu->paused)) {
+            // The bolt's blow lands in the world's update, which the pause
+            // holds: a runner still to be struck is struck once it closes.
             if (!s.struckByLightning) {
                 Strike(s);
                 s.struckByLightning = 1;

@@ -293,6 +293,58 @@ TEST(RaceScene, TheClockRunsOutIntoLightningAndPlacesByPosition) {
     });
 }
 
+// A runner struck as the clock runs out takes the bolt's blow, whether the
+// pause menu opens in that frame or not: under the menu the bolt waits, and
+// strikes once it closes, each runner once.
+TEST(RaceScene, TheClocksBoltStrikesAlsoThroughAPauseOpenedAsItRunsOut) {
+    const struct {
+        const char* name;
+        int pausedFrames;  // -1 no pause
+    } cases[] = {{"no pause", -1}, {"the menu open for a frame", 1}, {"paused for 30 frames", 30}};
+    WithRace([&](RaceScene& scene) {
+        titletest::GiveEverySeatItsOwnKeys();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Runners(scene, 0);
+            GetEffectManager()->Clear();
+            for (int i = 0; i < 4; ++i)
+                Edit(i, [&](MotionState& s) {
+                    s.x = 200.0f + 150.0f * static_cast<float>(i);
+                    s.action = 0;
+                    s.actionFrames = 0;
+                    s.hitStatus = 0;  // the case before knocked everybody down
+                    s.airborne = 0;
+                    s.hitPoints = 100;
+                });
+            scene.sectionTimer = 1;
+            titletest::Keys({});
+            titletest::Frame(scene);
+            ASSERT_EQ(scene.sectionTimer, 0) << "runs out in the next frame";
+            if (c.pausedFrames >= 0) {
+                titletest::SeatKeys(3, {titletest::kSeatPause});
+                titletest::Frame(scene);
+                ASSERT_TRUE(scene.pauseMenu->paused);
+                titletest::Keys({});
+                for (int k = 0; k < c.pausedFrames; ++k) titletest::Frame(scene);
+                for (int i = 0; i < 4; ++i) EXPECT_EQ(State(i).hitPoints, 100.0f) << "runner " << i << " under the menu";
+                titletest::SeatKeys(3, {titletest::kSeatPause});
+            }
+            titletest::Frame(scene);
+            ASSERT_FALSE(scene.pauseMenu->paused);
+            titletest::Keys({});
+            for (int k = 0; k < 5; ++k) titletest::Frame(scene);
+            for (int i = 0; i < 4; ++i) {
+                SCOPED_TRACE(testing::Message() << "runner " << i);
+                const MotionState s = State(i);
+                EXPECT_EQ(s.struckByLightning, 1);
+                EXPECT_LT(s.hitPoints, 100.0f - 10.0f) << "the blow of 30";
+                EXPECT_EQ(s.action, 31) << "knocked down";
+                EXPECT_EQ(s.matchPoints, -10) << "struck once";
+            }
+        }
+    });
+}
+
 // The section's stage and course data, as a new section loads them.
 void LoadSection(RaceScene& scene, int section) {
     scene.section = static_cast<std::int16_t>(section);
