@@ -350,27 +350,35 @@ TEST(RaceRunner, SlopesCarryTheRunnerAStepAboveThem) {
     }
 }
 
-// A skid that would slide off an edge waits at it, still skidding, and
-// its frames stop counting until the edge lets it go on; it never falls.
-TEST(RaceRunner, ASkidWaitsAtAnEdge) {
-    LoadCourse({hm::tools::StageBox(2, {-200, 0, kFront}, 510, kBack), hm::tools::StageBox(2, {-200, 200, kFront}, 3000, kBack)});
-    Runner runner(508);
-    runner.Frame(0, 4);  // the skid, sliding right as the runner faces
-    for (int f = 0; f < 40; ++f) runner.Frame(0);
-    EXPECT_EQ(runner.S().action, 4);
-    EXPECT_EQ(runner.S().x, 516.0f);  // the probe 6 behind still finds the floor
-    EXPECT_EQ(runner.S().airborne, 0);
-    EXPECT_NEAR(runner.S().y, 0.0f, 1.0f);
-    const int frames = runner.S().actionFrames;
-    runner.Frame(0);
-    EXPECT_EQ(runner.S().actionFrames, frames);
-    // Away from the edge a skid lasts its ten frames.
-    LoadCourse(Course({}));
-    Runner free(508);
-    free.Frame(0, 4);
-    for (int f = 0; f < 10; ++f) free.Frame(0);
-    EXPECT_EQ(free.S().action, 0);
-    EXPECT_EQ(free.S().x, 518.0f);
+// A skid that would slide off an edge stops at it without falling and
+// still ends after its ten frames, as one away from an edge does: the
+// runner then stands there and the arrows move it again.
+TEST(RaceRunner, ASkidStopsAtAnEdgeAndEndsOnTime) {
+    const struct {
+        const char* name;
+        std::vector<Record> course;
+        float stopsAt;
+    } cases[] = {
+        {"at an edge", {hm::tools::StageBox(2, {-200, 0, kFront}, 510, kBack), hm::tools::StageBox(2, {-200, 200, kFront}, 3000, kBack)},
+         516},  // the probe 6 behind still finds the floor
+        {"on open ground", Course({}), 518},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadCourse(c.course);
+        Runner runner(508);
+        runner.Frame(0, 4);  // the skid, sliding right as the runner faces
+        for (int f = 1; f < 10; ++f) runner.Frame(0);
+        EXPECT_EQ(runner.S().action, 4);
+        runner.Frame(0);
+        EXPECT_EQ(runner.S().action, 0) << "the skid's ten frames are over";
+        EXPECT_EQ(runner.S().x, c.stopsAt);
+        EXPECT_EQ(runner.S().airborne, 0);
+        EXPECT_NEAR(runner.S().y, 0.0f, 1.0f);
+        runner.Frame(L);
+        EXPECT_EQ(runner.S().action, 1);
+        EXPECT_EQ(runner.S().x, c.stopsAt - 2.0f) << "walking away";
+    }
 }
 
 TEST(RaceRunner, LevelTables) {
