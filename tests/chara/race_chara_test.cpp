@@ -413,6 +413,61 @@ TEST(RaceRunner, LeavesAfter300FramesBehindTheViewInARow) {
     EXPECT_EQ(runner.S().x, -1000.0f);
 }
 
+// A blow of 10 whole points knocks the runner flying, 1 across and 3 up.
+void KnockFlying(Runner& runner) {
+    AttackBox blow;
+    blow.knockDown = 1;
+    blow.fullDamage = 1;
+    blow.damage = 10;
+    blow.knockX = 1;
+    blow.knockY = -3;
+    runner.chara.ReceiveHit(&runner.record, nullptr, &blow, nullptr);
+}
+
+// A runner knocked out behind the view goes out (out of play, not off the
+// field) even when its 300th frame behind comes in the knock-out: in the
+// fade, in the flight of the blow that took its last hit points or lying
+// without them, both of which end in the fade.  A runner flying with hit
+// points left, or one without hit points on its feet, is not knocked out and
+// leaves the field.
+TEST(RaceRunner, AKnockedOutRunnerBehindTheViewGoesOut) {
+    enum class Then { kFades, kKnockedFlying, kLies, kStands };
+    const struct {
+        const char* name;
+        float hitPoints;
+        Then then;  // from its 299th frame behind the view
+        bool out;
+    } cases[] = {
+        {"fading", 0, Then::kFades, true},
+        {"flying from the blow that took its last points", 5, Then::kKnockedFlying, true},
+        {"lying without points", 0, Then::kLies, true},
+        {"flying with points left", 100, Then::kKnockedFlying, false},
+        {"standing without points", 0, Then::kStands, false},
+    };
+    LoadCourse(Course({}));
+    const Camera ahead{400, 0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner runner(100);
+        runner.record.state.hitPoints = c.hitPoints;
+        for (int f = 0; f < 298; ++f) runner.Frame(0, -1, &ahead);
+        runner.Frame(0, c.then == Then::kFades ? 61 : -1, &ahead);
+        if (c.then == Then::kKnockedFlying) {
+            KnockFlying(runner);
+            ASSERT_EQ(runner.S().action, 31);
+        }
+        if (c.then == Then::kLies) {
+            runner.record.state.action = 33;
+            runner.record.state.hitStatus = 2;
+            runner.record.state.downFrames = 0;
+        }
+        for (int f = 0; f < 100 && runner.S().inPlay && !runner.S().leftField; ++f) runner.Frame(0, -1, &ahead);
+        EXPECT_EQ(runner.S().inPlay, c.out ? 0 : 1);
+        EXPECT_EQ(runner.S().leftField, c.out ? 0 : 1);
+        EXPECT_EQ(runner.S().action, c.out ? 61 : 65);
+    }
+}
+
 // Speeds no course gives (left in the scratch words by a bad caller) still
 // leave a finite position on the course, resolved against the floor.
 TEST(RaceRunner, ExtremeSpeedsStayFiniteAndLandOnTheFloor) {
@@ -753,6 +808,31 @@ TEST(RaceRunner, AFinishedRunnerRunsOnOnceItHasLanded) {
         }
         EXPECT_EQ(runner.S().action, 62);
         EXPECT_EQ(seen, c.actions);
+    }
+}
+
+// A runner knocked flying over the goal line by the blow that took its last
+// hit points has finished, and goes out where it lands instead of running
+// on; one with points left runs on from the floor.
+TEST(RaceRunner, ARunnerKnockedOutOverTheGoalGoesOut) {
+    const struct {
+        const char* name;
+        float hitPoints;
+        bool out;
+    } cases[] = {
+        {"knocked out", 5, true},
+        {"with points left", 100, false},
+    };
+    LoadCourse(Course({}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner runner(500);
+        runner.record.state.hitPoints = c.hitPoints;
+        KnockFlying(runner);
+        runner.record.state.finished = 1;  // over the line
+        for (int f = 0; f < 100 && runner.S().inPlay && runner.S().action != 62; ++f) runner.Frame(0);
+        EXPECT_EQ(runner.S().action, c.out ? 61 : 62);
+        EXPECT_EQ(runner.S().inPlay, c.out ? 0 : 1);
     }
 }
 
