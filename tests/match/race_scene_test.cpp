@@ -326,6 +326,61 @@ TEST(RaceScene, TheClockRunsOutIntoLightningAndPlacesByPosition) {
     });
 }
 
+// A runner knocked out as the clock runs out (fading, or flying from the
+// blow that took its last hit points) is out, not on the course: the bolt
+// passes it by and it loses no points, going out with the last place.  One
+// standing on with no hit points left is still running, and is struck.
+TEST(RaceScene, TheClocksBoltPassesARunnerKnockedOutBy) {
+    const struct {
+        const char* name;
+        bool fading;
+    } cases[] = {
+        {"fading", true},
+        {"flying with no points left", false},
+    };
+    WithRace([&cases](RaceScene& scene) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Runners(scene, 0);
+            scene.sectionTimer = 0;
+            AlreadyFinished(2);
+            Edit(1, [](MotionState& s) {
+                s.hitPoints = 0;
+                s.action = 0;
+                s.actionFrames = 0;
+            });
+            Edit(0, [](MotionState& s) {
+                s.x = 600;
+                s.hitPoints = 0;
+                s.action = 0;
+                s.actionFrames = 0;
+                s.hitStatus = 0;
+            });
+            PlayerManager* manager = GetPlayerManager();
+            if (c.fading) {
+                manager->RunActionOf(61, 0);
+            } else {
+                AttackBox blow;
+                blow.knockDown = 1;
+                blow.noDamage = 1;
+                blow.knockX = 1;
+                blow.knockY = -3;
+                manager->behaviours[0]->ReceiveHit(manager->GetRecord(0), manager->players.get(), &blow, nullptr);
+                ASSERT_EQ(State(0).action, 31);
+            }
+            int frames = 0;
+            while (State(0).inPlay && frames++ < 100) titletest::Frame(scene);
+            ASSERT_EQ(State(0).inPlay, 0);
+            titletest::Frame(scene);  // placed in the next frame
+            EXPECT_EQ(State(0).struckByLightning, 0);
+            EXPECT_EQ(State(0).matchPoints, 0);
+            EXPECT_EQ(State(0).place, 4);
+            EXPECT_EQ(State(1).struckByLightning, 1);
+            EXPECT_EQ(State(1).matchPoints, -10);
+        }
+    });
+}
+
 // A runner struck as the clock runs out takes the bolt's blow, whether the
 // pause menu opens in that frame or not: under the menu the bolt waits, and
 // strikes once it closes, each runner once.
