@@ -541,6 +541,62 @@ TEST(RaceScene, TheLightningStrikesWithABoltThunderAndABlow) {
     });
 }
 
+// A runner that crossed the goal line in the air as the clock runs out is
+// done with the race before its goal run begins: the bolt that strikes the
+// runner just behind it (within the bolt's reach of 60) leaves it alone in
+// the air and as it lands, and it runs on, its hit points whole.
+TEST(RaceScene, ARunnerThatHasFinishedIsNotStruckByTheBoltBesideIt) {
+    const struct {
+        const char* name;
+        int action;
+        std::uint8_t airborne;
+        float y;
+    } cases[] = {
+        {"in the air", 6, 1, -30},
+        {"landing", 8, 0, 0},
+    };
+    WithRace([&cases](RaceScene& scene) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Runners(scene, 0);
+            scene.sectionTimer = 1;
+            GetEffectManager()->Clear();
+            AlreadyFinished(2);
+            Edit(1, [](MotionState& s) {
+                s.x = 1250;
+                s.action = 0;
+                s.hitStatus = 0;
+                s.hitPoints = 100;
+            });
+            Edit(0, [&c](MotionState& s) {
+                s.x = 1281;
+                s.y = c.y;
+                s.airborne = c.airborne;
+                s.action = c.action;
+                s.actionFrames = 5;
+                s.hitStatus = 0;
+                s.hitPoints = 100;
+            });
+            titletest::Frame(scene);
+            ASSERT_EQ(State(0).place, 3) << "over the line";
+            titletest::Frame(scene);
+            EXPECT_EQ(State(1).struckByLightning, 1);
+            EXPECT_EQ(State(1).action, 31) << "the runner behind is struck";
+            EXPECT_LT(State(1).hitPoints, 100.0f);
+            bool launched = false;
+            for (int f = 0; f < 40; ++f) {
+                launched = launched || State(0).action == 31;
+                titletest::Frame(scene);
+            }
+            EXPECT_FALSE(launched);
+            EXPECT_EQ(State(0).hitPoints, 100.0f);
+            EXPECT_EQ(State(0).action, 62);
+            EXPECT_EQ(State(0).struckByLightning, 0);
+            EXPECT_EQ(State(0).matchPoints, 6);
+        }
+    });
+}
+
 // A runner in the air when the clock runs out is struck from the floor
 // below it: the ground, a ramp with no box floor over it, or a ledge.
 TEST(RaceScene, ARunnerInTheAirIsStruckFromTheFloorBelowIt) {
