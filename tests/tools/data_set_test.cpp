@@ -1567,6 +1567,7 @@ TEST_F(DataSet, EachRaceSectionsPictureShowsItsCourseAsTheRunnersMeetIt) {
             const auto in = [&](int x, int y) { return x >= 0 && y >= 0 && x < picture->width && y < picture->height; };
             const auto past = [&](const CoursePoint& p) {
                 MotionState s{};
+                s.inPlay = 1;
                 s.x = p.x;
                 s.y = p.y;
                 s.z = p.z;
