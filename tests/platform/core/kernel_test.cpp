@@ -63,6 +63,21 @@ TEST(KernelEvents, TheLowestSignalledIndexWinsAndOnlyItIsReset) {
     for (HANDLE e : events) CloseHandle(e);
 }
 
+// A wait takes up to 64 objects, the last of them as any other; no more, and
+// not none.
+TEST(KernelEvents, AWaitTakesUpTo64Objects) {
+    std::vector<HANDLE> events(MAXIMUM_WAIT_OBJECTS + 1);
+    for (HANDLE& e : events) e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    SetEvent(events[MAXIMUM_WAIT_OBJECTS - 1]);
+    EXPECT_EQ(WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS, events.data(), FALSE, 0),
+              WAIT_OBJECT_0 + MAXIMUM_WAIT_OBJECTS - 1);
+    SetEvent(events[0]);
+    EXPECT_EQ(WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS + 1, events.data(), FALSE, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForMultipleObjects(0, events.data(), FALSE, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForSingleObject(events[0], 0), WAIT_OBJECT_0) << "a wait that failed took nothing";
+    for (HANDLE e : events) CloseHandle(e);
+}
+
 // A wait for all of several auto-reset events takes none of them until every
 // one is set, then resets them all.
 TEST(KernelEvents, AWaitForAllTakesEveryEventAtOnce) {
@@ -125,22 +140,27 @@ DWORD WaitThenSayWho(LPVOID param) {
 
 // An auto-reset event set once while two of the game's threads wait for it
 // wakes the one that has waited longer, or of two that began at the same
-// virtual millisecond the one started first: the same one in every run.
+// virtual millisecond the one started first: the same one in every run.  So
+// too when it was set before both began to wait, in the same millisecond,
+// and the threads' settling hands it out.
 TEST(KernelThreaded, AnEventSetOnceWakesTheWaiterThatCameFirst) {
     const struct {
         DWORD waitFrom[2];
+        bool setBefore;
         int woken;
-    } cases[] = {{{0, 0}, 1}, {{5, 0}, 2}, {{0, 5}, 1}};
+    } cases[] = {{{0, 0}, false, 1}, {{5, 0}, false, 2}, {{0, 5}, false, 1}, {{10, 10}, true, 1}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.waitFrom[0]) + " and " + std::to_string(c.waitFrom[1]));
+        SCOPED_TRACE(std::to_string(c.waitFrom[0]) + " and " + std::to_string(c.waitFrom[1]) +
+                     (c.setBefore ? ", set before" : ""));
         hmtest::RunInChild([&c] {
             std::atomic<int> first{0};
             HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
             Waiter waiters[2] = {{event, c.waitFrom[0], 1, &first}, {event, c.waitFrom[1], 2, &first}};
             HANDLE threads[2];
             for (int i = 0; i < 2; ++i) threads[i] = CreateThread(nullptr, 0, WaitThenSayWho, &waiters[i], 0, nullptr);
+            if (c.setBefore) SetEvent(event);
             Sleep(10);  // both wait
-            SetEvent(event);
+            if (!c.setBefore) SetEvent(event);
             EXPECT_EQ(WaitForSingleObject(threads[c.woken - 1], 5000), WAIT_OBJECT_0);
             EXPECT_EQ(first.load(), c.woken);
             EXPECT_EQ(WaitForSingleObject(threads[2 - c.woken], 0), WAIT_TIMEOUT) << "the other still waits";
