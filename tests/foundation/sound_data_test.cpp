@@ -130,6 +130,10 @@ std::vector<WaveCase> WaveCases() {
     s.fmtSize = 14;
     cases.push_back({"a fmt chunk of 14 bytes", s, kUnreadable, "its \"fmt \" chunk is shorter than 16 bytes"});
     s = Mono8();
+    s.fmtSize = 15;
+    cases.push_back({"a fmt chunk of 15 bytes and its pad byte", s, kUnreadable,
+                     "its \"fmt \" chunk is shorter than 16 bytes"});
+    s = Mono8();
     s.format.wFormatTag = 2;
     cases.push_back({"not PCM", s, kNoBuffer, Unsupported("Microsoft ADPCM (format tag 2)")});
     s = Mono8();

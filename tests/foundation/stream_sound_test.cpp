@@ -440,8 +440,9 @@ TEST_F(StreamSoundThreaded, WithoutARefillThreadTheMusicNeverStarts) {
 }
 
 // A refill held in its file read past every bound: the stream is given up
-// but stays allocated, and the thread finishes with it and ends.  (A stream
-// freed under the thread shows as a use after free under the sanitisers.)
+// after five seconds of waiting for it, but stays allocated, and the thread
+// finishes with it and ends.  (A stream freed under the thread shows as a
+// use after free under the sanitisers.)
 TEST_F(StreamSoundThreaded, AStreamWhoseRefillDoesNotEndIsAbandonedNotFreed) {
     constexpr const char* kRead = "OpenFile(data\\Sound.vuk,rb)";
     platform::headless::SetAudioLockstep(false);  // the mixer does not wait for the held refill
@@ -454,12 +455,14 @@ TEST_F(StreamSoundThreaded, AStreamWhoseRefillDoesNotEndIsAbandonedNotFreed) {
         ASSERT_TRUE(Eventually([&] { return platform::faults::Waiting(kRead) == 1; }));
         ASSERT_TRUE(owned->busy);
         StreamSoundData* stream = owned.release();
+        const DWORD before = timeGetTime();
         if (byScene) {
             Scene scene;
             scene.stream = stream;
         } else {
             delete stream;
         }
+        EXPECT_EQ(timeGetTime() - before, 5000u);
         EXPECT_FALSE(stream->playing);
         DWORD status = 1;
         stream->buffer->GetStatus(&status);
