@@ -5,15 +5,18 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/graphics_device.h"
+#include "foundation/pack_file.h"
 #include "match/debug_overlay.h"
 #include "match/stage_set.h"
 #include "platform/d3d/headless_frame.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/support/harness.h"
+#include "tests/tools/file_pixels.h"
 #include "tools/lib/assets.h"
 
 namespace {
@@ -295,9 +298,12 @@ TEST(GeneratedStages, TheRaceSceneryScrollsAndTheViewDrawsFans) {
         GetGraphicsDevice()->Present();
         const platform::headless::PresentedFrame f = platform::headless::LastPresentedFrame();
         ASSERT_FALSE(f.Empty());
-        // Screen (8 + i, 24 + j) shows picture (200 + i, 8 + j); its cells
-        // are 160 x 128, ten to a row, colours from 130.
-        auto scenery = [](int px, int py) { return hm::tools::CalmCellColour(130 + py / 128 * 10 + px / 160); };
+        // Screen (8 + i, 24 + j) shows picture (200 + i, 8 + j).
+        std::unique_ptr<BYTE[]> data;
+        const DWORD size = PackFile().Load("data/sgra.vuk", "1map01.bmp", data);
+        const text_test::Texels picture = FilePixels(std::vector<BYTE>(data.get(), data.get() + size));
+        ASSERT_GT(picture.width, 0u);
+        auto scenery = [&picture](int px, int py) { return picture.At(px, py); };
         EXPECT_EQ(f.At(13, 154), scenery(205, 138));
         EXPECT_EQ(f.At(600, 300), scenery(792, 284));
         // The triangle lies at screen (108, 84), (108, 184), (208, 84): blue

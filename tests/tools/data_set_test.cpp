@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "chara/race_cpu_data.h"
 #include "match/effect_manager.h"
 #include "match/kakutou_scene.h"
+#include "match/race_scene.h"
 #include "match/stage_set.h"
 #include "platform/core/crt.h"
 #include "platform/core/message_box.h"
@@ -128,6 +130,20 @@ text_test::Texels Decode(IDirect3DDevice9* device, const Asset& a, const std::ve
     return t;
 }
 
+// Whether a race section's picture paints its course over the whole cell
+// (nearly all of it in the course's own colours: the goal's sign has
+// letters).
+bool UnderTheCourse(const text_test::Texels& t, const Asset& a, const hm::tools::CellRect& c) {
+    if (a.raceSection < 0) return false;
+    const hm::tools::CourseInk& ink = hm::tools::RaceCourseInk();
+    const std::set<std::uint32_t> course = {ink.lanes[0], ink.lanes[1], ink.step,    ink.walls[0],
+                                            ink.walls[1], ink.goal[0],  ink.goal[1], ink.sign};
+    long painted = 0;
+    for (int y = c.y; y < c.y + c.h; ++y)
+        for (int x = c.x; x < c.x + c.w; ++x) painted += course.count(t.At(x, y));
+    return 10 * painted >= 9 * static_cast<long>(c.w) * c.h;
+}
+
 template <typename FillOf>
 void CheckPictureCells(IDirect3DDevice9* device, const Asset& a, const std::vector<BYTE>& file, FillOf fillOf) {
     ASSERT_GE(file.size(), 54u);
@@ -156,7 +172,7 @@ void CheckPictureCells(IDirect3DDevice9* device, const Asset& a, const std::vect
                 opaque &= keyedClear(x, y) || (t.At(x, y) >> 24) == 0xFF;
                 inCell[static_cast<std::size_t>(y) * a.width + x] = true;
             }
-        EXPECT_TRUE(found || CoveredByOthers(a.cells, i));
+        EXPECT_TRUE(found || CoveredByOthers(a.cells, i) || UnderTheCourse(t, a, c));
         EXPECT_TRUE(opaque);
         // An effect cell fades out towards its edges: its corner is darker
         // than its middle.
@@ -233,19 +249,34 @@ TEST_F(DataSet, CaptionsAreWrittenOnTheirCellsInInkThatReads) {
 
 // The stages' scenery lies within a narrow band of shades (a quarter of the
 // way from black to white), so that the players, effects and items drawn on
-// it stand out.
+// it stand out; on a race section's picture all but its goal line and the
+// sign beside it, which stand out themselves.
 TEST_F(DataSet, StageSceneryIsCalm) {
     int scenery = 0;
+    const hm::tools::CourseInk& ink = hm::tools::RaceCourseInk();
     for (const Asset& a : Manifest()) {
         if (a.kind != AssetKind::Picture || a.pack != "sgra.vuk" || a.colourKey != 0xFF000000u) continue;
         SCOPED_TRACE(a.name);
         ++scenery;
         const text_test::Texels t = Decode(device, a, Load(a));
+        int left = a.width, top = a.height, right = -1, bottom = -1;  // the sign's box
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+                if (t.At(x, y) == ink.sign) {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_EQ(right >= 0, a.raceSection >= 0) << "a sign";
         int lightest = 0, darkest = 2550;
         for (int y = 0; y < a.height; ++y)
             for (int x = 0; x < a.width; ++x) {
-                lightest = std::max(lightest, Lightness(t.At(x, y)));
-                darkest = std::min(darkest, Lightness(t.At(x, y)));
+                const std::uint32_t p = t.At(x, y);
+                if (p == ink.goal[0] || p == ink.goal[1] || (x >= left && x <= right && y >= top && y <= bottom))
+                    continue;
+                lightest = std::max(lightest, Lightness(p));
+                darkest = std::min(darkest, Lightness(p));
             }
         EXPECT_LE(lightest - darkest, 2550 / 4) << "of the 2550 from black to white";
     }
@@ -708,6 +739,72 @@ TEST_F(DataSet, EachVolumeTrackEndsWhereTheLoudestLevelsFillEnds) {
     EXPECT_GT(Lightness(CommonColour(t, {1, 181, kLoudest, 18})), Lightness(CommonColour(t, {1, 201, kLoudest, 18})) + 300);
 }
 
+// The key page draws the players' tab row whole (310 pixels) at x 235 and
+// the chosen player's lit tab, 68 pixels of the lit row, over it: the row
+// ends with its fourth tab, in the flat colour of the row bar it lies on,
+// and every tab's letters, lit or not, are of one size, the lit ones well
+// inside their frame.
+TEST_F(DataSet, TheKeyPagesTabsAreOfOneSizeAndTheirRowEndsWithTheLast) {
+    const text_test::Texels t = FilePixels(Load(Picture("titleparts.bmp")));
+    ASSERT_GT(t.width, 0u);
+    const std::uint32_t rowBar = t.At(320, 490);  // cell 0, drawn under the tabs
+    for (int y = 61; y < 79; ++y)
+        for (int x = 312 + 4 * 68; x < 312 + 310; ++x) ASSERT_EQ(t.At(x, y), rowBar) << "the row's end at " << x << ", " << y;
+    // The rows and columns of a tab's letters: what differs from its fill,
+    // inside its frame or outline.
+    struct Ink {
+        int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+    };
+    const auto inkOf = [&](int x0, int y0, int inset) {
+        const std::uint32_t fill = CommonColour(t, {x0, y0, 68, 18});
+        Ink ink;
+        for (int y = y0 + inset; y < y0 + 18 - inset; ++y)
+            for (int x = x0 + inset; x < x0 + 68 - inset; ++x)
+                if (std::abs(Lightness(t.At(x, y)) - Lightness(fill)) >= 200) {  // greyed letters too
+                    ink.left = std::min(ink.left, x - x0), ink.right = std::max(ink.right, x - x0);
+                    ink.top = std::min(ink.top, y - y0), ink.bottom = std::max(ink.bottom, y - y0);
+                }
+        return ink;
+    };
+    for (int tab = 0; tab < 4; ++tab) {
+        SCOPED_TRACE("player " + std::to_string(tab + 1));
+        const Ink lit = inkOf(312 + 68 * tab, 41, 2), dim = inkOf(312 + 68 * tab, 61, 1);  // inside frame, outline
+        ASSERT_GE(lit.right, 0);
+        ASSERT_GE(dim.right, 0);
+        EXPECT_NEAR(lit.bottom - lit.top, dim.bottom - dim.top, 1) << "letters of another size";
+        EXPECT_GE(lit.left, 4) << "the arrow against the frame";
+        EXPECT_LE(lit.right, 68 - 5) << "the letters against the frame";
+    }
+}
+
+// A decided player's caption, drawn over its team panel's cross of faces
+// (at x, 193 of its column: the left, centre and right faces at y 212, the
+// upper one at 165, the lower one at 257), leaves every face in sight and
+// says whose it is and that the player is ready.
+TEST_F(DataSet, TheTeamPanelsDecidedCaptionLeavesItsFacesInSight) {
+    const text_test::Texels mask = FilePixels(Load(Picture("csmask.bmp")));
+    const text_test::Texels faces = FilePixels(Load(Picture("csmask2.bmp")));
+    ASSERT_GT(mask.width, 0u);
+    ASSERT_GT(faces.width, 0u);
+    constexpr std::uint32_t kKey = 0xFFFF00FFu;
+    constexpr int kCrossX[5] = {12, 58, 58, 58, 104}, kCrossY[5] = {212, 165, 212, 257, 212};
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE("player " + std::to_string(p + 1));
+        int covered = 0;
+        for (int m = 0; m < 5; ++m)
+            for (int dy = 0; dy < 44; ++dy)
+                for (int dx = 0; dx < 44; ++dx) {
+                    // The caption's pixel over the face's, if any.
+                    const int cx = kCrossX[m] + dx, cy = kCrossY[m] + dy - 193;
+                    if (cy < 0 || cy >= 82) continue;
+                    covered += mask.At(cx, 117 + 81 * p + cy) != kKey && faces.At(dx, 44 + dy) != kKey;
+                }
+        EXPECT_EQ(covered, 0) << "pixels of the faces under the caption";
+        EXPECT_TRUE(ShowsText(mask, {0, 117 + 81 * p, 58, 19}, ("Player " + std::to_string(p + 1)).c_str(), false));
+        EXPECT_TRUE(ShowsText(mask, {102, 117 + 81 * p, 58, 19}, "ready", false));
+    }
+}
+
 // Every box the play display draws says what it is: each cell of the gauge
 // picture, and each rectangle the screens read of it, carries a caption, or
 // a figure where letters do not fit (the boost levels' digits), but for the
@@ -1102,20 +1199,23 @@ TEST_F(DataSet, TheEndingsLinesAreOfOneSize) {
                                                        << *heights.rbegin() << " pixels tall";
 }
 
-// A fighter or runner exactly behind another of its size still shows: the
-// figure cells of every character's sheets, both facings, are see-through
-// over most of their lower half, and opaque round it (the frame, on both
-// sides and at the foot, in the character's colour).  Put together as the
-// game draws them (the colour key see-through, over a black stage), every
-// figure exactly behind a figure of another character of its size facing
-// the same way, in the same or another pose, shows the first letters of its
-// name, which tell the roster apart, through the front one's window.
-TEST_F(DataSet, AFigureBehindAnotherShowsThroughIt) {
+// Figures on one spot are told apart: the figure cells of every character's
+// sheets, both facings, are see-through over most of their lower half, and
+// opaque round it (the frame, on both sides and at the foot, in the
+// character's colour).  Put together as the game draws them (the colour key
+// see-through, over a black stage), a figure exactly behind one of another
+// character of its size facing the same way, in the same or another pose,
+// shows the first letters of its name through the front one's window where
+// they stand in places the front one leaves free, and both its colours
+// always; and of four figures of four characters on one spot, facing either
+// way, each shows both its colours where none of the other three covers it.
+TEST_F(DataSet, FiguresOnOneSpotAreToldApart) {
     constexpr std::uint32_t kKey = 0xFFFF00FFu;
     struct Figure {
         std::string letters;
         int facing;
         int width;  // of its cells
+        std::uint32_t colour, second;
         std::map<int, std::vector<std::uint32_t>> poses;  // a cell's pixels, row by row
         std::map<int, hm::tools::CellRect> windows;        // a cell's window, from its corner
     };
@@ -1128,7 +1228,10 @@ TEST_F(DataSet, AFigureBehindAnotherShowsThroughIt) {
         const text_test::Texels t = FilePixels(Load(a));
         ASSERT_GE(t.width, static_cast<UINT>(a.width));
         const auto clear = [&](int x, int y) { return t.At(x, y) == kKey; };
-        Figure& figure = figures.emplace_back(Figure{a.character.substr(0, 3), a.facing, a.cells[0].w, {}, {}});
+        Figure& figure = figures.emplace_back(Figure{a.character.substr(0, 3), a.facing, a.cells[0].w,
+                                                     CommonColour(t, {a.cells[0].x, a.cells[0].y + a.cells[0].h / 3,
+                                                                      a.cells[0].w, 8}),
+                                                     0, {}, {}});
         for (int i : {0, 1, 40, 98}) {
             const hm::tools::CellRect& c = a.cells[static_cast<std::size_t>(i)];
             std::vector<std::uint32_t>& pose = figure.poses[i];
@@ -1149,19 +1252,33 @@ TEST_F(DataSet, AFigureBehindAnotherShowsThroughIt) {
             EXPECT_FALSE(clear(c.x + 2, midY) || clear(c.x + c.w - 3, midY) || clear(c.x + c.w / 2, footY))
                 << "cell " << i << " without its frame";
         }
+        // Its second colour: the commonest in its window but for its own,
+        // the key and the letters' light and dark ink.
+        std::map<std::uint32_t, int> counts;
+        const hm::tools::CellRect& w = figure.windows.at(0);
+        for (int y = w.y; y < w.y + w.h; ++y)
+            for (int x = w.x; x < w.x + w.w; ++x) ++counts[figure.poses.at(0)[static_cast<std::size_t>(y) * figure.width + x]];
+        for (std::uint32_t other : {kKey, figure.colour, hm::tools::CharacterPaletteEntry(1, -1),
+                                    hm::tools::CharacterPaletteEntry(2, -1)})
+            counts.erase(other);
+        ASSERT_FALSE(counts.empty()) << "no second colour";
+        figure.second = std::max_element(counts.begin(), counts.end(), [](const auto& l, const auto& r) {
+                            return l.second < r.second;
+                        })->first;
     }
     EXPECT_EQ(sheets, 60);
 
     // What of the back figure the front one's window shows: its light
-    // letters, at least six pixels a letter (one whole copy of them), and
-    // behind one front figure no two back ones alike.
+    // letters, at least six pixels a letter (one whole copy of them), unless
+    // the front one's letters stand in the same places; both its colours;
+    // and behind one front figure no two back ones alike.
     struct Poses {
         int front, back;
     };
     for (const Poses p : {Poses{0, 0}, Poses{40, 98}, Poses{98, 1}})
         for (const Figure& front : figures) {
-            std::set<std::vector<bool>> looks;
-            int backs = 0;
+            std::set<std::vector<std::uint32_t>> looks;
+            int backs = 0, named = 0;
             for (const Figure& back : figures) {
                 if (front.letters == back.letters || front.facing != back.facing || front.width != back.width)
                     continue;
@@ -1169,23 +1286,407 @@ TEST_F(DataSet, AFigureBehindAnotherShowsThroughIt) {
                 const std::vector<std::uint32_t>& over = front.poses.at(p.front);
                 const std::vector<std::uint32_t>& under = back.poses.at(p.back);
                 const hm::tools::CellRect& w = front.windows.at(p.front);
-                std::vector<bool> look;
-                int light = 0;
+                std::vector<std::uint32_t> look;  // what shows through the window
+                int light = 0, colour = 0, second = 0;
                 for (int y = w.y; y < w.y + w.h; ++y)
                     for (int x = w.x; x < w.x + w.w; ++x) {
                         const std::size_t k = static_cast<std::size_t>(y) * front.width + x;
                         const std::uint32_t seen = over[k] != kKey ? over[k] : under[k] != kKey ? under[k] : 0xFF000000u;
-                        look.push_back(over[k] == kKey && Lightness(seen) >= 2000);  // the back one's light ink
-                        light += look.back();
+                        look.push_back(over[k] == kKey ? seen : 0);
+                        light += over[k] == kKey && Lightness(seen) >= 2000;  // the back one's light ink
+                        colour += over[k] == kKey && under[k] == back.colour;
+                        second += over[k] == kKey && under[k] == back.second;
                     }
-                EXPECT_GE(light, 6 * static_cast<int>(back.letters.size()))
+                named += light >= 6 * static_cast<int>(back.letters.size());
+                EXPECT_GE(std::min(colour, second), 60)
                     << back.letters << " behind " << front.letters << " facing " << front.facing << ", poses "
-                    << p.front << " over " << p.back;
+                    << p.front << " over " << p.back << ": " << colour << " and " << second << " pixels of its colours";
                 looks.insert(look);
             }
+            // Two of the three letter places are each character's: two in
+            // three back figures write theirs in a place the front one
+            // leaves free.
+            EXPECT_GE(3 * named, 2 * backs - 3) << "letters behind " << front.letters << " facing " << front.facing;
             EXPECT_EQ(looks.size(), static_cast<std::size_t>(backs))
                 << "figures alike behind " << front.letters << " facing " << front.facing;
         }
+
+    // Four on one spot: every figure, whichever three stand there with it
+    // (of other characters, of its size, facing either way), shows at least
+    // a tile's worth of each of its colours.  Pixels of the window kept 64
+    // to a word.
+    constexpr int kTileHalf = 30;
+    struct Seen {
+        std::vector<std::uint64_t> opaque, colour, second;
+    };
+    const int width = figures.front().width;
+    const hm::tools::CellRect window = figures.front().windows.at(0);
+    const std::size_t words = (static_cast<std::size_t>(window.w) * window.h + 63) / 64;
+    std::vector<Seen> seen;
+    std::vector<std::size_t> alike;  // the figures of the window's size
+    for (const Figure& f : figures) {
+        Seen& s = seen.emplace_back(Seen{std::vector<std::uint64_t>(words), std::vector<std::uint64_t>(words),
+                                         std::vector<std::uint64_t>(words)});
+        if (f.width != width) continue;
+        alike.push_back(static_cast<std::size_t>(&f - figures.data()));
+        std::size_t q = 0;
+        for (int y = window.y; y < window.y + window.h; ++y)
+            for (int x = window.x; x < window.x + window.w; ++x, ++q) {
+                const std::uint32_t v = f.poses.at(0)[static_cast<std::size_t>(y) * width + x];
+                const std::uint64_t bit = std::uint64_t{1} << (q % 64);
+                if (v != kKey) s.opaque[q / 64] |= bit;
+                if (v == f.colour) s.colour[q / 64] |= bit;
+                if (v == f.second) s.second[q / 64] |= bit;
+            }
+    }
+    int stacks = 0, fewest = 1 << 30;
+    std::string worst;
+    const std::size_t m = alike.size();
+    for (std::size_t d : alike)
+        for (std::size_t a = 0; a < m; ++a)
+            for (std::size_t b = a + 1; b < m; ++b)
+                for (std::size_t c = b + 1; c < m; ++c) {
+                    const std::size_t i = alike[a], j = alike[b], k = alike[c];
+                    const std::string& l = figures[d].letters;
+                    if (figures[i].letters == l || figures[j].letters == l || figures[k].letters == l ||
+                        figures[i].letters == figures[j].letters || figures[i].letters == figures[k].letters ||
+                        figures[j].letters == figures[k].letters)
+                        continue;
+                    ++stacks;
+                    int colour = 0, second = 0;
+                    for (std::size_t w = 0; w < words; ++w) {
+                        const std::uint64_t free = ~(seen[i].opaque[w] | seen[j].opaque[w] | seen[k].opaque[w]);
+                        colour += std::popcount(seen[d].colour[w] & free);
+                        second += std::popcount(seen[d].second[w] & free);
+                    }
+                    if (std::min(colour, second) < fewest) {
+                        fewest = std::min(colour, second);
+                        worst = l + " behind " + figures[i].letters + ", " + figures[j].letters + " and " +
+                                figures[k].letters;
+                    }
+                }
+    EXPECT_GT(stacks, 0);
+    EXPECT_GE(fewest, kTileHalf) << worst;
+}
+
+// Characters drawn together in one fight or race are told apart by more than
+// a shade of one hue: any two differ in the hue of their colour or of their
+// second colour (the one their figures' tiles and their card's small face
+// show beside it) by a good part of the colour circle, and each character's
+// two colours differ so too.
+int Hue(std::uint32_t argb) {
+    const int r = argb >> 16 & 0xFF, g = argb >> 8 & 0xFF, b = argb & 0xFF;
+    const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
+    if (hi == lo) return -1;
+    const double d = hi - lo;
+    const double h = hi == r ? std::fmod((g - b) / d + 6, 6) : hi == g ? (b - r) / d + 2 : (r - g) / d + 4;
+    return static_cast<int>(std::lround(60 * h)) % 360;
+}
+
+int HueApart(std::uint32_t a, std::uint32_t b) {
+    const int d = std::abs(Hue(a) - Hue(b));
+    return std::min(d, 360 - d);
+}
+
+TEST_F(DataSet, EveryTwoCharactersDifferByMoreThanAShadeOfOneHue) {
+    constexpr int kApart = 40;  // degrees of hue
+    struct Colours {
+        std::string name;
+        std::uint32_t colour, second;
+    };
+    std::vector<Colours> all;
+    for (const Asset& card : Manifest()) {
+        if (card.kind != AssetKind::PalettedPicture || card.faceCell != 0) continue;
+        SCOPED_TRACE(card.name);
+        const text_test::Texels t = FilePixels(Load(card));
+        const hm::tools::CellRect& face = card.cells[0];
+        // The small face: the character's colour under its team part, its
+        // second colour at its foot.
+        const std::uint32_t colour = CommonColour(t, {face.x + 1, face.y + face.h / 4 + 2, face.w - 2, 4});
+        const std::uint32_t second = CommonColour(t, {face.x + 1, face.y + face.h - 5, face.w - 2, 3});
+        EXPECT_NE(Hue(colour), -1);
+        EXPECT_GE(HueApart(colour, second), kApart) << "its two colours";
+        for (const Colours& other : all)
+            EXPECT_TRUE(HueApart(colour, other.colour) >= kApart || HueApart(second, other.second) >= kApart)
+                << card.character << " and " << other.name;
+        all.push_back({card.character, colour, second});
+    }
+    EXPECT_EQ(all.size(), 30u);
+}
+
+// Where a runner can be on a race section, as the game's own collision finds
+// it: points 4 apart in x and depth, each on the floor under it, reached
+// from the section's entry by steps the stage's walls let through.
+struct CoursePoint {
+    float x, y, z;
+};
+struct CourseMap {
+    std::vector<CoursePoint> points;
+    // Where a wall stopped a step: the runner's point when it stopped, and
+    // the way the step went (1 right, 2 to the near side, 3 to the far side).
+    std::vector<std::pair<CoursePoint, int>> stops;
+    std::map<std::pair<int, int>, std::size_t> at;  // (x, z) to its point
+};
+
+// A runner's body at the point, about to move by (vx, vy, vz).
+CollisionBody RunnerAt(const CoursePoint& p, float vx, float vy, float vz) {
+    CollisionBody body;
+    body.x = p.x;
+    body.y = p.y;
+    body.z = p.z;
+    body.vx = vx;
+    body.vy = vy;
+    body.vz = vz;
+    body.halfWidth = 10;
+    body.height = 72;
+    return body;
+}
+
+// The floor under (x, z), from a little above `fromY` down: a runner walks
+// up slopes but not onto ledges above its head.
+bool FloorUnder(const StageData& stage, float x, float fromY, float z, float& y) {
+    CollisionBody body = RunnerAt({x, std::floor(fromY) - 8, z}, 0, 600, 0);
+    bool found = false;
+    for (int i = 0; i < stage.objectCount; ++i) {
+        const StageObject& o = stage.objects[i];
+        if (o.type == STAGE_BOX_FLOOR) found |= StageSet::TestBoxFloor(body, o);
+        else if (o.type == STAGE_QUAD_FLOOR) found |= StageSet::TestQuadFloor(body, o);
+        else if (o.type == STAGE_TRIANGLE_FLOOR) found |= StageSet::TestTriangleFloor(body, o);
+    }
+    y = body.y + body.vy;
+    return found;
+}
+
+// The box of the race section's sign (in the sign's colour), empty when it
+// has none.
+hm::tools::CellRect SignBox(const text_test::Texels& t, int width, int height) {
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (t.At(x, y) == hm::tools::RaceCourseInk().sign) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    return right < 0 ? hm::tools::CellRect{} : hm::tools::CellRect{left, top, right - left + 1, bottom - top + 1};
+}
+
+// Whether a ledge (a floor above the ground, under a drop point) stands
+// in front of the point where the race draws it: its top, or its near
+// edge, lies over the point's row.
+bool BehindALedge(const StageData& stage, const CoursePoint& p, float offset) {
+    for (int i = 0; i < stage.objectCount; ++i) {
+        const StageObject& o = stage.objects[i];
+        if (o.type != STAGE_BOX_FLOOR || o.y >= p.y || p.x < o.x || p.x > o.payload.box.xMax || o.payload.box.zMax < p.z)
+            continue;
+        const float row = p.y + p.z - offset;
+        if (row >= o.y + o.z - offset - 1 && row <= o.y + o.payload.box.zMax - offset + 5) return true;
+    }
+    return false;
+}
+
+CourseMap MapTheCourse(const StageData& stage, const std::vector<CoursePoint>& starts, float right) {
+    CourseMap map;
+    std::vector<std::size_t> open;
+    const auto reach = [&](float x, float fromY, float z) {
+        float y = 0;
+        const std::pair<int, int> key{static_cast<int>(x), static_cast<int>(z)};
+        if (x < -60 || x > right || map.at.count(key) || !FloorUnder(stage, x, fromY, z, y)) return;
+        map.at[key] = map.points.size();
+        map.points.push_back({x, y, z});
+        open.push_back(map.points.size() - 1);
+    };
+    for (const CoursePoint& s : starts) reach(s.x, s.y, s.z);
+    while (!open.empty()) {
+        const CoursePoint p = map.points[open.back()];
+        open.pop_back();
+        struct Step {
+            float dx, dz;
+            int way;
+        };
+        for (const Step step : {Step{4, 0, 1}, Step{-4, 0, 0}, Step{0, 4, 2}, Step{0, -4, 3}}) {
+            CollisionBody body = RunnerAt(p, step.dx, 0, step.dz);
+            for (int pass = 1; pass >= 0; --pass)
+                for (int i = 0; i < stage.objectCount; ++i)
+                    if (stage.objects[i].type == STAGE_AXIS_WALL) StageSet::TestAxisWall(body, stage.objects[i], pass);
+            // A step that a wall shortens stops there; one a wall only
+            // pushes aside (a runner straddling a wall across its way) goes
+            // off the points.
+            if (step.dx != 0 ? body.vx != step.dx : body.vz != step.dz) {
+                if (step.way > 0) map.stops.push_back({{p.x + body.vx, p.y, p.z + body.vz}, step.way});
+                continue;
+            }
+            if (body.vx != step.dx || body.vz != step.dz) continue;
+            reach(p.x + step.dx, p.y, p.z + step.dz);
+        }
+    }
+    return map;
+}
+
+// Each race section's picture shows its course as the runners meet it, by
+// the game's own tables and collision (MapTheCourse), where the race draws
+// the picture (a point shows at row y + z less the section's scenery
+// offset): every point a runner reaches shows the ground, which is lighter
+// than nearly all the rest; every wall that stops a runner shows in the
+// walls' stripes just past where it stops it (running right, or in depth);
+// every step of 32 in height of a slope shows a mark; and the goal line
+// lies across exactly the depths where a runner crosses into the goal:
+// every point past the goal next to one short of it shows the line, and
+// every pixel of the line lies on ground past the goal next to ground short
+// of it; a sign beside the line says "Goal".
+TEST_F(DataSet, EachRaceSectionsPictureShowsItsCourseAsTheRunnersMeetIt) {
+    hmtest::RunInChild([] {
+        const hm::tools::CourseInk& ink = hm::tools::RaceCourseInk();
+        const std::set<std::uint32_t> ground = {ink.lanes[0], ink.lanes[1], ink.step, ink.goal[0], ink.goal[1]};
+        const auto line = [&](std::uint32_t p) { return p == ink.goal[0] || p == ink.goal[1]; };
+        const auto wall = [&](std::uint32_t p) { return p == ink.walls[0] || p == ink.walls[1]; };
+        for (int section = 0; section < RaceScene::kSections; ++section) {
+            SCOPED_TRACE("section " + std::to_string(section + 1));
+            const Asset* picture = nullptr;
+            for (const Asset& a : Manifest())
+                if (a.raceSection == section) picture = &a;
+            ASSERT_NE(picture, nullptr);
+            const text_test::Texels t = FilePixels(Load(*picture));
+            ASSERT_GE(t.width, static_cast<UINT>(picture->width));
+            const std::vector<BYTE> file =
+                Load(Picture((section < 9 ? "race0" : "race") + std::to_string(section + 1) + ".stg"));
+            StageData stage;
+            ASSERT_TRUE(StageOpen().ParseStage(&stage, file.data(), file.size()));
+
+            RaceScene scene;
+            scene.section = static_cast<std::int16_t>(section);
+            const float offset = scene.GetSceneryOffset(false);
+            std::vector<CoursePoint> starts;
+            D3DXVECTOR3 entry;
+            float a, b, c, d;
+            scene.GetSectionEntry(&entry, &a, &b, &c, &d);
+            if (section == 0) entry = {-48, 0, 0}, c = 224, d = 344;
+            for (float z = std::ceil(c / 4) * 4; z <= d; z += 4) starts.push_back({entry.x, entry.y, z});
+            const CourseMap map = MapTheCourse(stage, starts, static_cast<float>(picture->width));
+            ASSERT_GT(map.points.size(), 1000u);
+            const auto row = [&](const CoursePoint& p) { return static_cast<int>(std::lround(p.y + p.z - offset)); };
+            const auto in = [&](int x, int y) { return x >= 0 && y >= 0 && x < picture->width && y < picture->height; };
+            const auto past = [&](const CoursePoint& p) {
+                MotionState s{};
+                s.inPlay = 1;
+                s.x = p.x;
+                s.y = p.y;
+                s.z = p.z;
+                return scene.CheckGoal(s);
+            };
+
+            // The ground (but under the goal's sign), and the rest.
+            const hm::tools::CellRect sign = SignBox(t, picture->width, picture->height);
+            const auto signed_ = [&](int x, int y) {
+                return x >= sign.x && y >= sign.y && x < sign.x + sign.w && y < sign.y + sign.h;
+            };
+            int bare = 0, darkestGround = 2550;
+            std::string firstBare;
+            std::vector<bool> onCourse(static_cast<std::size_t>(picture->width) * picture->height);
+            for (const CoursePoint& p : map.points) {
+                const int x = static_cast<int>(p.x), y = row(p);
+                if (!in(x, y)) continue;
+                for (int dx = 0; dx < 4; ++dx)
+                    for (int dy = -24; dy <= 24; ++dy)
+                        if (in(x + dx, y + dy)) onCourse[static_cast<std::size_t>(y + dy) * picture->width + x + dx] = true;
+                if (BehindALedge(stage, p, offset) || signed_(x, y)) continue;
+                if (!ground.count(t.At(x, y)) && !bare++)
+                    firstBare = std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + " showing " +
+                                std::to_string(t.At(x, y));
+                if (t.At(x, y) == ink.lanes[0] || t.At(x, y) == ink.lanes[1])
+                    darkestGround = std::min(darkestGround, Lightness(t.At(x, y)));
+            }
+            EXPECT_EQ(bare, 0) << "points a runner reaches that show no ground, the first at " << firstBare;
+            long rest = 0, lighter = 0;
+            for (int y = 0; y < picture->height; ++y)
+                for (int x = 0; x < picture->width; ++x) {
+                    if (!onCourse[static_cast<std::size_t>(y) * picture->width + x] && !wall(t.At(x, y)) && !signed_(x, y)) {
+                        ++rest;
+                        lighter += Lightness(t.At(x, y)) >= darkestGround;
+                    }
+                }
+            EXPECT_LT(20 * lighter, rest) << "of the rest as light as the ground";
+
+            // The walls.
+            int unseen = 0;
+            std::string firstUnseen;
+            for (const auto& [p, way] : map.stops) {
+                // Just past the runner's side, or its front or back; a wall
+                // in depth ending inside the runner's width shows beside it.
+                const int x = static_cast<int>(std::lround(p.x)), y = row(p) + (way == 2 ? 2 : way == 3 ? -2 : 0);
+                bool shown = !in(x + (way == 1 ? 12 : 0), y) || BehindALedge(stage, {p.x, p.y, p.z + static_cast<float>(y - row(p))}, offset);
+                for (int dx = way == 1 ? 12 : -10; dx <= (way == 1 ? 12 : 10) && !shown; ++dx)
+                    shown = in(x + dx, y) && wall(t.At(x + dx, y));
+                if (!shown && !unseen++)
+                    firstUnseen = std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + " way " +
+                                  std::to_string(way);
+            }
+            EXPECT_EQ(unseen, 0) << "of " << map.stops.size() << " stops at walls not shown, the first at " << firstUnseen;
+
+            // The steps of the slopes.
+            for (int i = 0; i < stage.objectCount; ++i) {
+                const StageObject& o = stage.objects[i];
+                if (o.type != STAGE_QUAD_FLOOR) continue;
+                const float x0 = std::max(o.x, 0.0f), x1 = std::min(o.payload.quad.c2.x, static_cast<float>(picture->width));
+                const float z = (o.z + o.payload.quad.c2.z) / 2;
+                int marks = 0;
+                bool inMark = false;
+                for (float x = x0; x < x1; ++x) {
+                    const float y = o.y + (o.payload.quad.c2.y - o.y) * (x - o.x) / (o.payload.quad.c2.x - o.x);
+                    const bool mark = in(static_cast<int>(x), row({x, y, z})) && t.At(static_cast<int>(x), row({x, y, z})) == ink.step;
+                    marks += mark && !inMark;
+                    inMark = mark;
+                }
+                const int rise = static_cast<int>(std::abs(o.payload.quad.c2.y - o.y));
+                EXPECT_GE(marks, rise / 32 - 1) << "steps of a slope rising " << rise;
+            }
+
+            // The goal line: across the crossings, and only there.
+            int crossings = 0, missed = 0;
+            for (const CoursePoint& p : map.points) {
+                if (!past(p)) continue;
+                for (const auto& [dx, dz] : {std::pair{-4, 0}, std::pair{0, 4}}) {
+                    const auto q = map.at.find({static_cast<int>(p.x) + dx, static_cast<int>(p.z) + dz});
+                    if (q == map.at.end() || past(map.points[q->second])) continue;
+                    ++crossings;
+                    if (in(static_cast<int>(p.x), row(p)) && !line(t.At(static_cast<int>(p.x), row(p)))) ++missed;
+                }
+            }
+            EXPECT_GT(crossings, 4);
+            EXPECT_EQ(missed, 0) << "of " << crossings << " crossings into the goal without the line";
+            int stray = 0, lineLeft = picture->width, lineTop = picture->height, lineRight = -1, lineBottom = -1;
+            for (int y = 0; y < picture->height; ++y)
+                for (int x = 0; x < picture->width; ++x) {
+                    if (!line(t.At(x, y))) continue;
+                    lineLeft = std::min(lineLeft, x), lineRight = std::max(lineRight, x);
+                    lineTop = std::min(lineTop, y), lineBottom = std::max(lineBottom, y);
+                    // The points around the pixel, within a runner's width
+                    // (the ground reaches the walls a runner's side stops
+                    // at): past the goal, one of them within the line's
+                    // width of the ground short of it.
+                    bool near = false, onPast = false;
+                    for (int gx = x / 4 * 4 - 12; gx <= x / 4 * 4 + 12; gx += 4)
+                        for (const CoursePoint& p : map.points) {
+                            if (static_cast<int>(p.x) != gx || std::abs(row(p) - y) > 2) continue;
+                            if (!past(p)) continue;
+                            onPast = true;
+                            for (int k = 4; k <= 12 && !near; k += 4)
+                                for (const auto& [dx, dz] : {std::pair{-k, 0}, std::pair{0, k}}) {
+                                    const auto q = map.at.find({gx + dx, static_cast<int>(p.z) + dz});
+                                    near |= q != map.at.end() && !past(map.points[q->second]);
+                                }
+                        }
+                    stray += !(onPast && near);
+                }
+            EXPECT_EQ(stray, 0) << "pixels of the goal line off the crossing into the goal";
+
+            // The sign, by the line.
+            ASSERT_GT(sign.w, 0) << "no sign";
+            EXPECT_TRUE(ShowsText(t, sign, "Goal", false));
+            EXPECT_TRUE(sign.x <= lineRight + 48 && sign.x + sign.w > lineLeft - 48 && sign.y <= lineBottom + 48 &&
+                        sign.y + sign.h > lineTop - 48)
+                << "the sign away from the line";
+        }
+    });
 }
 
 // A colour table changes only the team range of the character palette, to

@@ -1,6 +1,7 @@
 #include "tools/lib/manifest.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -83,14 +84,16 @@ constexpr CaptionRow kTitleCaptions[] = {
     // The tabs: back, then the four players; the chosen one lit.
     {312, 21, 130, 18, "Back", kDim},
     {312, 1, 130, 18, "→ Back", kLit},
-    {312, 61, 68, 18, "Player 1", kDim},
-    {380, 61, 68, 18, "Player 2", kDim},
-    {448, 61, 68, 18, "Player 3", kDim},
-    {516, 61, 68, 18, "Player 4", kDim},
-    {312, 41, 68, 18, "→Player 1", kLit},
-    {380, 41, 68, 18, "→Player 2", kLit},
-    {448, 41, 68, 18, "→Player 3", kLit},
-    {516, 41, 68, 18, "→Player 4", kLit},
+    // The players' tabs in one size of letters, lit or not, with room
+    // inside the lit one's frame.
+    {312, 61, 68, 18, "Player 1", kDim, 13},
+    {380, 61, 68, 18, "Player 2", kDim, 13},
+    {448, 61, 68, 18, "Player 3", kDim, 13},
+    {516, 61, 68, 18, "Player 4", kDim, 13},
+    {312, 41, 68, 18, "→Player 1", kLit, 13},
+    {380, 41, 68, 18, "→Player 2", kLit, 13},
+    {448, 41, 68, 18, "→Player 3", kLit, 13},
+    {516, 41, 68, 18, "→Player 4", kLit, 13},
     // The rows' labels, 20 pixels apart; the page shows the fourth and
     // fifth each in the other's row.
     {312, 81, 120, 18, "Device"},
@@ -219,6 +222,10 @@ void AddTitle(std::vector<Asset>& m) {
                           CellRect{312, 1143, 327, 23}, CellRect{312, 764, 327, 37}, CellRect{1, 604, 310, 18}})
         parts.tones.push_back({band, Tone::Band});
     for (int row = 0; row < 9; ++row) parts.tones.push_back({{312, 81 + 20 * row, 310, 18}, Tone::Band});
+    // The tab row is drawn whole, wider than its four players' tabs: its
+    // end past them is of the key page's row bar it lies on.
+    parts.cells.push_back({584, 61, 38, 18});
+    parts.tones.push_back({{584, 61, 38, 18}, Tone::Band});
     // The volume bars: the fill drawn over its background.
     parts.tones.push_back({{1, 181, 310, 18}, Tone::Bright});
     parts.tones.push_back({{1, 201, 310, 18}, Tone::Dark});
@@ -369,6 +376,40 @@ constexpr CourseGoal kGoals[13] = {
     {1296, 0, 0}, {1296, 0, 0}, {224, -448, 672}, {1296, 0, 0}, {656, 0, 0},       {1296, 0, 0},
 };
 
+// Where the race draws each section's picture: a point of the course shows
+// at the picture's row y + z - offset.
+constexpr float kSceneryOffsets[13] = {0, -96, 32, 32, 0, 0, 0, 32, 0, 0, 0, 0, 0};
+
+// Where a runner can stand at x on a section's course: the ground's height
+// and the depths between its walls; none before the ground, or from the
+// view's end wall on.  Past a goal that takes only the part of the depths
+// behind a limit, the deeper part is walled off.
+struct CourseColumn {
+    bool ground = false;
+    float y = 0, front = 0, back = 0;
+};
+CourseColumn CourseAt(const RaceSection& s, int n, float x) {
+    CourseColumn c;
+    if (x >= static_cast<float>(s.width) - 40) return c;
+    for (const Ground& g : s.ground) {
+        if (x < g.xFrom || x >= g.xTo) continue;
+        c.ground = true;
+        c.y = g.yFrom + (g.yTo - g.yFrom) * (x - g.xFrom) / (g.xTo - g.xFrom);
+        c.front = g.zFront != 0 ? g.zFront : s.zFront;
+        c.back = s.zBack;
+        const CourseGoal& goal = kGoals[n];
+        if (goal.heightLimit == 0 && goal.depthLimit > 0 && x >= goal.x) c.back = std::min(c.back, goal.depthLimit);
+        return c;
+    }
+    return c;
+}
+
+// Whether a runner at (x, y, z) has passed the section's goal.
+bool PastTheGoal(int n, float x, float y, float z) {
+    const CourseGoal& g = kGoals[n];
+    return g.x < x && (g.heightLimit == 0 || y <= g.heightLimit) && (g.depthLimit == 0 || z <= g.depthLimit);
+}
+
 // The section's stage file: the picture layer, the ground (box floors on
 // the level, quad floors on slopes, wound so that falling bodies land),
 // walls 4 outside the depth range, and a ledge under every drop point that
@@ -418,9 +459,10 @@ std::vector<Record> RaceStage(const RaceSection& s, int n) {
     const CourseGoal& goal = kGoals[n];
     if (goal.heightLimit == 0 && goal.depthLimit > 0 && goal.depthLimit < back) {
         r.push_back(StageAxisWall({goal.x, foot, goal.depthLimit}, back, top, 0));
-        // Begun a stride past the line, so that a runner held right against
-        // the line's wall can still go back in depth.
-        r.push_back(StageAxisWall({goal.x + 16, foot, goal.depthLimit + 4}, right, top, 1));
+        // Begun just past the line, so that a runner held right against the
+        // line's wall can still go back in depth, and one past the line
+        // cannot go deeper beside it.
+        r.push_back(StageAxisWall({goal.x + 1, foot, goal.depthLimit + 4}, right, top, 1));
     }
     return r;
 }
@@ -480,6 +522,7 @@ void AddStages(std::vector<Asset>& m) {
                                  Grid(s.width, s.height, 160, s.height / rows));
         map.colourBase = 130 + 20 * static_cast<int>(n);
         map.calm = true;
+        map.raceSection = static_cast<int>(n);
         m.push_back(std::move(map));
         char name[32];
         std::snprintf(name, sizeof name, "race%02d.stg", static_cast<int>(n) + 1);
@@ -507,6 +550,10 @@ void AddStages(std::vector<Asset>& m) {
                                whole ? Lattice(o.width, o.height) : o.cells);
         a.colourBase = 400 + static_cast<int>(&o - objects);
         a.calm = true;
+        // Pieces drawn over the course: a rail along their top and bottom,
+        // see-through between, so that the ground and the goal show.
+        if (!whole)
+            for (const CellRect& c : o.cells) a.keyedClear.push_back({c.x, c.y + 6, c.w, c.h - 12});
         m.push_back(std::move(a));
     }
 }
@@ -913,7 +960,17 @@ void AddCharaSelect(std::vector<Asset>& m) {
     std::vector<CellRect> masks = {{0, 0, 160, 51}, {0, 51, 160, 66}};
     AddRun(masks, 0, 117, 160, 82, 0, 81, 4);
     masks.push_back({0, 442, 160, 72});
-    m.push_back(Based(PictureAsset("image.vuk", "csmask.bmp", 160, 514, 0xFFFF00FF, std::move(masks)), 310));
+    Asset panel = Based(PictureAsset("image.vuk", "csmask.bmp", 160, 514, 0xFFFF00FF, std::move(masks)), 310);
+    // A decided caption, drawn at (x, 193) over the cross of faces (the
+    // left, centre and right faces at y 212, the upper one at 165, the
+    // lower one at 257, 44 pixels square), is see-through over them, so
+    // that the faces stay in sight once the player has decided.
+    for (int p = 0; p < 4; ++p)
+        for (const CellRect face : {CellRect{12, 212, 136, 44}, CellRect{58, 165, 44, 44}, CellRect{58, 257, 44, 44}}) {
+            const int top = std::max(face.y - 193, 0), bottom = std::min(face.y + face.h - 193, 82);
+            panel.keyedClear.push_back({face.x, 117 + 81 * p + top, face.w, bottom - top});
+        }
+    m.push_back(std::move(panel));
 
     // 0..3 each player's face frame, then the face of roster index i as cell 4 + i.
     std::vector<CellRect> faces;
@@ -1272,10 +1329,16 @@ constexpr CaptionRow kTeamPanelCaptions[] = {
     {0, 52, 160, 21, "none held: the middle"},
     {0, 73, 160, 21, "A: decide"},
     {0, 94, 160, 22, "D: back to the list"},
-    {0, 117, 160, 82, "Player 1 ready"},
-    {0, 198, 160, 82, "Player 2 ready"},
-    {0, 279, 160, 82, "Player 3 ready"},
-    {0, 360, 160, 82, "Player 4 ready"},
+    // The decided captions lie over the cross of faces: their words in the
+    // corners the faces leave free (TeamPanelFaces).
+    {0, 117, 58, 19, "Player 1"},
+    {102, 117, 58, 19, "ready"},
+    {0, 198, 58, 19, "Player 2"},
+    {102, 198, 58, 19, "ready"},
+    {0, 279, 58, 19, "Player 3"},
+    {102, 279, 58, 19, "ready"},
+    {0, 360, 58, 19, "Player 4"},
+    {102, 360, 58, 19, "ready"},
     {0, 442, 160, 72, "One direction only"},
 };
 
@@ -1525,7 +1588,7 @@ void AddBodyWindows(std::vector<Asset>& m) {
             });
             if (!alone) continue;
             const int top = 1 + std::max(1, (c.h - 2) / 4) + 20;
-            a.windows.push_back({c.x + 4, c.y + top, c.w - 8, c.h - top - 5});
+            a.windows.push_back({c.x + 4, c.y + top, c.w - 8, c.h - top - 7});
         }
     }
 }
@@ -1691,10 +1754,9 @@ int NumberOf(const Asset& a, int i) {
 }
 
 // An arrow across the cell at height midY, its tip near the side the
-// character faces, so that a sheet drawn for the wrong facing or mirrored
-// shows at once.
-void DrawFacingArrow(Bmp& bmp, const CellRect& c, int midY, int facing, std::uint32_t ink) {
-    const int m = std::max(2, std::min(c.w, c.h) / 8);
+// character faces, its head `half` pixels high each way from the middle.
+void DrawFacingArrow(Bmp& bmp, const CellRect& c, int midY, int facing, std::uint32_t ink, int half) {
+    const int m = std::max(2, half);
     const int tip = facing > 0 ? c.x + c.w - 4 : c.x + 3;
     const int back = facing > 0 ? tip - 3 * m : tip + 3 * m;
     bmp.FillRect(std::min(tip, back), midY - m / 4, std::abs(tip - back) + 1, std::max(1, m / 2), ink);
@@ -1710,10 +1772,28 @@ int FacingArrowMidY(const CellRect& c) {
     return c.y + c.h / 2 + std::max(0, arrowHalf - 2);
 }
 
+// What a figure cell shows beside its name: its number and an arrow the way
+// the sheet faces, so that a sheet drawn for the wrong facing shows at once.
+// A figure with a window keeps the window for the figures behind it: its
+// arrow is small, at the side it faces, and its number small in the frame
+// below the window.
+void DrawFigureMarks(Bmp& bmp, const CellRect& c, int number, int facing, std::uint32_t ink, bool windowed,
+                     bool numbered) {
+    if (numbered && windowed && FitScale(number, c.w - 4, 5, 1) > 0)
+        DrawNumber(bmp, c.x + 2, c.y + c.h - 6, number, 1, ink);
+    else if (numbered)
+        DrawCellNumber(bmp, c, number, ink, 3);
+    if (facing != 0)
+        DrawFacingArrow(bmp, c, FacingArrowMidY(c), facing, ink, windowed ? 3 : std::min(c.w, c.h) / 8);
+}
+
+// A figure's window holds two parts: a row of places for its first letters,
+// beside its facing arrow, and below it the tiles in its colours.
+constexpr int kLetterRow = 12;
+
 // The places in a figure cell's window where its character writes its first
-// letters: boxes of a grid over the window that neither the facing arrow
-// nor any number of a figure cell (two digits at most) touches, the same on
-// every figure cell of a size and facing.
+// letters: boxes of the window's letter row that the facing arrow does not
+// touch, the same on every figure cell of a size and facing.
 const std::vector<CellRect>& LetterPlaces(const CellRect& c, const CellRect& window, int facing) {
     thread_local std::map<std::tuple<int, int, int>, std::vector<CellRect>> made;
     auto [it, fresh] = made.try_emplace({c.w, c.h, facing});
@@ -1721,32 +1801,63 @@ const std::vector<CellRect>& LetterPlaces(const CellRect& c, const CellRect& win
     if (!fresh) return places;
     const CellRect cell{0, 0, c.w, c.h};
     Bmp probe(c.w, c.h, 8, 0);
-    DrawFacingArrow(probe, cell, FacingArrowMidY(cell), facing, 1);
-    DrawCellNumber(probe, cell, 88, 1, 3);
-    constexpr int kColumns = 4, kRowHeight = 12;
+    DrawFigureMarks(probe, cell, 88, facing, 1, true, true);
+    constexpr int kColumns = 4;
     const int w = (window.w - (kColumns - 1)) / kColumns;
-    for (int top = window.y - c.y; top + kRowHeight <= window.y - c.y + window.h; top += kRowHeight + 1)
-        for (int column = 0; column < kColumns; ++column) {
-            const CellRect box{window.x - c.x + column * (w + 1), top, w, kRowHeight};
-            bool clear = true;
-            for (int y = box.y - 1; y <= box.y + box.h && clear; ++y)
-                for (int x = box.x - 1; x <= box.x + box.w && clear; ++x) clear = probe.At(x, y) == 0;
-            if (clear) places.push_back(box);
-        }
+    for (int column = 0; column < kColumns; ++column) {
+        const CellRect box{window.x - c.x + column * (w + 1), window.y - c.y, w, kLetterRow};
+        bool clear = true;
+        for (int y = box.y - 1; y <= box.y + box.h && clear; ++y)
+            for (int x = box.x - 1; x <= box.x + box.w && clear; ++x) clear = probe.At(x, y) == 0;
+        if (clear) places.push_back(box);
+    }
     return places;
 }
 
-// Which of the places a character writes its letters in: three of the first
-// seven, a different three for each roster index, so that no character's
-// places all lie among another's and one figure exactly behind another
-// still shows its letters through the front one's window.
-std::array<int, 3> LetterPlacesOf(int roster) {
-    int n = 0;
-    for (int i = 0; i < 7; ++i)
-        for (int j = i + 1; j < 7; ++j)
-            for (int k = j + 1; k < 7; ++k)
-                if (n++ == roster) return {i, j, k};
-    return {0, 1, 2};
+// Which of the places a character writes its letters in: two of the three
+// beside the arrow, so that a figure behind another mostly shows its
+// letters through the front one's window too.
+std::array<int, 2> LetterPlacesOf(int roster) {
+    constexpr std::array<int, 2> kPairs[3] = {{1, 2}, {0, 2}, {0, 1}};
+    return kPairs[std::clamp(roster, 0, 29) % 3];
+}
+
+// The window's part below the letters, where the tiles lie.
+CellRect TileZone(const CellRect& window) {
+    return {window.x, window.y + kLetterRow + 1, window.w, window.h - kLetterRow - 1};
+}
+
+// The tiles of a figure's window, 27 places in three rows of nine: each
+// character fills five of them, a line of the affine plane of order 5 (its
+// points numbered 5 x + y), so that any two characters share at most one
+// tile and of four figures on one spot each keeps at least two tiles that
+// none of the other three covers.  Neither letters nor arrows lie on them.
+std::array<int, 5> TilesOf(int roster) {
+    const int line = std::clamp(roster, 0, 29);
+    std::array<int, 5> tiles{};
+    for (int k = 0; k < 5; ++k)
+        tiles[static_cast<std::size_t>(k)] = line < 25 ? 5 * k + (line / 5 * k + line % 5) % 5 : 5 * (line - 25) + k;
+    return tiles;
+}
+
+// Tile place k of the window's tile zone, a pixel apart from the next.
+CellRect TileRect(const CellRect& window, int k) {
+    constexpr int kColumns = 9, kRows = 3;
+    const CellRect zone = TileZone(window);
+    const int column = k % kColumns, row = k / kColumns;
+    const int x = zone.x + column * (zone.w + 1) / kColumns, right = zone.x + (column + 1) * (zone.w + 1) / kColumns - 1;
+    const int y = zone.y + row * (zone.h + 1) / kRows, bottom = zone.y + (row + 1) * (zone.h + 1) / kRows - 1;
+    return {x, y, right - x, bottom - y};
+}
+
+// A figure's tiles in its window: the character's colour on their left, its
+// second colour on their right.
+void DrawFigureTiles(Bmp& bmp, const CellRect& window, int roster) {
+    for (int k : TilesOf(roster)) {
+        const CellRect t = TileRect(window, k);
+        bmp.FillRect(t.x, t.y, t.w / 2, t.h, static_cast<std::uint32_t>(CharacterPaletteIndex(roster)));
+        bmp.FillRect(t.x + t.w / 2, t.y, t.w - t.w / 2, t.h, static_cast<std::uint32_t>(CharacterAccentIndex(roster)));
+    }
 }
 
 void DrawLabel(Bmp& bmp, int label, std::uint32_t ink) {
@@ -1961,6 +2072,130 @@ bool IsBandCell(const Asset& asset, int i) {
     return !IsSoftCell(asset, i) && !asset.calm && ToneOf(asset, i) == Tone::Band;
 }
 
+constexpr CourseInk kCourseInk = {
+    {0xFF58606C, 0xFF606A76}, 0xFF3A4048, {0xFF6E4C3A, 0xFF4A3426}, {0xFFF0F0E8, 0xFF1C1C1C}, 0xFFE0C048,
+};
+
+// Where the race section's picture shows a point of its course.
+int CourseRow(int n, float y, float z) { return static_cast<int>(std::lround(y + z - kSceneryOffsets[n])); }
+
+// Rows top..bottom of column x in the walls' stripes, running down to the
+// right.
+void PaintWall(Bmp& bmp, int x, int top, int bottom) {
+    for (int y = std::max(0, top); y <= std::min(bmp.height - 1, bottom); ++y)
+        if (x >= 0 && x < bmp.width) bmp.At(x, y) = kCourseInk.walls[((x + y) / 4) % 2];
+}
+
+// Columns x..x+7 of a wall across the course (a plane of one x), over the
+// depths it closes from `from` to `to` of the ground at height y: with its
+// face above them where it meets the wall on the far side (face), and on to
+// the kerb where it meets the near side (near), else short of `to`.
+void PaintCrossWall(Bmp& bmp, int n, int x, float y, float from, float to, bool face, bool near) {
+    for (int k = 0; k < 8; ++k)
+        PaintWall(bmp, x + k, face ? CourseRow(n, y, from) - 16 : CourseRow(n, y, from) + 1,
+                  near ? CourseRow(n, y, to) + 4 : CourseRow(n, y, to) - 1);
+}
+
+// The sign "Goal" in a box of the sign's colour.
+void PaintGoalSign(Bmp& bmp, int x, int y) {
+    const CellRect box{std::clamp(x, 0, bmp.width - 44), std::clamp(y, 0, bmp.height - 18), 44, 18};
+    bmp.FillRect(box.x, box.y, box.w, box.h, kCourseInk.sign);
+    DrawText(bmp, {box.x + 2, box.y + 1, box.w - 4, box.h - 2}, "Goal", 16, InkOn(kCourseInk.sign));
+}
+
+// A race section's course over its picture, column by column: the ground
+// between its walls in lanes 32 deep, a mark where its height passes a step
+// of 32, the ledges under the drop points above it, the walls (a face above
+// the far side, a kerb along the near side, walls across it at its end and
+// where its depths change), and the goal line: 8 columns past the goal's x
+// over the depths where a runner crosses it from the side, or 6 rows behind
+// its depth limit where a runner crosses it in depth; the sign beside it.
+void PaintRaceCourse(Bmp& bmp, int n) {
+    const RaceSection& s = RaceSections()[static_cast<std::size_t>(n)];
+    struct Across {
+        int x;
+        float y, from, to;
+        bool face = false, near = true;
+    };
+    std::vector<Across> walls, steps, lines;  // lines: crossed from the side
+    int lineFrom = -1, lineTo = -1, lineRow = 0;  // crossed in depth
+    CourseColumn before;
+    for (int x = 0; x < bmp.width; ++x) {
+        const float fx = static_cast<float>(x);
+        const CourseColumn c = CourseAt(s, n, fx);
+        if (c.ground) {
+            const int top = CourseRow(n, c.y, c.front), bottom = CourseRow(n, c.y, c.back);
+            for (int row = std::max(0, top); row <= std::min(bmp.height - 1, bottom); ++row) {
+                const float z = static_cast<float>(row) + kSceneryOffsets[n] - c.y;
+                bmp.At(x, row) = kCourseInk.lanes[static_cast<int>(std::floor(z / 32)) & 1];
+            }
+            if (before.ground && std::floor(c.y / 32) != std::floor(before.y / 32))
+                steps.push_back({x, c.y, c.front, c.back});
+            PaintWall(bmp, x, top - 16, top - 1);
+            PaintWall(bmp, x, bottom + 1, bottom + 4);
+            if (before.ground && before.front != c.front)
+                walls.push_back({x, c.y, std::min(before.front, c.front), std::max(before.front, c.front), true, false});
+            if (before.ground && before.back > c.back) walls.push_back({x, c.y, c.back, before.back});
+        } else if (before.ground) {
+            walls.push_back({x, before.y, before.front, before.back, true});
+        }
+        // The depths past the goal that the column before leaves short of
+        // it, and the last depth it takes where the ground runs on behind.
+        float from = 1e9f, to = -1e9f;
+        for (float z = c.front; c.ground && z <= c.back; z += 1) {
+            const bool past = PastTheGoal(n, fx, c.y, z);
+            if (past && before.ground && z >= before.front && z <= before.back &&
+                !PastTheGoal(n, fx - 1, before.y, z)) {
+                from = std::min(from, z);
+                to = std::max(to, z);
+            }
+            if (past && z + 1 <= c.back && !PastTheGoal(n, fx, c.y, z + 1)) {
+                if (lineFrom < 0) lineFrom = x;
+                lineTo = x;
+                lineRow = CourseRow(n, c.y, z);
+            }
+        }
+        if (from <= to) lines.push_back({x, c.y, from, to});
+        before = c;
+    }
+    for (const Across& t : steps)
+        for (int k = 0; k < 2; ++k) {
+            const CourseColumn c = CourseAt(s, n, static_cast<float>(t.x + k));
+            if (c.ground)
+                bmp.FillRect(t.x + k, CourseRow(n, c.y, c.front), 1, CourseRow(n, c.y, c.back) - CourseRow(n, c.y, c.front) + 1,
+                             kCourseInk.step);
+        }
+    for (const Across& w : walls) PaintCrossWall(bmp, n, w.x, w.y, w.from, w.to, w.face, w.near);
+    // The ledges under the drop points above the ground, floors only, which
+    // a runner may pass under: their top and its near edge.
+    for (const Corner& d : s.drops) {
+        const CourseColumn under = CourseAt(s, n, d.x);
+        if (!under.ground || d.y >= under.y) continue;
+        for (int x = static_cast<int>(d.x) - 24; x <= static_cast<int>(d.x) + 24; ++x) {
+            PaintWall(bmp, x, CourseRow(n, d.y, d.z + 16) + 1, CourseRow(n, d.y, d.z + 16) + 4);
+            for (int row = CourseRow(n, d.y, d.z - 16); row <= CourseRow(n, d.y, d.z + 16); ++row)
+                if (x >= 0 && x < bmp.width && row >= 0 && row < bmp.height) bmp.At(x, row) = kCourseInk.lanes[1];
+        }
+    }
+    const auto square = [&](int x, int row) {
+        if (x >= 0 && x < bmp.width && row >= 0 && row < bmp.height) bmp.At(x, row) = kCourseInk.goal[(x / 4 + row / 4) % 2];
+    };
+    for (const Across& l : lines)
+        for (int k = 0; k < 8; ++k)
+            for (int row = CourseRow(n, l.y, l.from); row <= CourseRow(n, l.y, l.to); ++row) square(l.x + k, row);
+    for (int x = lineFrom; lineFrom >= 0 && x <= lineTo; ++x)
+        for (int row = lineRow - 5; row <= lineRow; ++row) square(x, row);
+    // The sign above the line's far end (below its near end where the
+    // picture has no room above), or behind a line crossed in depth.
+    if (!lines.empty()) {
+        const Across& l = lines.front();
+        const int top = CourseRow(n, l.y, l.from) - 16;
+        PaintGoalSign(bmp, l.x - 18, top >= 20 ? top - 20 : CourseRow(n, l.y, l.to) + 6);
+    } else if (lineFrom >= 0) {
+        PaintGoalSign(bmp, (lineFrom + lineTo) / 2 - 22, lineRow - 30);
+    }
+}
+
 Bytes MakeTrueColourPicture(const Asset& a) {
     Bmp bmp(a.width, a.height, 24, a.soft && a.colourKey == 0 ? 0xFF000000u : BackgroundColour(a.colourKey));
     const std::vector<int> order = DrawOrder(a);
@@ -1994,6 +2229,7 @@ Bytes MakeTrueColourPicture(const Asset& a) {
         if (!a.character.empty() && !IsSoftCell(a, i) && !IsHaloCell(a, i) && !GaugeOf(a, i))
             DrawText(bmp, {c.x + 1, c.y + 1, c.w - 2, std::min(c.h - 2, 24)}, a.character, 20, ink(i));
     }
+    if (a.raceSection >= 0) PaintRaceCourse(bmp, a.raceSection);
     for (const Caption& t : a.captions) DrawCaption(bmp, t);
     for (const Asset::Figure& f : a.figures) {
         const std::uint32_t under = bmp.At(f.at.x + f.at.w / 2, f.at.y + f.at.h / 2);
@@ -2038,24 +2274,30 @@ Bytes MakePalettedPicture(const Asset& a) {
         DrawCell(bmp, c, static_cast<std::uint32_t>(fill), 1);
         const int band = std::max(1, (c.h - 2) / 4);
         bmp.FillRect(c.x + 1, c.y + 1, c.w - 2, band, static_cast<std::uint32_t>(kTeamFirst + i % teamShades));
+        bool windowed = false;
         for (const CellRect& r : a.windows)
-            if (r.x >= c.x && r.y >= c.y && r.x + r.w <= c.x + c.w && r.y + r.h <= c.y + c.h)
+            if (r.x >= c.x && r.y >= c.y && r.x + r.w <= c.x + c.w && r.y + r.h <= c.y + c.h) {
                 bmp.FillRect(r.x, r.y, r.w, r.h, 0);
+                DrawFigureTiles(bmp, r, a.roster);
+                windowed = true;
+            }
         // The small face: the name, or its first letters, below the team
-        // band, in place of a number.
+        // band, in place of a number, over a foot in the second colour.
         if (i == a.faceCell) {
-            const CellRect box{c.x + 1, c.y + 1 + band, c.w - 2, c.h - 2 - band};
+            const int foot = std::max(1, (c.h - 2) / 10);
+            bmp.FillRect(c.x + 1, c.y + c.h - 1 - foot, c.w - 2, foot,
+                         static_cast<std::uint32_t>(CharacterAccentIndex(a.roster)));
+            const CellRect box{c.x + 1, c.y + 1 + band, c.w - 2, c.h - 2 - band - foot};
             DrawOutlinedText(bmp, box, ShortName(a.character, box), 18, 2, 1);
             continue;
         }
-        if (CarriesNumber(a, i)) DrawCellNumber(bmp, c, NumberOf(a, i), ink, 3);
         // The name under the team band of a figure's cell (a companion's
         // small cell has no room for it), the arrow's tip across the
         // middle row.
         if (!a.character.empty() && c.h >= 60)
             DrawOutlinedText(bmp, {c.x + 1, c.y + 1 + band, c.w - 2, std::min(18, (c.h - 2 - band) / 2)},
                              a.character, 18, 2, 1);
-        if (a.facing != 0) DrawFacingArrow(bmp, c, FacingArrowMidY(c), a.facing, ink);
+        DrawFigureMarks(bmp, c, NumberOf(a, i), a.facing, ink, windowed, CarriesNumber(a, i));
         for (const CellRect& r : a.windows) {
             if (r.x < c.x || r.y < c.y || r.x + r.w > c.x + c.w || r.y + r.h > c.y + c.h) continue;
             const std::vector<CellRect>& places = LetterPlaces(c, r, a.facing);
@@ -2234,16 +2476,32 @@ std::uint32_t CalmCellColour(int n) {
     return out;
 }
 
+namespace {
+
+// The six families of the characters' colours, hues far apart: red, gold,
+// green, cyan, blue, magenta.
+constexpr std::uint32_t kHueFamilies[6] = {0xFFD84848, 0xFFD8B028, 0xFF40B040, 0xFF28B0B8, 0xFF4C6CE8, 0xFFB848C8};
+
+int FamilyOf(int roster) { return std::clamp(roster, 0, 29) % 6; }
+int ShadeOf(int roster) { return std::clamp(roster, 0, 29) / 6; }
+
+}  // namespace
+
 std::uint32_t CharacterColour(int roster) {
-    // Spread for the eye: each the farthest, of mid-light colours, from
-    // those before it, so that the five of a group and any four of a match
-    // stand well apart.
-    static constexpr std::uint32_t kColours[30] = {
-        0xE05050, 0x40CFFF, 0x33CC33, 0x8F40FF, 0x2D7BB2, 0xE67EBA, 0xCCA633, 0x52CC99, 0xCC33A6, 0x8C8CFF,
-        0xFF66FF, 0xCC8770, 0x7DB262, 0x8A62B2, 0x70ADCC, 0xE639E6, 0xB2702D, 0x4070FF, 0xE65C8A, 0x39E664,
-        0x8CCC33, 0xFF8040, 0x409FFF, 0x2DB270, 0xA666FF, 0x2DA7B2, 0x33CCCC, 0x7080CC, 0xE65CCF, 0xB24774,
-    };
-    return 0xFF000000u | kColours[std::clamp(roster, 0, 29)];
+    // The five of a team select row fall into five families; the five of a
+    // family are shades of its hue, told apart by their second colours.
+    const std::uint32_t hue = kHueFamilies[FamilyOf(roster)];
+    switch (ShadeOf(roster)) {
+    case 1: return Mixed(hue, 0xFFFFFFFFu, 60);
+    case 2: return Dimmed(hue, 190);
+    case 3: return Mixed(hue, 0xFF909090u, 120);
+    case 4: return Mixed(Dimmed(hue, 150), 0xFFFFFFFFu, 60);
+    default: return hue;
+    }
+}
+
+std::uint32_t CharacterAccent(int roster) {
+    return kHueFamilies[(FamilyOf(roster) + 1 + ShadeOf(roster)) % 6];
 }
 
 namespace {
@@ -2327,6 +2585,8 @@ std::vector<int> CellsShown(const Asset& asset) {
     return shown;
 }
 
+const CourseInk& RaceCourseInk() { return kCourseInk; }
+
 std::uint32_t PlateColour(Asset::Shade shade) {
     switch (shade) {
     case Asset::Shade::Warm: return 0xFF8C1C1Cu;
@@ -2361,6 +2621,7 @@ std::uint32_t CharacterPaletteEntry(int index, int team) {
         return c;
     }
     if (index >= kPaletteCellFirst && index < kPaletteCellFirst + 30) return CharacterColour(index - kPaletteCellFirst);
+    if (index >= kPaletteAccentFirst && index < kPaletteAccentFirst + 30) return CharacterAccent(index - kPaletteAccentFirst);
     if (index >= kPaletteCellFirst) return CellColour(index - kPaletteCellFirst);  // unused
     return 0xFF000000u | static_cast<std::uint32_t>(index) * 0x101010u;  // unused
 }

@@ -104,8 +104,10 @@ struct Asset {
     std::vector<CellRect> keyedClear;
     // Windows in the colour key inside the figures of a character's sprite
     // sheets, below the name, so that a fighter or runner behind another
-    // of its size still shows through it: drawn with their cell, under its
-    // number and facing arrow, beside the first letters of its name.
+    // of its size still shows through it: drawn with their cell, holding a
+    // row of the first letters of its name beside a small facing arrow and,
+    // below it, tiles of its two colours (the number goes small into the
+    // frame below).
     std::vector<CellRect> windows;
     // Figures in the 3 x 5 pixel font, as large as they fit, for cells too
     // small for letters (the play display's score digits and signs, its
@@ -176,6 +178,13 @@ struct Asset {
     // Stage scenery: low-contrast cells (CalmCellColour) with faint
     // numbers, so that the players, effects and items stand out on them.
     bool calm = false;
+    // A race section's stage picture (0..12): its course painted over the
+    // calm cells where the race shows it, as the runners meet it: the
+    // ground between its walls lighter, in lanes of depth, with a mark at
+    // every step of its height, the walls that stop a runner, and the goal
+    // line across the depths the goal takes, with a sign saying "Goal"
+    // (RaceCourseInk).
+    int raceSection = -1;
     // The cells' colours at this strength out of 256: a sheet the game
     // writes its own white texts over is darker.
     int fillStrength = 256;
@@ -249,8 +258,16 @@ std::uint32_t CellColour(int n);
 
 // The one colour of roster index r (0..29) on every picture of it: its
 // sheets, card and small face, portrait, chip, name plate and face; thirty
-// clearly different mid-light colours, darker than any bright cell.
+// different mid-light colours, darker than any bright cell, in six families
+// of hues far apart (red, gold, green, cyan, blue, magenta), five shades of
+// each.
 std::uint32_t CharacterColour(int roster);
+// The second colour of roster index r, on its figures' tiles and its card's
+// small face: the hue of another family than its own colour's, a different
+// one for each of the five characters of a family, so that any two
+// characters differ by more than a shade of one hue, in their colour or in
+// their second colour.
+std::uint32_t CharacterAccent(int roster);
 
 // How cell i is filled: as the picture's tones say, else Bright when every
 // caption on it is lit, Dark when every one is dim, else Own (a caption
@@ -304,6 +321,15 @@ std::uint32_t BackgroundColour(std::uint32_t colourKey);
 // a light sand.
 std::uint32_t PlateColour(Asset::Shade shade);
 
+// The colours a race section's stage picture paints its course in
+// (Asset::raceSection): the ground's two lanes, the marks of its steps, the
+// walls' two stripes, the goal line's light and dark squares and the sign
+// beside it.
+struct CourseInk {
+    std::uint32_t lanes[2], step, walls[2], goal[2], sign;
+};
+const CourseInk& RaceCourseInk();
+
 // Whether the pixel at (x, y), inside a cell, is left in the colour key: a
 // keyed-clear window, or off the ring of a halo.
 bool SeeThrough(const Asset& asset, int x, int y);
@@ -315,13 +341,17 @@ std::vector<int> CellsShown(const Asset& asset);
 
 // The 8-bit character palette.  Index 0 is magenta (the key), 1 and 2 the
 // outline and number colours, kPaletteCellFirst + r the colour of roster
-// index r (every cell of its pictures), and the team range kTeamFirst..255
+// index r (every cell of its pictures), kPaletteAccentFirst + r its second
+// colour, and the team range kTeamFirst..255
 // a ramp of shades: grey in the pictures themselves, the team's colour in
 // the colour table of team t.  team -1: the pictures' own.
 constexpr int kPaletteCellFirst = 16;
 constexpr int kTeamFirst = 224;
 // The palette index of every cell of roster index r's sheets and card.
 constexpr int CharacterPaletteIndex(int roster) { return kPaletteCellFirst + roster; }
+// The palette index of its second colour (CharacterAccent).
+constexpr int kPaletteAccentFirst = kPaletteCellFirst + 30;
+constexpr int CharacterAccentIndex(int roster) { return kPaletteAccentFirst + roster; }
 // Sprite sheets and cards leave the top quarter of every cell (at least one
 // row below the outline) in the team range.
 std::uint32_t CharacterPaletteEntry(int index, int team);
