@@ -313,6 +313,35 @@ TEST(BattleCPU, KeepingDistanceStaysInTheArenaAndBacksOffATargetTooClose) {
     }
 }
 
+// Keeping near, a computer goes straight to its target when the distance
+// is no more than 100 and two rolls below 110 together; 210 away that is
+// 6,214 of the 12,100 pairs of rolls, and otherwise it backs off.
+TEST(BattleCPU, KeepingNearGoesStraightToTheTargetAsOftenAsItsRollsSay) {
+    hm::srand(5);
+    Fighters f;
+    f.at(0).x = 300;
+    f.at(0).z = 200;
+    f.at(1).x = 510;
+    f.at(1).z = 200;
+    BattleCPU cpu;
+    cpu.spacingMode = 1;
+    cpu.target = 1;
+    int plans = 0, straight = 0;
+    for (int k = 0; k < 90000; ++k) {
+        cpu.destX = -1;
+        cpu.ChooseDestination(f.me(), f.players);
+        if (cpu.destX == -1) continue;  // no plan this frame
+        ++plans;
+        if (cpu.destX == 510.0f) {
+            ++straight;
+        } else {
+            EXPECT_LE(cpu.destX, 300.0f) << "backs off";
+        }
+    }
+    EXPECT_GT(plans, 2500);
+    EXPECT_NEAR(static_cast<double>(straight) / plans, 6214.0 / 12100.0, 0.03);
+}
+
 // Only the long distance backs off past 219 from the left end.
 TEST(BattleCPU, KeepingALongDistanceFromTheLeftEndGoesPastTheShortOnesReach) {
     for (std::int16_t mode : {1, 2}) {
