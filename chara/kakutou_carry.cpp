@@ -302,7 +302,9 @@ void KakutouChara::AirThrowCarried(PlayerRecord* record, int a) {
         scratch[0] = before;
         scratch[1] = airFrames;
         scratch[2] = held;
-        state.airborne = 0;
+        // The throw flies on with the jump: the thrower stays airborne, out of
+        // reach of the boxes that sweep the floor, and a blow knocks it flying.
+        state.airborne = 1;
         state.animId = 28;
         state.vulnerable = 1;
     }

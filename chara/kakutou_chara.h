@@ -171,6 +171,9 @@ public:
     // True while the player of this state drops back from high above the
     // arena after a fall off the stage (the launch the fall-out rule began).
     bool DroppingBackIn(const MotionState& state) const;
+    // True once the player is knocked out (its fade, action 61) or out of
+    // play: nothing strikes it any more and it bursts no more.
+    static bool OutOfTheFight(const MotionState& state);
 
     // The landing special's check with the given button (INPUT_A or INPUT_B).
     static int SpecialOnButton(PlayerRecord* record, const MotionState& state, const std::int16_t* history,

@@ -67,7 +67,7 @@ void KakutouChara::AfterAction(PlayerRecord* record) {
             effects->Spawn(15, x, y, state.z + 14.0f, state.facingRight, -1, 0, 0);
         }
     const int charges = record->profile.rosterIndex == 17 ? 3 : 2;
-    if (burstCounter != 0 && state.actionFrames >= 12 && burstCounter >= charges) {
+    if (burstCounter != 0 && state.actionFrames >= 12 && burstCounter >= charges && !OutOfTheFight(state)) {
         AttackList* list = GetAttackList();
         const std::int16_t id1 = list->NextId();
         state.hitStatus = 3;

@@ -47,6 +47,9 @@ void KakutouChara::ReceiveHit(PlayerRecord* record, PlayerRecord* players, Attac
     MotionState state;
     record->GetState(&state);
     const int status = state.hitStatus;
+    // A knocked-out player only fades away: knocked flying again it would
+    // fall, fade and give its tokens a second time.
+    if (OutOfTheFight(state)) return;
     if (status == 4 || (state.objectProof && box->fromObject)) return;
     const bool applies = BoxApplies(record, state, *box);
     if (!applies) {

@@ -297,6 +297,8 @@ void KakutouChara::KnockedOut(PlayerRecord* record, int a) {
 
 bool KakutouChara::DroppingBackIn(const MotionState& state) const { return state.action == 31 && scratch[2] != 0; }
 
+bool KakutouChara::OutOfTheFight(const MotionState& state) { return state.action == 61 || !state.inPlay; }
+
 void KakutouChara::DropCarriedOnLaunch(PlayerRecord* record) {
     MotionState state;
     record->GetState(&state);

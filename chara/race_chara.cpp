@@ -19,8 +19,8 @@ namespace {
 
 enum : int {
     kStand = 0, kWalk = 1, kDash = 3, kSkid = 4, kJump = 5, kAirborne = 6, kAirborneDash = 7, kLand = 8,
-    kFall = 9, kKnockedBack = 37, kGetUp = 38, kKnockedOut = 61, kGoalRun = 62, kEntryWalk = 63,
-    kFalseStart = 64, kLeaveField = 65, kFirstUnknown = 66,
+    kFall = 9, kLaunched = 31, kDown = 33, kKnockedBack = 37, kGetUp = 38, kKnockedOut = 61, kGoalRun = 62,
+    kEntryWalk = 63, kFalseStart = 64, kLeaveField = 65, kFirstUnknown = 66,
 };
 
 constexpr int kLeaveAfter = 300;
@@ -78,11 +78,12 @@ void RaceChara::RunAction(PlayerRecord* record, PlayerRecord* players, int actio
     }
     int run = action == -1 ? state.action : action;
     int argument = action;
-    if (state.action != kLeaveField && state.action != kGoalRun &&
+    if (state.action != kLeaveField && state.action != kGoalRun && !IsKnockedOut(state) &&
         CatchUpTimer(record, context ? g_view : nullptr) == kLeaveField) {
         run = argument = kLeaveField;
     }
-    if (state.finished && !state.airborne && state.action != kGoalRun && state.action != kLand)
+    if (state.finished && !state.airborne && state.action != kGoalRun && state.action != kLand &&
+        !IsKnockedOut(state))
         run = argument = kGoalRun;
     if (run < kFirstUnknown) {
         switch (run) {
@@ -246,6 +247,11 @@ int RaceChara::CatchUpTimer(PlayerRecord* record, const Camera* view) {
     const bool outside = state.x < view->x - kViewLeftMargin || state.y + state.z > view->y + kViewBottom;
     catchUpFrames = outside ? static_cast<std::int16_t>(std::min<int>(catchUpFrames + 1, 30000)) : 0;
     return catchUpFrames >= kLeaveAfter ? kLeaveField : -1;
+}
+
+bool RaceChara::IsKnockedOut(const MotionState& state) {
+    if (state.action == kKnockedOut) return true;
+    return state.hitPoints <= 0.0f && (state.action == kLaunched || state.action == kDown);
 }
 
 // --- Level tables ---------------------------------------------------------------

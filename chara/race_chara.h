@@ -84,6 +84,11 @@ public:
     // 65 once the runner has been outside the view for 300 frames in a row,
     // else -1; -1 without a view.
     int CatchUpTimer(PlayerRecord* record, const Camera* view);
+    // True while the runner is knocked out: fading (action 61), or without
+    // hit points in the flight or on the floor that lead to the fade
+    // (actions 31 and 33).  A knocked-out runner goes out: it neither
+    // leaves the field behind the view nor, past the goal, runs on.
+    static bool IsKnockedOut(const MotionState& state);
     // Action 65: out of the race, far off to the left.
     void LeaveField(PlayerRecord* record, int a);
     // Action 61: fades away and leaves play.

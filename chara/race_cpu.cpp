@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "chara/race_chara.h"
 #include "chara/race_cpu_data.h"
 #include "foundation/numeric.h"
 #include "match/field_object.h"
@@ -30,9 +31,11 @@ CollisionBody QueryAt(const MotionState& s, float reach) {
 
 bool InNoAttackZone(const MotionState& s) { return GetRaceCPUDataSet()->FindNoAttackZone(QueryAt(s, 2000.0f)) >= 0; }
 
-// The nearest racer of another seat ahead in the facing direction, null
-// when none.  Two teams may field the same character, so a rival is told by
-// its seat, not by the character it plays.
+// The nearest racer of another seat ahead in the facing direction that is
+// still in the race (in play, on the field, not knocked out), null when
+// none: one that is gone, left where it went, must not stand between the
+// racer and those beyond it.  Two teams may field the same character, so a
+// rival is told by its seat, not by the character it plays.
 PlayerRecord* TargetRacer(PlayerRecord* record, PlayerRecord* players) {
     const MotionState& s = record->state;
     PlayerRecord* best = nullptr;
@@ -40,6 +43,8 @@ PlayerRecord* TargetRacer(PlayerRecord* record, PlayerRecord* players) {
     for (int i = 0; i < kPlayerCount; ++i) {
         PlayerRecord* other = &players[i];
         if (other == record) continue;
+        const MotionState& o = other->state;
+        if (!o.inPlay || o.leftField || RaceChara::IsKnockedOut(o)) continue;
         const float ahead = s.facingRight ? other->state.x - s.x : s.x - other->state.x;
         if (ahead <= 0) continue;
         if (!best || ahead < bestDistance) {

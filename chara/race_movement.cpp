@@ -264,7 +264,7 @@ void RaceChara::Skid(PlayerRecord* record, int a) {
         MakeMoveQuery(still, {state.x, state.y, state.z}, {0.0f, 0.0f, 0.0f});
         still.footOffset = 0;
         if (StepCheck(record, still, state)) return;
-        if (a == -1) --state.actionFrames;  // the skid waits at the edge
+        // The skid stands at the edge, its frames running on to their end.
         query = still;
     }
     Finish(record, state, query);

@@ -1,10 +1,8 @@
 // Capturing one player's nine bindings: the first input found chooses the
 // device (a pad before the keyboard) and is the up binding; the other eight
 // follow one per pass, never a code already bound to a direction or to A..D.
-#include <cstdio>
-
+// Escape, read in every pass whatever the device, cancels the capture.
 #include "config/config_state.h"
-#include "config/key_name.h"
 #include "foundation/input_devices.h"
 #include "platform/core/win32.h"
 
@@ -17,6 +15,7 @@ constexpr LONG kStickMin = -32768;
 constexpr LONG kStickMax = 32768;
 constexpr int kPadButtons = 32;
 constexpr int kNoInput = -1;
+constexpr int kEscape = 1;
 
 // Escape, Enter and the function keys stay the window's.
 bool Reserved(int key) { return key == 1 || key == 28 || (key >= 59 && key <= 68) || (key >= 87 && key <= 102); }
@@ -50,22 +49,11 @@ bool Taken(const KeyRecord& r, int code) {
     return false;
 }
 
-void PadCodeText(int code, char* text, std::size_t size) {
-    switch (code) {
-    case kPadStickUp: std::snprintf(text, size, "↑"); break;
-    case kPadStickDown: std::snprintf(text, size, "↓"); break;
-    case kPadStickLeft: std::snprintf(text, size, "←"); break;
-    case kPadStickRight: std::snprintf(text, size, "→"); break;
-    default: std::snprintf(text, size, "%d", code + 1); break;
-    }
-}
-
 }  // namespace
 
-void ConfigState::ShowBinding(int player, int slot, int code) {
+void ConfigState::ShowBinding(int player, int slot) {
     char text[32];
-    if (keyRecords[player].device == 0) KeyName(text, code);
-    else PadCodeText(code, text, sizeof text);
+    PlayerPanel::ValueText(keyRecords[player], slot, text, sizeof text);
     SetWindowTextA(playerPanels[player].ValueLabel(slot), text);
 }
 
@@ -88,52 +76,56 @@ ConfigState::Pump ConfigState::PumpOneMessage(HWND window) {
     return Pump::Handled;
 }
 
-bool ConfigState::CaptureDevice(HWND window, int player) {
-    InputDevices* devices = GetInputDevices();
+void ConfigState::TakeDevice(int player, std::uint8_t device, std::int16_t pad, int up) {
     KeyRecord& r = keyRecords[player];
-    PlayerPanel& panel = playerPanels[player];
+    r.device = device;
+    r.padIndex = pad;
+    for (int slot = 0; slot < PlayerPanel::kBindings; ++slot) SetBinding(r, slot, kNotCaptured);
+    SetBinding(r, 0, static_cast<std::uint8_t>(up));
+    const PlayerPanel& panel = playerPanels[player];
+    char text[16];
+    PlayerPanel::DeviceText(r, text, sizeof text);
+    SetWindowTextA(panel.deviceLabel, text);
+    ShowBinding(player, 0);
+    for (int slot = 1; slot < PlayerPanel::kBindings; ++slot) SetWindowTextA(panel.ValueLabel(slot), "");
+}
+
+ConfigState::Capture ConfigState::CaptureDevice(HWND window, int player) {
+    InputDevices* devices = GetInputDevices();
     for (;;) {
         if (devices->Poll()) {
+            BYTE keys[256];
+            // A keyboard that cannot be read gives neither a key nor Escape.
+            const bool keyboard = devices->GetKeyboardState(keys);
+            if (keyboard && keys[kEscape]) return Capture::Cancelled;
             for (int pad = 0; pad < devices->padCount; ++pad) {
                 DIJOYSTATE s{};
                 if (!devices->GetPadState(&s, pad)) continue;
                 int code = AxisEnd(s);
                 if (code == kNoInput) code = LowestButton(s);
                 if (code == kNoInput) continue;
-                r.device = 1;
-                r.padIndex = static_cast<std::int16_t>(pad);
-                for (int slot = 0; slot < PlayerPanel::kBindings; ++slot) SetBinding(r, slot, kNotCaptured);
-                SetBinding(r, 0, static_cast<std::uint8_t>(code));
-                char text[16];
-                std::snprintf(text, sizeof text, "PAD%d", pad + 1);
-                SetWindowTextA(panel.deviceLabel, text);
-                ShowBinding(player, 0, code);
-                for (int slot = 1; slot < PlayerPanel::kBindings; ++slot) SetWindowTextA(panel.ValueLabel(slot), "");
-                return true;
+                TakeDevice(player, 1, static_cast<std::int16_t>(pad), code);
+                return Capture::Taken;
             }
-            BYTE keys[256];
-            const int key = devices->GetKeyboardState(keys) ? LowestKey(keys) : kNoInput;
+            const int key = keyboard ? LowestKey(keys) : kNoInput;
             if (key != kNoInput) {
-                r.device = 0;
-                r.padIndex = -1;
-                for (int slot = 0; slot < PlayerPanel::kBindings; ++slot) SetBinding(r, slot, kNotCaptured);
-                SetBinding(r, 0, static_cast<std::uint8_t>(key));
-                SetWindowTextA(panel.deviceLabel, "KEYBOARD");
-                ShowBinding(player, 0, key);
-                for (int slot = 1; slot < PlayerPanel::kBindings; ++slot) SetWindowTextA(panel.ValueLabel(slot), "");
-                return true;
+                TakeDevice(player, 0, -1, key);
+                return Capture::Taken;
             }
         }
-        if (PumpOneMessage(window) == Pump::Quit) return false;
+        if (PumpOneMessage(window) == Pump::Quit) return Capture::Quit;
     }
 }
 
-bool ConfigState::CaptureBindings(HWND window, int player) {
+ConfigState::Capture ConfigState::CaptureBindings(HWND window, int player) {
     InputDevices* devices = GetInputDevices();
     KeyRecord& r = keyRecords[player];
     for (int slot = 1; slot < PlayerPanel::kBindings;) {
         int code = kNoInput;
         if (devices->Poll()) {
+            BYTE keys[256];
+            const bool keyboard = devices->GetKeyboardState(keys);
+            if (keyboard && keys[kEscape]) return Capture::Cancelled;
             if (r.device != 0) {
                 DIJOYSTATE s{};
                 if (devices->GetPadState(&s, r.padIndex)) {
@@ -145,29 +137,34 @@ bool ConfigState::CaptureBindings(HWND window, int player) {
                         if (code != kNoInput && Taken(r, code)) code = kNoInput;
                     }
                 }
-            } else {
-                BYTE keys[256];
-                if (devices->GetKeyboardState(keys)) code = LowestKey(keys);
+            } else if (keyboard) {
+                code = LowestKey(keys);
                 if (code != kNoInput && Taken(r, code)) code = kNoInput;
             }
         }
         if (code != kNoInput) {
             SetBinding(r, slot, static_cast<std::uint8_t>(code));
-            ShowBinding(player, slot, code);
-            if (++slot == PlayerPanel::kBindings) return true;
+            ShowBinding(player, slot);
+            if (++slot == PlayerPanel::kBindings) return Capture::Taken;
         }
-        if (PumpOneMessage(window) == Pump::Quit) return false;
+        if (PumpOneMessage(window) == Pump::Quit) return Capture::Quit;
     }
-    return true;
+    return Capture::Taken;
 }
 
 void ConfigState::CaptureKeys(HINSTANCE, HWND window, int player) {
     if (captureInProgress) return;
     captureInProgress = true;
+    const KeyRecord before = keyRecords[player];
     // The click that started the capture is not taken.
     GetInputDevices()->Poll();
     Sleep(kPassSleepMs);
-    if (CaptureDevice(window, player)) CaptureBindings(window, player);
+    Capture outcome = CaptureDevice(window, player);
+    if (outcome == Capture::Taken) outcome = CaptureBindings(window, player);
+    if (outcome == Capture::Cancelled) {
+        keyRecords[player] = before;
+        playerPanels[player].Show(before);
+    }
     captureInProgress = false;
 }
 

@@ -3,12 +3,19 @@
 // place until the save button writes both files whole.
 #pragma once
 
+#include <cstddef>
+
 #include "foundation/game_info.h"
 #include "platform/core/controls.h"
 #include "platform/core/win32.h"
 #include "platform/text/wingdi.h"
 
 namespace config {
+
+// The window's title and class name, and the caption of its notices.
+constexpr char kWindowTitle[] = "Harumonariaコンフィグ";
+// Said when the save button is clicked while a capture runs.
+constexpr char kCaptureRunningText[] = "キー設定中です。残りのキーを押すか、Escキーで中止してください。";
 
 // Control ids of the settings window.
 constexpr int kSetButtonId = 150;  // + player index 0..3
@@ -70,6 +77,13 @@ struct PlayerPanel {
     bool Create(HINSTANCE instance, HWND window, int x, int y, int player, const KeyRecord& record);
     // The value label of binding `slot` (0 up .. 8 Pause).
     HWND ValueLabel(int slot) const { return slot < 4 ? directionValues[slot] : buttonValues[slot - 4]; }
+    // The device label and the nine value labels showing what `record`
+    // holds, as the game's key configuration page shows it.
+    void Show(const KeyRecord& record) const;
+
+    // The device label's text ("KEYBOARD", "PAD2") and a value label's.
+    static void DeviceText(const KeyRecord& record, char* text, std::size_t size);
+    static void ValueText(const KeyRecord& record, int slot, char* text, std::size_t size);
 };
 
 struct OptionPanel {
@@ -105,12 +119,14 @@ public:
     void LoadSettings();
     // Captures player `player`'s nine bindings from the keyboard or a pad,
     // handling the window's messages meanwhile.  Returns when all nine are
-    // taken or the program is quitting; at once while another capture runs.
+    // taken, when Escape is down (the player's record and panel are put back
+    // as they were before the capture; every other edit stays) or when the
+    // program is quitting; at once while another capture runs.
     void CaptureKeys(HINSTANCE instance, HWND window, int player);
     // Writes both files whole; true when both were written.  False (after a
     // message box, the window staying open) when a file cannot be written,
-    // and at once while a capture runs.  A file that fails keeps its old
-    // contents.
+    // and while a capture runs (after a box that says why, nothing written).
+    // A file that fails keeps its old contents.
     bool SaveSettings(HWND window);
 
     PlayerPanel playerPanels[4];
@@ -121,13 +137,17 @@ public:
 
 private:
     enum class Pump { Handled, Quit };
+    enum class Capture { Taken, Cancelled, Quit };
     // Handles one waiting message, or sleeps 100 ms when none waits.
     Pump PumpOneMessage(HWND window);
     // The first pass that finds an input: the device and the up binding.
-    // False when the program is quitting.
-    bool CaptureDevice(HWND window, int player);
-    bool CaptureBindings(HWND window, int player);
-    void ShowBinding(int player, int slot, int code);
+    Capture CaptureDevice(HWND window, int player);
+    Capture CaptureBindings(HWND window, int player);
+    // The player's record on `device` (0 keyboard, 1 pad `pad`) with `up`
+    // its only binding, shown so on its panel.
+    void TakeDevice(int player, std::uint8_t device, std::int16_t pad, int up);
+    // Binding `slot` of the player's record on its value label.
+    void ShowBinding(int player, int slot);
 };
 
 // The single instance, made on first use and kept to the end.

@@ -9,7 +9,6 @@
 namespace config {
 namespace {
 
-constexpr const char* kTitle = "Harumonariaコンフィグ";
 constexpr int kIconId = 101;
 constexpr int kClientWidth = 410;
 constexpr int kClientHeight = 350;
@@ -40,7 +39,7 @@ bool ConfigWindow::Create(HINSTANCE inst, const char* className, int showCommand
                        GetSystemMetrics(SM_CYCAPTION);
     const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    hwnd = CreateWindowExA(0, className, kTitle, WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, x, y,
+    hwnd = CreateWindowExA(0, className, kWindowTitle, WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, x, y,
                            width, height, nullptr, menu, inst, nullptr);
     if (!hwnd) return false;
     SetWindowLongPtrA(hwnd, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -81,7 +80,7 @@ ConfigWindow* GetConfigWindow() {
 }
 
 int ConfigMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR, int showCommand) {
-    const char* className = kTitle;
+    const char* className = kWindowTitle;
     ConfigWindow* window = GetConfigWindow();
     ConfigState* state = GetConfigState();
     GetInputDevices();

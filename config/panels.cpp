@@ -4,7 +4,7 @@
 
 #include "config/config_state.h"
 #include "config/controls.h"
-#include "config/key_name.h"
+#include "frontend/key_name.h"
 #include "platform/text/wingdi.h"
 
 namespace config {
@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kRowY[5] = {30, 47, 64, 81, 99};  // up, down, left, right / A, B, C, D, Pause
 constexpr const char* kDirectionCaptions[4] = {"上", "下", "左", "右"};
-constexpr const char* kDirectionArrows[4] = {"↑", "↓", "←", "→"};
 constexpr const char* kButtonCaptions[5] = {"Ａ ： 決定", "Ｂ ： 取消", "Ｃ", "Ｄ", "Pause"};
 constexpr int kButtonCaptionWidths[5] = {60, 60, 30, 60, 60};
 constexpr int kPanelOrigins[4][2] = {{5, 5}, {205, 5}, {5, 129}, {205, 129}};
@@ -39,16 +38,6 @@ struct Maker {
     HWND Value(const char* text, int x, int y, int w) { return Label(text, x, y, w, 15, SS_CENTER | SS_SUNKEN); }
 };
 
-// The text of a value label for binding `slot` holding `code`, as the
-// panel shows it when the window opens: a pad's directions are always the
-// arrows.
-void InitialValueText(const KeyRecord& r, int slot, char* text, std::size_t size) {
-    const int code = Binding(r, slot);
-    if (r.device == 0) KeyName(text, code);
-    else if (slot < 4) std::snprintf(text, size, "%s", kDirectionArrows[slot]);
-    else std::snprintf(text, size, "%d", code + 1);
-}
-
 }  // namespace
 
 bool UiFont::Create() {
@@ -62,6 +51,25 @@ void UiFont::Release() {
     font_ = nullptr;
 }
 
+void PlayerPanel::DeviceText(const KeyRecord& r, char* text, std::size_t size) {
+    if (r.device != 0) std::snprintf(text, size, "PAD%d", r.padIndex + 1);
+    else std::snprintf(text, size, "KEYBOARD");
+}
+
+void PlayerPanel::ValueText(const KeyRecord& r, int slot, char* text, std::size_t size) {
+    BindingText(r, Binding(r, slot), slot < 4, text, size);
+}
+
+void PlayerPanel::Show(const KeyRecord& r) const {
+    char text[32];
+    DeviceText(r, text, sizeof text);
+    SetWindowTextA(deviceLabel, text);
+    for (int slot = 0; slot < kBindings; ++slot) {
+        ValueText(r, slot, text, sizeof text);
+        SetWindowTextA(ValueLabel(slot), text);
+    }
+}
+
 bool PlayerPanel::Create(HINSTANCE instance, HWND window, int x, int y, int player, const KeyRecord& r) {
     font.Create();
     Maker m{instance, window, font};
@@ -69,18 +77,17 @@ bool PlayerPanel::Create(HINSTANCE instance, HWND window, int x, int y, int play
     std::snprintf(text, sizeof text, "PLAYER%d", player + 1);
     groupBox = m.Font(CreateGroupBox(instance, window, text, x, y, 200, 120));
     if (!m.ok) return false;
-    if (r.device != 0) std::snprintf(text, sizeof text, "PAD%d", r.padIndex + 1);
-    else std::snprintf(text, sizeof text, "KEYBOARD");
+    DeviceText(r, text, sizeof text);
     deviceLabel = m.Label(text, x + 10, y + 15, 60, 15, 0);
     for (int i = 0; i < 4; ++i) directionCaptions[i] = m.Label(kDirectionCaptions[i], x + 10, y + kRowY[i], 30, 15, 0);
     for (int i = 0; i < 4; ++i) {
-        InitialValueText(r, i, text, sizeof text);
+        ValueText(r, i, text, sizeof text);
         directionValues[i] = m.Value(text, x + 35, y + kRowY[i], 45);
     }
     for (int i = 0; i < 5; ++i)
         buttonCaptions[i] = m.Label(kButtonCaptions[i], x + 90, y + kRowY[i], kButtonCaptionWidths[i], 15, 0);
     for (int i = 0; i < 5; ++i) {
-        InitialValueText(r, 4 + i, text, sizeof text);
+        ValueText(r, 4 + i, text, sizeof text);
         buttonValues[i] = m.Value(text, x + 145, y + kRowY[i], 45);
     }
     if (!m.ok) return false;

@@ -13,7 +13,10 @@ void ConfigState::LoadSettings() {
 }
 
 bool ConfigState::SaveSettings(HWND window) {
-    if (captureInProgress) return false;
+    if (captureInProgress) {
+        MessageBoxA(window, kCaptureRunningText, kWindowTitle, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
     if (IsDlgButtonChecked(window, kFullScreenRadioId) == BST_CHECKED) optionRecord.screenMode = 1;
     else if (IsDlgButtonChecked(window, kWindowRadioId) == BST_CHECKED) optionRecord.screenMode = 0;
 

@@ -9,7 +9,7 @@ void FrameTimer::Reset() {
     secondStart = timeGetTime();
     fps = 0;
     frames = 0;
-    msPerFrame = 16.0f;
+    SetGameRate();
     maxSkips = 1;
     consecutiveSkips = 0;
     skippedDraws = 0;
@@ -19,6 +19,8 @@ void FrameTimer::SetRate(int framesPerSecond) {
     if (framesPerSecond < 1) framesPerSecond = 1;
     msPerFrame = static_cast<float>(1000.0 / static_cast<double>(framesPerSecond));
 }
+
+void FrameTimer::SetGameRate() { msPerFrame = kFrameMs; }
 
 bool FrameTimer::WaitFrame() {
     const std::uint32_t now = timeGetTime();

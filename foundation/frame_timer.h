@@ -11,6 +11,10 @@ public:
     void Reset();
     // Frames per second (at least 1), for the debug keys.
     void SetRate(int framesPerSecond);
+    // The game's own pace again: frames of kFrameMs.
+    void SetGameRate();
+
+    static constexpr float kFrameMs = 16.0f;
     // True when a frame is due and begins; false after sleeping when it is
     // not due yet.
     bool WaitFrame();

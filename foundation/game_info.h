@@ -81,9 +81,15 @@ public:
     // progress by team select.
     GameInfo();
 
-    // Writes option to Option.dat; shows "オプション情報書き込み失敗。" when
-    // the file cannot be written.  The old file is never left truncated.
+    // Writes option to Option.dat, a save the player asks for (the options
+    // page); shows "オプション情報書き込み失敗。" when the file cannot be
+    // written.  The old file is never left truncated.
     void WriteOption();
+    // The title's own write of its counters when its intro ends:
+    // WriteOption, but an Option.dat the load found and could not read is
+    // left alone until a save the player asks for has replaced it, as what
+    // the game then holds of it are the defaults, not the player's settings.
+    void WriteTitleCounters();
 
     KeyRecord keys[4];
     OptionRecord option;

@@ -20,6 +20,30 @@ bool NameMatches(const PackEntry& entry, const char* name) {
     return std::strlen(name) == length && std::memcmp(entry.name, name, length) == 0;
 }
 
+char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The same name in ASCII letters of any case.
+bool NameMatchesIgnoringCase(const PackEntry& entry, const char* name) {
+    const std::size_t length = strnlen(entry.name, sizeof entry.name);
+    if (std::strlen(name) != length) return false;
+    for (std::size_t i = 0; i < length; ++i)
+        if (FoldCase(entry.name[i]) != FoldCase(name[i])) return false;
+    return true;
+}
+
+// Entry names match exactly: a name missing by its letter case alone is
+// said on standard error, as the box names neither the pack nor the entry.
+void SayNotFound(const char* packPath, const char* name, const std::string& otherCase) {
+    if (otherCase.empty())
+        std::fprintf(stderr, "Harumonaria: %s has no entry \"%s\".\n", packPath, name);
+    else
+        std::fprintf(stderr,
+                     "Harumonaria: %s has no entry \"%s\", only \"%s\" (entry names match exactly, case "
+                     "included).\n",
+                     packPath, name, otherCase.c_str());
+    std::fflush(stderr);
+}
+
 struct OpenPack {
     std::FILE* file = nullptr;
     long long fileSize = 0;
@@ -54,13 +78,18 @@ bool FindEntry(const char* packPath, const char* name, OpenPack& pack) {
     }
     // Entry by entry up to the first match: a count that runs past the
     // directory costs nothing while the name lies before the cut.
+    std::string otherCase;  // the first entry of the name in other letters of case
     for (int i = 0; i < count; ++i) {
         if (std::fread(&pack.entry, sizeof pack.entry, 1, pack.file) != 1) {
             ShowErrorBox("パックファイルが壊れています。");
             return false;
         }
-        if (name && NameMatches(pack.entry, name)) return true;
+        if (!name) continue;
+        if (NameMatches(pack.entry, name)) return true;
+        if (otherCase.empty() && NameMatchesIgnoringCase(pack.entry, name))
+            otherCase.assign(pack.entry.name, strnlen(pack.entry.name, sizeof pack.entry.name));
     }
+    if (name) SayNotFound(packPath, name, otherCase);
     ShowErrorBox("ファイルが異常です。");
     return false;
 }

@@ -4,11 +4,20 @@
 #include "foundation/app_window.h"
 #include "foundation/input_devices.h"
 
+namespace {
+
+// Set when the load found an Option.dat it could not read, cleared by the
+// first save the player asks for that replaces it: until then the record
+// the game holds is not what the file holds.  Main thread.
+bool optionFileUnread = false;
+
+}  // namespace
+
 void LoadSettings() {
     GameInfo* info = GetGameInfo();
     LoadKeyFile(info->keys, GetInputDevices()->padCount);
     OptionRecord option;
-    LoadOptionFile(&option);
+    optionFileUnread = !LoadOptionFile(&option);
     if (option.screenMode == 1) GetAppWindow()->ToggleScreenMode();
     // After the toggle, so the mode kept is the file's.
     info->option = option;
@@ -18,6 +27,12 @@ void LoadSettings() {
 void GameInfo::WriteOption() {
     // A write that fails part way leaves the old file in place and is
     // reported like one that cannot start.
-    if (ReplaceSettingsFile("Option.dat", &option, sizeof option) != SettingsWrite::Written)
+    if (ReplaceSettingsFile("Option.dat", &option, sizeof option) == SettingsWrite::Written)
+        optionFileUnread = false;
+    else
         ShowErrorBox("オプション情報書き込み失敗。");
+}
+
+void GameInfo::WriteTitleCounters() {
+    if (!optionFileUnread) WriteOption();
 }

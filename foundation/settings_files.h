@@ -43,13 +43,18 @@ void LoadKeyFile(KeyRecord keys[4], int padCount);
 // the volumes 0..10, the title counters 0..999999999 (the total read as an
 // unsigned count) and their steps 0..3.  Failures are shown in message boxes
 // ("初回起動失敗。", "オプションデータ書き込み失敗。",
-// "オプションデータ読み込み失敗。").
-void LoadOptionFile(OptionRecord* option);
+// "オプションデータ読み込み失敗。").  False when a file is there that could
+// not be read: the defaults given then are not what it holds.
+bool LoadOptionFile(OptionRecord* option);
 
 // Loads Key.dat and Option.dat into GetGameInfo(), creating a missing one
 // with the defaults (an Option.dat shorter than 284 bytes counts as
-// missing; one that cannot be read is left alone); switches to full screen when the options ask for it; resets the
-// player manager.  Failures are shown in message boxes and the game goes on.
+// missing; one that cannot be read is left alone, and so it stays until a
+// save the player asks for: GameInfo::WriteTitleCounters passes it over);
+// switches to full screen when the options ask for it; resets the player
+// manager.  Failures are shown in message boxes and the game goes on.
+// Key.dat is written only by saves the player asks for: the key
+// configuration page and the settings program.
 void LoadSettings();
 // The player manager's reset (match/player_manager.h: fresh records, no
 // behaviours, four empty teams), the last step of LoadSettings.  Given by

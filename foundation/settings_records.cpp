@@ -109,10 +109,12 @@ OptionRead ReadOption(OptionRecord* out) {
 
 }  // namespace
 
-void LoadOptionFile(OptionRecord* out) {
+bool LoadOptionFile(OptionRecord* out) {
     OptionRecord option;
     const OptionRead first = ReadOption(&option);
-    if (first == OptionRead::Unreadable) {
+    // Whether a file is there whose bytes the load neither read nor wrote.
+    bool unread = first == OptionRead::Unreadable;
+    if (unread) {
         // Never replaced unread: the defaults serve this run.
         ShowErrorBox("オプションデータ読み込み失敗。");
         BuildDefaultOption(&option);
@@ -121,7 +123,8 @@ void LoadOptionFile(OptionRecord* out) {
         // once.  When that fails too the game goes on with the defaults.
         OptionRecord defaults;
         BuildDefaultOption(&defaults);
-        switch (ReplaceSettingsFile(kOptionFile, &defaults, sizeof defaults)) {
+        const SettingsWrite write = ReplaceSettingsFile(kOptionFile, &defaults, sizeof defaults);
+        switch (write) {
         case SettingsWrite::NotCreated: ShowErrorBox("初回起動失敗。"); break;
         case SettingsWrite::Short: ShowErrorBox("オプションデータ書き込み失敗。"); break;
         case SettingsWrite::Written: break;
@@ -132,9 +135,11 @@ void LoadOptionFile(OptionRecord* out) {
         if (again == OptionRead::Missing || again == OptionRead::Unreadable)
             ShowErrorBox("オプションデータ読み込み失敗。");
         if (again != OptionRead::Whole) option = defaults;
+        unread = again == OptionRead::Unreadable && write != SettingsWrite::Written;
     }
     TakeIntoRange(&option);
     *out = option;
+    return !unread;
 }
 
 void BuildDefaultKeys(KeyRecord keys[4], int padCount) {

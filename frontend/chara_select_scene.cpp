@@ -479,6 +479,13 @@ void CharaSelectScene::DrawCard(int p, const CharaProfile& member) {
     kept->Draw(Camera{0.0f, 0.0f}, kWhite);
 }
 
+// A held diagonal refuses A: the column of the player at x says so, in the
+// team panel or over the card.
+void CharaSelectScene::DrawBlocked(float x) {
+    GetSpriteRenderer()->DrawRect(GetGraphicsDevice()->device, x + 5.0f, 163.0f, 150.0f, 140.0f, 0x80800000u, 0.0f);
+    DrawSheetCell(sheets_[6], 3, 0, 0, x, 195);
+}
+
 void CharaSelectScene::DrawTeamPanel(int p, float x, bool blocked) {
     SpriteRenderer* renderer = GetSpriteRenderer();
     IDirect3DDevice9* device = GetGraphicsDevice()->device;
@@ -492,10 +499,7 @@ void CharaSelectScene::DrawTeamPanel(int p, float x, bool blocked) {
     }
     DrawSheetCell(sheets_[6], 0, 0, 0, x, 111);
     DrawSheetCell(sheets_[6], 1, 0, 0, x, 318);
-    if (blocked) {
-        renderer->DrawRect(device, x + 5.0f, 163.0f, 150.0f, 140.0f, 0x80800000u, 0.0f);
-        DrawSheetCell(sheets_[6], 3, 0, 0, x, 195);
-    }
+    if (blocked) DrawBlocked(x);
     // The four players' captions lie one under another in the picture.
     if (decided_[p]) DrawSheetCell(sheets_[6], 2, 0, 81.0f * p, x, 193);
 }
@@ -608,8 +612,12 @@ void CharaSelectScene::Draw(bool limited) {
         DrawSheetCell(sheets_[4], 0, 152.0f * (roster % 5), 40.0f * (roster / 5), 160.0f * p + 5.0f, 108);
     }
     // 8.
-    for (int p = 0; p < 4; ++p)
-        if (directMode_[p]) DrawTeamPanel(p, 160.0f * p, blocked_[p] != 0);
+    for (int p = 0; p < 4; ++p) {
+        if (directMode_[p])
+            DrawTeamPanel(p, 160.0f * p, blocked_[p] != 0);
+        else if (blocked_[p])
+            DrawBlocked(160.0f * p);
+    }
     // 9, 10, 11.
     DrawTopBar();
     if (limited) DrawTimeLimit();

@@ -69,6 +69,7 @@ private:
     void DrawMemberRow(int p);
     void DrawCard(int p, const CharaProfile& member);
     void DrawTeamPanel(int p, float x, bool blocked);
+    void DrawBlocked(float x);
     void DrawTopBar();
     void DrawTimeLimit();
     void DrawRateFigure(float x, float y, int flags);

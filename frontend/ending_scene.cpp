@@ -157,7 +157,11 @@ int EndingScene::RunShow() {
     GetInputDevices()->Poll();
     if (EscapeHeld()) return 2;
     InputMask input = 0;
-    for (const KeyRecord& record : GetGameInfo()->keys) input |= GetPlayerInput(record);
+    for (int p = 0; p < 4; ++p) {
+        const InputMask word = GetPlayerInput(GetGameInfo()->keys[p]);
+        heldFromBefore_[p] &= word;
+        input |= word & static_cast<InputMask>(~heldFromBefore_[p]);
+    }
     const bool press = Edge(input, previousInput_, INPUT_A) || (input & INPUT_D) != 0;
     if (press && inputEnabled_) TakePress();
     if (finalFade_ > 180) return 2;

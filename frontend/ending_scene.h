@@ -2,7 +2,8 @@
 // full-screen pictures in turn with thirty lines of text over them in
 // fifteen pages, one line a press (A pressed anew or D held), then the last
 // picture with its closing caption; a press after that fades to white and
-// back to the title.  Escape leaves for the title at any time.
+// back to the title.  An input held since before the ending began counts
+// only once it has been let go.  Escape leaves for the title at any time.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,9 @@ private:
     std::unique_ptr<SpriteSheet[]> sheets_;
     std::unique_ptr<StreamSoundData> music_;
     InputMask previousInput_ = 0;
+    // Each player's inputs held since the ending began (the V that hurried
+    // the staff roll): each counts only once that player has let it go.
+    InputMask heldFromBefore_[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
     std::int16_t frame_ = 0;
     std::int16_t line_ = 0;
     std::int16_t page_ = 0;

@@ -1,6 +1,9 @@
 #include "frontend/key_name.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "foundation/game_info.h"
 
 namespace {
 
@@ -55,5 +58,19 @@ void KeyName(char* buffer, int code) {
             buffer[kKeyNameSize - 1] = '\0';
             return;
         }
+    }
+}
+
+void BindingText(const KeyRecord& record, int code, bool direction, char* out, std::size_t size) {
+    if (record.device != 0) {
+        static const char* const kArrows[4] = {"↑", "↓", "←", "→"};
+        if (direction && code >= 100 && code <= 103)
+            std::snprintf(out, size, "%s", kArrows[code - 100]);
+        else
+            std::snprintf(out, size, "%d", code + 1);
+    } else {
+        char name[kKeyNameSize];
+        KeyName(name, code);
+        std::snprintf(out, size, "%s", name);
     }
 }

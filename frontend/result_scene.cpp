@@ -328,7 +328,7 @@ void ResultScene::ShowCounts(int c) {
             n = total;
             if (c < 1160) dropped_[t] = 1;
         }
-        shown_[t] = std::clamp(n, 1, 9999);
+        shown_[t] = std::clamp(n, 0, 9999);
     }
 }
 
@@ -487,7 +487,7 @@ int ResultScene::RunWait() {
         const int v = MusicVolume();
         fanfare_->SetVolume(hm::Trunc(v - (v + 3000) * fade_ * 0.02));
     }
-    ++frame_;
+    if (frame_ < kClosingFrameCap) ++frame_;
     previousInput_ = word;
     if (fade_ >= 0) ++fade_;
     const int c = frame_;

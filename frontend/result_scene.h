@@ -22,6 +22,9 @@ public:
     enum : int { kLoad = 0, kIntro = 1, kShow = 3, kClosing = 4 };
     static constexpr int kIntroFrames = 320;
     static constexpr int kShowFrames = 1790;
+    // The closing's frame stops counting here, long after its pictures have
+    // all come in: the screen waits for its press however long it is left.
+    static constexpr int kClosingFrameCap = 10000;
 
     ResultScene();
     ~ResultScene() override;
@@ -81,6 +84,6 @@ private:
     std::int16_t fade_ = -1;
     std::int16_t top_ = 0;
     std::int16_t winner_ = 0;
-    std::int32_t shown_[4] = {1, 1, 1, 1};
+    std::int32_t shown_[4] = {};
     int leaderCell_ = 0;
 };

@@ -214,7 +214,8 @@ int TeamSelectScene::RunSelect() {
     int result = 0;
     bool moved = false;
 
-    if (pauseMenu_ && pauseMenu_->paused) {
+    const bool paused = pauseMenu_ && pauseMenu_->paused;
+    if (paused) {
         // The press that closes the menu neither picks nor takes a pick back.
         previousInput_ = 0x90;
         previousUndoInput_ = 0xFF;
@@ -264,7 +265,9 @@ int TeamSelectScene::RunSelect() {
 
     if (moved) AddPortraitNode(shared);
 
-    if (complete_) {
+    // The closing frames wait while the menu is open, so that its quit can
+    // still be confirmed.
+    if (complete_ && !paused) {
         done_ = 1;
         if (completionFrames_ >= kCompletionFrames) result = 12;
         ++completionFrames_;

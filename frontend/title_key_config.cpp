@@ -41,22 +41,6 @@ bool HoldsCode(const KeyRecord& record, int code, int first, int count) {
     return false;
 }
 
-
-// The text of one binding code.
-void BindingText(const KeyRecord& record, int code, bool direction, char* out, std::size_t size) {
-    if (record.device != 0) {
-        static const char* const kArrows[4] = {"↑", "↓", "←", "→"};
-        if (direction && code >= 100 && code <= 103)
-            std::snprintf(out, size, "%s", kArrows[code - 100]);
-        else
-            std::snprintf(out, size, "%d", code + 1);
-    } else {
-        char name[kKeyNameSize];
-        KeyName(name, code);
-        std::snprintf(out, size, "%s", name);
-    }
-}
-
 void SetAllCodes(KeyRecord& record, std::uint8_t code) {
     for (int i = 0; i < 9; ++i) Code(record, i) = code;
 }

@@ -298,7 +298,7 @@ int TitleScene::RunIntro() {
 
     if (subState == kMenu) {
         UpdateTitleCounters();
-        GetGameInfo()->WriteOption();
+        GetGameInfo()->WriteTitleCounters();
         Sleep(50);
         StartMusic();
     }

@@ -1,13 +1,35 @@
 #include "match/debug_overlay.h"
 
 #include "foundation/frame_timer.h"
+#include "foundation/game_info.h"
 #include "foundation/input_devices.h"
 #include "match/field_object_list.h"
 #include "platform/core/dinput.h"
 
 namespace {
-constexpr int kRates[4] = {60, 30, 10, 1};
+// Frames a second of rate steps 1 to 3; step 0 is the game's own pace.
+constexpr int kRates[4] = {0, 30, 10, 1};
 constexpr int kFunctionKeys[7] = {DIK_F1, DIK_F2, DIK_F3, DIK_F4, DIK_F5, DIK_F6, DIK_F7};
+
+// A key that a keyboard player has bound (the keys page and the settings
+// program may give a player any key, the keypad's arrows among them).
+bool BoundByAPlayer(int code) {
+    for (const KeyRecord& k : GetGameInfo()->keys) {
+        if (k.device != 0) continue;
+        const std::uint8_t bound[] = {k.keyUp, k.keyDown, k.keyLeft, k.keyRight, k.keyA,
+                                      k.keyB, k.keyC, k.keyD, k.keyPause};
+        for (std::uint8_t b : bound)
+            if (b == code) return true;
+    }
+    return false;
+}
+
+void SetRateStep(int step) {
+    if (step == 0)
+        GetFrameTimer()->SetGameRate();
+    else if (step < 4)
+        GetFrameTimer()->SetRate(kRates[step]);
+}
 }  // namespace
 
 bool DebugOverlay::CreateFont(IDirect3DDevice9* device, int width, int height) {
@@ -25,14 +47,15 @@ void DebugOverlay::HandleKeys() {
     }
     BYTE keys[256] = {};
     if (!GetInputDevices()->GetKeyboardState(keys)) return;
-    auto held = [&](int code) { return (keys[code] & 0x80) != 0; };
+    // A player's key is the player's, never a developer key.
+    auto held = [&](int code) { return (keys[code] & 0x80) != 0 && !BoundByAPlayer(code); };
     if (held(DIK_NUMPAD1)) {
         mode = mode >= 2 ? 0 : mode + 1;
         keyDelay = 15;
     }
     if (held(DIK_NUMPAD2)) {
         rateStep = rateStep >= 4 ? 0 : rateStep + 1;
-        if (rateStep < 4) GetFrameTimer()->SetRate(kRates[rateStep]);
+        SetRateStep(rateStep);
         keyDelay = 5;
     }
     if (held(DIK_NUMPAD7)) {
@@ -48,7 +71,7 @@ void DebugOverlay::HandleKeys() {
         rateStep = 0;
         collisionView = 0;
         showInfo = false;
-        GetFrameTimer()->SetRate(60);
+        SetRateStep(0);
     }
     FieldObjectList* list = GetFieldObjectList();
     for (int kind = 0; kind < 7; ++kind) {

@@ -198,7 +198,7 @@ FieldObject* FieldObjectList::CreateItem(std::int32_t kind) {
     }
     const int choice = hm::rand() % k.powerCount;
     item->power = k.powers[choice];
-    if (auto* bomb = dynamic_cast<BlastObject*>(item)) bomb->fuse = choice == 0 ? 300 : 1;
+    if (auto* bomb = dynamic_cast<BlastObject*>(item)) bomb->fuse = BlastObject::FuseOf(item->power);
     item->id = TakeId();
     return item;
 }

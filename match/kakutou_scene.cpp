@@ -240,8 +240,17 @@ int KakutouScene::RunFight() {
         manager->GetState(&states[i], i);
         out += states[i].inPlay == 0;
     }
+    // Players out of play get their place first (the first one out 1, those
+    // going out in the same frame one place), so that one who went out in
+    // the update before the end's frame 60 has it when the points are given.
+    for (int i = 0; i < kPlayerCount; ++i) {
+        MotionState& s = states[i];
+        if (s.inPlay || s.place != 0) continue;
+        s.place = static_cast<std::int16_t>(out);
+        manager->SetState(s, i);
+    }
     if (out < 3) {
-        if (pauseMenu->Update()) return 2;
+        if (UpdatePauseMenu()) return 2;
     } else {
         CountUp(phaseFrames);
         GameInfo* info = GetGameInfo();
@@ -275,12 +284,6 @@ int KakutouScene::RunFight() {
                 if (GetPlayerInput(keys) != 0) return WriteResults();
             phaseFrames = std::min<std::int16_t>(phaseFrames, kEndCap);
         }
-    }
-    for (int i = 0; i < kPlayerCount; ++i) {
-        MotionState s;
-        manager->GetState(&s, i);
-        if (!s.inPlay && s.place == 0) s.place = static_cast<std::int16_t>(out);
-        manager->SetState(s, i);
     }
 
     // Once every person is out, A or B runs the rest of the fight fast.
@@ -374,13 +377,7 @@ int KakutouScene::WriteResults() {
         progress.teamPoints[j] = static_cast<std::int16_t>(progress.teamPoints[j] + s.matchPoints);
         team.members[m].hitPoints = hm::TruncTo<std::int16_t>(std::max(0.0f, s.hitPoints));
         for (int k = 0; k < 5; ++k) RecoverMember(team, k);
-        FieldObject* kept = record->TakeCarried();
-        if (kept && kept->kind == 14) {
-            delete kept;
-            kept = nullptr;
-        }
-        delete team.members[m].keptObject;
-        team.members[m].keptObject = kept;
+        KeepCarried(*record, team.members[m]);
     }
     const int event = progress.eventIndex;
     if (progress.matchesPlayed != info->eventMatches[std::clamp(event, 0, 2)]) {

@@ -42,7 +42,11 @@ void PauseMenu::Load() {
 bool PauseMenu::Update() {
     const GameInfo* info = GetGameInfo();
     InputMask words[4];
-    for (int i = 0; i < 4; ++i) words[i] = GetPlayerInput(info->keys[i]);
+    for (int i = 0; i < 4; ++i) {
+        words[i] = GetPlayerInput(info->keys[i]);
+        closingPress[i] = 0;
+    }
+    InputMask closedWith = 0;  // the buttons of the presses that closed the menu in this call
 
     // One toggle a call: players who share the pause key (as the first
     // start binds the keyboard) press it in the same call, and the owner's
@@ -50,6 +54,7 @@ bool PauseMenu::Update() {
     for (int i = 0; i < 4; ++i) {
         if (!Edge(words[i], previousInput[i], INPUT_PAUSE)) continue;
         if (paused && i != ownerPlayer) continue;
+        if (paused) closedWith |= INPUT_PAUSE;
         choice = 0;
         confirmChoice = 0;
         ownerPlayer = static_cast<std::int16_t>(i);
@@ -83,10 +88,12 @@ bool PauseMenu::Update() {
             }
         }
         if (Edge(word, previous, INPUT_B)) {
-            if (confirming)
+            if (confirming) {
                 confirming = 0;
-            else
+            } else {
                 paused = 0;
+                closedWith |= INPUT_B;
+            }
             Sound(2);
         }
         if (Edge(word, previous, INPUT_A)) {
@@ -98,11 +105,15 @@ bool PauseMenu::Update() {
                 confirming = 1;
             } else {
                 paused = 0;
+                closedWith |= INPUT_A;
             }
         }
     }
 
-    for (int i = 0; i < 4; ++i) previousInput[i] = words[i];
+    for (int i = 0; i < 4; ++i) {
+        if (!paused) closingPress[i] = static_cast<InputMask>(words[i] & ~previousInput[i] & closedWith);
+        previousInput[i] = words[i];
+    }
     return false;
 }
 

@@ -22,7 +22,10 @@ public:
     // picture has been reported and the menu then works undrawn.
     void Load();
     // Reads the four players' inputs itself; true exactly when quitting was
-    // confirmed in this call (the scene then leaves in the same frame).
+    // confirmed in this call (the scene then leaves in the same frame).  A
+    // call that closes the menu notes in closingPress the presses that closed
+    // it: their buttons, for every player who pressed them in this call
+    // (players who share a key press it together).
     bool Update();
     // The darkened overlay and the menu, only while paused: over the whole
     // screen when fullScreen is set (the selection screens), else over the
@@ -36,4 +39,5 @@ public:
     std::uint8_t paused = 0;          // scenes skip their update while set
     std::int16_t ownerPlayer = 0;     // the player who paused, 0..3
     InputMask previousInput[4] = {};  // each player's word of the last Update
+    InputMask closingPress[4] = {};   // per player; 0 but in the call that closed the menu
 };

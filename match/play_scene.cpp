@@ -10,6 +10,7 @@
 #include "foundation/stream_sound.h"
 #include "foundation/texture_loader.h"
 #include "match/player_manager.h"
+#include "match/supply_items.h"
 #include "platform/core/win32.h"
 
 namespace {
@@ -45,6 +46,20 @@ PlayScene::~PlayScene() {
         bgm->StopRewind();
         bgm.reset();
     }
+}
+
+void PlayScene::KeepCarried(PlayerRecord& record, CharaProfile& member) {
+    std::unique_ptr<FieldObject> kept(record.TakeCarried());
+    if (kept && kept->kind == 14) kept.reset();
+    if (kept) KeepForNextMatch(*kept);
+    delete member.keptObject;
+    member.keptObject = kept.release();
+}
+
+bool PlayScene::UpdatePauseMenu() {
+    if (pauseMenu->Update()) return true;
+    GetPlayerManager()->HoldBackMenuPresses(pauseMenu->closingPress);
+    return false;
 }
 
 void PlayScene::CountUp(std::int16_t& counter) {

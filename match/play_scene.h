@@ -17,6 +17,7 @@
 #include "match/pause_menu.h"
 #include "match/team_record.h"
 
+class PlayerRecord;
 class StreamSoundData;
 
 class PlayScene : public Scene {
@@ -34,6 +35,11 @@ public:
     // member at or above it keeps its hit points.
     static void RecoverMember(TeamRecord& team, int member);
 
+    // After a match: the member keeps the object the player carries, as an
+    // item lies to be picked up (KeepForNextMatch), and lets go of the one
+    // it kept before; a bundle is destroyed instead.  The hands are empty.
+    static void KeepCarried(PlayerRecord& record, CharaProfile& member);
+
     // Each player's card.
     void DrawCards();
     // The five-digit scores and, when asked, the points won beside them.
@@ -42,6 +48,12 @@ public:
     void DrawBoosts();
     // The hit-point gauges, up to four rows of 64 points, with their trails.
     void DrawHitPoints();
+
+    // The pause menu's turn (PauseMenu::Update): true when quitting was
+    // confirmed.  The press that closes the menu is the menu's, and starts
+    // no move in the update of the same frame or later
+    // (PlayerManager::HoldBackMenuPresses).
+    bool UpdatePauseMenu();
 
     // A counter of frames that stops at its greatest value instead of
     // wrapping round to a negative one.

@@ -144,7 +144,6 @@ int PlayerManager::CountCarried() const {
 
 void PlayerManager::UpdateInput(bool poll, int context) {
     if (!players) return;
-    const GameInfo* info = GetGameInfo();
     for (int i = 0; i < kPlayerCount; ++i) {
         PlayerRecord& record = players[i];
         std::int32_t forced = -1;
@@ -153,7 +152,7 @@ void PlayerManager::UpdateInput(bool poll, int context) {
             if (record.cpu)
                 word = record.cpu->Think(&forced, &record, players.get());
             else
-                word = GetPlayerInput(info->keys[i]);
+                word = KeysWord(i);
         }
         record.PushInput(word, forced);
         CharaBehaviour* behaviour = behaviours[i].get();
@@ -229,9 +228,29 @@ void PlayerManager::HitTest() {
 
 void PlayerManager::FeedPadInput() {
     if (!players) return;
-    const GameInfo* info = GetGameInfo();
     for (int i = 0; i < kPlayerCount; ++i)
-        if (!players[i].cpu) players[i].PushInput(GetPlayerInput(info->keys[i]), -1);
+        if (!players[i].cpu) players[i].PushInput(KeysWord(i), -1);
+}
+
+std::uint16_t PlayerManager::KeysWord(int i) {
+    PlayerRecord& record = players[i];
+    const InputMask keys = GetPlayerInput(GetGameInfo()->keys[i]);
+    record.heldBack &= keys;
+    return static_cast<std::uint16_t>(keys & ~record.heldBack);
+}
+
+void PlayerManager::HoldBackMenuPresses(const std::uint16_t presses[kPlayerCount]) {
+    if (!players) return;
+    for (int i = 0; i < kPlayerCount; ++i) {
+        PlayerRecord& record = players[i];
+        if (presses[i] == 0 || record.cpu) continue;
+        record.heldBack |= presses[i];
+        const std::uint16_t now = KeysWord(i);
+        for (int k = 0; k < kInputHistory; ++k) {
+            record.inputMasks[k] = static_cast<std::int16_t>(now);
+            record.inputActions[k] = -1;
+        }
+    }
 }
 
 void PlayerManager::GetAnimFrame(AnimFrame* out, const MotionState& state, const AnimationTable* table) {

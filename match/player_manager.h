@@ -115,7 +115,7 @@ public:
     void GetInputHistory(std::int16_t out[kInputHistory]) const;
     // Shifts both histories one place older and stores the pair as entry 0.
     void PushInput(std::uint16_t mask, std::int32_t action);
-    // Words 0, actions -1.
+    // Words 0, actions -1, nothing held back.
     void ClearInput();
 
     // The ring of the attack ids that hit the player last (0 empty).
@@ -137,6 +137,9 @@ public:
     std::unique_ptr<SpriteTransform> drawTransform;
     std::int16_t inputMasks[kInputHistory];
     std::int32_t inputActions[kInputHistory];  // forced action ids, -1 none
+    // Buttons of the keys that count as up until they are let go: a press
+    // that closed the pause menu was the menu's.
+    std::uint16_t heldBack;
     std::unique_ptr<FieldObject> carried;
     std::unique_ptr<CPUController> cpu;        // null for a person
     std::unique_ptr<AnimationTable> animations;
@@ -191,6 +194,13 @@ public:
     // The keys of every person into its history (action -1), while the
     // match is paused, starting or over.
     void FeedPadInput();
+    // The presses that closed the pause menu (PauseMenu::closingPress, per
+    // player) were the menu's and start no move: each of those players'
+    // buttons count as up until let go, and its history holds only what
+    // its keys hold now, so that neither these presses nor the ones made
+    // to the menu before them show as presses.  Computer players' words
+    // are their controllers' and stay as they are.
+    void HoldBackMenuPresses(const std::uint16_t presses[kPlayerCount]);
 
     // The frame animTick shows in sequence animId; a zero frame when the
     // table has no such sequence.
@@ -221,6 +231,9 @@ public:
 
 private:
     bool Valid(int i) const { return players && i >= 0 && i < kPlayerCount; }
+    // Person i's word of its keys, without the buttons held back; a button
+    // let go is held back no more.
+    std::uint16_t KeysWord(int i);
     void FreeTeams();
     // The record's queued notices to its behaviour, in order, then freed.
     void DeliverNotices(PlayerRecord& record, CharaBehaviour* behaviour);

@@ -59,6 +59,7 @@ void PlayerRecord::ClearInput() {
         inputMasks[k] = 0;
         inputActions[k] = -1;
     }
+    heldBack = 0;
 }
 
 void PlayerRecord::PushHitId(std::int16_t id) {

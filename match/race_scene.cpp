@@ -327,22 +327,23 @@ int RaceScene::RunStart() {
     if (!BeginFrame(result, true)) return result;
     const int f = phaseFrames;
     PlayerManager* manager = GetPlayerManager();
-    // A pause opened in this frame holds the count at 175, and a playing
-    // stream refuses to start again: the music is asked for once.
-    if (f == 175 && bgm && !musicStarted_) {
-        musicStarted_ = true;
+    // The pause holds the count: the steps of a count run in its first frame
+    // only, so that a pause opened there starts nothing again (the entry
+    // walk, the stand, the music) and moves nobody.
+    const bool firstAtCount = f != startStepsAt_;
+    startStepsAt_ = f;
+    if (f == 175 && bgm && firstAtCount)
         for (int i = 0; i < kMusicTries && !bgm->Play(1, 0); ++i) Sleep(100);
-    }
     if (f > 180) {
         GetSoundEffectBank()->PlayEffect(kSoundGun, 0);
         subState = kRace;
         return 0;
     }
-    if (f == 110)
+    if (f == 110 && firstAtCount)
         for (int i = 0; i < kPlayerCount; ++i) manager->RunActionOf(63, i);
-    if (f == 140)
+    if (f == 140 && firstAtCount)
         for (int i = 0; i < kPlayerCount; ++i) manager->RunActionOf(0, i);
-    if (f > 140) {
+    if (f > 140 && firstAtCount) {
         for (int i = 0; i < kPlayerCount; ++i) {
             MotionState s;
             manager->GetState(&s, i);
@@ -358,7 +359,7 @@ int RaceScene::RunStart() {
             GetSoundEffectBank()->PlayEffect(kSoundWall, 0);
         }
     }
-    if (pauseMenu->Update()) return 2;
+    if (UpdatePauseMenu()) return 2;
     if (!pauseMenu->paused) {
         UpdateWorld(f >= 110, true);
         CountUp(phaseFrames);
@@ -372,7 +373,7 @@ int RaceScene::RunStart() {
 int RaceScene::RunRace() {
     int result;
     if (!BeginFrame(result, true)) return result;
-    if (pauseMenu->Update()) return 2;
+    if (UpdatePauseMenu()) return 2;
     PlayerManager* manager = GetPlayerManager();
     MotionState states[kPlayerCount];
     ReadStates(states);
@@ -404,7 +405,9 @@ int RaceScene::RunRace() {
             manager->SetState(s, i);
             GetSoundEffectBank()->PlayEffect(kSoundOut, 0);
             handled = true;
-        } else if (sectionTimer <= 0 && s.place == 0) {
+        } else if (sectionTimer <= 0 && s.place == 0 && (s.struckByLightning || !pauseMenu->paused)) {
+            // The bolt's blow lands in the world's update, which the pause
+            // holds: a runner still to be struck is struck once it closes.
             if (!s.struckByLightning) {
                 Strike(s);
                 s.struckByLightning = 1;
@@ -496,7 +499,7 @@ int RaceScene::RunNextSection() {
     int result;
     if (!BeginFrame(result, false)) return result;
     if (phaseFrames <= 24) {
-        if (pauseMenu->Update()) return 2;
+        if (UpdatePauseMenu()) return 2;
         if (!pauseMenu->paused) {
             UpdateWorld(true, false);
             CountUp(phaseFrames);
@@ -570,7 +573,7 @@ int RaceScene::RunSectionIntro() {
         bannerFrames = 0;
         return 0;
     }
-    if (pauseMenu->Update()) return 2;
+    if (UpdatePauseMenu()) return 2;
     if (!pauseMenu->paused)
         CountUp(phaseFrames);
     else
@@ -618,10 +621,7 @@ int RaceScene::RunResults() {
                 team.memberPoints[member] = static_cast<std::int16_t>(team.memberPoints[member] + s.matchPoints);
                 team.members[member].hitPoints = hm::TruncTo<std::int16_t>(std::max(s.hitPoints, 0.0f));
                 for (int k = 0; k < 5; ++k) RecoverMember(team, k);
-                PlayerRecord* record = manager->GetRecord(i);
-                std::unique_ptr<FieldObject> carried(record->TakeCarried());
-                if (carried && carried->kind == 14) carried.reset();
-                team.members[member].keptObject = carried.release();
+                KeepCarried(*manager->GetRecord(i), team.members[member]);
                 manager->teams[i] = team;
             }
             info->progress = progress;

@@ -107,5 +107,5 @@ private:
     void DrawDebugLines(const MotionState* states);
     void DrawWipe(bool out);
 
-    bool musicStarted_ = false;  // the start's music asked for
+    int startStepsAt_ = -1;  // the start's count whose steps have run
 };

@@ -660,3 +660,16 @@ FieldObject6* ChargedWand(FieldObject* object) {
     auto* wand = dynamic_cast<FieldObject6*>(object);
     return wand && wand->charged ? wand : nullptr;
 }
+
+void KeepForNextMatch(FieldObject& item) {
+    item.special = 0;
+    item.smokeTimer = 0;
+    item.skyStrike = 0;
+    item.strikeTarget = -1;
+    item.effectSheet = nullptr;
+    if (auto* bomb = dynamic_cast<BlastObject*>(&item)) {
+        bomb->armed = 0;
+        bomb->fuse = BlastObject::FuseOf(bomb->power);
+        bomb->blastSheet = nullptr;
+    }
+}

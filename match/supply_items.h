@@ -71,6 +71,9 @@ public:
     void PutAttackBox() override;
     bool MoveSpecial();
 
+    // A new bomb's fuse: 300 at power 10, else 1.
+    static std::int16_t FuseOf(std::int16_t power) { return power == 10 ? 300 : 1; }
+
     std::int16_t fuse = 0;
     std::uint8_t armed = 0;
     EffectSheet* blastSheet = nullptr;  // the thrower's sheets for the arena blast's flash
@@ -104,3 +107,11 @@ inline const FieldObject6* ChargedWand(const FieldObject* object) {
 void DropSupplyItem(int kind);
 // The kind of a timed drop: 0..6, a drawn 6 standing one time in three.
 int DrawSupplyKind();
+
+// A carried item as its member keeps it for the next match: as an item
+// lies to be picked up, with nothing of this match's doings on it.  A bomb
+// is unarmed, its fuse set again and the thrower's sheets for its blast
+// forgotten; any kind loses the mark of a special throw, its smoke, a fall
+// into the gap and the sheets of the player who threw it last.  A wand
+// keeps what is left of its charge.
+void KeepForNextMatch(FieldObject& item);

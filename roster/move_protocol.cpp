@@ -204,7 +204,7 @@ float Ahead(const MotionState& state, float speed) { return state.facingRight ? 
 bool StillInTheArena(int i) {
     PlayerManager* manager = GetPlayerManager();
     const PlayerRecord* record = manager->GetRecord(i);
-    if (!record || !record->state.inPlay) return false;
+    if (!record || KakutouChara::OutOfTheFight(record->state)) return false;
     const auto* fighter = dynamic_cast<const KakutouChara*>(manager->GetBehaviour(i));
     return !fighter || !fighter->DroppingBackIn(record->state);
 }

@@ -166,8 +166,9 @@ bool AirStepKeepingOn(KakutouChara& self, PlayerRecord* record, MotionState& sta
 float Ahead(const MotionState& state, float speed);
 
 // Whether a move may go to where player i is: a player of the fight in
-// play that is not dropping back from high above the arena after a fall off
-// the stage.  A knocked-out or fallen player's place is far off the screen.
+// play, not knocked out (fading) and not dropping back from high above the
+// arena after a fall off the stage.  A fading player is leaving and nothing
+// strikes it; a knocked-out or fallen player's place is far off the screen.
 bool StillInTheArena(int i);
 
 // Sound effect `index` of the bank, as the moves play it.

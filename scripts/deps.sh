@@ -4,9 +4,10 @@
 hm_packages=(build-essential cmake pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
              fonts-ipafont-gothic libgtest-dev libgmock-dev googletest libbenchmark-dev
              libosmesa6-dev xvfb)
-# test.sh's alone: the second compiler the project must build with, and a window manager for the
-# full-screen tests.
-hm_test_packages=(clang openbox)
+# test.sh's alone: the second compiler the project must build with, a window manager for the
+# full-screen tests, and a Japanese font without Latin letters for the tests of the fonts that
+# stand in for the stock one.
+hm_test_packages=(clang openbox fonts-droid-fallback)
 
 # hm_install_deps [more packages...]: hm_packages and any others named.
 hm_install_deps() {

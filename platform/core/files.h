@@ -37,21 +37,34 @@ enum class WholeFileWrite {
 };
 // Replaces a whole file so that a failed write never leaves it truncated:
 // the bytes go to a temporary file beside it, which is flushed to disk and
-// then renamed over the old one.  A symbolic link stays a link: the file it
-// names (through a chain of links) is replaced, its temporary beside it.
-// Only a regular file the program may write to is replaced: where the path
-// (or the link) leads to a FIFO, a device, a folder, a chain of links too
-// long to follow or another's file closed to the program, nothing is
-// written (NotCreated).  A file replaced keeps its read, write and
-// execute bits (never a set-user, set-group or sticky bit), and its owner
-// and group where
-// the program may give them (as root); a new one gets the bits any file the
-// program makes gets.  The temporaries of the same file that writes killed
-// part way left behind (those named for it by a process that no longer
-// runs, last written ten minutes ago or more) are removed first.  Fault
-// switch "WriteWholeFile(<game path>)",
-// asked once the temporary is made: the number of bytes written before the
-// write fails, or -1 for a file that cannot be created.
+// then put in the old one's place.  The path is followed one name at a time
+// from the folders opened on the way, and every step (the checks, the
+// temporary, the replacement, the clean-up) is done in the folder so found,
+// on the things opened there: swapping a folder for a link, or the file for
+// something else, while a save runs takes it nowhere else.  A symbolic link
+// stays a link: the file it names (through a chain of links) is replaced,
+// its temporary beside it; but a link that lies in a folder everybody may
+// write to whose sticky bit is set (as /tmp) is followed only when it is
+// the saver's own or the folder owner's, the system's rule for such folders,
+// whether or not the system keeps it.  Only a regular file the program may
+// write to is replaced: where the path (or the link) leads to a FIFO, a
+// device, a folder, a chain of links too long to follow, a link refused or
+// another's file closed to the program, nothing is written (NotCreated).
+// What stands in the file's place is checked again as it is replaced (the
+// two are exchanged in one step, and a thing the save may not replace is
+// put back): a FIFO or another's file swapped in meanwhile stays (NotCreated).
+// A file replaced keeps its read, write and execute bits (never a set-user,
+// set-group or sticky bit), and its owner and group where the program may
+// give them (as root); a new one gets the bits any file the program makes
+// gets.  The temporaries of the same file that writes killed part way left
+// behind (those named for it by a process that no longer runs, last
+// written ten minutes ago or more) are removed first.  Fault switches
+// "WriteWholeFile(<game path>)", asked once the temporary is made: the
+// number of bytes written before the write fails, or -1 for a file that
+// cannot be created; "renameat2", asked at each exchange or rename that
+// may not replace: a non-zero answer is the errno it fails with (EINVAL, as
+// on a file system that can do neither, NFS or older FAT, where the save
+// checks the file's place once more just before a plain rename).
 WholeFileWrite WriteWholeFile(const char* gamePath, const void* data, std::size_t size);
 
 }  // namespace platform

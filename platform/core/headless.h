@@ -16,6 +16,8 @@
 //   "WriteWholeFile(<game path>)"            the number of bytes the write gets
 //                                            through before it fails; -1: the
 //                                            file cannot be created
+//   "renameat2"                              nonzero: the errno the whole-file
+//                                            write's exchange or rename fails with
 //   "CreateThread"                           nonzero: no thread is started
 // All of these but "CreateThread" and "OpenFile" run on the main thread.
 #pragma once

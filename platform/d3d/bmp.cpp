@@ -230,19 +230,21 @@ void DecodeRows(const unsigned char* b, const Layout& l, Picture& out) {
 // RLE8 and RLE4, rows from the bottom: a count and a value draw a run; a
 // zero count escapes to the end of the row (0), of the picture (1), a delta
 // right and up (2, two bytes), or an absolute run of that many pixels whose
-// bytes are padded to a whole 16-bit word.  Every run stays within its row,
-// and the data ends with the end of the picture (or with the end of its
-// last row).
+// bytes are padded to a whole 16-bit word.  A run may go on past the width,
+// as encoders that code each row over its padded width write it: the pixels
+// there are no part of the picture and are dropped.  Damaged is data past
+// the picture's last row or past the file; the data ends with the end of
+// the picture (or with the end of its last row).
 bool DecodeRle(const unsigned char* b, std::size_t size, const Layout& l, Picture& out, std::string& why) {
     const bool four = l.compression == kBiRle4;
     const std::string name = four ? "RLE4" : "RLE8";
     std::uint64_t at = l.pixelsAt;
-    std::int64_t x = 0;
+    std::int64_t x = 0;  // past the width while a run goes on into the row's padding
     std::int64_t y = 0;  // from the bottom
-    auto fits = [&](std::int64_t count) { return y < l.height && count <= l.width - x; };
     auto put = [&](std::uint32_t index) {
-        out.pixels[static_cast<std::size_t>(l.height - 1 - y) * static_cast<std::size_t>(l.width) +
-                   static_cast<std::size_t>(x)] = l.palette[index];
+        if (x < l.width)
+            out.pixels[static_cast<std::size_t>(l.height - 1 - y) * static_cast<std::size_t>(l.width) +
+                       static_cast<std::size_t>(x)] = l.palette[index];
         ++x;
     };
     for (;;) {
@@ -254,7 +256,7 @@ bool DecodeRle(const unsigned char* b, std::size_t size, const Layout& l, Pictur
         const std::uint32_t value = b[at + 1];
         at += 2;
         if (count != 0) {
-            if (!fits(count)) return Damaged(why, "an " + name + " run goes past the end of its row");
+            if (y == l.height) return Damaged(why, "an " + name + " run lies past the picture's last row");
             for (std::uint32_t i = 0; i < count; ++i) put(four ? (i % 2 == 0 ? value >> 4 : value & 0xF) : value);
             continue;
         }
@@ -270,7 +272,7 @@ bool DecodeRle(const unsigned char* b, std::size_t size, const Layout& l, Pictur
                 const std::int64_t dx = b[at];
                 const std::int64_t dy = b[at + 1];
                 at += 2;
-                if (dx > l.width - x || dy > l.height - y)
+                if (x + dx > l.width || dy > l.height - y)
                     return Damaged(why, "an " + name + " delta moves past the picture");
                 x += dx;
                 y += dy;
@@ -280,7 +282,7 @@ bool DecodeRle(const unsigned char* b, std::size_t size, const Layout& l, Pictur
                 const std::uint64_t bytes = four ? (value + 1) / 2 : value;
                 const std::uint64_t padded = bytes + (bytes & 1);
                 if (size - at < padded) return Damaged(why, "its " + name + " data ends before the end of the picture");
-                if (!fits(value)) return Damaged(why, "an " + name + " run goes past the end of its row");
+                if (y == l.height) return Damaged(why, "an " + name + " run lies past the picture's last row");
                 for (std::uint32_t i = 0; i < value; ++i)
                     put(four ? (b[at + i / 2] >> (i % 2 == 0 ? 4 : 0)) & 0xF : b[at + i]);
                 at += padded;

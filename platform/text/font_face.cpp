@@ -31,11 +31,41 @@ FreeType& TheFreeType() {
     return *freeType;
 }
 
+// The characters the game's texts are made of: printable ASCII, and the
+// Japanese letters and signs of its messages, labels and key names.
+constexpr std::u32string_view kGameCharacters =
+    U" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"
+    U"←↑→↓、。あいかがきさしすせたてでなにのはまみらりれんァアィイウェエォオカキク"
+    U"グコゴサシジスズセソタチッテデトドバパピフブプベボポマムメモャョラリルレロンー上"
+    U"下不位作保再列初動化協取右器回囲報壊変失字存定左常強得性情成挙換敗数明書期正武決"
+    U"消漢無生画異知範置能色設読調起軸込通量面音（）２：ＡＢＣＤＧＭＳＴ";
+
+// An installed outline face with the characters it has.
+struct InstalledFace {
+    FaceFile file;
+    FcCharSet* characters = nullptr;  // a reference of our own
+    bool japanese = false;
+};
+
+// Every installed outline face in fontconfig's order for Japanese text.
+struct InstalledFaces {
+    std::vector<InstalledFace> faces;
+    InstalledFaces() = default;
+    InstalledFaces(const InstalledFaces&) = delete;
+    InstalledFaces& operator=(const InstalledFaces&) = delete;
+    ~InstalledFaces() {
+        for (InstalledFace& f : faces) FcCharSetDestroy(f.characters);
+    }
+};
+
+// Guards everything below; taken inside FreeType's lock, never around it.
 std::mutex g_familyMutex;
 constexpr const char* kGothicFamily = "IPAGothic";
 std::map<std::string, std::optional<FaceFile>> g_familyCache;
-std::optional<std::optional<FaceFile>> g_japaneseFallback;  // looked up once
+std::unique_ptr<InstalledFaces> g_installed;  // looked up once
+std::optional<std::optional<FaceFile>> g_japaneseFallback;  // chosen once
 bool g_fallbackSaid = false;
+bool g_lackingSaid = false;
 
 bool FontConfigReady() {
     static std::once_flag once;
@@ -90,12 +120,11 @@ bool SupportsJapanese(FcPattern* font) {
            FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual;
 }
 
-// fontconfig's best match for Japanese text among the installed outline
-// fonts that cover Japanese, or none.
-std::optional<FaceFile> MatchJapanese() {
-    if (!FontConfigReady()) return std::nullopt;
+// A pattern asking for Japanese text in outline fonts, as fontconfig's
+// configuration and defaults complete it.
+FcPattern* JapanesePattern() {
     FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return std::nullopt;
+    if (!pattern) return nullptr;
     FcLangSet* langs = FcLangSetCreate();
     if (langs) {
         FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("ja"));
@@ -105,23 +134,102 @@ std::optional<FaceFile> MatchJapanese() {
     FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
+    return pattern;
+}
+
+// The installed outline faces, best for Japanese text first (g_familyMutex held).
+const InstalledFaces& Installed() {
+    if (g_installed) return *g_installed;
+    g_installed = std::make_unique<InstalledFaces>();
+    if (!FontConfigReady()) return *g_installed;
+    FcPattern* pattern = JapanesePattern();
+    if (!pattern) return *g_installed;
     FcResult result = FcResultNoMatch;
-    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
-    std::optional<FaceFile> best;
-    for (int i = 0; sorted && i < sorted->nfont && !best; ++i) {
+    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    for (int i = 0; sorted && i < sorted->nfont; ++i) {
         FcPattern* font = sorted->fonts[i];
+        FcBool outline = FcFalse;
         FcChar8* file = nullptr;
         FcChar8* family = nullptr;
-        if (!SupportsJapanese(font) || FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file ||
-            FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch || !family)
+        FcCharSet* characters = nullptr;
+        if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline ||
+            FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file ||
+            FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch || !family ||
+            FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch || !characters)
             continue;
         int index = 0;
         FcPatternGetInteger(font, FC_INDEX, 0, &index);
-        best = FaceFile{reinterpret_cast<char*>(file), index, reinterpret_cast<char*>(family)};
+        g_installed->faces.push_back(InstalledFace{
+            FaceFile{reinterpret_cast<char*>(file), index, reinterpret_cast<char*>(family)},
+            FcCharSetCopy(characters), SupportsJapanese(font)});
     }
     if (sorted) FcFontSetDestroy(sorted);
     FcPatternDestroy(pattern);
+    return *g_installed;
+}
+
+// Of the installed faces that cover Japanese, the one that has the most of
+// the characters the game writes; of several, the first in fontconfig's
+// order.  None when no installed face covers Japanese.
+std::optional<FaceFile> MatchJapanese() {
+    std::optional<FaceFile> best;
+    std::size_t bestCount = 0;
+    for (const InstalledFace& face : Installed().faces) {
+        if (!face.japanese) continue;
+        std::size_t count = 0;
+        for (char32_t c : kGameCharacters) count += FcCharSetHasChar(face.characters, c) ? 1 : 0;
+        if (!best || count > bestCount) {
+            best = face.file;
+            bestCount = count;
+        }
+    }
     return best;
+}
+
+bool SameFace(const FaceFile& a, const FaceFile& b) { return a.path == b.path && a.index == b.index; }
+
+// The installed faces other than `except` that have the character, in
+// fontconfig's order for Japanese text.
+std::vector<FaceFile> FacesWith(char32_t character, const FaceFile& except) {
+    std::lock_guard lock(g_familyMutex);
+    std::vector<FaceFile> found;
+    for (const InstalledFace& face : Installed().faces)
+        if (!SameFace(face.file, except) && FcCharSetHasChar(face.characters, character)) found.push_back(face.file);
+    return found;
+}
+
+std::string Utf8Of(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// Says once on standard error that a character is in no installed font.
+// Control codes, which no font draws, are not said.
+void SayLacking(char32_t character) {
+    if (character < 0x20 || (character >= 0x7F && character < 0xA0) || character > 0x10FFFF ||
+        (character >= 0xD800 && character <= 0xDFFF))
+        return;
+    std::lock_guard lock(g_familyMutex);
+    if (g_lackingSaid) return;
+    g_lackingSaid = true;
+    std::fprintf(stderr, "fonts: no installed font has U+%04X (%s); what no font has is left blank\n",
+                 static_cast<unsigned>(character), Utf8Of(character).c_str());
+    std::fflush(stderr);
 }
 
 // The face that stands in for a missing family; says once on standard
@@ -133,7 +241,9 @@ std::optional<FaceFile> JapaneseFallback(const std::string& missing) {
     if (!g_fallbackSaid) {
         g_fallbackSaid = true;
         if (fallback)
-            std::fprintf(stderr, "fonts: %s is not installed; Japanese text is set in %s (%s) instead\n",
+            std::fprintf(stderr,
+                         "fonts: %s is not installed; Japanese text is set in %s (%s) instead, a character it "
+                         "lacks in the next installed font that has it\n",
                          missing.c_str(), fallback->family.c_str(), fallback->path.c_str());
         else
             std::fprintf(stderr, "fonts: %s is not installed, nor any other font for Japanese text\n",
@@ -180,8 +290,10 @@ void ReloadFontConfiguration() {
     FontConfigReady();
     FcInitReinitialize();
     g_familyCache.clear();
+    g_installed.reset();
     g_japaneseFallback.reset();
     g_fallbackSaid = false;
+    g_lackingSaid = false;
 }
 
 std::string GothicFamily() { return kGothicFamily; }
@@ -198,10 +310,56 @@ std::string FamilyForFaceName(std::string_view faceName) {
 
 struct Font::Impl {
     FT_Face face = nullptr;
+    FaceFile file;
+    FT_F26Dot6 charWidth = 0;  // the size set on every face, 26.6 points at 72 dpi
+    FT_F26Dot6 charHeight = 0;
+    // The faces that draw the characters `face` lacks, opened on first use;
+    // null for a character no installed face has.  Both live as long as the
+    // font; FreeType's lock guards them.
+    std::vector<std::pair<FaceFile, FT_Face>> standIns;
+    std::map<char32_t, FT_Face> drawnBy;
+
     ~Impl() {
-        if (!face) return;
         std::lock_guard lock(TheFreeType().mutex);
-        FT_Done_Face(face);
+        for (auto& [opened, standIn] : standIns)
+            if (standIn) FT_Done_Face(standIn);
+        if (face) FT_Done_Face(face);
+    }
+
+    // The face and glyph that draw the character: the font's own face, else
+    // the first other installed face that has it, at the same size; the own
+    // face's missing glyph (index 0) when none has it.  FreeType's lock held.
+    std::pair<FT_Face, FT_UInt> GlyphOf(char32_t character) {
+        if (character > 0x10FFFF) return {face, 0};
+        if (const FT_UInt index = FT_Get_Char_Index(face, character)) return {face, index};
+        auto it = drawnBy.find(character);
+        if (it == drawnBy.end()) it = drawnBy.emplace(character, StandInFor(character)).first;
+        if (!it->second) return {face, 0};
+        return {it->second, FT_Get_Char_Index(it->second, character)};
+    }
+
+    FT_Face StandInFor(char32_t character) {
+        for (const FaceFile& candidate : FacesWith(character, file)) {
+            FT_Face standIn = OpenStandIn(candidate);
+            if (standIn && FT_Get_Char_Index(standIn, character) != 0) return standIn;
+        }
+        SayLacking(character);
+        return nullptr;
+    }
+
+    FT_Face OpenStandIn(const FaceFile& candidate) {
+        for (auto& [opened, standIn] : standIns)
+            if (SameFace(opened, candidate)) return standIn;
+        FT_Face standIn = nullptr;
+        if (FT_New_Face(TheFreeType().library, candidate.path.c_str(), candidate.index, &standIn) != 0)
+            standIn = nullptr;
+        if (standIn && (!FT_IS_SCALABLE(standIn) || FT_Set_Char_Size(standIn, charWidth, charHeight, 72, 72) != 0)) {
+            FT_Done_Face(standIn);
+            standIn = nullptr;
+        }
+        // A face that cannot be opened is remembered too, as null, so it is tried once.
+        standIns.emplace_back(candidate, standIn);
+        return standIn;
     }
 };
 
@@ -225,6 +383,7 @@ std::unique_ptr<Font> Font::Open(std::string_view faceName, int height, int widt
     FT_Face face = nullptr;
     if (FT_New_Face(ft.library, file->path.c_str(), file->index, &face) != 0) return nullptr;
     font->impl_->face = face;
+    font->impl_->file = *file;
     if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) return nullptr;
 
     // The cell is the Windows ascent and descent of the OS/2 table, as GDI
@@ -249,7 +408,9 @@ std::unique_ptr<Font> Font::Open(std::string_view faceName, int height, int widt
     // Bounded sizes: a wild LOGFONTA must not ask FreeType for giant bitmaps.
     ppemY = std::clamp(ppemY, 1.0, 1024.0);
     ppemX = std::clamp(ppemX, 1.0, 1024.0);
-    if (FT_Set_Char_Size(face, Round(ppemX * 64), Round(ppemY * 64), 72, 72) != 0) return nullptr;
+    font->impl_->charWidth = Round(ppemX * 64);
+    font->impl_->charHeight = Round(ppemY * 64);
+    if (FT_Set_Char_Size(face, font->impl_->charWidth, font->impl_->charHeight, 72, 72) != 0) return nullptr;
 
     FontMetrics& m = font->metrics_;
     if (height > 0 && height <= 1024) {
@@ -269,13 +430,12 @@ std::unique_ptr<Font> Font::Open(std::string_view faceName, int height, int widt
 
 bool Font::HasGlyph(char32_t character) const {
     std::lock_guard lock(TheFreeType().mutex);
-    return character <= 0x10FFFF && FT_Get_Char_Index(impl_->face, character) != 0;
+    return impl_->GlyphOf(character).second != 0;
 }
 
 int Font::Advance(char32_t character) const {
     std::lock_guard lock(TheFreeType().mutex);
-    FT_Face face = impl_->face;
-    const FT_UInt index = character <= 0x10FFFF ? FT_Get_Char_Index(face, character) : 0;
+    const auto [face, index] = impl_->GlyphOf(character);
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) != 0) return 0;
     return static_cast<int>((face->glyph->advance.x + 32) >> 6);
 }
@@ -283,8 +443,7 @@ int Font::Advance(char32_t character) const {
 bool Font::Render(char32_t character, GlyphStyle style, GlyphImage& out) const {
     out = GlyphImage{};
     std::lock_guard lock(TheFreeType().mutex);
-    FT_Face face = impl_->face;
-    const FT_UInt index = character <= 0x10FFFF ? FT_Get_Char_Index(face, character) : 0;
+    const auto [face, index] = impl_->GlyphOf(character);
     const FT_Int32 flags =
         FT_LOAD_NO_BITMAP | (style == GlyphStyle::Mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
     if (FT_Load_Glyph(face, index, flags) != 0) return false;

@@ -30,8 +30,9 @@ std::string GothicFamily();
 
 // Reads fontconfig's configuration again (FONTCONFIG_FILE and the fonts it
 // names) and forgets the faces found so far and the fallback, so that the
-// fallback is said again: for tests that change which fonts are installed,
-// before any font is opened under the new configuration.
+// fallback and a character no font has are said again: for tests that
+// change which fonts are installed, before any font is opened under the new
+// configuration.
 void ReloadFontConfiguration();
 
 struct FontMetrics {
@@ -61,9 +62,13 @@ class Font {
 public:
     // height and width follow LOGFONTA: height > 0 the cell, < 0 the em,
     // 0 a default cell of 16; width 0 natural, else the average width.  A
-    // family that is not installed is replaced by fontconfig's best match
-    // for Japanese text (said once on standard error); null when no
-    // installed font covers Japanese.
+    // family that is not installed is replaced by the installed font for
+    // Japanese that has the most of the characters the game's texts are
+    // made of (of several, fontconfig's best match for Japanese text), said
+    // once on standard error; null when no installed font covers Japanese.
+    // A character the face lacks is drawn, at the same size, from the first
+    // other installed font in fontconfig's order for Japanese text that has
+    // it; one that no installed font has is said once on standard error.
     static std::unique_ptr<Font> Open(std::string_view faceName, int height, int width);
     ~Font();
     Font(const Font&) = delete;
@@ -74,9 +79,11 @@ public:
 
     // kNoCharacter stands for a code that maps to no character at all.
     static constexpr char32_t kNoCharacter = 0xFFFFFFFF;
+    // Whether the face, or another installed face standing in for it, draws
+    // the character.
     bool HasGlyph(char32_t character) const;
-    // A character the face lacks renders as no ink with the advance of the
-    // face's missing glyph; false only when FreeType fails.
+    // A character no installed face has renders as no ink with the advance
+    // of the face's missing glyph; false only when FreeType fails.
     bool Render(char32_t character, GlyphStyle style, GlyphImage& out) const;
 
     // The pen's move for a character, in pixels.

@@ -167,6 +167,23 @@ TEST(KakutouCarry, AThrowIsStrongerOutOfADashAndAJump) {
     });
 }
 
+// Player 0 lifts player 1 lying before it, jumps to the right with it and,
+// off the ground, presses B: the first frame of the air throw.  `x` is
+// where the carrier was in the frame before.
+void IntoAirThrow(float& x) {
+    Lift();
+    const MotionState& carrier = P(0)->state;
+    const std::int16_t right = INPUT_RIGHT;
+    Step({static_cast<std::int16_t>(INPUT_C | INPUT_RIGHT)});
+    for (int f = 0; f < 20 && carrier.action != 6; ++f) Step({right});
+    ASSERT_EQ(carrier.action, 6);
+    Step({right});
+    ASSERT_LT(carrier.y, -4.0f) << "off the ground";
+    x = carrier.x;
+    Step({static_cast<std::int16_t>(INPUT_B | INPUT_RIGHT)});
+    ASSERT_EQ(carrier.action, 42);
+}
+
 // B in the air throws the carried player out of the jump: the carrier flies
 // on along its jump, lets go at the throw's fifth frame and lands; the
 // thrown body, sent harder out of a jump, takes one more when it lands.
@@ -175,20 +192,12 @@ TEST(KakutouCarry, ACarrierThrowsInTheAirAndComesDownAlongItsJump) {
     hmtest::RunInChild([] {
         fighters::LoadArena();
         LieDownBeforePlayer0();
-        Lift();
         P(0)->profile.ratings[0] = 4;
         const MotionState& carrier = P(0)->state;
         const MotionState& carried = P(1)->state;
         const float hp = carried.hitPoints;
-        const std::int16_t right = INPUT_RIGHT;
-        Step({static_cast<std::int16_t>(INPUT_C | INPUT_RIGHT)});
-        for (int f = 0; f < 20 && carrier.action != 6; ++f) Step({right});
-        ASSERT_EQ(carrier.action, 6);
-        Step({right});
-        ASSERT_LT(carrier.y, -4.0f) << "off the ground";
-        const float x = carrier.x;
-        Step({static_cast<std::int16_t>(INPUT_B | INPUT_RIGHT)});
-        EXPECT_EQ(carrier.action, 42);
+        float x = 0;
+        IntoAirThrow(x);
         EXPECT_EQ(carrier.animId, 28);
         EXPECT_GT(carrier.x, x) << "on with the jump's speed";
         for (int f = 1; f < 5; ++f) {
@@ -209,6 +218,50 @@ TEST(KakutouCarry, ACarrierThrowsInTheAirAndComesDownAlongItsJump) {
         EXPECT_EQ(carried.action, 33);
         const int c = std::max(6 - P(0)->profile.ratings[0], 1) + 1;
         EXPECT_FLOAT_EQ(hp - carried.hitPoints, static_cast<float>(c));
+    });
+}
+
+// A carrier struck while it throws in the air is struck as one in the air:
+// a blow that makes a player on the floor flinch knocks it flying, down to
+// the floor, where it gets up; a box that sweeps the floor passes under it.
+TEST(KakutouCarry, ACarrierStruckInItsAirThrowIsStruckInTheAir) {
+    const struct {
+        const char* name;
+        std::int32_t kind;
+        bool struck;
+    } cases[] = {
+        {"a blow that would make it flinch", 0, true},
+        {"a box that sweeps the floor", 4, false},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara*[4]) {
+        LieDownBeforePlayer0();
+        float x = 0;
+        IntoAirThrow(x);
+        const MotionState& carrier = P(0)->state;
+        for (int f = 1; f < 7; ++f) Step();
+        ASSERT_EQ(carrier.action, 42);
+        ASSERT_LT(carrier.y, -4.0f) << "still in the air after the throw";
+        EXPECT_EQ(carrier.airborne, 1);
+        const float hp = carrier.hitPoints;
+        auto* blow = new AttackBox;
+        blow->kind = c.kind;
+        blow->owner = 2;
+        blow->facingRight = 1;
+        blow->damage = 5;
+        blow->knockX = 2;
+        blow->knockY = -3;
+        P(0)->AddHitNotice(blow);
+        Step();
+        if (!c.struck) {
+            EXPECT_EQ(carrier.action, 42);
+            EXPECT_EQ(carrier.hitPoints, hp);
+            return;
+        }
+        EXPECT_EQ(carrier.action, 31) << "knocked flying";
+        for (int f = 0; f < 400 && carrier.action != 0; ++f) Step();
+        EXPECT_EQ(carrier.action, 0) << "up again";
+        EXPECT_EQ(carrier.y, 0.0f) << "on the floor";
+        EXPECT_EQ(carrier.airborne, 0);
     });
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -348,7 +349,8 @@ TEST(KakutouHit, HitsInARowLoseStrengthAndTheVulnerableTakeTheBonus) {
 
 // Below 210 a player has fallen out: with more than 50 hit points it loses
 // 50 and drops back from the top over the middle of the arena, launched;
-// with 50 or less it is out of the fight, and no gain shows beside its score.
+// with 50 or less it is out of the fight, no gain shows beside its score and
+// nothing strikes it any more.
 TEST(KakutouHit, FallingOutOfTheArenaCostsFiftyOrTakesThePlayerOut) {
     const struct {
         const char* name;
@@ -376,6 +378,13 @@ TEST(KakutouHit, FallingOutOfTheArenaCostsFiftyOrTakesThePlayerOut) {
         EXPECT_EQ(record->state.action, c.action);
         if (!c.inPlay) {
             EXPECT_EQ(record->state.y, -2000.0f);
+            AttackBox blow;  // one that reaches any player in the fight
+            PlainBox(blow);
+            blow.kind = 11;
+            blow.knockDown = 1;
+            behaviours[2]->ReceiveHit(record, manager->players.get(), &blow, nullptr);
+            EXPECT_EQ(record->state.hitPoints, 0.0f) << "nothing strikes a player out of the fight";
+            EXPECT_EQ(record->state.action, 0);
         } else if (c.action == 31) {
             EXPECT_LT(record->state.y, -1000.0f);
             EXPECT_EQ(record->state.x, 378.0f);
@@ -803,6 +812,76 @@ TEST(KakutouHit, AKnockOutLeavesAPuffAndFiveTokensForItsAttacker) {
             GetPickupList()->Clear();
             GetEffectManager()->Clear();
         }
+    });
+}
+
+// The striker of a knock-out, counting the knock-downs it hears of.
+struct HearsKnockDowns : KakutouChara {
+    int heard = 0;
+    void NotifyKnockDown(int, int) override { ++heard; }
+};
+
+// A fighter knocked out by player 0 lies down, fades and leaves play in the
+// fade's frame 19, once: neither a box that reaches a player getting up
+// (kind 3, a dive kick), nor one that reaches anybody (kind 11, a chase or
+// a stunned body), nor its own burst strikes it while it fades; its striker
+// hears of one knock-down.
+TEST(KakutouHit, AKnockedOutPlayerIsStruckByNothingAsItFades) {
+    enum class Blow { kKind3, kKind11Notice, kOwnBurst };
+    const struct {
+        const char* name;
+        Blow blow;
+    } cases[] = {
+        {"a kind-3 box", Blow::kKind3},
+        {"a kind-11 hit notice", Blow::kKind11Notice},
+        {"its own burst charges", Blow::kOwnBurst},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerManager* manager = GetPlayerManager();
+        auto striker = std::make_unique<HearsKnockDowns>();
+        HearsKnockDowns* heard = striker.get();
+        manager->behaviours[0] = std::move(striker);
+        fighters::GiveAnimations();
+        GetAttackList()->Clear();
+        PlayerRecord* out = manager->GetRecord(1);
+        out->state.hitPoints = 0;
+        out->state.lastAttacker = 0;
+        if (c.blow == Blow::kOwnBurst) behaviours[1]->burstCounter = 2;
+        behaviours[1]->Down(out, 33);  // without hit points, knocked out at once
+        ASSERT_EQ(out->state.action, 61);
+        int fade = 0;  // the frame of the fade
+        while (out->state.inPlay && fade < 60) {
+            SCOPED_TRACE(++fade);
+            if (fade == 12 && c.blow == Blow::kKind3) {
+                auto* box = new AttackBox;
+                PlainBox(*box);
+                box->kind = 3;
+                box->knockDown = 1;
+                box->x0 = out->state.x - 100;
+                box->x1 = out->state.x + 100;
+                box->y0 = out->state.y - 200;
+                box->y1 = out->state.y + 50;
+                box->z0 = out->state.z - 50;
+                box->z1 = out->state.z + 50;
+                GetAttackList()->Add(box);
+            }
+            if (fade == 12 && c.blow == Blow::kKind11Notice) {
+                auto* notice = new AttackBox;
+                PlainBox(*notice);
+                notice->kind = 11;
+                notice->knockDown = 1;
+                out->AddHitNotice(notice);
+            }
+            bool burst = false;
+            fighters::Step({}, [&] {
+                for (const AttackBox* b = GetAttackList()->first; b; b = b->next) burst |= b->owner == 1;
+            });
+            EXPECT_FALSE(burst) << "no burst";
+            EXPECT_EQ(out->state.action, 61);
+            EXPECT_EQ(out->state.hitPoints, 0.0f);
+        }
+        EXPECT_EQ(fade, 19) << "out of play in the fade's frame 19";
+        EXPECT_EQ(heard->heard, 1) << "one knock-down";
     });
 }
 

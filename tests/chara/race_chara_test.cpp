@@ -350,27 +350,35 @@ TEST(RaceRunner, SlopesCarryTheRunnerAStepAboveThem) {
     }
 }
 
-// A skid that would slide off an edge waits at it, still skidding, and
-// its frames stop counting until the edge lets it go on; it never falls.
-TEST(RaceRunner, ASkidWaitsAtAnEdge) {
-    LoadCourse({hm::tools::StageBox(2, {-200, 0, kFront}, 510, kBack), hm::tools::StageBox(2, {-200, 200, kFront}, 3000, kBack)});
-    Runner runner(508);
-    runner.Frame(0, 4);  // the skid, sliding right as the runner faces
-    for (int f = 0; f < 40; ++f) runner.Frame(0);
-    EXPECT_EQ(runner.S().action, 4);
-    EXPECT_EQ(runner.S().x, 516.0f);  // the probe 6 behind still finds the floor
-    EXPECT_EQ(runner.S().airborne, 0);
-    EXPECT_NEAR(runner.S().y, 0.0f, 1.0f);
-    const int frames = runner.S().actionFrames;
-    runner.Frame(0);
-    EXPECT_EQ(runner.S().actionFrames, frames);
-    // Away from the edge a skid lasts its ten frames.
-    LoadCourse(Course({}));
-    Runner free(508);
-    free.Frame(0, 4);
-    for (int f = 0; f < 10; ++f) free.Frame(0);
-    EXPECT_EQ(free.S().action, 0);
-    EXPECT_EQ(free.S().x, 518.0f);
+// A skid that would slide off an edge stops at it without falling and
+// still ends after its ten frames, as one away from an edge does: the
+// runner then stands there and the arrows move it again.
+TEST(RaceRunner, ASkidStopsAtAnEdgeAndEndsOnTime) {
+    const struct {
+        const char* name;
+        std::vector<Record> course;
+        float stopsAt;
+    } cases[] = {
+        {"at an edge", {hm::tools::StageBox(2, {-200, 0, kFront}, 510, kBack), hm::tools::StageBox(2, {-200, 200, kFront}, 3000, kBack)},
+         516},  // the probe 6 behind still finds the floor
+        {"on open ground", Course({}), 518},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadCourse(c.course);
+        Runner runner(508);
+        runner.Frame(0, 4);  // the skid, sliding right as the runner faces
+        for (int f = 1; f < 10; ++f) runner.Frame(0);
+        EXPECT_EQ(runner.S().action, 4);
+        runner.Frame(0);
+        EXPECT_EQ(runner.S().action, 0) << "the skid's ten frames are over";
+        EXPECT_EQ(runner.S().x, c.stopsAt);
+        EXPECT_EQ(runner.S().airborne, 0);
+        EXPECT_NEAR(runner.S().y, 0.0f, 1.0f);
+        runner.Frame(L);
+        EXPECT_EQ(runner.S().action, 1);
+        EXPECT_EQ(runner.S().x, c.stopsAt - 2.0f) << "walking away";
+    }
 }
 
 TEST(RaceRunner, LevelTables) {
@@ -403,6 +411,61 @@ TEST(RaceRunner, LeavesAfter300FramesBehindTheViewInARow) {
     EXPECT_EQ(runner.S().leftField, 1);
     EXPECT_EQ(runner.S().action, 65);
     EXPECT_EQ(runner.S().x, -1000.0f);
+}
+
+// A blow of 10 whole points knocks the runner flying, 1 across and 3 up.
+void KnockFlying(Runner& runner) {
+    AttackBox blow;
+    blow.knockDown = 1;
+    blow.fullDamage = 1;
+    blow.damage = 10;
+    blow.knockX = 1;
+    blow.knockY = -3;
+    runner.chara.ReceiveHit(&runner.record, nullptr, &blow, nullptr);
+}
+
+// A runner knocked out behind the view goes out (out of play, not off the
+// field) even when its 300th frame behind comes in the knock-out: in the
+// fade, in the flight of the blow that took its last hit points or lying
+// without them, both of which end in the fade.  A runner flying with hit
+// points left, or one without hit points on its feet, is not knocked out and
+// leaves the field.
+TEST(RaceRunner, AKnockedOutRunnerBehindTheViewGoesOut) {
+    enum class Then { kFades, kKnockedFlying, kLies, kStands };
+    const struct {
+        const char* name;
+        float hitPoints;
+        Then then;  // from its 299th frame behind the view
+        bool out;
+    } cases[] = {
+        {"fading", 0, Then::kFades, true},
+        {"flying from the blow that took its last points", 5, Then::kKnockedFlying, true},
+        {"lying without points", 0, Then::kLies, true},
+        {"flying with points left", 100, Then::kKnockedFlying, false},
+        {"standing without points", 0, Then::kStands, false},
+    };
+    LoadCourse(Course({}));
+    const Camera ahead{400, 0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner runner(100);
+        runner.record.state.hitPoints = c.hitPoints;
+        for (int f = 0; f < 298; ++f) runner.Frame(0, -1, &ahead);
+        runner.Frame(0, c.then == Then::kFades ? 61 : -1, &ahead);
+        if (c.then == Then::kKnockedFlying) {
+            KnockFlying(runner);
+            ASSERT_EQ(runner.S().action, 31);
+        }
+        if (c.then == Then::kLies) {
+            runner.record.state.action = 33;
+            runner.record.state.hitStatus = 2;
+            runner.record.state.downFrames = 0;
+        }
+        for (int f = 0; f < 100 && runner.S().inPlay && !runner.S().leftField; ++f) runner.Frame(0, -1, &ahead);
+        EXPECT_EQ(runner.S().inPlay, c.out ? 0 : 1);
+        EXPECT_EQ(runner.S().leftField, c.out ? 0 : 1);
+        EXPECT_EQ(runner.S().action, c.out ? 61 : 65);
+    }
 }
 
 // Speeds no course gives (left in the scratch words by a bad caller) still
@@ -745,6 +808,31 @@ TEST(RaceRunner, AFinishedRunnerRunsOnOnceItHasLanded) {
         }
         EXPECT_EQ(runner.S().action, 62);
         EXPECT_EQ(seen, c.actions);
+    }
+}
+
+// A runner knocked flying over the goal line by the blow that took its last
+// hit points has finished, and goes out where it lands instead of running
+// on; one with points left runs on from the floor.
+TEST(RaceRunner, ARunnerKnockedOutOverTheGoalGoesOut) {
+    const struct {
+        const char* name;
+        float hitPoints;
+        bool out;
+    } cases[] = {
+        {"knocked out", 5, true},
+        {"with points left", 100, false},
+    };
+    LoadCourse(Course({}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner runner(500);
+        runner.record.state.hitPoints = c.hitPoints;
+        KnockFlying(runner);
+        runner.record.state.finished = 1;  // over the line
+        for (int f = 0; f < 100 && runner.S().inPlay && runner.S().action != 62; ++f) runner.Frame(0);
+        EXPECT_EQ(runner.S().action, c.out ? 61 : 62);
+        EXPECT_EQ(runner.S().inPlay, c.out ? 0 : 1);
     }
 }
 

@@ -46,9 +46,9 @@ CollisionBody Query(float x, float y, float z, float reach, bool airborne = fals
     return q;
 }
 
-// Four racers of different characters, far apart in depth so that nobody is
-// a target unless a case places one; the computer racer, in `seat` (0 to 3),
-// stands at the origin, the others far behind it.
+// Four racers of different characters in play, far apart in depth so that
+// nobody is a target unless a case places one; the computer racer, in
+// `seat` (0 to 3), stands at the origin, the others far behind it.
 struct Racers {
     PlayerRecord players[4];
     int seat;
@@ -60,6 +60,7 @@ struct Racers {
             players[i].state.x = -5000.0f;
             players[i].state.z = 1000.0f * static_cast<float>(i + 1);
             players[i].state.facingRight = 1;
+            players[i].state.inPlay = 1;
         }
         players[seat].state.x = 0;
         players[seat].state.z = 0;
@@ -827,6 +828,60 @@ TEST(RaceCPUHooks, MeleeOnlyAtAnOpenRacerAhead) {
             if (status == 0) {
                 EXPECT_GT(swings, 20);
                 EXPECT_LT(swings, 90);
+            } else {
+                EXPECT_EQ(swings, 0);
+            }
+        }
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A racer nearer ahead that is gone from the race (out of play, off the
+// field, knocked out and fading, or flying from the blow that took its last
+// points) stands in nobody's way: the computer racer swings at the open
+// racer beyond it.  One still in the race is the target, though it lies
+// down or stands out of reach, and nobody is struck.
+TEST(RaceCPUHooks, ARacerGoneFromTheRaceShieldsNobodyBeyondIt) {
+    const struct {
+        const char* name;
+        std::function<void(MotionState&)> nearer;
+        bool swings;
+    } cases[] = {
+        {"out of play", [](MotionState& s) { s.inPlay = 0; }, true},
+        {"off the field", [](MotionState& s) { s.leftField = 1; }, true},
+        {"fading", [](MotionState& s) { s.action = 61; s.hitStatus = 1; }, true},
+        {"knocked flying without points", [](MotionState& s) { s.action = 31; s.hitStatus = 1; s.hitPoints = 0; },
+         true},
+        {"lying down with points", [](MotionState& s) { s.action = 33; s.hitStatus = 2; }, false},
+        {"standing out of reach", [](MotionState&) {}, false},
+    };
+    hmtest::RunInChild([&] {
+        LoadCourse({});
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Racers r;
+            RaceCPU cpu;
+            cpu.targetX = 1000;
+            r.me().action = 3;
+            r.players[2].state = r.me();  // open, in reach of B
+            r.players[2].state.x = 20;
+            r.players[2].state.z = -20;
+            MotionState& nearer = r.players[1].state;  // in neither reach: too near for A, too deep for B
+            nearer = r.me();
+            nearer.x = 10;
+            nearer.hitPoints = 50;
+            c.nearer(nearer);
+            hm::srand(3);
+            int swings = 0;
+            for (int f = 0; f < 400; ++f) {
+                std::int32_t action = -1;
+                if (cpu.Think(&action, &r.players[0], r.players) & 0x020) ++swings;
+            }
+            if (c.swings) {
+                EXPECT_GT(swings, 20);
             } else {
                 EXPECT_EQ(swings, 0);
             }

@@ -36,7 +36,7 @@ TEST(ConfigCapture, KeyboardFillsTheNineBindingsSkippingReservedAndTakenKeys) {
     hmtest::RunInChild([] {
         configtest::CaptureScript capture;
         capture.player = 2;
-        capture.inputs = {Key(1),    Key(0x11), Key(0x11), Key(0x1F), Key(0x3B), Key(0x1E), Key(0x20), Key(0x24),
+        capture.inputs = {Key(0x11), Key(0x11), Key(0x1F), Key(0x3B), Key(0x1E), Key(0x20), Key(0x24),
                           Key(0x1C), Key(0x25), Key(0x26), Key(0xD3), Key(0x58), Key(0x59), Key(0x66), Key(0x39)};
         capture.save = true;
         bool checkedHalfWay = false;
@@ -58,16 +58,16 @@ TEST(ConfigCapture, KeyboardFillsTheNineBindingsSkippingReservedAndTakenKeys) {
         keys[2] = want;
         EXPECT_EQ(hmtest::ReadBytes("Key.dat"), configtest::KeyFileBytes(keys));
         EXPECT_EQ(Text(config::GetConfigState()->playerPanels[2].deviceLabel), "KEYBOARD");
-        // Delete (211) is taken but has no name here.
-        EXPECT_EQ(ValueTexts(2), (std::vector<std::string>{"W", "S", "A", "D", "J", "K", "L", "", "Space"}));
+        // Delete (211) is shown by its name, as on the game's keys page.
+        EXPECT_EQ(ValueTexts(2), (std::vector<std::string>{"W", "S", "A", "D", "J", "K", "L", "Delete", "Space"}));
         EXPECT_TRUE(hmtest::BoxTexts().empty());
     });
 }
 
 // Each reserved key pressed alone is passed over and the key beside it,
-// pressed next, is taken: Escape (1), Enter (28), F1..F10 (59..68) and
-// F11..F15 with the codes between (87..102).  Every player's own set button
-// starts a capture for that player alone.
+// pressed next, is taken: Enter (28), F1..F10 (59..68) and F11..F15 with the
+// codes between (87..102); Escape (1) cancels the capture instead (below).
+// Every player's own set button starts a capture for that player alone.
 struct ReservedEdgeCase {
     int player;
     std::vector<int> keys;  // pressed one at a time
@@ -76,13 +76,13 @@ struct ReservedEdgeCase {
 };
 
 const ReservedEdgeCase kReservedEdgeCases[] = {
-    {0, {1, 2, 28, 27, 29, 59, 58, 68, 69, 87, 86, 102, 103, 0x10, 0x11},
+    {0, {2, 28, 27, 29, 59, 58, 68, 69, 87, 86, 102, 103, 0x10, 0x11},
      {2, 27, 29, 58, 69, 86, 103, 0x10, 0x11}, {"1", "]", "L-Ctrl", "CLock", "NLock", "", "", "Q", "W"}},
-    {1, {28, 29, 1, 2, 102, 103, 87, 86, 68, 69, 59, 58, 27, 0x12, 0x13},
+    {1, {28, 29, 2, 102, 103, 87, 86, 68, 69, 59, 58, 27, 0x12, 0x13},
      {29, 2, 103, 86, 69, 58, 27, 0x12, 0x13}, {"L-Ctrl", "1", "", "", "NLock", "CLock", "]", "E", "R"}},
-    {2, {59, 58, 68, 69, 1, 2, 28, 27, 87, 86, 102, 103, 29, 0x14, 0x15},
+    {2, {59, 58, 68, 69, 2, 28, 27, 87, 86, 102, 103, 29, 0x14, 0x15},
      {58, 69, 2, 27, 86, 103, 29, 0x14, 0x15}, {"CLock", "NLock", "1", "]", "", "", "L-Ctrl", "T", "Y"}},
-    {3, {87, 86, 102, 103, 59, 58, 68, 69, 28, 27, 1, 2, 29, 0x16, 0x17},
+    {3, {87, 86, 102, 103, 59, 58, 68, 69, 28, 27, 2, 29, 0x16, 0x17},
      {86, 103, 58, 69, 27, 2, 29, 0x16, 0x17}, {"", "", "CLock", "NLock", "]", "1", "L-Ctrl", "U", "I"}},
 };
 
@@ -280,6 +280,107 @@ TEST(ConfigCapture, ACommandOfAnIdBesideTheSetButtonsStartsNoCapture) {
     });
 }
 
+// Actions by turn of the message loop (a capture's passes among them): taps
+// of inputs (pressed on one turn, let go on the next) and clicks, each after
+// the one before.
+class Timeline {
+public:
+    void Tap(const Input& in) {
+        At(next_, in.press);
+        At(next_ + 1, in.release);
+        next_ += 2;
+    }
+    // A click, and four turns for the capture it starts to begin.
+    void Click(int id) {
+        At(next_, [id] { platform::headless::PostClickOn(Item(id)); });
+        next_ += 4;
+    }
+    void Do(std::function<void()> action) { At(next_++, std::move(action)); }
+    // The script, closing the window ten turns after the last action.
+    hmtest::GameScript Script(int pads) const {
+        hmtest::GameScript s;
+        s.pads = pads;
+        s.onTurn = [this](int turn) {
+            for (const auto& [when, action] : actions_)
+                if (when == turn) action();
+            if (turn == next_ + 10) platform::headless::PostWindowClose();
+        };
+        return s;
+    }
+
+private:
+    void At(int turn, std::function<void()> action) { actions_.emplace_back(turn, std::move(action)); }
+    std::vector<std::pair<int, std::function<void()>>> actions_;
+    int next_ = 1;
+};
+
+// Escape, at any pass of a capture and whatever the device, cancels it: the
+// player's record and panel are as they were before it, and every other
+// edit (another player's keys, a volume) is still saved.
+struct CancelCase {
+    const char* name;
+    int player;
+    std::vector<Input> before;  // the capture's inputs before Escape
+    KeyRecord fileRecord;       // the player's record in Key.dat
+};
+
+TEST(ConfigCapture, EscapeCancelsACaptureAndPutsThatPlayersBindingsBack) {
+    KeyRecord padOfButtons = Record(1, 0, {5, 6, 7, 8, 0, 1, 2, 3, 4});
+    KeyRecord keyboard = Record(0, 0, {0xC8, 0xD0, 0xCB, 0xCD, 0x2C, 0x2D, 0x2E, 0x2F, 0x30});
+    const CancelCase cases[] = {
+        {"before any input", 1, {}, keyboard},
+        {"on a pad after its first three bindings", 2, {PadStick(0, kCentre, kMin), PadButton(0, 3), PadButton(0, 4)},
+         keyboard},
+        {"on the keyboard after three keys, a pad's record put back", 3, {Key(0x10), Key(0x11), Key(0x12)},
+         padOfButtons},
+    };
+    for (const CancelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            KeyRecord file[4];
+            BuildDefaultKeys(file, 1);
+            file[c.player] = c.fileRecord;
+            hmtest::WriteBytes("Key.dat", configtest::KeyFileBytes(file));
+            auto* state = config::GetConfigState();
+            std::string deviceShown;
+            std::vector<std::string> valuesShown;
+            Timeline t;
+            t.Do([&] {
+                deviceShown = Text(state->playerPanels[c.player].deviceLabel);
+                valuesShown = ValueTexts(c.player);
+                SendMessageA(config::GetConfigWindow()->hwnd, WM_HSCROLL, SB_LEFT,
+                             reinterpret_cast<LPARAM>(Item(config::kMusicBarId)));
+            });
+            // Player 1 takes nine keys of its own.
+            t.Click(config::kSetButtonId);
+            for (int code : {0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26}) t.Tap(Key(code));
+            t.Do([] {});
+            t.Click(config::kSetButtonId + c.player);
+            for (const Input& in : c.before) t.Tap(in);
+            t.Tap(Key(1));
+            t.Do([&] {
+                EXPECT_FALSE(state->captureInProgress);
+                EXPECT_EQ(Text(state->playerPanels[c.player].deviceLabel), deviceShown);
+                EXPECT_EQ(ValueTexts(c.player), valuesShown);
+            });
+            t.Tap(Key(0x13));  // no capture takes it
+            t.Click(config::kSaveButtonId);
+            EXPECT_EQ(RunConfig(t.Script(1)), 0);
+            EXPECT_FALSE(deviceShown.empty());
+
+            KeyRecord want[4];
+            std::copy(std::begin(file), std::end(file), std::begin(want));
+            want[0] = Record(0, -1, {0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26});
+            EXPECT_EQ(hmtest::ReadBytes("Key.dat"), configtest::KeyFileBytes(want));
+            OptionRecord option;
+            BuildDefaultOption(&option);
+            option.bgmVolume = 0;
+            EXPECT_EQ(hmtest::ReadBytes("Option.dat"), configtest::BytesOf(option));
+            EXPECT_TRUE(hmtest::BoxTexts().empty());
+        });
+    }
+}
+
 TEST(ConfigCapture, WhileCapturingOtherSetButtonsAndSaveAreRefusedAndClosingEndsIt) {
     hmtest::RunInChild([] {
         const std::string keyFile = configtest::DefaultKeyFile(0);
@@ -309,6 +410,12 @@ TEST(ConfigCapture, WhileCapturingOtherSetButtonsAndSaveAreRefusedAndClosingEnds
         EXPECT_EQ(hmtest::ReadBytes("Key.dat"), keyFile);
         EXPECT_EQ(platform::faults::CallCount("WriteWholeFile(Key.dat)"), 0);
         EXPECT_LT(hmtest::TurnsRun(), 30);
+        // The refused save says why: a capture waits for its keys or Escape.
+        const auto boxes = platform::headless::MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Harumonariaコンフィグ");
+        EXPECT_EQ(boxes[0].text, "キー設定中です。残りのキーを押すか、Escキーで中止してください。");
+        EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
     });
 }
 

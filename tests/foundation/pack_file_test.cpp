@@ -208,6 +208,52 @@ TEST_P(PackFileTest, LoadsAndFindsOrSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(Packs, PackFileTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+// Entry names match exactly; an entry not found is said on standard error
+// with its pack, and so is the first entry of its name in other letters of
+// case, as a pack made from files copied from Windows ("SYS00.WAV") has.
+TEST(PackFileNotFound, SaysThePackTheEntryAndTheEntryOfAnotherLetterCase) {
+    platform::SelectBackend(platform::BackendKind::Headless);
+    soundtest::TempFolder folder;
+    const std::string notFound = "ERROR!: ファイルが異常です。\n";
+    const struct {
+        const char* what;
+        Bytes pack;
+        std::string said;  // on standard error, the box's own line last
+    } cases[] = {
+        {"another letter case", MakePack({{"SYS00.WAV", kBeta}, {"SYS01.WAV", kBeta}}),
+         "Harumonaria: data\\se.vuk has no entry \"sys00.wav\", only \"SYS00.WAV\" (entry names match exactly, "
+         "case included).\n" + notFound},
+        {"two of other letter cases: the first in the directory",
+         MakePack({{"a.bmp", kAlpha}, {"Sys00.wav", kBeta}, {"SYS00.WAV", kBeta}}),
+         "Harumonaria: data\\se.vuk has no entry \"sys00.wav\", only \"Sys00.wav\" (entry names match exactly, "
+         "case included).\n" + notFound},
+        {"no entry of the name", MakePack({{"sys00.wave", kBeta}, {"ys00.wav", kBeta}}),
+         "Harumonaria: data\\se.vuk has no entry \"sys00.wav\".\n" + notFound},
+        {"no entries", MakePack({}), "Harumonaria: data\\se.vuk has no entry \"sys00.wav\".\n" + notFound},
+        {"the exact name after another letter case", MakePack({{"SYS00.WAV", kAlpha}, {"sys00.wav", kBeta}}), ""},
+        {"a directory cut short before the name: its box alone",
+         [] {
+             Bytes p = MakePack({{"SYS00.WAV", kAlpha}, {"sys00.wav", kBeta}});
+             p.resize(2 + 72 + 30);
+             return p;
+         }(),
+         "ERROR!: パックファイルが壊れています。\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.Write("data\\se.vuk", c.pack);
+        PackFile pack;
+        std::unique_ptr<BYTE[]> loaded;
+        testing::internal::CaptureStderr();
+        pack.Load("data\\se.vuk", "sys00.wav", loaded);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        DWORD offset = 0;
+        testing::internal::CaptureStderr();
+        pack.Find("data\\se.vuk", "sys00.wav", offset);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    }
+}
+
 TEST(PackFileFind, GivesTheAbsoluteOffsetOfTheEntry) {
     platform::SelectBackend(platform::BackendKind::Headless);
     soundtest::TempFolder folder;

@@ -161,7 +161,8 @@ TEST_F(SpriteSheetTest, LoadTexSurfaceMemWritesOnlyThePaletteTheFileHas) {
 }
 
 // The colour table takes the place of the palette whatever the picture's
-// form: the indices of RLE8 data, of a later header, or of the core
+// form: the indices of RLE8 data (also coded over the padded width, as
+// ImageMagick writes 256-colour pictures), of a later header, or of the core
 // header's three-byte entries.
 TEST_F(SpriteSheetTest, LoadTexSurfaceMemTakesTheColourTableInEveryPaletteForm) {
     // Top row 0, 1, 2; bottom row 3, 2, 1.
@@ -172,6 +173,8 @@ TEST_F(SpriteSheetTest, LoadTexSurfaceMemTakesTheColourTableInEveryPaletteForm) 
         BmpBytes bmp;
     } cases[] = {
         {"RLE8", BmpBytes{40, 3, 2, 8, 1, {}, grey, 0, rle}},
+        {"RLE8 over the padded width",
+         BmpBytes{124, 3, 2, 8, 1, {}, grey, 256, d3d_test::Rle8OverPaddedRows(3, {0, 1, 2, 3, 2, 1})}},
         {"V5", BmpBytes{124, 3, 2, 8, 0, {}, grey, 0, BmpRows(8, 3, {0, 1, 2, 3, 2, 1})}},
         {"core header", BmpBytes{12, 3, 2, 8, 0, {}, grey, 0, BmpRows(8, 3, {0, 1, 2, 3, 2, 1})}},
     };
@@ -236,8 +239,8 @@ TEST_F(SpriteSheetTest, LoadTexSurfaceMemRefusals) {
 // error which entry of which pack it is and why.
 TEST_F(SpriteSheetTest, ARefusedPictureIsNamedWithItsPackItsEntryAndTheReason) {
     soundtest::TempFolder folder;
-    const auto runPastItsRow = BmpBytes{40, 3, 1, 8, 1, {}, {0, 0}, 2, {4, 1, 0, 1}}.Build();
-    folder.Write("data\\image.vuk", soundtest::MakePack({{"flame.bmp", runPastItsRow},
+    const auto runPastTheLastRow = BmpBytes{40, 3, 1, 8, 1, {}, {0, 0}, 2, {3, 1, 0, 0, 1, 1, 0, 1}}.Build();
+    folder.Write("data\\image.vuk", soundtest::MakePack({{"flame.bmp", runPastTheLastRow},
                                                           {"chara00l.bmp", MakeBmp(24, 2, 1, {1, 2})}}));
     auto texMemOpen = [&](BYTE* data, DWORD size) {
         IDirect3DTexture9* texture = nullptr;
@@ -259,8 +262,8 @@ TEST_F(SpriteSheetTest, ARefusedPictureIsNamedWithItsPackItsEntryAndTheReason) {
         const char* line;
     } cases[] = {
         {"flame.bmp", texMemOpen, "テクスチャ読み込み失敗(メモリ）::TexMemOpen",
-         "Harumonaria: the picture \"flame.bmp\" of data\\image.vuk is refused: a damaged BMP: an RLE8 run goes past "
-         "the end of its row.\n"},
+         "Harumonaria: the picture \"flame.bmp\" of data\\image.vuk is refused: a damaged BMP: an RLE8 run lies past "
+         "the picture's last row.\n"},
         {"chara00l.bmp", loadTexSurfaceMem, "256色BMPではありません。::LoadTexSurfaceMem",
          "Harumonaria: the picture \"chara00l.bmp\" of data\\image.vuk is refused: a colour table needs a 256-colour "
          "BMP, not one of 24 bits a pixel.\n"},

@@ -827,14 +827,15 @@ TEST(CharaSelect, DirectModeTakesTheMemberOfTheDirectionHeldAndTheCardTurnsAsItS
     });
 }
 
-// Two directions at once on the keyboard, in the team panel: a vertical with
-// a horizontal one (a diagonal) cannot decide, and the panel shows it
-// blocked; up and down together take the face up, left and right together
-// the face on the left, and either decides.
-TEST(CharaSelect, TheTeamPanelRefusesADiagonalButTakesUpWithDownAndLeftWithRight) {
+// Two directions at once on the keyboard, in the team panel or along the
+// member row: a vertical with a horizontal one (a diagonal) cannot decide,
+// and the player's column shows it blocked, over the panel or the card; up
+// and down together (in the panel the face up), left and right together (the
+// face on the left) are no diagonal and decide.
+TEST(CharaSelect, ADiagonalRefusesADecisionAndIsShownInOrOutOfTheTeamPanel) {
     struct Seat {
         std::vector<SeatKey> held;
-        int cursor;
+        int cursor;  // in the panel
         bool decides;
     };
     const Seat rounds[2][4] = {
@@ -848,46 +849,58 @@ TEST(CharaSelect, TheTeamPanelRefusesADiagonalButTakesUpWithDownAndLeftWithRight
          {{kSeatLeft, kSeatRight}, 0, true}},
     };
     DataFolder();
-    for (const auto& round : rounds) {
-        SCOPED_TRACE(&round == &rounds[0] ? "first round" : "second round");
-        hmtest::RunInChild([&round] {
-            StartTitle(4);
-            GiveEverySeatItsOwnKeys();
-            FillTeams();
-            SetEvent(4, {9, 3}, 0, false, false);
-            CharaSelectScene scene;
-            Frame(scene);
-            for (int f = 0; f <= 30; ++f) Frame(scene);
-            // Every seat at once: its directions of the round or none, and a button or none.
-            const auto press = [&round](bool directions, int button) {
-                platform::headless::ClearKeyboard();
-                for (int p = 0; p < 4; ++p) {
-                    if (directions)
-                        for (SeatKey k : round[p].held) platform::headless::SetKey(kSeatKeys[p][k], true);
-                    if (button >= 0) platform::headless::SetKey(kSeatKeys[p][button], true);
+    for (const bool panel : {true, false})
+        for (const auto& round : rounds) {
+            SCOPED_TRACE(testing::Message() << (&round == &rounds[0] ? "first round" : "second round")
+                                            << (panel ? " in the panel" : " along the member row"));
+            hmtest::RunInChild([&round, panel] {
+                StartTitle(4);
+                GiveEverySeatItsOwnKeys();
+                FillTeams();
+                SetEvent(4, {9, 3}, 0, false, false);
+                CharaSelectScene scene;
+                Frame(scene);
+                for (int f = 0; f <= 30; ++f) Frame(scene);
+                // Every seat at once: its directions of the round or none, and a button or none.
+                const auto press = [&round](bool directions, int button) {
+                    platform::headless::ClearKeyboard();
+                    for (int p = 0; p < 4; ++p) {
+                        if (directions)
+                            for (SeatKey k : round[p].held) platform::headless::SetKey(kSeatKeys[p][k], true);
+                        if (button >= 0) platform::headless::SetKey(kSeatKeys[p][button], true);
+                    }
+                };
+                if (panel) {
+                    press(false, kSeatD);
+                    ASSERT_EQ(Frame(scene), 0);
+                    press(false, -1);
+                    ASSERT_EQ(Frame(scene), 0);
                 }
-            };
-            press(false, kSeatD);  // into the panel
-            ASSERT_EQ(Frame(scene), 0);
-            press(false, -1);
-            ASSERT_EQ(Frame(scene), 0);
-            press(true, kSeatA);
-            ASSERT_EQ(Frame(scene), 0);
-            const DrawnFrame frame = Drawn();
-            std::vector<float> blocked;
-            for (const Draw* d : frame.Of("csmask.bmp", 0, 442, 160, 72)) blocked.push_back(SpriteX(*d));
-            std::vector<float> expectedBlocked;
-            for (int p = 0; p < 4; ++p) {
-                SCOPED_TRACE(testing::Message() << "player " << p + 1);
-                EXPECT_TRUE(scene.DirectMode(p));
-                EXPECT_EQ(scene.Cursor(p), round[p].cursor);
-                EXPECT_EQ(scene.Decided(p), round[p].decides);
-                if (!round[p].decides) expectedBlocked.push_back(160.0f * p);
-            }
-            EXPECT_EQ(blocked, expectedBlocked);
-            platform::headless::ClearKeyboard();
-        });
-    }
+                press(true, kSeatA);
+                ASSERT_EQ(Frame(scene), 0);
+                const DrawnFrame frame = Drawn();
+                std::vector<float> blocked, dark;
+                for (const Draw* d : frame.Of("csmask.bmp", 0, 442, 160, 72)) {
+                    EXPECT_EQ(SpriteY(*d), 195);
+                    blocked.push_back(SpriteX(*d));
+                }
+                for (const Draw* d : frame.Untextured())
+                    if (d->Colour() == 0x80800000u) dark.push_back(d->Left() - 5);
+                std::vector<float> expectedBlocked;
+                for (int p = 0; p < 4; ++p) {
+                    SCOPED_TRACE(testing::Message() << "player " << p + 1);
+                    EXPECT_EQ(scene.DirectMode(p), panel);
+                    if (panel) {
+                        EXPECT_EQ(scene.Cursor(p), round[p].cursor);
+                    }
+                    EXPECT_EQ(scene.Decided(p), round[p].decides);
+                    if (!round[p].decides) expectedBlocked.push_back(160.0f * p);
+                }
+                EXPECT_EQ(blocked, expectedBlocked);
+                EXPECT_EQ(dark, expectedBlocked);
+                platform::headless::ClearKeyboard();
+            });
+        }
 }
 
 TEST(CharaSelect, EscapeAndThePauseMenusQuitReturnToTheTitleWithTheRecordsUntouched) {

@@ -228,6 +228,33 @@ TEST(Ending, HeldDAdvancesALineAFrameButHeldADoesNot) {
     });
 }
 
+// V still held from hurrying the staff roll runs no line: an input held
+// since before the ending counts once its player has let it go, whatever
+// another player holds meanwhile.
+TEST(Ending, AnInputHeldSinceBeforeTheEndingCountsOnceLetGo) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        platform::headless::SetRasterising(false);
+        StartGame(4);
+        HoldPad(1, 'X');
+        EndingScene scene;
+        ASSERT_EQ(Frame(scene), 0);  // the load
+        while (scene.FrameCount() < 300) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(scene.Page() * 10 + scene.Line(), 0) << "still on the first line";
+        HoldPad(3, 'X');  // another player's hold counts at once
+        for (int f = 0; f < 3; ++f) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(scene.Page() * 10 + scene.Line(), 20);
+        PadCentred(3);
+        ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(scene.Page() * 10 + scene.Line(), 20) << "the first hold still held";
+        PadCentred(1);
+        ASSERT_EQ(Frame(scene), 0);
+        HoldPad(1, 'X');
+        for (int f = 0; f < 2; ++f) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(scene.Page() * 10 + scene.Line(), 30) << "held anew, it counts";
+    });
+}
+
 TEST(Ending, EscapeReturnsToTheTitle) {
     WithEnding([](EndingScene& scene) {
         ASSERT_EQ(Frame(scene), 0);

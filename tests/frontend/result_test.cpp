@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "chara/roster.h"
 #include "foundation/numeric.h"
 #include "foundation/stream_sound.h"
 #include "frontend/result_scene.h"
@@ -41,11 +42,11 @@ const RankCase kRankCases[] = {
      {false, true, true, false}, {300, 0, 0, 340}, {358, 100, 200, 358}},
     {"all equal: none drops, the last team wins", {100, 100, 100, 100}, {0, 1, 2, 3}, 3,
      {false, false, false, false}, {260, 300, 340, 380}, {71, 71, 71, 71}},
-    {"a total of 0 shows the count 1", {0, 40, 0, 0}, {1, 0, 2, 3}, 1,
-     {true, false, true, true}, {0, 320, 0, 0}, {1, 28, 1, 1}},
+    {"a total of 0 counts 0", {0, 40, 0, 0}, {1, 0, 2, 3}, 1,
+     {true, false, true, true}, {0, 320, 0, 0}, {0, 28, 0, 0}},
     // The last counting frame that drops a team shows 990 of a top of 1380.
     {"a total one short of the count's last drop falls, one at it stays", {1380, 990, 989, 0}, {0, 1, 2, 3}, 0,
-     {false, false, true, true}, {300, 340, 0, 0}, {990, 990, 989, 1}},
+     {false, false, true, true}, {300, 340, 0, 0}, {990, 990, 989, 0}},
 };
 
 TEST(Result, RanksTheTeamsDropsTheWeakAndGathersTheRest) {
@@ -63,9 +64,18 @@ TEST(Result, RanksTheTeamsDropsTheWeakAndGathersTheRest) {
             ASSERT_EQ(FramesUntil(scene, ResultScene::kShow), ResultScene::kIntroFrames);
             EXPECT_TRUE(SoundPlaying(scene.Music())) << "the result music from the end of the intro";
             while (scene.Frame() < 1159) ASSERT_EQ(Frame(scene), 0);
+            const DrawnFrame counts = Drawn();
             for (int t = 0; t < 4; ++t) {
                 EXPECT_EQ(scene.Dropped(t), c.dropped[t]) << t;
                 EXPECT_EQ(scene.ShownCount(t), c.shown[t]) << t;
+                // The count's last place, always drawn, in the team's row of digits.
+                float last = -1e9f, digit = -1;
+                for (const Draw* d : counts.Of("resultparts.bmp"))
+                    if (d->Source().y == 205.0f + 27.0f * t && d->Source().w == 20 && SpriteX(*d) > last) {
+                        last = SpriteX(*d);
+                        digit = (d->Source().x - 773) / 23;
+                    }
+                EXPECT_EQ(digit, c.shown[t] % 10) << t;
             }
             while (scene.Frame() < 1565) ASSERT_EQ(Frame(scene), 0);
             for (int t = 0; t < 4; ++t)
@@ -197,6 +207,41 @@ TEST(Result, TheClosingTakesOnePressFromFrame361AndFadesOutToTheStaffRoll) {
         EXPECT_EQ(white.Colour(), 0x0AFFFFFFu);
         int frames = 0;
         int result = 0;
+        while (result == 0 && frames < 100) {
+            result = Frame(scene);
+            ++frames;
+        }
+        EXPECT_EQ(result, 13);
+        EXPECT_EQ(frames, 59);
+    });
+}
+
+// Left waiting far longer than a 16-bit count of its frames holds, the
+// closing still shows its picture, not the white it comes out of, and takes
+// the press that fades it out.
+TEST(Result, TheClosingWaitsForItsPressHoweverLongItIsLeft) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartGame(1);
+        SetTeams({10, 20, 30, 40});
+        ResultScene scene;
+        ToClosing(scene);
+        for (int i = 0; i < 33000; ++i) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_GT(scene.Frame(), 360);
+        const DrawnFrame frame = Drawn();
+        for (const Draw* d : frame.Untextured())
+            EXPECT_FALSE(d->Width() >= 640 && d->Height() >= 480) << "a white over the screen, alpha " << d->Alpha();
+        // The winner's portrait (team 3's leader, roster 6) in full light.
+        const auto portrait = frame.Of(std::string(RosterName(6)) + ".bmp", 0, 0, 640, 480);
+        ASSERT_EQ(portrait.size(), 1u);
+        EXPECT_EQ(portrait[0]->Colour(), 0xFFFFFFFFu);
+        int totals = 0;
+        for (const Draw* d : frame.Of("resultparts.bmp")) totals += d->Source().w == 43 && SpriteY(*d) == 447.0f;
+        EXPECT_EQ(totals, 4) << "each team's points label, in its place";
+        EXPECT_TRUE(SoundPlaying(scene.Fanfare()));
+        ASSERT_EQ(PadTaps(scene, "0A"), 0);
+        EXPECT_EQ(scene.Fade(), 2);
+        int frames = 0, result = 0;
         while (result == 0 && frames < 100) {
             result = Frame(scene);
             ++frames;

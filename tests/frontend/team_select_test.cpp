@@ -725,6 +725,43 @@ TEST(TeamSelect, WholeGroupsOfFourPeopleEndThirtyFramesAfterTheLastPick) {
     });
 }
 
+// Paused after the last pick, the closing frames wait with the menu: its
+// quit can still be confirmed, and once it is resumed the frames left run.
+TEST(TeamSelect, TheClosingFramesWaitWhilePaused) {
+    DataFolder();
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "resume");
+        hmtest::RunInChild([quit] {
+            TeamSelectScene scene;
+            LoadTeamSelect(scene, 4, false, false);
+            ASSERT_EQ(PadTaps(scene, "0A 1N1A 2N2A 3N"), 0);
+            HoldPad(3, 'A');
+            ASSERT_EQ(Frame(scene), 0);  // the last pick, the first closing frame
+            ASSERT_TRUE(scene.Done());
+            PadCentred(3);
+            for (int f = 1; f < 10; ++f) ASSERT_EQ(Frame(scene), 0);
+            ASSERT_EQ(PadTaps(scene, "2P"), 0);
+            for (int f = 0; f < 100; ++f) ASSERT_EQ(Frame(scene), 0) << f;
+            ASSERT_TRUE(scene.Pause()->paused);
+            if (quit) {
+                ASSERT_EQ(PadTaps(scene, "2N 2A 2R"), 0);
+                HoldPad(2, 'A');
+                EXPECT_EQ(Frame(scene), 2);
+                return;
+            }
+            ASSERT_EQ(PadTaps(scene, "2P"), 0);  // closing frames 10 and 11
+            EXPECT_FALSE(scene.Pause()->paused);
+            int frames = 0, result = 0;
+            while (result == 0 && frames < 100) {
+                result = Frame(scene);
+                ++frames;
+            }
+            EXPECT_EQ(result, 12);
+            EXPECT_EQ(frames, 19) << "the last of the 30 closing frames";
+        });
+    }
+}
+
 // The colour of cell `cell` of the picture with colour base `base`.
 std::uint32_t Cell(int base, int cell = 0) { return hm::tools::CellColour(base + cell); }
 

@@ -2,6 +2,9 @@
 // page (volumes, screen mode and Option.dat).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -431,6 +434,80 @@ TEST(TitleKeyConfig, AFailedWriteIsToldKeepsKeyDatWholeAndThePageIsLeft) {
             EXPECT_EQ(GetGameInfo()->keys[player].keyPause, 0x18);
         });
     }
+}
+
+// A settings file of the player's own that the player may write but not
+// read (bits 0200): its bytes, read as its owner may.
+std::string ReadUnreadable(const char* path) {
+    EXPECT_EQ(chmod(path, 0600), 0) << path;
+    const std::string bytes = FileBytes(path);
+    EXPECT_EQ(chmod(path, 0200), 0) << path;
+    return bytes;
+}
+
+// Run as a player who may write the settings files but not read them, the
+// game says so at the start and plays with the defaults, and what it holds
+// never goes over the files by itself (the title's counters as its intro
+// ends): only a save the player asks for replaces one, the options page
+// Option.dat, the key configuration page Key.dat.  Once the player has
+// saved Option.dat, the title keeps its counters there again.
+TEST(TitleSettings, FilesThatCouldNotBeReadAreReplacedOnlyBySavesThePlayerAsksFor) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        OptionRecord stored;
+        BuildDefaultOption(&stored);
+        stored.bgmVolume = 3;
+        stored.seVolume = 2;
+        stored.sequenceTotal = 1234;
+        stored.sequenceBest = 5;
+        KeyRecord storedKeys[4];
+        BuildDefaultKeys(storedKeys, 4);
+        hmtest::WriteBytes("Option.dat", OptionBytes(stored));
+        hmtest::WriteBytes("Key.dat", KeyBytes(storedKeys));
+        for (const char* file : {"Option.dat", "Key.dat"}) {
+            // The player's own files, as root gives them to the player the
+            // game runs as.
+            if (geteuid() == 0) {
+                ASSERT_EQ(chown(file, 65534, 65534), 0);
+            }
+            ASSERT_EQ(chmod(file, 0200), 0);
+        }
+        const hmtest::AsAnotherUser player;
+        StartTitle(1);
+        EXPECT_EQ(hmtest::BoxTexts(), (std::vector<std::string>{"キーデータ読み込み失敗。", "オプションデータ読み込み失敗。"}));
+        GameInfo* info = GetGameInfo();
+        {
+            TitleScene scene;
+            VisitIntro(scene, "UDAB");
+            ASSERT_EQ(scene.subState, TitleScene::kMenu);
+            ASSERT_EQ(info->option.sequenceTotal, 1);
+            EXPECT_EQ(ReadUnreadable("Option.dat"), OptionBytes(stored)) << "the title's counters are not written";
+            for (int i = 0; i < 30; ++i) Frame(scene);
+
+            ASSERT_EQ(TapAll(scene, "DDA"), 0);
+            ASSERT_EQ(scene.subState, TitleScene::kOptions);
+            ASSERT_EQ(TapAll(scene, "RA"), 0);
+            ASSERT_EQ(scene.subState, TitleScene::kMenu);
+            EXPECT_EQ(info->option.bgmVolume, 9);
+            EXPECT_EQ(ReadUnreadable("Option.dat"), OptionBytes(info->option)) << "the options page's save";
+            EXPECT_EQ(ReadUnreadable("Key.dat"), KeyBytes(storedKeys));
+
+            ASSERT_EQ(TapAll(scene, "UA"), 0);
+            ASSERT_EQ(scene.subState, TitleScene::kKeyConfig);
+            ASSERT_EQ(scene.KeyTab(), 0);
+            ASSERT_EQ(Tap(scene, 'A'), 0);
+            ASSERT_EQ(scene.subState, TitleScene::kMenu);
+            EXPECT_EQ(ReadUnreadable("Key.dat"), KeyBytes(info->keys)) << "the key page's save";
+        }
+        TitleScene again;
+        VisitIntro(again, "UDAB");
+        ASSERT_EQ(info->option.sequenceTotal, 2);
+        EXPECT_EQ(ReadUnreadable("Option.dat"), OptionBytes(info->option)) << "the counters once the player saved";
+        struct stat st;
+        ASSERT_EQ(stat("Option.dat", &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0200u);
+        EXPECT_EQ(hmtest::BoxTexts().size(), 2u) << "no write failed";
+    });
 }
 
 struct OptionsCase {

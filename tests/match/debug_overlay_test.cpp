@@ -49,7 +49,7 @@ TEST(DebugOverlay, TheRateStepsDownToOneFrameASecondAndStaysThere) {
         const struct {
             int step;
             float ms;
-        } steps[] = {{1, 1000.0f / 30}, {2, 100.0f}, {3, 1000.0f}, {4, 1000.0f}, {0, 1000.0f / 60}};
+        } steps[] = {{1, 1000.0f / 30}, {2, 100.0f}, {3, 1000.0f}, {4, 1000.0f}, {0, FrameTimer::kFrameMs}};
         for (const auto& s : steps) {
             Frame({DIK_NUMPAD2});
             EXPECT_EQ(overlay->rateStep, s.step);
@@ -77,7 +77,7 @@ TEST(DebugOverlay, ViewsToggleAndNumpadNineTurnsEverythingOff) {
         EXPECT_FALSE(overlay->showInfo);
         EXPECT_EQ(overlay->mode, 0);
         EXPECT_EQ(overlay->rateStep, 0);
-        EXPECT_FLOAT_EQ(GetFrameTimer()->msPerFrame, 1000.0f / 60);
+        EXPECT_FLOAT_EQ(GetFrameTimer()->msPerFrame, FrameTimer::kFrameMs);
         // Numpad9 sets no delay: the next frame's key acts at once.
         Frame({DIK_NUMPAD7});
         EXPECT_EQ(overlay->collisionView, 1);
@@ -109,6 +109,64 @@ TEST(DebugOverlay, FunctionKeysDropSupplyItemsFromTheSky) {
         Frame({DIK_F7});
         ASSERT_EQ(list->Count(), 3);
         EXPECT_EQ(list->Nth(3)->kind, 6);
+        list->Clear();
+    });
+}
+
+// The keypad is a keyboard player's natural second set of arrows, and the
+// keys page takes any key: a key that a keyboard player has bound, in any
+// seat and as any of its nine keys, is that player's and no developer key,
+// while the keys nobody has bound keep their use (F7 beside it drops its
+// item) and a pad player's button numbers bind no key.
+TEST(DebugOverlay, AKeyAPlayerHasBoundIsThePlayersOnly) {
+    const struct {
+        int key;
+        int seat;
+        titletest::SeatKey column;
+    } cases[] = {
+        {DIK_NUMPAD2, 1, titletest::kSeatDown}, {DIK_NUMPAD8, 1, titletest::kSeatUp},
+        {DIK_NUMPAD1, 3, titletest::kSeatA},    {DIK_NUMPAD7, 2, titletest::kSeatB},
+        {DIK_NUMPAD9, 0, titletest::kSeatPause}, {DIK_F3, 2, titletest::kSeatC},
+        {DIK_NUMPAD2, 3, titletest::kSeatD},
+    };
+    hmtest::RunInChild([&cases] {
+        Start();
+        titletest::GiveEverySeatItsOwnKeys();
+        DebugOverlay* overlay = GetDebugOverlay();
+        FrameTimer* timer = GetFrameTimer();
+        FieldObjectList* list = GetFieldObjectList();
+        // Every switch on, at ten frames a second: any key that acts shows.
+        auto dirty = [&] {
+            overlay->keyDelay = 0;
+            overlay->mode = 1;
+            overlay->rateStep = 2;
+            timer->SetRate(10);
+            overlay->collisionView = 1;
+            overlay->showInfo = true;
+            list->Clear();
+        };
+        auto unchanged = [&] {
+            return overlay->mode == 1 && overlay->rateStep == 2 && timer->msPerFrame == 100.0f &&
+                   overlay->collisionView == 1 && overlay->showInfo;
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "key " << c.key << " seat " << c.seat << " column " << c.column);
+            titletest::GiveEverySeatItsOwnKeys();
+            KeyRecord& record = GetGameInfo()->keys[c.seat];
+            std::uint8_t* columns[9] = {&record.keyUp, &record.keyDown, &record.keyLeft, &record.keyRight, &record.keyA,
+                                        &record.keyB,  &record.keyC,    &record.keyD,    &record.keyPause};
+            *columns[c.column] = static_cast<std::uint8_t>(c.key);
+            dirty();
+            Frame({c.key, DIK_F7});
+            EXPECT_TRUE(unchanged());
+            ASSERT_EQ(list->Count(), 1) << "F7's item alone";
+            EXPECT_EQ(list->Nth(1)->kind, 6);
+            // The same number in a pad player's record is a button, no key.
+            record.device = 1;
+            dirty();
+            Frame({c.key});
+            EXPECT_FALSE(unchanged() && list->Count() == 0) << "the key acts again";
+        }
         list->Clear();
     });
 }

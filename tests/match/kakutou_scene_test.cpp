@@ -34,6 +34,8 @@
 #include "platform/sound/headless_audio.h"
 #include "tests/frontend/title_fixture.h"
 #include "tests/match/fight_fixture.h"
+#include "tests/match/kept_items.h"
+#include "tests/match/pause_closing.h"
 #include "tests/support/harness.h"
 #include "tests/support/move_timeline.h"
 
@@ -373,6 +375,46 @@ TEST(KakutouScene, TheFightEndsWhenThreeAreOutAndPointsFollowThePlaces) {
             }
         });
     }
+}
+
+// The last fighter standing scores the winner's 200 even when it drops out
+// in the update right before the end's frame 60, where the points are
+// given: every player has a place by then.
+TEST(KakutouScene, TheLastOutJustBeforeTheEndsFrame60StillScores200) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        KakutouScene scene;
+        ToFight(scene);
+        platform::headless::SetRasterising(false);
+        auto dropOut = [](int i) {
+            Change(i, [](MotionState& s) {
+                s.y = 300;
+                s.hitPoints = 20;
+            });
+        };
+        // Three at once; the frames a fall takes to put a player out.
+        for (int i : {1, 2, 3}) dropOut(i);
+        int fall = 0;
+        while (StateOf(1).inPlay && fall < 10) {
+            ASSERT_EQ(Frame(scene), 0);
+            ++fall;
+        }
+        ASSERT_EQ(StateOf(1).inPlay, 0);
+        while (scene.phaseFrames < 59 - fall) ASSERT_EQ(Frame(scene), 0);
+        dropOut(0);
+        while (scene.phaseFrames < 59) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(StateOf(0).inPlay, 0) << "out in the update of the end's frame 59";
+        ASSERT_EQ(StateOf(0).place, 0);
+        ASSERT_TRUE(GetPickupList()->Empty());
+        ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(scene.phaseFrames, 60);
+        const int places[4] = {4, 3, 3, 3}, points[4] = {200, 100, 100, 100};
+        for (int i = 0; i < kPlayerCount; ++i) {
+            EXPECT_EQ(StateOf(i).place, places[i]) << "player " << i;
+            EXPECT_EQ(StateOf(i).matchPoints, points[i]) << "player " << i;
+        }
+    });
 }
 
 // A fighter that notes the order in which the fighters are asked to draw
@@ -747,6 +789,53 @@ TEST(KakutouScene, ThePauseMenuStopsTheFightAndItsQuitLeavesForTheTitle) {
             if (result == 0) result = Frame(scene);
         }
         EXPECT_EQ(result, 2);
+    });
+}
+
+// The press that closes the pause menu is the menu's: the two people at the
+// shared keys stand while it is held, and only a later press starts a move
+// (A's 16, B's 12).  Nor does the A that closes it, held, run the rest of a
+// fight whose people are out fast; a later A does.
+TEST(KakutouScene, ThePressThatClosesThePauseMenuStartsNoMove) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        GetGameInfo()->humanPlayers = 2;
+        KakutouScene scene;
+        ToFight(scene);
+        PlayerManager* manager = GetPlayerManager();
+        for (int i = 2; i < kPlayerCount; ++i) manager->GetRecord(i)->cpu = std::make_unique<CPUController>();
+        // Nothing to pick up: a press with an item at the feet lifts it.
+        GetFieldObjectList()->Clear();
+        for (const pausetest::Closing& c : pausetest::Closings()) {
+            SCOPED_TRACE(c.name);
+            pausetest::CloseAndStand(scene, *scene.pauseMenu, c);
+        }
+        // Both people out: player 3 stands, its action frames count the steps.
+        for (int i : {0, 1})
+            Change(i, [](MotionState& s) {
+                s.y = 300;
+                s.hitPoints = 20;
+            });
+        titletest::Keys({});
+        for (int f = 0; f < 3; ++f) ASSERT_EQ(Frame(scene), 0);
+        ASSERT_EQ(StateOf(0).inPlay + StateOf(1).inPlay, 0);
+        titletest::Keys({DIK_B});
+        ASSERT_EQ(Frame(scene), 0);
+        titletest::Keys({});
+        ASSERT_EQ(Frame(scene), 0);
+        ASSERT_TRUE(scene.pauseMenu->paused);
+        titletest::Keys({DIK_Z});
+        int before = StateOf(3).actionFrames;
+        for (int f = 0; f < 5; ++f) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_FALSE(scene.pauseMenu->paused);
+        EXPECT_EQ(StateOf(3).actionFrames, before + 5) << "one step a frame";
+        titletest::Keys({});
+        ASSERT_EQ(Frame(scene), 0);
+        titletest::Keys({DIK_Z});
+        before = StateOf(3).actionFrames;
+        for (int f = 0; f < 2; ++f) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(StateOf(3).actionFrames, before + 1 + 5) << "a later A runs five";
     });
 }
 
@@ -1419,6 +1508,51 @@ TEST(KakutouScene, TheResultsGoToTheMemberWhoFought) {
                 EXPECT_EQ(team.members[0].hitPoints, 50 + 32);
                 EXPECT_EQ(team.members[0].keptObject, nullptr);
             }
+        }
+    });
+}
+
+// What the players carry out of a fight their members keep as items lie to
+// be picked up; in the next fight, each comes back into the same hands and
+// stays there, the bombs unarmed, nobody hurt.
+TEST(KakutouScene, TheItemsInHandAreKeptForTheNextFightAsTheyLieToBePickedUp) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        SetUpFight();
+        GetGameInfo()->eventMatches[0] = 2;
+        platform::headless::SetRasterising(false);
+        {
+            KakutouScene scene;
+            ToFight(scene);
+            for (int i = 1; i < 4; ++i)
+                Change(i, [](MotionState& s) {
+                    s.y = 300;
+                    s.hitPoints = 20;
+                });
+            while (scene.phaseFrames < 300) ASSERT_EQ(Frame(scene), 0);
+            keptitems::HandOut();
+            titletest::Keys({DIK_Z});
+            ASSERT_EQ(Frame(scene), 5);
+            keptitems::ExpectKeptAsPickedUp();
+        }
+        // The next match, from fresh records as character select makes them.
+        titletest::Keys({});
+        PlayerManager* manager = GetPlayerManager();
+        manager->AllocPlayers();
+        KakutouScene next;
+        ToFight(next);
+        for (int i = 1; i < kPlayerCount; ++i) manager->GetRecord(i)->cpu = std::make_unique<CPUController>();
+        const FieldObject* held[kPlayerCount];
+        float hitPoints[kPlayerCount];
+        for (int i = 0; i < kPlayerCount; ++i) {
+            held[i] = manager->GetRecord(i)->carried.get();
+            ASSERT_NE(held[i], nullptr) << "player " << i;
+            hitPoints[i] = StateOf(i).hitPoints;
+        }
+        for (int f = 0; f < 400; ++f) ASSERT_EQ(Frame(next), 0);
+        for (int i = 0; i < kPlayerCount; ++i) {
+            EXPECT_EQ(manager->GetRecord(i)->carried.get(), held[i]) << "player " << i;
+            EXPECT_EQ(StateOf(i).hitPoints, hitPoints[i]) << "player " << i;
         }
     });
 }

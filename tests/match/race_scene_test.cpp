@@ -38,6 +38,8 @@
 #include "platform/sound/headless_audio.h"
 #include "tests/chara/race_runner_fixture.h"
 #include "tests/frontend/title_fixture.h"
+#include "tests/match/kept_items.h"
+#include "tests/match/pause_closing.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -292,6 +294,58 @@ TEST(RaceScene, TheClockRunsOutIntoLightningAndPlacesByPosition) {
     });
 }
 
+// A runner struck as the clock runs out takes the bolt's blow, whether the
+// pause menu opens in that frame or not: under the menu the bolt waits, and
+// strikes once it closes, each runner once.
+TEST(RaceScene, TheClocksBoltStrikesAlsoThroughAPauseOpenedAsItRunsOut) {
+    const struct {
+        const char* name;
+        int pausedFrames;  // -1 no pause
+    } cases[] = {{"no pause", -1}, {"the menu open for a frame", 1}, {"paused for 30 frames", 30}};
+    WithRace([&](RaceScene& scene) {
+        titletest::GiveEverySeatItsOwnKeys();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Runners(scene, 0);
+            GetEffectManager()->Clear();
+            for (int i = 0; i < 4; ++i)
+                Edit(i, [&](MotionState& s) {
+                    s.x = 200.0f + 150.0f * static_cast<float>(i);
+                    s.action = 0;
+                    s.actionFrames = 0;
+                    s.hitStatus = 0;  // the case before knocked everybody down
+                    s.airborne = 0;
+                    s.hitPoints = 100;
+                });
+            scene.sectionTimer = 1;
+            titletest::Keys({});
+            titletest::Frame(scene);
+            ASSERT_EQ(scene.sectionTimer, 0) << "runs out in the next frame";
+            if (c.pausedFrames >= 0) {
+                titletest::SeatKeys(3, {titletest::kSeatPause});
+                titletest::Frame(scene);
+                ASSERT_TRUE(scene.pauseMenu->paused);
+                titletest::Keys({});
+                for (int k = 0; k < c.pausedFrames; ++k) titletest::Frame(scene);
+                for (int i = 0; i < 4; ++i) EXPECT_EQ(State(i).hitPoints, 100.0f) << "runner " << i << " under the menu";
+                titletest::SeatKeys(3, {titletest::kSeatPause});
+            }
+            titletest::Frame(scene);
+            ASSERT_FALSE(scene.pauseMenu->paused);
+            titletest::Keys({});
+            for (int k = 0; k < 5; ++k) titletest::Frame(scene);
+            for (int i = 0; i < 4; ++i) {
+                SCOPED_TRACE(testing::Message() << "runner " << i);
+                const MotionState s = State(i);
+                EXPECT_EQ(s.struckByLightning, 1);
+                EXPECT_LT(s.hitPoints, 100.0f - 10.0f) << "the blow of 30";
+                EXPECT_EQ(s.action, 31) << "knocked down";
+                EXPECT_EQ(s.matchPoints, -10) << "struck once";
+            }
+        }
+    });
+}
+
 // The section's stage and course data, as a new section loads them.
 void LoadSection(RaceScene& scene, int section) {
     scene.section = static_cast<std::int16_t>(section);
@@ -513,6 +567,27 @@ TEST(RaceScene, TheIntroEndsOnAFrameOfItsOwnWhereEscapeCounts) {
         EXPECT_EQ(scene.subState, RaceScene::kSectionIntro);
         titletest::Keys({DIK_ESCAPE});
         EXPECT_EQ(titletest::Frame(scene), 2);
+    });
+}
+
+// The press that closes the pause menu is the menu's: the two runners at
+// the shared keys stand while it is held, and only a later press swings.
+TEST(RaceScene, ThePressThatClosesThePauseMenuStartsNoMove) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        SetUpProgramme(2);
+        RaceScene scene;
+        ASSERT_EQ(scene.Run(), 0);
+        for (int i = 2; i < 4; ++i) GetPlayerManager()->players[i].cpu = std::make_unique<CPUController>();
+        Runners(scene, 0);
+        // Apart, so that neither swing reaches the other.
+        for (int i = 0; i < 4; ++i) Edit(i, [&](MotionState& s) { s.x = 200.0f + 150.0f * static_cast<float>(i); });
+        for (const pausetest::Closing& c : pausetest::Closings()) {
+            SCOPED_TRACE(c.name);
+            pausetest::CloseAndStand(scene, *scene.pauseMenu, c);
+        }
+        EXPECT_EQ(scene.subState, RaceScene::kRace);
     });
 }
 
@@ -2043,6 +2118,87 @@ TEST(RaceScene, TheStartReadsTheKeysOnlyFromItsFrame110) {
     });
 }
 
+// What the start has made of the runners after a frame.
+struct StartStates {
+    int count = 0;  // the start's count after the frame
+    float x[4] = {}, y[4] = {}, z[4] = {};
+    int action[4] = {}, actionFrames[4] = {}, points[4] = {};
+    bool operator==(const StartStates& o) const {
+        return count == o.count && std::equal(x, x + 4, o.x) && std::equal(y, y + 4, o.y) &&
+               std::equal(z, z + 4, o.z) && std::equal(action, action + 4, o.action) &&
+               std::equal(actionFrames, actionFrames + 4, o.actionFrames) && std::equal(points, points + 4, o.points);
+    }
+};
+
+StartStates TakeStart(const RaceScene& scene) {
+    StartStates t;
+    t.count = scene.phaseFrames;
+    for (int i = 0; i < 4; ++i) {
+        const MotionState s = State(i);
+        t.x[i] = s.x;
+        t.y[i] = s.y;
+        t.z[i] = s.z;
+        t.action[i] = s.action;
+        t.actionFrames[i] = s.actionFrames;
+        t.points[i] = s.pendingPoints;
+    }
+    return t;
+}
+
+// A pause in any frame of the start, by any seat, holds it: under the menu
+// nothing moves and nothing of the start starts again (the entry walk of
+// frame 110, the stand of 140, the start line after it), and once the menu
+// closes the start goes on as if no pause had been.  Four computer runners,
+// once without a pause and once paused for two frames at every count.
+TEST(RaceScene, APauseInAnyFrameOfTheStartHoldsItsRunners) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        titletest::StartTitle();
+        titletest::GiveEverySeatItsOwnKeys();
+        titletest::Keys({});
+        std::vector<StartStates> unpaused;  // after each count's frame
+        {
+            SetUpProgramme(0);
+            hm::srand(5);
+            RaceScene scene;
+            ASSERT_EQ(scene.Run(), 0);
+            while (scene.subState == RaceScene::kStart) {
+                titletest::Frame(scene);
+                unpaused.push_back(TakeStart(scene));
+            }
+            scene.handOnStream = false;
+        }
+        ASSERT_EQ(unpaused.size(), 182u);
+        SetUpProgramme(0);
+        hm::srand(5);
+        RaceScene scene;
+        ASSERT_EQ(scene.Run(), 0);
+        for (int f = 0; f <= 180; ++f) {
+            SCOPED_TRACE(testing::Message() << "paused at count " << f);
+            // Each count a seat of its own, so that each press is a new one.
+            const int seat = f % 4;
+            titletest::SeatKeys(seat, {titletest::kSeatPause});
+            ASSERT_EQ(titletest::Frame(scene), 0);
+            ASSERT_TRUE(scene.pauseMenu->paused);
+            const StartStates opened = TakeStart(scene);
+            EXPECT_EQ(opened.count, f);
+            titletest::Keys({});
+            for (int k = 0; k < 2; ++k) {
+                ASSERT_EQ(titletest::Frame(scene), 0);
+                EXPECT_TRUE(TakeStart(scene) == opened) << "paused frame " << k;
+            }
+            titletest::SeatKeys(seat, {titletest::kSeatPause});
+            ASSERT_EQ(titletest::Frame(scene), 0);
+            ASSERT_FALSE(scene.pauseMenu->paused);
+            EXPECT_TRUE(TakeStart(scene) == unpaused[f]) << "resumed";
+        }
+        ASSERT_EQ(titletest::Frame(scene), 0);
+        EXPECT_EQ(scene.subState, RaceScene::kRace);
+        EXPECT_TRUE(TakeStart(scene) == unpaused.back());
+        scene.handOnStream = false;
+    });
+}
+
 // After frame 140 of the start the runners are held at the start line: one
 // past it is put back, and one that dashed there (a dash or a dash attack)
 // loses 15 points; one standing exactly on the line is left alone.
@@ -2424,6 +2580,23 @@ TEST(RaceScene, TheResultsGoToTheMemberWhoRan) {
                 EXPECT_EQ(team.members[0].hitPoints, 50 + 32);
             }
         }
+    });
+}
+
+// What the runners carry out of the race their members keep as items lie to
+// be picked up.
+TEST(RaceScene, TheItemsInHandAreKeptAsTheyLieToBePickedUp) {
+    WithRace([](RaceScene& scene) {
+        Runners(scene, 12);
+        for (int i = 0; i < 4; ++i) Edit(i, [](MotionState& s) { s.leftField = 1; });
+        titletest::Frame(scene);
+        ASSERT_EQ(scene.subState, RaceScene::kResults);
+        while (scene.phaseFrames < 260) ASSERT_EQ(titletest::Frame(scene), 0);
+        keptitems::HandOut();
+        titletest::Keys({DIK_Z});
+        ASSERT_EQ(titletest::Frame(scene), 10);
+        scene.handOnStream = false;
+        keptitems::ExpectKeptAsPickedUp();
     });
 }
 

@@ -387,6 +387,7 @@ enum class TargetFate {
     FliesOn,          // still launched: followed
     FallsOutAndBack,  // below 210: put high above the arena and launched again
     FallsOutForGood,  // the same with 50 hit points or fewer: out of play
+    Fades,            // knocked out: fading where it is, still in play
 };
 
 struct LostTargetCase {
@@ -400,10 +401,12 @@ const LostTargetCase kLostTargetCases[] = {
     {"a target dropping back from a fall-out is not", 0, 1, TargetFate::FallsOutAndBack},
     {"nor from a later seat", 3, 1, TargetFate::FallsOutAndBack},
     {"a target the fall put out of play is not", 2, 0, TargetFate::FallsOutForGood},
+    {"a target knocked out and fading is not", 1, 3, TargetFate::Fades},
 };
 
-// Out of play or fallen off the stage, the target is far off the screen:
-// bofla comes down where she vanished, facing on, and lands on the floor.
+// Out of play or fallen off the stage, the target is far off the screen;
+// fading, it is leaving: bofla comes down where she vanished, facing on,
+// and lands on the floor.
 TEST(BoflaMoves, TheDiveKickFollowsNoTargetKnockedOutOrFallenOffTheStage) {
     titletest::DataFolder();
     for (const LostTargetCase& c : kLostTargetCases) {
@@ -418,7 +421,12 @@ TEST(BoflaMoves, TheDiveKickFollowsNoTargetKnockedOutOrFallenOffTheStage) {
             ASSERT_EQ(b.Step(kDownB).action, 55);
             for (int f = 1; f <= 3; ++f) b.Step(0);
             MotionState& t = b.fight.State(c.target);
-            if (c.fate != TargetFate::FliesOn) {
+            if (c.fate == TargetFate::Fades) {
+                t.action = 61;
+                t.actionFrames = 0;
+                t.hitStatus = 1;
+                t.hitPoints = 0;
+            } else if (c.fate != TargetFate::FliesOn) {
                 t.y = 215;
                 t.hitPoints = c.fate == TargetFate::FallsOutForGood ? 50 : 100;
             }

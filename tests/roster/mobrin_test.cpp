@@ -433,6 +433,7 @@ struct LostChaseCase {
     int mobrin, target;  // seats
     float hitPoints;     // the target's as it falls off the stage: above 50 it comes back from above
     bool chased;
+    bool fades = false;  // knocked out where it lies instead of falling off
 };
 
 const LostChaseCase kLostChaseCases[] = {
@@ -440,12 +441,13 @@ const LostChaseCase kLostChaseCases[] = {
     {"a target dropping back from a fall-out is not", 0, 3, 100, false},
     {"nor from a later seat", 3, 2, 100, false},
     {"a target the fall put out of play is not", 1, 0, 50, false},
+    {"a target knocked out and fading is not", 1, 2, 100, false, true},
 };
 
 // Between the chase's start and its frame 2 the target falls off the stage
-// (below 210): dropping back from high above the arena, or out of play, it
-// is not followed and she strikes where she stands; a target still lying
-// there draws her to it.
+// (below 210) or is knocked out: dropping back from high above the arena,
+// out of play or fading, it is not followed and she strikes where she
+// stands; a target still lying there draws her to it.
 TEST(Mobrin, TheChaseFollowsNoTargetKnockedOutOrFallenOffTheStage) {
     titletest::DataFolder();
     for (const LostChaseCase& c : kLostChaseCases) {
@@ -462,7 +464,11 @@ TEST(Mobrin, TheChaseFollowsNoTargetKnockedOutOrFallenOffTheStage) {
             t.hitStatus = 2;
             t.lastAttacker = static_cast<std::int16_t>(c.mobrin);
             ASSERT_EQ(m.Step(INPUT_B | INPUT_RIGHT).action, 54);
-            if (!c.chased) {
+            if (c.fades) {
+                t.action = 61;
+                t.actionFrames = 0;
+                t.hitStatus = 1;
+            } else if (!c.chased) {
                 m.fight.State(c.target).y = 215;
                 m.fight.State(c.target).hitPoints = c.hitPoints;
             }

@@ -117,7 +117,10 @@ public:
         }
         if (auto* fight = dynamic_cast<KakutouScene*>(scene)) return OnFight(*fight);
         if (dynamic_cast<StaffRollScene*>(scene)) return Hold(0, 0, {0, 3});
-        if (dynamic_cast<EndingScene*>(scene)) return Hold(0, 0, {3});
+        // The D held through the staff roll counts in the ending only once
+        // let go: it is let go after the ending's first frame, for one frame.
+        if (auto* ending = dynamic_cast<EndingScene*>(scene))
+            return ending->FrameCount() <= 1 ? Release() : Hold(0, 0, {3});
         if (dynamic_cast<CharaSelectScene*>(scene) || dynamic_cast<ScoreScene*>(scene) ||
             dynamic_cast<ResultScene*>(scene)) {
             if (tick_ % 2 == 0) return Hold(0, 0, {0});

@@ -14,6 +14,8 @@
 #include "foundation/wave_reader.h"
 #include "platform/d3d/d3dx9.h"
 #include "tests/platform/text/test_device.h"
+#include "tests/support/harness.h"
+#include "tests/support/only_these_fonts.h"
 #include "tools/lib/assets.h"
 #include "tools/lib/lettering.h"
 #include "tools/lib/manifest.h"
@@ -265,6 +267,34 @@ TEST(Lettering, AnUprightStrokeStaysUpright) {
             EXPECT_EQ(rows, "") << "first row " << first;
         }
     }
+}
+
+// The pictures' letters come from the fonts the game's texts do: without the
+// gothic family, from the Japanese font standing in, and a letter it lacks
+// (Droid Sans Fallback has no Latin letters) from the next font that has it.
+TEST(Lettering, ALetterTheStandInFontLacksComesFromAnotherFont) {
+    const std::string droid = texttest::InstalledFile("Droid Sans Fallback");
+    const std::string latin = texttest::InstalledFile("DejaVu Sans");
+    if (droid.empty() || latin.empty()) GTEST_SKIP() << "fonts-droid-fallback and fonts-dejavu-core are needed";
+    hmtest::RunInChild([&] {
+        texttest::OnlyTheseFonts fonts({droid, latin});
+        fonts.Use();
+        Lettering letters;
+        std::string error;
+        ASSERT_TRUE(letters.Ready(error)) << error;
+        const std::string text = "Start";
+        const TextMask mask = letters.Render(text, 16);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            SCOPED_TRACE(text.substr(i, 1));
+            const int from = letters.Width(text.substr(0, i), 16);
+            const int to = letters.Width(text.substr(0, i + 1), 16);
+            ASSERT_GT(to, from);
+            int ink = 0;
+            for (int y = 0; y < mask.height; ++y)
+                for (int x = from; x < to; ++x) ink += mask.At(x, y) > 128 ? 1 : 0;
+            EXPECT_GT(ink, 4);
+        }
+    });
 }
 
 }  // namespace

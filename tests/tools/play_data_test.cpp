@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/core/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -83,6 +85,16 @@ protected:
         return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
     }
 
+    // The file the game opens for a game path, with the step's folder as the
+    // working folder, relative to it.
+    std::string GameReads(const char* gamePath) {
+        const fs::path before = fs::current_path();
+        fs::current_path(root_);
+        const std::string host = platform::HostPath(gamePath);
+        fs::current_path(before);
+        return host;
+    }
+
     fs::path root_;
 };
 
@@ -132,6 +144,58 @@ TEST_F(PlayData, NeverWritesIntoDataItDidNotMake) {
         ASSERT_TRUE(Step());  // and once more
         EXPECT_EQ(Runs(), 0);
         EXPECT_EQ(Tree(root_), before);
+    }
+}
+
+// A data folder named in other letters of case, as copied from Windows, is
+// the player's own as well: the step makes nothing beside it, and takes away
+// a placeholder set of its own there, so that the game, which takes the
+// exact name first, reads the player's data.
+TEST_F(PlayData, OwnDataOfAnyLetterCaseIsWhatTheGameReads) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& root)> make;
+        const char* gameReads;  // where the game opens data\image.vuk
+        bool placeholderRemoved;
+    } cases[] = {
+        {"a folder named Data", [](const fs::path& root) { Write(root / "Data" / "image.vuk", "mine"); },
+         "Data/image.vuk", false},
+        {"a link named DATA to one's own folder",
+         [](const fs::path& root) {
+             Write(root / "mine" / "IMAGE.VUK", "mine");
+             fs::create_directory_symlink(root / "mine", root / "DATA");
+         },
+         "DATA/IMAGE.VUK", false},
+        {"a link named Data to nowhere",
+         [](const fs::path& root) { fs::create_directory_symlink(root / "gone", root / "Data"); }, "Data/image.vuk",
+         false},
+        {"two of other letter cases: the first in byte order",
+         [](const fs::path& root) {
+             Write(root / "dATA" / "image.vuk", "second");
+             Write(root / "Data" / "image.vuk", "first");
+         },
+         "Data/image.vuk", false},
+        {"a folder named Data beside the placeholder set made before",
+         [](const fs::path& root) {
+             Write(root / "data" / "image.vuk", "placeholder");
+             Write(root / "data" / ".stamp", "");
+             Write(root / "Data" / "image.vuk", "mine");
+         },
+         "Data/image.vuk", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        c.make(root_);
+        auto expected = Tree(root_);
+        if (c.placeholderRemoved)
+            for (const char* name : {"data", "data/image.vuk", "data/.stamp"}) expected.erase(name);
+        ASSERT_TRUE(Step());
+        ASSERT_TRUE(Step());  // and once more
+        EXPECT_EQ(Runs(), 0);
+        EXPECT_EQ(Tree(root_), expected);
+        EXPECT_EQ(GameReads("data\\image.vuk"), c.gameReads);
     }
 }
 

@@ -38,7 +38,8 @@ Lettering::~Lettering() {
 
 bool Lettering::Ready(std::string& error) {
     if (dc_ && FaceOf(16)) return true;
-    error = "no font for the pictures' texts: the IPAGothic family (Debian package fonts-ipafont-gothic) is needed";
+    error = "no font for the pictures' texts: no font for Japanese is installed (the IPAGothic family, Debian's "
+            "fonts-ipafont-gothic, is the one the game is set in)";
     return false;
 }
 

@@ -31,13 +31,15 @@ public:
     Lettering(const Lettering&) = delete;
     Lettering& operator=(const Lettering&) = delete;
 
-    // False, with the reason, when the face cannot be opened (the Japanese
-    // gothic family is not installed): no text can be drawn.
+    // False, with the reason, when no face can be opened (no font for
+    // Japanese is installed): no text can be drawn.
     bool Ready(std::string& error);
 
     // The text (UTF-8, one line) at a font of `height` pixels (the cell:
     // ascent and descent): its mask, as wide as the pen's travel and
-    // `height` rows tall.  Characters the face lacks leave a gap.
+    // `height` rows tall.  As in the game's texts, a character the face
+    // lacks comes from the next installed font that has it; one that no
+    // installed font has leaves a gap.
     TextMask Render(std::string_view text, int height);
     int Width(std::string_view text, int height);
 

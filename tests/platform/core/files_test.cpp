@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -347,6 +351,314 @@ TEST(WholeFileWrite, NothingButAFileIsReplacedOrRead) {
             if (read) std::fclose(read);
         }
     }, 30);
+}
+
+// Users the tests give files and links to when they run as root: the one
+// hmtest::AsAnotherUser runs the program as, and a third.
+constexpr uid_t kOther = 65534;
+constexpr uid_t kThird = 12345;
+
+// A folder of `owner` with the bits `mode` (sticky, shared, ...).
+void MakeFolder(const char* path, mode_t mode, uid_t owner) {
+    ASSERT_EQ(mkdir(path, 0700), 0) << path;
+    ASSERT_EQ(chown(path, owner, owner), 0) << path;
+    ASSERT_EQ(chmod(path, mode), 0) << path;
+}
+
+// A file of `owner` holding `bytes`.
+void MakeFile(const char* path, const std::string& bytes, mode_t mode, uid_t owner) {
+    hmtest::WriteBytes(path, bytes);
+    ASSERT_EQ(chown(path, owner, owner), 0) << path;
+    ASSERT_EQ(chmod(path, mode), 0) << path;
+}
+
+// A link of `owner` at `link` naming `to`.
+void MakeLink(const std::string& to, const std::string& link, uid_t owner) {
+    ASSERT_EQ(symlink(to.c_str(), link.c_str()), 0) << link;
+    ASSERT_EQ(lchown(link.c_str(), owner, owner), 0) << link;
+}
+
+struct stat LinkStat(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// In a folder everybody may write to that is sticky (as /tmp), a save
+// follows a link only as the system's rule for links there has it: a link
+// of the saver's own or of the folder's owner.  Run as root, another's link
+// left there would otherwise replace a root file elsewhere or make one
+// where it points to nothing.  Other folders' links are followed as ever.
+TEST(WholeFileWrite, ALinkInAStickySharedFolderIsFollowedOnlyWhenTheSaverOrTheFolderOwnsIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives links to other users";
+    hmtest::RunInChild([] {
+        MakeFolder("root", 0755, 0);
+        MakeFolder("tmp", 01777, 0);
+        MakeFolder("theirs", 01777, kOther);
+        MakeFolder("open", 0777, 0);
+        MakeFolder("group", 01775, 0);
+        struct Link {
+            uid_t owner;
+            std::string link, to;
+        };
+        const struct {
+            const char* what;
+            const char* game;  // the path saved
+            std::vector<Link> links;
+            const char* file;  // where the links lead
+            const char* old;   // what it holds before; null: there is no such file
+            bool followed;
+        } cases[] = {
+            {"another's link to a root file", "tmp\\Option.dat", {{kOther, "tmp/Option.dat", "../root/a.dat"}},
+             "root/a.dat", "root's", false},
+            {"another's link to no file", "tmp\\Key.dat", {{kOther, "tmp/Key.dat", "../root/made.dat"}},
+             "root/made.dat", nullptr, false},
+            {"the saver's own link", "tmp\\Mine.dat", {{0, "tmp/Mine.dat", "../root/b.dat"}}, "root/b.dat", "root's",
+             true},
+            {"the folder owner's link", "theirs\\Option.dat", {{kOther, "theirs/Option.dat", "../root/c.dat"}},
+             "root/c.dat", "root's", true},
+            {"a third user's link in another's folder", "theirs\\Key.dat", {{kThird, "theirs/Key.dat", "../root/d.dat"}},
+             "root/d.dat", "root's", false},
+            {"another's link in a shared folder that is not sticky", "open\\Option.dat",
+             {{kOther, "open/Option.dat", "../root/e.dat"}}, "root/e.dat", "root's", true},
+            {"another's link in a sticky folder only a group may write", "group\\Option.dat",
+             {{kOther, "group/Option.dat", "../root/f.dat"}}, "root/f.dat", "root's", true},
+            {"the saver's link on to another's", "Chain.dat",
+             {{0, "Chain.dat", "tmp/hop"}, {kOther, "tmp/hop", "../root/g.dat"}}, "root/g.dat", "root's", false},
+            {"another's link as a folder on the way", "tmp\\sub\\h.dat", {{kOther, "tmp/sub", "../root"}},
+             "root/h.dat", "root's", false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            if (c.old) MakeFile(c.file, c.old, 0600, 0);
+            for (const Link& l : c.links) MakeLink(l.to, l.link, l.owner);
+            const std::set<std::string> inRoot = Names("root"), inTmp = Names("tmp");
+            const struct stat before = c.old ? LinkStat(c.file) : (struct stat){};
+
+            EXPECT_EQ(platform::WriteWholeFile(c.game, "new", 3),
+                      c.followed ? platform::WholeFileWrite::Written : platform::WholeFileWrite::NotCreated);
+            for (const Link& l : c.links) {
+                std::error_code error;
+                EXPECT_EQ(std::filesystem::read_symlink(l.link, error).string(), l.to) << l.link;
+            }
+            if (c.followed) {
+                EXPECT_EQ(hmtest::ReadBytes(c.file), "new");
+                EXPECT_EQ(LinkStat(c.file).st_mode & 07777, 0600u);
+                continue;
+            }
+            EXPECT_EQ(hmtest::FileExists(c.file), c.old != nullptr);
+            if (c.old) {
+                EXPECT_EQ(hmtest::ReadBytes(c.file), c.old);
+                EXPECT_EQ(LinkStat(c.file).st_ino, before.st_ino);
+            }
+            EXPECT_EQ(Names("root"), inRoot) << "nothing made where the link leads";
+            EXPECT_EQ(Names("tmp"), inTmp);
+        }
+    });
+}
+
+// A second process that swaps two names of the working folder over and over
+// (an exchange, so both are always there), as `user`, until it is stopped
+// or a minute has passed.  Made once it has swapped a few times.
+class Swapper {
+public:
+    Swapper(const std::string& a, const std::string& b, uid_t user) {
+        void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(memory, MAP_FAILED);
+        if (memory == MAP_FAILED) return;
+        shared_ = new (memory) Shared();
+        pid_ = fork();
+        EXPECT_GE(pid_, 0);
+        if (pid_ == 0) Swap(a, b, user);
+        // Bounded, so that a swapper that cannot swap fails the test.
+        for (int i = 0; i < 5000 && shared_->swaps.load() < 10 && shared_->error.load() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_GE(shared_->swaps.load(), 10) << "the swapper does not swap: errno " << shared_->error.load();
+    }
+    ~Swapper() {
+        if (!shared_) return;
+        shared_->stop.store(true);
+        if (pid_ > 0) {
+            int status = 0;
+            EXPECT_EQ(waitpid(pid_, &status, 0), pid_);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        EXPECT_EQ(shared_->error.load(), 0) << "a swap failed";
+        munmap(shared_, sizeof(Shared));
+    }
+    Swapper(const Swapper&) = delete;
+    Swapper& operator=(const Swapper&) = delete;
+
+private:
+    struct Shared {
+        std::atomic<bool> stop{false};
+        std::atomic<int> swaps{0};
+        std::atomic<int> error{0};
+    };
+
+    [[noreturn]] void Swap(const std::string& a, const std::string& b, uid_t user) {
+        if (user != geteuid() && (setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0)) {
+            shared_->error.store(errno);
+            _exit(1);
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!shared_->stop.load() && std::chrono::steady_clock::now() < end) {
+            if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) {
+                shared_->error.store(errno);
+                _exit(1);
+            }
+            shared_->swaps.fetch_add(1);
+        }
+        _exit(0);
+    }
+
+    Shared* shared_ = nullptr;
+    pid_t pid_ = -1;
+};
+
+constexpr int kSavesDuringSwaps = 100;
+
+// Without root, in a folder others may write to that is not sticky, the
+// player's settings file is swapped, over and over while the player saves,
+// for another's file closed to the player or for a FIFO.  No save replaces
+// what it would refuse: each is written or refused, the other thing stays
+// itself, and nothing is left beside them.
+TEST(WholeFileWrite, AFileSwappedMidSaveForAnothersOrAFifoIsNeverReplaced) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives files to other users";
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "another's file");
+        hmtest::RunInChild([fifo] {
+            ASSERT_EQ(chmod(".", 0755), 0);  // open to the swapper
+            MakeFolder("shared", 0777, 0);
+            MakeFile("shared/Option.dat", "mine", 0644, kOther);
+            if (fifo) {
+                ASSERT_EQ(mkfifo("shared/other", 0666), 0);
+                ASSERT_EQ(lchown("shared/other", kThird, kThird), 0);
+            } else {
+                MakeFile("shared/other", "theirs", 0644, kThird);
+            }
+            const struct stat other = LinkStat("shared/other");
+            {
+                const Swapper swapper("shared/Option.dat", "shared/other", kThird);
+                const hmtest::AsAnotherUser player;
+                ASSERT_TRUE(player.Active());
+                for (int i = 0; i < kSavesDuringSwaps; ++i) {
+                    const auto result = platform::WriteWholeFile("shared\\Option.dat", "new", 3);
+                    EXPECT_TRUE(result == platform::WholeFileWrite::Written || result == platform::WholeFileWrite::NotCreated)
+                        << "save " << i << ": " << static_cast<int>(result);
+                }
+            }
+            int found = 0;
+            for (const char* name : {"shared/Option.dat", "shared/other"}) {
+                const struct stat st = LinkStat(name);
+                if (st.st_ino != other.st_ino) continue;
+                ++found;
+                EXPECT_EQ(st.st_mode, other.st_mode);
+                EXPECT_EQ(st.st_uid, kThird);
+                if (!fifo) {
+                    EXPECT_EQ(hmtest::ReadBytes(name), "theirs");
+                }
+            }
+            EXPECT_EQ(found, 1) << "the other thing is still there, itself";
+            EXPECT_EQ(Names("shared"), (std::set<std::string>{"Option.dat", "other"}));
+        });
+    }
+}
+
+// Run as root in a sticky folder everybody may write to, a save goes
+// through a folder of another user there, which that user swaps, over and
+// over while root saves, for a link to a folder of root's.  The save opens
+// each folder on its way once and does all its work in it: it writes where
+// the folder is or, at a link the folder's rule refuses, not at all, and
+// never replaces root's file nor leaves a temporary beside it.
+TEST(WholeFileWrite, AFolderSwappedMidSaveForALinkNeverTakesTheSaveElsewhere) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives folders to other users";
+    hmtest::RunInChild([] {
+        ASSERT_EQ(chmod(".", 0755), 0);  // open to the swapper
+        MakeFolder("root", 0755, 0);
+        MakeFile("root/Option.dat", "root's", 0600, 0);
+        MakeFolder("shared", 01777, 0);
+        MakeFolder("shared/box", 0755, kOther);
+        MakeFile("shared/box/Option.dat", "theirs", 0644, kOther);
+        MakeLink("../root", "shared/boxlink", kOther);
+        const struct stat rootFile = LinkStat("root/Option.dat");
+        {
+            const Swapper swapper("shared/box", "shared/boxlink", kOther);
+            for (int i = 0; i < kSavesDuringSwaps; ++i) {
+                const auto result = platform::WriteWholeFile("shared\\box\\Option.dat", "new", 3);
+                EXPECT_TRUE(result == platform::WholeFileWrite::Written || result == platform::WholeFileWrite::NotCreated)
+                    << "save " << i << ": " << static_cast<int>(result);
+            }
+        }
+        EXPECT_EQ(hmtest::ReadBytes("root/Option.dat"), "root's");
+        EXPECT_EQ(LinkStat("root/Option.dat").st_ino, rootFile.st_ino);
+        EXPECT_EQ(Names("root"), std::set<std::string>{"Option.dat"});
+        const std::string box = S_ISDIR(LinkStat("shared/box").st_mode) ? "shared/box" : "shared/boxlink";
+        EXPECT_EQ(Names(box.c_str()), std::set<std::string>{"Option.dat"});
+        EXPECT_EQ(Names("shared"), (std::set<std::string>{"box", "boxlink"}));
+    });
+}
+
+// The same swaps made at the last moment, while the save's rename waits:
+// what then stands in the file's place is checked as it is put aside, and a
+// thing the save may not replace goes back.  On a file system that cannot
+// exchange two names (NFS, older FAT) the save looks at the place once more
+// just before it renames.
+TEST(WholeFileWrite, WhatStandsInTheFilesPlaceAtTheRenameIsCheckedThen) {
+    enum class Swap { Fifo, ReadOnlyFile, WritableFile, Nothing };
+    const struct {
+        const char* what;
+        Swap swap;
+        platform::WholeFileWrite result;
+    } cases[] = {
+        {"a FIFO", Swap::Fifo, platform::WholeFileWrite::NotCreated},
+        {"a read-only file", Swap::ReadOnlyFile, platform::WholeFileWrite::NotCreated},
+        {"another file the program may write", Swap::WritableFile, platform::WholeFileWrite::Written},
+        {"nothing", Swap::Nothing, platform::WholeFileWrite::Written},
+    };
+    for (const bool exchange : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (exchange ? "" : ", no exchange"));
+            hmtest::RunInChild([&] {
+                hmtest::WriteBytes("Option.dat", "old");
+                hmtest::WriteBytes("other", "other");
+                if (c.swap == Swap::Fifo) {
+                    ASSERT_EQ(unlink("other"), 0);
+                    ASSERT_EQ(mkfifo("other", 0644), 0);
+                }
+                if (c.swap == Swap::ReadOnlyFile) {
+                    ASSERT_EQ(chmod("other", 0444), 0);
+                }
+                const struct stat other = LinkStat("other");
+                platform::faults::Hold("renameat2");
+                if (!exchange) platform::faults::Arm("renameat2", EINVAL);
+                auto result = platform::WholeFileWrite::Short;
+                std::thread saver([&] { result = platform::WriteWholeFile("Option.dat", "new", 3); });
+                for (int i = 0; i < 5000 && platform::faults::Waiting("renameat2") == 0; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                EXPECT_EQ(platform::faults::Waiting("renameat2"), 1);
+                if (c.swap == Swap::Nothing) {
+                    EXPECT_EQ(unlink("Option.dat"), 0);
+                } else {
+                    EXPECT_EQ(rename("other", "Option.dat"), 0);
+                }
+                platform::faults::Release("renameat2");
+                saver.join();
+
+                EXPECT_EQ(result, c.result);
+                if (c.result == platform::WholeFileWrite::Written) {
+                    EXPECT_EQ(hmtest::ReadBytes("Option.dat"), "new");
+                } else {
+                    const struct stat after = LinkStat("Option.dat");
+                    EXPECT_EQ(after.st_ino, other.st_ino) << "the thing swapped in is still in the file's place";
+                    EXPECT_EQ(after.st_mode, other.st_mode);
+                }
+                std::set<std::string> left = {"Option.dat"};
+                if (c.swap == Swap::Nothing) left.insert("other");
+                EXPECT_EQ(Names("."), left) << "nothing left beside it";
+            });
+        }
+    }
 }
 
 // Data copied from Windows keeps whatever case its names had there; the

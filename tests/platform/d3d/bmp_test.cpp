@@ -13,6 +13,7 @@ namespace {
 using d3d_test::BmpBytes;
 using d3d_test::BmpRows;
 using d3d_test::ReadLevel;
+using d3d_test::Rle8OverPaddedRows;
 using Bytes = std::vector<std::uint8_t>;
 using Texels = std::vector<std::uint32_t>;
 
@@ -41,6 +42,9 @@ struct Form {
     int width, height;
     D3DCOLOR key;
     Texels texels;  // top row first
+    // RLE data whose end of picture follows the end of its last row: the
+    // copy without that end holds the whole picture too.
+    bool closedAfterItsLastRow;
 };
 
 BmpBytes Core(std::uint32_t bits, std::vector<std::uint32_t> palette, Bytes pixels) {
@@ -72,6 +76,21 @@ const std::vector<std::uint32_t> kRle4Indices = {0, 0, 0, 0, 0, 0, 4, 5,  //
                                                  6, 7, 1, 2, 3, 0, 0, 0,  //
                                                  1, 2, 1, 2, 1, 3, 4, 5};
 
+// Rows of widths that are no multiple of 4, their last runs going on into
+// the padding: as ImageMagick writes 256-colour pictures (a V5 header, every
+// palette entry), the last pixel of a row in the same run as the padding or
+// not; and absolute runs, in RLE8 even (no pad byte) and odd, in RLE4 over
+// three bytes and a pad byte.
+const std::vector<std::uint32_t> kOddWidth3 = {1, 2, 0,  //
+                                               3, 3, 3,  //
+                                               4, 0, 0};
+const std::vector<std::uint32_t> kOddWidth5 = {1, 2, 3, 4, 5,  //
+                                               6, 6, 7, 0, 0};
+const Bytes kAbsoluteIntoThePadding8 = {0, 4, 1, 2, 3, 0, 0, 0,  // bottom row: 1, 2, 3
+                                        0, 5, 4, 5, 6, 0, 0, 0, 0, 0, 0, 1};
+const Bytes kIntoThePadding4 = {8, 0x12, 0, 0,  // bottom row: 1, 2, 1
+                                0, 5, 0x34, 0x56, 0x70, 0, 0, 0, 0, 1};
+
 Texels Keyed(Texels t, D3DCOLOR key) {
     for (std::uint32_t& v : t)
         if (v == key) v = 0;
@@ -81,7 +100,12 @@ Texels Keyed(Texels t, D3DCOLOR key) {
 std::vector<Form> EveryForm() {
     std::vector<Form> forms;
     auto add = [&forms](const char* name, const BmpBytes& bmp, Texels texels, D3DCOLOR key = 0) {
-        forms.push_back(Form{name, bmp.Build(), std::abs(bmp.width), std::abs(bmp.height), key, Keyed(texels, key)});
+        const bool rle = bmp.compression == 1 || bmp.compression == 2;
+        const std::size_t n = bmp.pixels.size();
+        const bool closed = rle && n >= 4 && Bytes(bmp.pixels.begin() + static_cast<std::ptrdiff_t>(n - 4),
+                                                   bmp.pixels.end()) == Bytes{0, 0, 0, 1};
+        forms.push_back(Form{name, bmp.Build(), std::abs(bmp.width), std::abs(bmp.height), key, Keyed(texels, key),
+                             closed});
     };
     const std::vector<std::uint32_t> bits1 = {1, 0, 1, 0, 1, 1};
     add("core 1 bit", Core(1, {0x102030, 0xF0E0D0}, BmpRows(1, 3, bits1)),
@@ -131,6 +155,14 @@ std::vector<Form> EveryForm() {
         BmpBytes{40, 2, 1, 8, 1, {}, PaletteOf(8), 8, {2, 7, 0, 0}}, Indexed({7, 7}));
     add("RLE4, every escape, keyed on its first colour", BmpBytes{40, 8, 3, 4, 2, {}, PaletteOf(16), 0, kRle4},
         Indexed(kRle4Indices), 0xFF000000u | kPalette[0]);
+    add("RLE8 of width 3 coded over its padded width, as ImageMagick writes it",
+        BmpBytes{124, 3, 3, 8, 1, {}, PaletteOf(256), 256, Rle8OverPaddedRows(3, kOddWidth3)}, Indexed(kOddWidth3));
+    add("RLE8 of width 5 coded over its padded width, as ImageMagick writes it",
+        BmpBytes{124, 5, 2, 8, 1, {}, PaletteOf(256), 256, Rle8OverPaddedRows(5, kOddWidth5)}, Indexed(kOddWidth5));
+    add("RLE8 absolute runs into the padding", BmpBytes{40, 3, 2, 8, 1, {}, PaletteOf(8), 8, kAbsoluteIntoThePadding8},
+        Indexed({4, 5, 6, 1, 2, 3}));
+    add("RLE4 a run and an absolute run into the padding",
+        BmpBytes{40, 3, 2, 4, 2, {}, PaletteOf(16), 0, kIntoThePadding4}, Indexed({3, 4, 5, 1, 2, 1}));
     return forms;
 }
 
@@ -191,11 +223,14 @@ TEST(BmpDecoder, DamagedFilesAndFormsNotReadAreRefusedWithTheReason) {
         {"RLE8 cut in a delta", rle8(3, 2, {0, 2, 1}),
          "a damaged BMP: its RLE8 data ends before the end of the picture"},
         {"RLE8 without data", rle8(3, 1, {}), "a damaged BMP: its RLE8 data ends before the end of the picture"},
-        {"RLE8 run past its row", rle8(3, 1, {4, 1, 0, 1}), "a damaged BMP: an RLE8 run goes past the end of its row"},
-        {"RLE8 absolute run past its row", rle8(3, 1, {1, 1, 0, 3, 1, 2, 3, 0, 0, 1}),
-         "a damaged BMP: an RLE8 run goes past the end of its row"},
-        {"RLE8 run above the picture", rle8(3, 1, {3, 1, 0, 0, 1, 1, 0, 1}),
-         "a damaged BMP: an RLE8 run goes past the end of its row"},
+        {"RLE8 run past the last row", rle8(3, 1, {3, 1, 0, 0, 1, 1, 0, 1}),
+         "a damaged BMP: an RLE8 run lies past the picture's last row"},
+        {"RLE8 absolute run past the last row", rle8(3, 1, {3, 1, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1}),
+         "a damaged BMP: an RLE8 run lies past the picture's last row"},
+        {"RLE8 absolute run into the padding past the file", rle8(3, 1, {0, 5, 1, 2, 3, 0}),
+         "a damaged BMP: its RLE8 data ends before the end of the picture"},
+        {"RLE8 run into the padding without the end of its last row", rle8(3, 1, {4, 1}),
+         "a damaged BMP: its RLE8 data ends before the end of the picture"},
         {"RLE8 delta past the right", rle8(3, 2, {1, 1, 0, 2, 3, 0, 0, 1}),
          "a damaged BMP: an RLE8 delta moves past the picture"},
         {"RLE8 delta past the top", rle8(3, 2, {0, 2, 0, 3, 0, 1}),
@@ -203,8 +238,12 @@ TEST(BmpDecoder, DamagedFilesAndFormsNotReadAreRefusedWithTheReason) {
         {"RLE8 rows past the picture", rle8(3, 1, {3, 1, 0, 0, 0, 0, 0, 1}),
          "a damaged BMP: its RLE8 rows go past the picture"},
         {"RLE4 without its end", cut(rle4, 2), "a damaged BMP: its RLE4 data ends before the end of the picture"},
-        {"RLE4 run past its row", BmpBytes{40, 3, 1, 4, 2, {}, PaletteOf(16), 0, {4, 0x12, 0, 1}}.Build(),
-         "a damaged BMP: an RLE4 run goes past the end of its row"},
+        {"RLE4 run past the last row",
+         BmpBytes{40, 3, 1, 4, 2, {}, PaletteOf(16), 0, {8, 0x12, 0, 0, 2, 0x12, 0, 1}}.Build(),
+         "a damaged BMP: an RLE4 run lies past the picture's last row"},
+        {"RLE4 absolute run past the last row",
+         BmpBytes{40, 3, 1, 4, 2, {}, PaletteOf(16), 0, {0, 0, 0, 3, 0x12, 0x30, 0, 1}}.Build(),
+         "a damaged BMP: an RLE4 run lies past the picture's last row"},
         {"RLE8 stored top-down", BmpBytes{40, 2, -1, 8, 1, {}, PaletteOf(8), 8, {2, 7, 0, 1}}.Build(),
          "an unsupported BMP form: RLE8 stored top-down"},
         {"pixels past the file", with32(core, 10, static_cast<std::uint32_t>(core.size() + 1)),
@@ -255,7 +294,8 @@ TEST(BmpDecoder, DamagedFilesAndFormsNotReadAreRefusedWithTheReason) {
     }
 }
 
-// Every form cut short at each length is refused, and copies with bytes
+// Every form cut short at each length is refused (but for the end of an RLE
+// picture closing its last row's end, which may be left out), and copies with bytes
 // changed at random are read or refused, never reading past their end (the
 // sanitised build checks each in a buffer of exactly its size).
 TEST(BmpDecoder, CutOrChangedCopiesOfEveryFormStayWithinTheFile) {
@@ -269,10 +309,12 @@ TEST(BmpDecoder, CutOrChangedCopiesOfEveryFormStayWithinTheFile) {
     for (const Form& f : EveryForm()) {
         SCOPED_TRACE(f.name);
         ASSERT_EQ(decode(f.file), D3D_OK);
-        for (std::size_t size = 0; size < f.file.size(); ++size)
+        for (std::size_t size = 0; size < f.file.size(); ++size) {
+            const bool whole = f.closedAfterItsLastRow && size == f.file.size() - 2;
             ASSERT_EQ(decode(Bytes(f.file.begin(), f.file.begin() + static_cast<std::ptrdiff_t>(size))),
-                      D3DXERR_INVALIDDATA)
+                      whole ? D3D_OK : D3DXERR_INVALIDDATA)
                 << size << " bytes";
+        }
         for (int copy = 0; copy < 400; ++copy) {
             Bytes changed = f.file;
             const int changes = 1 + static_cast<int>(draw() % 3);

@@ -290,4 +290,29 @@ inline std::vector<std::uint8_t> BmpRows(std::uint32_t bits, int width, const st
     return out;
 }
 
+// 8-bit palette indices, top row first, as RLE8 data the way ImageMagick
+// writes it: each row from the bottom is coded over its padded width (the
+// padding zeros) in runs of equal bytes of at most 255, so that the last run
+// goes on past the width whenever the width is no multiple of 4; every row
+// ends with an end of line, the picture with an end of picture.
+inline std::vector<std::uint8_t> Rle8OverPaddedRows(int width, const std::vector<std::uint32_t>& indices) {
+    const std::vector<std::uint8_t> rows = BmpRows(8, width, indices);
+    const std::size_t stride = static_cast<std::size_t>((width + 3) / 4) * 4;
+    std::vector<std::uint8_t> out;
+    for (std::size_t row = 0; row < rows.size(); row += stride) {
+        for (std::size_t x = 0; x < stride;) {
+            std::size_t run = 1;
+            while (x + run < stride && run < 255 && rows[row + x + run] == rows[row + x]) ++run;
+            out.push_back(static_cast<std::uint8_t>(run));
+            out.push_back(rows[row + x]);
+            x += run;
+        }
+        out.push_back(0);
+        out.push_back(0);
+    }
+    out.push_back(0);
+    out.push_back(1);
+    return out;
+}
+
 }  // namespace d3d_test

@@ -10,7 +10,7 @@
 #include "platform/core/backend.h"
 #include "platform/text/font_face.h"
 #include "platform/text/wingdi.h"
-#include "tests/platform/text/font_config_test.h"
+#include "tests/support/only_these_fonts.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -67,38 +67,68 @@ TEST(GdiFaceTest, AMissingFamilyIsNotReplacedByAnother) {
     ASSERT_TRUE(gothic.has_value()) << "fonts-ipafont-gothic is not installed";
 }
 
-// Without the stock family the text is set in fontconfig's best match for
-// Japanese, and standard error says so once; with no font for Japanese
-// installed at all, no font is made (the game goes on without its texts).
-TEST(GdiFaceTest, WithoutTheGothicFamilyTheBestJapaneseFontStandsIn) {
+// The longer side of the ink of a character of the selected font, in
+// Shift-JIS (0: none); GDI_ERROR when it cannot be drawn at all.
+DWORD InkSize(HDC dc, UINT code) {
+    GLYPHMETRICS gm{};
+    const DWORD size = GetGlyphOutlineA(dc, code, GGO_GRAY4_BITMAP, &gm, 0, nullptr, &kIdentity);
+    return size == GDI_ERROR ? GDI_ERROR : size == 0 ? 0 : std::max(gm.gmBlackBoxX, gm.gmBlackBoxY);
+}
+
+// Without the stock family the text is set in the installed Japanese font
+// that has the most of the characters the game writes, whatever font
+// fontconfig puts first, and standard error says which once; a character
+// that font lacks (Droid Sans Fallback, a common stand-in, has no Latin
+// letters, digits or arrows) comes from another installed font that has it,
+// and one no installed font has is said once too.  With no font for
+// Japanese installed at all, no font is made (the game goes on without its
+// texts).
+TEST(GdiFaceTest, WithoutTheGothicFamilyTheJapaneseFontWithTheGamesCharactersStandsIn) {
     const std::string proportional = texttest::InstalledFile("IPAPGothic");
     const std::string latin = texttest::InstalledFile("DejaVu Sans");
-    if (proportional.empty() || latin.empty()) GTEST_SKIP() << "fonts-ipafont-gothic and fonts-dejavu-core are needed";
+    const std::string droid = texttest::InstalledFile("Droid Sans Fallback");
+    if (proportional.empty() || latin.empty() || droid.empty())
+        GTEST_SKIP() << "fonts-ipafont-gothic, fonts-dejavu-core and fonts-droid-fallback are needed";
+    // What the key settings page writes: "Key", the arrows, Z X C V B, a
+    // digit; and a Japanese letter.
+    const std::vector<UINT> keyPage = {'K', 'e', 'y', 0x81AA, 0x81AB, 0x81A9, 0x81A8, 'Z', 'X', 'C', 'V', 'B', '1'};
+    const UINT go = 0x8353;  // ゴ
+    const std::string droidFirst =
+        "  <match target=\"pattern\"><edit name=\"family\" mode=\"prepend\" binding=\"strong\">"
+        "<string>Droid Sans Fallback</string></edit></match>\n";
+    const std::string chosen = "fonts: IPAGothic is not installed; Japanese text is set in ";
     struct Case {
         const char* what;
-        std::string file;  // the only font installed
+        std::vector<std::string> files;  // the only fonts installed
+        std::string configuration;
         const char* family;  // the one that stands in; null: none
-        std::string said;    // the line's beginning
+        std::string said;    // the first line's beginning
+        std::string lacking;  // the line that follows it, when a character has no font
+        bool latinInked;
     };
     const Case cases[] = {
-        {"another Japanese font", proportional, "IPAPGothic",
-         "fonts: IPAGothic is not installed; Japanese text is set in IPAPGothic ("},
-        {"no font for Japanese", latin, nullptr,
-         "fonts: IPAGothic is not installed, nor any other font for Japanese text\n"},
+        {"another Japanese font", {proportional}, "", "IPAPGothic", chosen + "IPAPGothic (", "", true},
+        {"a Japanese font without Latin letters beside a Latin font", {droid, latin}, "", "Droid Sans Fallback",
+         chosen + "Droid Sans Fallback (", "", true},
+        {"the Japanese font with more of the game's characters, though fontconfig puts another first",
+         {droid, proportional, latin}, droidFirst, "IPAPGothic", chosen + "IPAPGothic (", "", true},
+        {"a Japanese font without Latin letters alone", {droid}, "", "Droid Sans Fallback",
+         chosen + "Droid Sans Fallback (", "fonts: no installed font has U+004B (K); what no font has is left blank\n",
+         false},
+        {"no font for Japanese", {latin}, "", nullptr,
+         "fonts: IPAGothic is not installed, nor any other font for Japanese text\n", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        hmtest::RunInChild([&c] {
-            texttest::OnlyTheseFonts fonts({c.file});
+        hmtest::RunInChild([&] {
+            texttest::OnlyTheseFonts fonts(c.files, c.configuration);
             fonts.Use();
             testing::internal::CaptureStderr();
             const LOGFONTA lf = GameFont(36, "ＭＳ ゴシック");
             HFONT first = CreateFontIndirectA(&lf);
             HFONT second = CreateFontIndirectA(&lf);
-            const std::string said = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
-            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "said once: " << said;
             if (!c.family) {
+                EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
                 EXPECT_EQ(first, nullptr);
                 EXPECT_EQ(second, nullptr);
                 return;
@@ -107,13 +137,28 @@ TEST(GdiFaceTest, WithoutTheGothicFamilyTheBestJapaneseFontStandsIn) {
             ASSERT_NE(second, nullptr);
             EXPECT_EQ(platform::text::FontOfHandle(first)->Family(), c.family);
             HDC dc = GetDC(nullptr);
-            HGDIOBJ previous = SelectObject(dc, first);
-            GLYPHMETRICS gm{};
-            const UINT go = 0x8353;  // ゴ in Shift-JIS
-            EXPECT_NE(GetGlyphOutlineA(dc, go, GGO_GRAY4_BITMAP, &gm, 0, nullptr, &kIdentity), GDI_ERROR);
-            EXPECT_GT(gm.gmBlackBoxX * gm.gmBlackBoxY, 100u) << "the character has ink";
-            SelectObject(dc, previous);
+            for (HFONT font : {first, second}) {
+                HGDIOBJ previous = SelectObject(dc, font);
+                EXPECT_GT(InkSize(dc, go), 10u) << "the Japanese letter has ink";
+                for (UINT code : keyPage) {
+                    const DWORD ink = InkSize(dc, code);
+                    if (c.latinInked) {
+                        // Set at the font's own size: a letter, a digit or an
+                        // arrow of a 36-pixel cell is a third of it or more,
+                        // never more.
+                        EXPECT_GE(ink, 12u) << code;
+                        EXPECT_LE(ink, 36u) << code;
+                    } else {
+                        EXPECT_EQ(ink, 0u) << code;
+                    }
+                }
+                SelectObject(dc, previous);
+            }
             ReleaseDC(nullptr, dc);
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
+            const std::size_t firstLine = said.find('\n') + 1;
+            EXPECT_EQ(said.substr(firstLine), c.lacking) << "each said once: " << said;
             DeleteObject(first);
             DeleteObject(second);
         });

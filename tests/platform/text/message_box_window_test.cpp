@@ -11,7 +11,7 @@
 #include "platform/host/sdl_host.h"
 #include "platform/text/font_face.h"
 #include "platform/text/message_box_window.h"
-#include "tests/platform/text/font_config_test.h"
+#include "tests/support/only_these_fonts.h"
 #include "tests/support/harness.h"
 
 namespace {

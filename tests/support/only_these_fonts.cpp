@@ -1,4 +1,4 @@
-#include "tests/platform/text/font_config_test.h"
+#include "tests/support/only_these_fonts.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,7 +9,7 @@
 
 namespace texttest {
 
-OnlyTheseFonts::OnlyTheseFonts(const std::vector<std::string>& fontFiles) {
+OnlyTheseFonts::OnlyTheseFonts(const std::vector<std::string>& fontFiles, const std::string& moreConfiguration) {
     std::string pattern = (std::filesystem::temp_directory_path() / "hm-fonts-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
     folder_ = pattern;
@@ -21,7 +21,7 @@ OnlyTheseFonts::OnlyTheseFonts(const std::vector<std::string>& fontFiles) {
     config << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
            << "  <dir>" << fonts.string() << "</dir>\n"
            << "  <cachedir>" << (std::filesystem::path(folder_) / "cache").string() << "</cachedir>\n"
-           << "</fontconfig>\n";
+           << moreConfiguration << "</fontconfig>\n";
 }
 
 OnlyTheseFonts::~OnlyTheseFonts() {

@@ -9,10 +9,11 @@
 namespace texttest {
 
 // Links the font files into a fresh folder and writes a configuration that
-// names only that folder (and a cache beside it).  Removed with the object.
+// names only that folder (and a cache beside it), with the elements of
+// `moreConfiguration` after it.  Removed with the object.
 class OnlyTheseFonts {
 public:
-    explicit OnlyTheseFonts(const std::vector<std::string>& fontFiles);
+    explicit OnlyTheseFonts(const std::vector<std::string>& fontFiles, const std::string& moreConfiguration = "");
     ~OnlyTheseFonts();
     OnlyTheseFonts(const OnlyTheseFonts&) = delete;
     OnlyTheseFonts& operator=(const OnlyTheseFonts&) = delete;
