@@ -68,6 +68,10 @@ void RaceChara::ReceiveHit(PlayerRecord* record, PlayerRecord* players, AttackBo
     record->GetState(&state);
     const int status = state.hitStatus;
     if (status == 4 || (state.objectProof && box->fromObject)) return;
+    // A runner that has finished is out of the race: its goal run is struck
+    // by nothing, and neither are the frames before it (crossed in the air,
+    // landing), where a neighbour's blow or bolt would knock it about.
+    if (state.finished) return;
     if (!KindReaches(record, state, *box)) return;
     const int me = record->profile.playerIndex;
     const bool own = box->owner == me;

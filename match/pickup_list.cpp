@@ -93,6 +93,12 @@ PlayerRecord* Pickup::TargetRecord() const {
     return GetPlayerManager()->GetRecord(target);
 }
 
+bool Pickup::TargetOutOfPlay() const {
+    if (age < kFallFrames) return false;
+    const PlayerRecord* record = TargetRecord();
+    return record && !record->state.inPlay;
+}
+
 bool Pickup::Fly(PlayerRecord** out, MotionState* state) {
     PlayerRecord* record = TargetRecord();
     if (record) record->GetState(state);
@@ -157,6 +163,7 @@ bool Pickup::Update(std::int16_t* countdown, int playersInPlay) {
         const int cut = *countdown - CountdownCut(playersInPlay);
         *countdown = static_cast<std::int16_t>(std::max<int>(cut, std::numeric_limits<std::int16_t>::min()));
     }
+    if (TargetOutOfPlay()) return false;
     PlayerRecord* record = nullptr;
     MotionState state;
     if (Fly(&record, &state)) {
@@ -224,6 +231,7 @@ void MovePickup::Draw(const Camera& camera, const SpriteSheet*) { DrawFrom(camer
 void MovePickup::DrawShadow(const Camera& camera, const SpriteSheet*) { DrawShadowFrom(camera, Sheet()); }
 
 bool MovePickup::Update(std::int16_t*, int) {
+    if (TargetOutOfPlay()) return false;
     PlayerRecord* record = nullptr;
     MotionState state;
     if (Fly(&record, &state)) {

@@ -2,6 +2,7 @@
 // or knocked out, some characters' moves), fall and bounce for a second, then
 // fly to the player they belong to and give it 5 points, one step of a stat
 // boost, or (tokens of a character's own sheet) a point of its spirit gauge.
+// A token whose player has gone out of play by then goes unclaimed.
 //
 // The pickups live in one PickupList, a chain from a sentinel, oldest first;
 // the list owns them from Add until they are removed, and deletes them.  The
@@ -32,8 +33,8 @@ public:
     virtual void DrawShadow(const Camera& camera, const SpriteSheet* sheet);
     // One step.  `countdown` is the fight's supply countdown that a new
     // pickup shortens (null: none, as in the race); `playersInPlay` sets by
-    // how much.  False when the pickup is to be removed (collected or
-    // expired).
+    // how much.  False when the pickup is to be removed (collected,
+    // expired, or done falling for a player out of play).
     virtual bool Update(std::int16_t* countdown, int playersInPlay);
 
     // Links `pickup` behind the last one of this chain.
@@ -64,6 +65,11 @@ protected:
     // The record of the target while it is one of the four players of the
     // match; null for -1 or a record that is not there.
     PlayerRecord* TargetRecord() const;
+    // Whether the token, done falling, would now fly to a player who has
+    // gone out of play.  Such a token goes unclaimed there and then: the
+    // body it would follow has been taken away (far above the stage), it
+    // could never arrive, and the fight's end would wait for it to expire.
+    bool TargetOutOfPlay() const;
 };
 
 // A token of a character's own effect sheet: it rewards only the two

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "chara/race_chara.h"
 #include "foundation/frame_timer.h"
 #include "foundation/graphics_device.h"
 #include "foundation/numeric.h"
@@ -190,6 +191,12 @@ bool RaceScene::GetDropPoint(D3DXVECTOR3* point, int index) const {
 
 bool RaceScene::CheckGoal(MotionState& state) const {
     if (state.finished) return false;
+    // Only a runner still in the race reaches the goal.  One knocked out is
+    // out from its knock-out on: flown over the line by the blow that took
+    // its last points it has not finished (and does not end the section
+    // while it fades), and once out its height of -10000 is over every
+    // goal's height limit.
+    if (!state.inPlay || state.leftField || RaceChara::IsKnockedOut(state)) return false;
     D3DXVECTOR3 goal;
     bool heightFlag, depthFlag;
     GetGoal(&goal, &heightFlag, &depthFlag);

@@ -405,9 +405,12 @@ int RaceScene::RunRace() {
             manager->SetState(s, i);
             GetSoundEffectBank()->PlayEffect(kSoundOut, 0);
             handled = true;
-        } else if (sectionTimer <= 0 && s.place == 0 && (s.struckByLightning || !pauseMenu->paused)) {
+        } else if (sectionTimer <= 0 && s.place == 0 &&
+                   (s.struckByLightning || (!pauseMenu->paused && !RaceChara::IsKnockedOut(s)))) {
             // The bolt's blow lands in the world's update, which the pause
             // holds: a runner still to be struck is struck once it closes.
+            // A runner knocked out is out, not on the course: it is not
+            // struck, and goes out with the place of one who went out.
             if (!s.struckByLightning) {
                 Strike(s);
                 s.struckByLightning = 1;

@@ -56,7 +56,8 @@ public:
     float GetCameraMaxX() const;
     // Drop point 0..11 of the section; false (and no point) for any other index.
     bool GetDropPoint(D3DXVECTOR3* point, int index) const;
-    // True, and finished set, when the runner has just passed the goal.
+    // True, and finished set, when the runner has just passed the goal;
+    // never for a runner out of play, off the field or knocked out.
     bool CheckGoal(MotionState& state) const;
     void UpdateCamera(const MotionState* states);
     // The current section's map-object picture (an empty sheet where the

@@ -907,6 +907,14 @@ TEST(RaceHits, TheRulesAsATable) {
          },
          true, 4, 0},
         {"kind 12 on a runner already hit deals damage only", status(1), kind(12), true, 4, 0},
+        {"a runner that has finished, still in the air, is not struck",
+         [](MotionState& s, PlayerRecord&) {
+             s.finished = 1;
+             s.airborne = 1;
+         },
+         plain, false, 0, 0},
+        {"nor by a kind that reaches any status", [](MotionState& s, PlayerRecord&) { s.finished = 1; }, kind(4),
+         false, 0, 0},
     };
     LoadCourse(Course({}));
     for (const HitCase& c : cases) {

@@ -1720,4 +1720,56 @@ TEST(KakutouScene, TheMusicStopsInTheEndsSixtiethFrame) {
     });
 }
 
+
+// The last one out is knocked out by the survivor or by a player already
+// out: its five tokens fly to the survivor, who collects them and so holds
+// the end's frame 60 back until they are in; tokens for a player out of
+// play go unclaimed once they are done falling, and the end does not wait
+// for them (it waited for their 180th update, two seconds on).
+TEST(KakutouScene, TheEndWaitsOnlyForTheTokensThatCanStillBeCollected) {
+    const struct {
+        const char* name;
+        int attacker;      // who knocked player 3 out
+        int gained[4];     // points of the tokens by player
+        bool waited;       // the end stood at frame 59 for a while
+    } cases[] = {
+        {"by the survivor", 0, {20, 0, 0, 0}, true},
+        {"by a player already out", 1, {0, 0, 0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InAFight([&c](KakutouScene& scene) {
+            TwoOut();
+            Change(3, [&c](MotionState& s) {
+                s.hitPoints = 0;
+                s.lastAttacker = static_cast<std::int16_t>(c.attacker);
+            });
+            GetPlayerManager()->RunActionOf(61, 3);
+            MotionState before[4];
+            for (int i = 0; i < 4; ++i) before[i] = StateOf(i);
+            int frames = 0;
+            while (scene.phaseFrames == 0 && frames++ < 100) ASSERT_EQ(Frame(scene), 0);
+            ASSERT_EQ(scene.phaseFrames, 1) << "player 3 out";
+            ASSERT_FALSE(GetPickupList()->Empty()) << "its tokens in the air";
+            int atFrame59 = 0;
+            while (scene.phaseFrames < 60 && frames++ < 400) {
+                ASSERT_EQ(Frame(scene), 0);
+                if (scene.phaseFrames == 59) ++atFrame59;
+            }
+            ASSERT_EQ(scene.phaseFrames, 60);
+            EXPECT_TRUE(GetPickupList()->Empty());
+            EXPECT_EQ(atFrame59 > 1, c.waited) << atFrame59 << " frames at 59";
+            // Two out together, then player 3, then the survivor's place.
+            const int places[4] = {4, 2, 2, 3}, points[5] = {0, 10, 50, 100, 200};
+            for (int i = 0; i < 4; ++i) {
+                const MotionState s = StateOf(i);
+                EXPECT_EQ(s.place, places[i]) << "player " << i;
+                EXPECT_EQ(s.matchPoints + s.pendingPoints,
+                          before[i].matchPoints + before[i].pendingPoints + c.gained[i] + points[places[i]])
+                    << "player " << i;
+            }
+        });
+    }
+}
+
 }  // namespace

@@ -304,6 +304,36 @@ TEST(Pickups, TheListRemovesFinishedTokensAndGoesOnWithTheRest) {
     });
 }
 
+// A token for a player who goes out of play while it falls (a points token,
+// and ximora's own, which lasts longer) bounces out its second and then
+// goes unclaimed, though it lie on the player's feet: the player is given
+// nothing.
+TEST(Pickups, ATokenForAPlayerGoneOutOfPlayGoesUnclaimedOnceDoneFalling) {
+    titletest::DataFolder();
+    hmtest::RunInChild([] {
+        OnTheArena();
+        PlayerRecord* player = GetPlayerManager()->GetRecord(1);
+        player->profile.rosterIndex = 26;
+        for (bool move : {false, true}) {
+            SCOPED_TRACE(move ? "ximora's token" : "a points token");
+            player->state.inPlay = 1;
+            const MotionState before = player->state;
+            Pickup* token = move ? TokenOnPlayer1<MovePickup>(9) : TokenOnPlayer1<Pickup>(0);
+            token->age = 0;
+            int updates = 0;
+            while (token->Update(nullptr, 4)) {
+                ASSERT_LT(++updates, 400);
+                if (updates == 30) player->state.inPlay = 0;
+            }
+            EXPECT_EQ(updates, 60) << "gone in the update in which it is 60";
+            EXPECT_EQ(player->state.pendingPoints, before.pendingPoints);
+            EXPECT_EQ(player->state.collectCount, before.collectCount);
+            EXPECT_EQ(player->state.flashTimer, before.flashTimer);
+            delete token;
+        }
+    });
+}
+
 TEST(Pickups, ATokenNeverReachesThroughAPlayerOrSheetThatIsGone) {
     titletest::DataFolder();
     hmtest::RunInChild([] {

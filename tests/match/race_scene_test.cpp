@@ -182,10 +182,14 @@ TEST(RaceScene, PlacesAndPointsAsATable) {
 }
 
 // A runner exactly on the goal line has not passed it; a section with a
-// depth limit wants the runner at or before it.
+// depth limit wants the runner at or before it.  Only a runner still in the
+// race passes: not one out of play (a knock-out leaves it 10000 up, over
+// every height limit), off the field, or knocked out.
 TEST(RaceScene, GoalLinesAndTheirLimits) {
     RaceScene scene;
     MotionState s{};
+    s.inPlay = 1;
+    s.hitPoints = 50;
     struct Case {
         int section;
         float x, y, z;
@@ -205,6 +209,35 @@ TEST(RaceScene, GoalLinesAndTheirLimits) {
         EXPECT_EQ(scene.CheckGoal(s), c.passed) << c.section << " " << c.x;
         EXPECT_EQ(s.finished, c.passed ? 1 : 0);
         EXPECT_FALSE(scene.CheckGoal(s) && c.passed);  // once only
+    }
+    const struct {
+        const char* name;
+        std::uint8_t inPlay, leftField;
+        int action;
+        float hitPoints, y;
+        bool passed;
+    } runners[] = {
+        {"out of play, 10000 up", 0, 0, 0, 20, -10000, false},
+        {"off the field", 1, 1, 65, 50, -112, false},
+        {"fading", 1, 0, 61, -3, -112, false},
+        {"flying with no points left", 1, 0, 31, 0, -112, false},
+        {"lying with no points left", 1, 0, 33, -3, -112, false},
+        {"flying with points left", 1, 0, 31, 5, -112, true},
+        {"dashing on with no points left", 1, 0, 3, 0, -112, true},
+    };
+    scene.section = 4;
+    for (const auto& r : runners) {
+        SCOPED_TRACE(r.name);
+        s.finished = 0;
+        s.inPlay = r.inPlay;
+        s.leftField = r.leftField;
+        s.action = r.action;
+        s.hitPoints = r.hitPoints;
+        s.x = 1300;
+        s.y = r.y;
+        s.z = 300;
+        EXPECT_EQ(scene.CheckGoal(s), r.passed);
+        EXPECT_EQ(s.finished, r.passed ? 1 : 0);
     }
     D3DXVECTOR3 p;
     scene.section = 9;
@@ -290,6 +323,61 @@ TEST(RaceScene, TheClockRunsOutIntoLightningAndPlacesByPosition) {
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(State(i).place, places[i]) << i;
             EXPECT_EQ(State(i).matchPoints, -10) << i;
+        }
+    });
+}
+
+// A runner knocked out as the clock runs out (fading, or flying from the
+// blow that took its last hit points) is out, not on the course: the bolt
+// passes it by and it loses no points, going out with the last place.  One
+// standing on with no hit points left is still running, and is struck.
+TEST(RaceScene, TheClocksBoltPassesARunnerKnockedOutBy) {
+    const struct {
+        const char* name;
+        bool fading;
+    } cases[] = {
+        {"fading", true},
+        {"flying with no points left", false},
+    };
+    WithRace([&cases](RaceScene& scene) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Runners(scene, 0);
+            scene.sectionTimer = 0;
+            AlreadyFinished(2);
+            Edit(1, [](MotionState& s) {
+                s.hitPoints = 0;
+                s.action = 0;
+                s.actionFrames = 0;
+            });
+            Edit(0, [](MotionState& s) {
+                s.x = 600;
+                s.hitPoints = 0;
+                s.action = 0;
+                s.actionFrames = 0;
+                s.hitStatus = 0;
+            });
+            PlayerManager* manager = GetPlayerManager();
+            if (c.fading) {
+                manager->RunActionOf(61, 0);
+            } else {
+                AttackBox blow;
+                blow.knockDown = 1;
+                blow.noDamage = 1;
+                blow.knockX = 1;
+                blow.knockY = -3;
+                manager->behaviours[0]->ReceiveHit(manager->GetRecord(0), manager->players.get(), &blow, nullptr);
+                ASSERT_EQ(State(0).action, 31);
+            }
+            int frames = 0;
+            while (State(0).inPlay && frames++ < 100) titletest::Frame(scene);
+            ASSERT_EQ(State(0).inPlay, 0);
+            titletest::Frame(scene);  // placed in the next frame
+            EXPECT_EQ(State(0).struckByLightning, 0);
+            EXPECT_EQ(State(0).matchPoints, 0);
+            EXPECT_EQ(State(0).place, 4);
+            EXPECT_EQ(State(1).struckByLightning, 1);
+            EXPECT_EQ(State(1).matchPoints, -10);
         }
     });
 }
@@ -450,6 +538,62 @@ TEST(RaceScene, TheLightningStrikesWithABoltThunderAndABlow) {
             }
             // And up with 6, some 42 over the floor at its highest.
             EXPECT_NEAR(top, c.floor - 42.0f, 1.0f);
+        }
+    });
+}
+
+// A runner that crossed the goal line in the air as the clock runs out is
+// done with the race before its goal run begins: the bolt that strikes the
+// runner just behind it (within the bolt's reach of 60) leaves it alone in
+// the air and as it lands, and it runs on, its hit points whole.
+TEST(RaceScene, ARunnerThatHasFinishedIsNotStruckByTheBoltBesideIt) {
+    const struct {
+        const char* name;
+        int action;
+        std::uint8_t airborne;
+        float y;
+    } cases[] = {
+        {"in the air", 6, 1, -30},
+        {"landing", 8, 0, 0},
+    };
+    WithRace([&cases](RaceScene& scene) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Runners(scene, 0);
+            scene.sectionTimer = 1;
+            GetEffectManager()->Clear();
+            AlreadyFinished(2);
+            Edit(1, [](MotionState& s) {
+                s.x = 1250;
+                s.action = 0;
+                s.hitStatus = 0;
+                s.hitPoints = 100;
+            });
+            Edit(0, [&c](MotionState& s) {
+                s.x = 1281;
+                s.y = c.y;
+                s.airborne = c.airborne;
+                s.action = c.action;
+                s.actionFrames = 5;
+                s.hitStatus = 0;
+                s.hitPoints = 100;
+            });
+            titletest::Frame(scene);
+            ASSERT_EQ(State(0).place, 3) << "over the line";
+            titletest::Frame(scene);
+            EXPECT_EQ(State(1).struckByLightning, 1);
+            EXPECT_EQ(State(1).action, 31) << "the runner behind is struck";
+            EXPECT_LT(State(1).hitPoints, 100.0f);
+            bool launched = false;
+            for (int f = 0; f < 40; ++f) {
+                launched = launched || State(0).action == 31;
+                titletest::Frame(scene);
+            }
+            EXPECT_FALSE(launched);
+            EXPECT_EQ(State(0).hitPoints, 100.0f);
+            EXPECT_EQ(State(0).action, 62);
+            EXPECT_EQ(State(0).struckByLightning, 0);
+            EXPECT_EQ(State(0).matchPoints, 6);
         }
     });
 }
@@ -1429,6 +1573,66 @@ TEST(RaceScene, ASupplyDropDrawsItsKindAndLiesWhereItFalls) {
     });
 }
 
+// The last runner on the course flown over the goal line by the blow that
+// took its last hit points is knocked out, not finished: no place, no
+// points and no goal sound for it there, and the section waits for it to
+// go out (last, with nothing) instead of ending as it crossed, so that it
+// does not run the next section with no hit points.  With points left the
+// same blow carries it over the line fourth, and on into the next section.
+TEST(RaceScene, ARunnerKnockedOutOverTheGoalLineHasNotFinishedAndGoesOut) {
+    const struct {
+        const char* name;
+        float hitPoints;
+        bool finishes;
+    } cases[] = {
+        {"knocked out", 1, false},
+        {"with points left", 100, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WithRace([&c](RaceScene& scene) {
+            Runners(scene, 0);
+            GetEffectManager()->Clear();
+            AlreadyFinished(3);
+            Edit(0, [&c](MotionState& s) {
+                s.x = 1270;
+                s.hitPoints = c.hitPoints;
+                s.action = 0;
+                s.actionFrames = 0;
+                s.hitStatus = 0;
+            });
+            AttackBox blow;
+            blow.owner = 2;
+            blow.knockDown = 1;
+            blow.fullDamage = 1;
+            blow.damage = 10;
+            blow.knockX = 3;
+            blow.knockY = -4;
+            blow.facingRight = 1;
+            PlayerManager* manager = GetPlayerManager();
+            manager->behaviours[0]->ReceiveHit(manager->GetRecord(0), manager->players.get(), &blow, nullptr);
+            ASSERT_EQ(State(0).action, 31);
+            int frames = 0;
+            bool goalSound = false, crossed = false;
+            while (scene.subState == RaceScene::kRace && frames++ < 300) {
+                titletest::Frame(scene);
+                crossed = crossed || State(0).x > 1280;
+                goalSound = goalSound || EffectPlaying(21);
+            }
+            ASSERT_TRUE(crossed);
+            ASSERT_EQ(scene.subState, RaceScene::kNextSection);
+            EXPECT_EQ(State(0).finished, c.finishes ? 1 : 0);
+            EXPECT_EQ(State(0).inPlay, c.finishes ? 1 : 0);
+            EXPECT_EQ(State(0).place, 4);
+            EXPECT_EQ(State(0).matchPoints, c.finishes ? 1 : 0);
+            EXPECT_EQ(goalSound, c.finishes);
+            while (scene.subState != RaceScene::kRace && frames++ < 400) titletest::Frame(scene);
+            ASSERT_EQ(scene.section, 1);
+            EXPECT_EQ(State(0).inPlay, c.finishes ? 1 : 0) << "in the next section";
+        });
+    }
+}
+
 TEST(RaceScene, RunnersLeftBehindTheViewLeaveTheField) {
     WithRace([](RaceScene& scene) {
         scene.subState = RaceScene::kRace;
@@ -2314,6 +2518,8 @@ TEST(RaceScene, EverySectionsGoalLineAndItsLimits) {
         const float y = c.heightFlag ? c.height : 200, z = c.depthFlag ? c.depth : 900;
         const auto passes = [&](float x, float atY, float atZ) {
             MotionState s{};
+            s.inPlay = 1;  // a runner in the race
+            s.hitPoints = 50;
             s.x = x;
             s.y = atY;
             s.z = atZ;
