@@ -39,10 +39,16 @@
 //   start or step of the clock) hands it, by the same rule, to the first of
 //   the waits it then ends, and it stays set when it ends none.  A worker's
 //   poll (a zero timeout) takes what is set at once.
-// - A manual-reset event set ends at once every wait it would end, the
-//   main thread's too, though it be reset before the waiters run; a wait for
-//   all of it and a set auto-reset event takes that one too, by the rule
-//   above.
+// - A manual-reset event set ends at once every wait it would end that was
+//   waiting when the threads last settled, the main thread's too (once the
+//   threads have settled since it began), though it be reset before the
+//   waiters run; a wait for all of it and a set auto-reset event takes that
+//   one too, by the rule above.  Whether a wait begun since, by a thread
+//   running beside the one that sets it, began before the set is real
+//   time's choice: no worker's wait (but a poll) takes a set event itself,
+//   and the threads' next settling ends a wait begun since by the event as
+//   it then stands, in the same millisecond; a set and a reset before it
+//   leave the wait waiting.
 // - A thread that never settles (spinning on a flag with Sleep(0), polling
 //   with a zero timeout, blocked outside the layer's waits) holds the clock
 //   for the bound (SetThreadRunBound), with a line on standard error that

@@ -84,14 +84,16 @@ struct ThreadState {
     // Ran a whole bound without waiting: the clock waits for it no more
     // until it waits again; guarded by g_kernelMutex.
     bool givenUp = false;
-    // The clock when its wait began, and what an auto-reset event set while
-    // it waited handed its wait (the index woken; -1: nothing), so that
-    // which waiter takes the event is the clock's rule, not real time's
-    // (HandToTheFirstWaiter, HandOut); guarded by g_kernelMutex.
+    // The clock when its wait began, and what an event set while it waited
+    // handed its wait (the index woken; -1: nothing), so that which waiter
+    // takes an auto-reset event, and whether a manual-reset one set and reset
+    // at once ends the wait, is the clock's rule, not real time's
+    // (HandToTheFirstWaiter, ReleaseTheWaiters, HandOut); guarded by
+    // g_kernelMutex.
     DWORD since = 0;
     long handed = -1;
     // g_settlings when its wait began: a wait begun since the threads last
-    // settled takes no auto-reset event at once.  Guarded by g_kernelMutex.
+    // settled is handed no event as it is set.  Guarded by g_kernelMutex.
     std::uint64_t settlingsBefore = 0;
 };
 
@@ -105,12 +107,18 @@ std::uint64_t g_settlings = 0;
 
 // A wait of a thread CreateThread did not start (the main thread's), and
 // what a manual-reset event set while it waited handed it (the index woken;
-// -1: nothing), so that a set and a reset at once still end it.  Listed in
-// g_otherWaits while it lasts; guarded by g_kernelMutex.
+// -1: nothing), so that a set and a reset at once still end it.  The main
+// thread's wait on the headless clock is handed nothing until the threads
+// have settled once since it began (`onTheClock`, g_settlings then in
+// `settlingsBefore`): whether it began before a set of a worker's running
+// beside it is real time's choice.  Listed in g_otherWaits while it lasts;
+// guarded by g_kernelMutex.
 struct OtherWait {
     const std::vector<KernelObject*>* objects = nullptr;
     bool waitAll = false;
     long handed = -1;
+    bool onTheClock = false;
+    std::uint64_t settlingsBefore = 0;
 };
 std::vector<OtherWait*>& g_otherWaits = *new std::vector<OtherWait*>;
 
@@ -184,30 +192,30 @@ bool WaitsUnwoken(const ThreadState& s) {
     return s.waitingFor && s.handed < 0 && !WouldWake(*s.waitingFor, s.waitAll);
 }
 
-bool IsAutoReset(const KernelObject* object) {
-    return object->kind == KernelObject::Kind::kEvent && !static_cast<const Event*>(object)->manualReset;
-}
+bool IsEvent(const KernelObject* object) { return object->kind == KernelObject::Kind::kEvent; }
 
 // What would end a wait for these objects now.  On the headless clock a
-// worker's wait never takes an auto-reset event itself: it is handed one as
-// the event is set (HandToTheFirstWaiter) or as the threads have settled
-// (HandOut), so that which waiter takes it is the clock's rule, never real
-// time's.  What it takes nothing from (a manual-reset event, a thread that
-// ended) it takes itself.  Caller holds g_kernelMutex.
+// worker's wait never takes an event itself: it is handed one as the event
+// is set (HandToTheFirstWaiter, ReleaseTheWaiters) or as the threads have
+// settled (HandOut), so that which waiter takes an auto-reset event, and
+// whether a wait begun beside the thread that sets and resets a
+// manual-reset one began before the set, is the clock's rule, never real
+// time's.  A thread that ended, which nothing resets, it takes itself.
+// Caller holds g_kernelMutex.
 enum class Ends { kNothing, kItself, kHandOut };
 
 Ends WhatEnds(const std::vector<KernelObject*>& objects, bool waitAll) {
     if (!waitAll) {
         for (KernelObject* o : objects)
-            if (IsSignalled(o)) return IsAutoReset(o) ? Ends::kHandOut : Ends::kItself;
+            if (IsSignalled(o)) return IsEvent(o) ? Ends::kHandOut : Ends::kItself;
         return Ends::kNothing;
     }
-    bool autoReset = false;
+    bool event = false;
     for (KernelObject* o : objects) {
         if (!IsSignalled(o)) return Ends::kNothing;
-        autoReset = autoReset || IsAutoReset(o);
+        event = event || IsEvent(o);
     }
-    return autoReset ? Ends::kHandOut : Ends::kItself;
+    return event ? Ends::kHandOut : Ends::kItself;
 }
 
 // Where a thread stands for the clock, which moves only once none runs.  A
@@ -229,8 +237,8 @@ Stand StandOf(const ThreadState& s, DWORD now) {
     return Stand::kRuns;
 }
 
-// Does no thread run?  `handOut` says whether one waits for an auto-reset
-// event to be handed out.  Caller holds g_kernelMutex.
+// Does no thread run?  `handOut` says whether one waits for an event to be
+// handed out.  Caller holds g_kernelMutex.
 bool NoThreadRuns(DWORD now, bool* handOut) {
     *handOut = false;
     for (const std::shared_ptr<ThreadState>& s : g_started) {
@@ -250,9 +258,11 @@ bool TakesFirst(const ThreadState& a, const ThreadState& b) {
     return a.id < b.id;
 }
 
-// With no thread running: each wait that an auto-reset event set would end
-// takes, the first by TakesFirst first, what it would take now (its first
-// object set, or all of them), so that one event set goes to one wait.
+// With no thread running: each wait that an event set would end takes, the
+// first by TakesFirst first, what it would take now (its first object set,
+// or all of them), so that one auto-reset event set goes to one wait, and a
+// manual-reset one ends the waits begun beside its set only if it is still
+// set.
 // Caller holds g_kernelMutex.
 void HandOut(DWORD now) {
     for (;;) {
@@ -418,29 +428,32 @@ bool HandToTheFirstWaiter(Event* e) {
 // system the game was written for does: a thread waiting for it as it is set
 // takes it though it be reset before the thread runs, so a set and a reset
 // at once wake the waiters whatever real time did.  A wait for all of
-// several that takes auto-reset events with it takes them by TakesFirst, and
-// on the headless clock only if it was waiting when the threads last settled
-// (as HandToTheFirstWaiter); other threads' waits (the main thread's) come
-// after the started ones.  Caller holds g_kernelMutex; the event is not set.
+// several that takes auto-reset events with it takes them by TakesFirst;
+// other threads' waits (the main thread's) come after the started ones.  On
+// the headless clock only a wait that was waiting when the threads last
+// settled is ended so: whether one begun since, by a thread running beside
+// the one that sets it, began before the set is real time's choice, so the
+// threads' next settling decides it by the event as it then stands (HandOut;
+// the main thread's wait looks once they have settled).  Caller holds
+// g_kernelMutex; the event is not set.
 void ReleaseTheWaiters(Event* e) {
     const DWORD now = VirtualNow();
     const bool onTheClock = platform::host::Current().windows.VirtualTime();
-    const auto takesAutoReset = [](const ThreadState& s) {
-        return s.waitAll && std::any_of(s.waitingFor->begin(), s.waitingFor->end(), IsAutoReset);
-    };
     for (;;) {
         ThreadState* first = nullptr;
         for (const std::shared_ptr<ThreadState>& s : g_started) {
             if (!EndsTheWait(e, *s, now)) continue;
-            if (onTheClock && s->settlingsBefore == g_settlings && takesAutoReset(*s)) continue;
+            if (onTheClock && s->settlingsBefore == g_settlings) continue;
             if (!first || TakesFirst(*s, *first)) first = s.get();
         }
         if (!first) break;
         first->handed = Hand(e, *first->waitingFor, first->waitAll);
     }
-    for (OtherWait* w : g_otherWaits)
+    for (OtherWait* w : g_otherWaits) {
+        if (w->onTheClock && w->settlingsBefore == g_settlings) continue;
         if (w->handed < 0 && !WouldWake(*w->objects, w->waitAll) && SetEnds(e, *w->objects, w->waitAll))
             w->handed = Hand(e, *w->objects, w->waitAll);
+    }
 }
 
 }  // namespace
@@ -561,8 +574,9 @@ DWORD WaitOnTheClock(const std::vector<KernelObject*>& objects, bool waitAll, DW
     // listed, so that a manual-reset event set meanwhile ends it.
     struct Hold {
         OtherWait wait;
-        Hold(const std::vector<KernelObject*>& o, bool all) : wait{&o, all, -1} {
+        Hold(const std::vector<KernelObject*>& o, bool all) : wait{&o, all, -1, true, 0} {
             std::lock_guard lock(g_kernelMutex);
+            wait.settlingsBefore = g_settlings;
             Refer(o);
             ListWait(&wait);
         }
@@ -610,8 +624,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     const bool all = waitAll != FALSE;
     const bool virtualTime = platform::host::Current().windows.VirtualTime();
     if (virtualTime && !t_state && platform::IsMainThread()) return WaitOnTheClock(objects, all, ms);
-    // A worker's wait on the headless clock takes an auto-reset event only
-    // as it is handed one (a poll takes what is set).
+    // A worker's wait on the headless clock takes an event only as it is
+    // handed one (a poll takes what is set).
     const bool handedOut = virtualTime && t_state && ms != 0;
     auto take = [&] {
         if (handedOut && WhatEnds(objects, all) != Ends::kItself) return -1L;
@@ -632,7 +646,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     const DWORD deadline = since + ms;
     // A thread CreateThread did not start is listed, so that a manual-reset
     // event set meanwhile ends its wait.
-    OtherWait other{&objects, all, -1};
+    OtherWait other{&objects, all, -1, false, 0};
     if (!t_state) ListWait(&other);
     // What ends the wait: what was handed to it; its deadline on the clock
     // (a wait the clock has reached is over, though something be set in that

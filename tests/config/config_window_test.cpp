@@ -155,11 +155,12 @@ TEST(ConfigWindow, PanelsShowTheFilesRecords) {
     hmtest::RunInChild([] {
         // What each record holds, as the game's keys page shows it.  Player
         // 1 a pad whose directions are buttons but one, a stick end (its
-        // arrow), and whose pause is a stick end, a number there.  Player 2
+        // arrow), and whose A, the first binding after the directions, and
+        // pause are stick ends, numbers there.  Player 2
         // keyboard with Delete (211) twice.  Full screen and other volumes.
         KeyRecord keys[4];
         BuildDefaultKeys(keys, 0);
-        keys[0] = configtest::Record(1, 1, {5, 102, 7, 8, 0, 1, 2, 31, 100});
+        keys[0] = configtest::Record(1, 1, {5, 102, 7, 8, 101, 1, 2, 31, 100});
         keys[1] = configtest::Record(0, 0, {211, 0xD0, 0x1E, 0x1F, 0x2C, 0x2D, 0x39, 0xD3, 0x10});
         hmtest::WriteBytes("Key.dat", configtest::KeyFileBytes(keys));
         OptionRecord o;
@@ -174,7 +175,7 @@ TEST(ConfigWindow, PanelsShowTheFilesRecords) {
             auto* state = config::GetConfigState();
             EXPECT_EQ(Text(state->playerPanels[0].deviceLabel), "PAD2");
             EXPECT_EQ(configtest::ValueTexts(0),
-                      (std::vector<std::string>{"6", "←", "8", "9", "1", "2", "3", "32", "101"}));
+                      (std::vector<std::string>{"6", "←", "8", "9", "102", "2", "3", "32", "101"}));
             EXPECT_EQ(Text(state->playerPanels[1].deviceLabel), "KEYBOARD");
             EXPECT_EQ(configtest::ValueTexts(1),
                       (std::vector<std::string>{"Delete", "↓", "A", "S", "Z", "X", "Space", "Delete", "Q"}));

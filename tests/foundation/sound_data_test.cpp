@@ -102,6 +102,10 @@ std::vector<WaveCase> WaveCases() {
     cases.push_back({"an odd chunk without its pad byte, the data's size a letter", s, {}});
     s = Mono8();
     s.between = soundtest::UnpaddedChunk("junk", Bytes(3, 'x'));
+    s.dataSizeField = 4000;
+    cases.push_back({"an odd chunk without its pad byte, then data beyond the entry: cut at its end", s, {}});
+    s = Mono8();
+    s.between = soundtest::UnpaddedChunk("junk", Bytes(3, 'x'));
     s.between.push_back(0);
     s.between.push_back(0);  // neither place begins a chunk
     cases.push_back({"an odd chunk followed by neither pad nor chunk", s, kUnreadable,
@@ -125,6 +129,10 @@ std::vector<WaveCase> WaveCases() {
     s = Mono8();
     s.fmtSize = 14;
     cases.push_back({"a fmt chunk of 14 bytes", s, kUnreadable, "its \"fmt \" chunk is shorter than 16 bytes"});
+    s = Mono8();
+    s.fmtSize = 15;
+    cases.push_back({"a fmt chunk of 15 bytes and its pad byte", s, kUnreadable,
+                     "its \"fmt \" chunk is shorter than 16 bytes"});
     s = Mono8();
     s.format.wFormatTag = 2;
     cases.push_back({"not PCM", s, kNoBuffer, Unsupported("Microsoft ADPCM (format tag 2)")});

@@ -111,14 +111,18 @@ TEST_F(SpriteRendererTest, RectsAndFans) {
     EXPECT_EQ(Pixel(10, 12), 0xFF000000u);
 
     // Fans: the points' depths are written back; fewer than three points
-    // draw nothing and read no further than the points given.
+    // draw nothing and read no further than the points given; three draw
+    // one triangle.
     D3DXVECTOR3 one[1] = {{30, 30, 0}};
     D3DCOLOR oneColour[1] = {0xFFFFFFFF};
     D3DXVECTOR3 two[2] = {{30, 30, 500}, {40, 40, 1000}};
     D3DCOLOR twoColours[2] = {0xFFFFFFFF, 0xFFFFFFFF};
     D3DXVECTOR3 square[4] = {{20, 20, 500}, {28, 20, 500}, {28, 28, 500}, {20, 28, 500}};
     D3DCOLOR colours[4] = {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000};
+    D3DXVECTOR3 triangle[3] = {{60, 20, 500}, {68, 20, 500}, {60, 28, 500}};
+    D3DCOLOR blue[3] = {0xFF0000FF, 0xFF0000FF, 0xFF0000FF};
     device->BeginScene();
+    renderer.DrawFan(device, triangle, blue, 3);
     renderer.DrawFan(device, one, oneColour, 1);
     renderer.DrawFan(device, two, twoColours, 2);
     renderer.DrawFan(device, square, colours, 0);
@@ -130,6 +134,8 @@ TEST_F(SpriteRendererTest, RectsAndFans) {
     EXPECT_FLOAT_EQ(square[2].z, 0.5f);
     EXPECT_EQ(Pixel(24, 24), 0xFFFF0000u);
     EXPECT_EQ(Pixel(35, 35), 0xFF000000u);
+    EXPECT_EQ(Pixel(61, 21), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(67, 27), 0xFF000000u) << "beyond its long side";
     int lit = 0;
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 48; ++x) lit += Pixel(x, y) != 0xFF000000u;

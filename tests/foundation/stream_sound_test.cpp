@@ -195,6 +195,7 @@ TEST_F(StreamSoundThreaded, LoopPointsInBytesOfTheData) {
 // or as those values times 128 in 16 bits.
 struct FrameForm {
     int channels, bits;
+    int rate = 44100;  // a divisor of the output's rate
     std::uint8_t Level(std::uint32_t frame, int channel) const {
         return static_cast<std::uint8_t>(channel == 0 ? frame % 251 : 250 - frame % 251);
     }
@@ -235,27 +236,34 @@ TEST_F(StreamSoundThreaded, EveryPassStartsOnAWholeSampleFrame) {
         {"16-bit mono: 1607 bytes, frame 807", {1, 16}, 1000, 0, 1607, 807},
         {"16-bit mono: data cut mid-frame", {1, 16}, 1000, 1, 0, 0},
         {"8-bit mono: 1607 bytes, byte 1614", {1, 8}, 2000, 0, 1607, 1614},
+        // A second of it is 44100 bytes, so the data ends where the buffer's
+        // first half does (22050 bytes), in the middle of a frame.
+        {"16-bit stereo at 11025 Hz: data cut mid-frame at the end of a half", {2, 16, 11025}, 5512, 2, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         soundtest::WaveSpec spec;
-        spec.format = soundtest::Pcm(c.form.channels, 44100, c.form.bits);
+        spec.format = soundtest::Pcm(c.form.channels, c.form.rate, c.form.bits);
         spec.data = c.form.Frames(c.frames);
         spec.data.insert(spec.data.end(), c.extraBytes, 0x7F);
         auto stream = Open(soundtest::MakeWave(spec), c.loopStart);
         // The loop point's pass starts this far before the end of the
-        // data; the output is checked from there over two passes.
+        // data; the output is checked from there over two passes, on the
+        // output frames that fall on a frame of the data (the others are
+        // blends of two).
         const std::uint32_t loopFrames = c.frames - c.resumesAt;
-        const int sleeps = static_cast<int>((c.frames + 2 * loopFrames) / 705 + 2);
+        const std::uint32_t outPerFrame = 44100 / static_cast<std::uint32_t>(c.form.rate);
+        const int sleeps = static_cast<int>((c.frames + 2 * loopFrames) * outPerFrame / 705 + 2);
         platform::headless::ClearMixedAudio();
         ASSERT_TRUE(Start(*stream));
         const auto out = PlayFor(sleeps);
-        ASSERT_GE(out.size() / 2, c.frames + 2 * loopFrames);
+        ASSERT_GE(out.size() / 2, (c.frames + 2 * loopFrames) * outPerFrame);
         const std::size_t first = c.frames > 2000 ? c.frames - 2000 : 0;
         for (std::size_t f = first; f < c.frames + 2 * loopFrames; ++f) {
             const std::uint32_t frame = f < c.frames ? f : c.resumesAt + (f - c.frames) % loopFrames;
-            ASSERT_EQ(out[f * 2], c.form.Out(frame, 0)) << "output frame " << f;
-            ASSERT_EQ(out[f * 2 + 1], c.form.Out(frame, 1)) << "output frame " << f;
+            const std::size_t o = f * outPerFrame;
+            ASSERT_EQ(out[o * 2], c.form.Out(frame, 0)) << "output frame " << o;
+            ASSERT_EQ(out[o * 2 + 1], c.form.Out(frame, 1)) << "output frame " << o;
         }
         EXPECT_TRUE(soundtest::BoxTexts().empty());
     }
@@ -432,8 +440,9 @@ TEST_F(StreamSoundThreaded, WithoutARefillThreadTheMusicNeverStarts) {
 }
 
 // A refill held in its file read past every bound: the stream is given up
-// but stays allocated, and the thread finishes with it and ends.  (A stream
-// freed under the thread shows as a use after free under the sanitisers.)
+// after five seconds of waiting for it, but stays allocated, and the thread
+// finishes with it and ends.  (A stream freed under the thread shows as a
+// use after free under the sanitisers.)
 TEST_F(StreamSoundThreaded, AStreamWhoseRefillDoesNotEndIsAbandonedNotFreed) {
     constexpr const char* kRead = "OpenFile(data\\Sound.vuk,rb)";
     platform::headless::SetAudioLockstep(false);  // the mixer does not wait for the held refill
@@ -446,12 +455,14 @@ TEST_F(StreamSoundThreaded, AStreamWhoseRefillDoesNotEndIsAbandonedNotFreed) {
         ASSERT_TRUE(Eventually([&] { return platform::faults::Waiting(kRead) == 1; }));
         ASSERT_TRUE(owned->busy);
         StreamSoundData* stream = owned.release();
+        const DWORD before = timeGetTime();
         if (byScene) {
             Scene scene;
             scene.stream = stream;
         } else {
             delete stream;
         }
+        EXPECT_EQ(timeGetTime() - before, 5000u);
         EXPECT_FALSE(stream->playing);
         DWORD status = 1;
         stream->buffer->GetStatus(&status);

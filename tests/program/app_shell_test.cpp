@@ -64,6 +64,10 @@ TEST(AppShell, OpensTheGameWindow) {
         EXPECT_EQ(info.style, WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
         EXPECT_EQ(info.clientWidth, 640);
         EXPECT_EQ(info.clientHeight, 480);
+        // The device draws the same 640 × 480.
+        const D3DPRESENT_PARAMETERS& p = GetGraphicsDevice()->presentParameters;
+        EXPECT_EQ(p.BackBufferWidth, 640u);
+        EXPECT_EQ(p.BackBufferHeight, 480u);
         EXPECT_EQ(info.x, (GetSystemMetrics(SM_CXSCREEN) - info.width) / 2);
         EXPECT_EQ(info.y, (GetSystemMetrics(SM_CYSCREEN) - info.height) / 2);
         EXPECT_EQ(info.showCommand, SW_SHOWNORMAL);

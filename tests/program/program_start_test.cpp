@@ -94,7 +94,11 @@ TEST(ProgramStart, WithoutADisplayItSaysSoAndEndsWithAFailure) {
         const Finished run = RunGameProgram(c.environment, 20);
         ASSERT_TRUE(run.ended) << "the game played on without a display";
         EXPECT_NE(run.status, 0);
-        EXPECT_NE(run.errors.find("the game window cannot be opened"), std::string::npos) << run.errors;
+        // Once, though the start asks for the display more than once.
+        const std::string said = "the game window cannot be opened";
+        const std::size_t first = run.errors.find(said);
+        EXPECT_NE(first, std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find(said, first + 1), std::string::npos) << run.errors;
     }
 }
 

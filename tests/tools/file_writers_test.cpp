@@ -241,6 +241,11 @@ TEST_F(FileWriters, RecordFilesCountInFourDigitsAndCarryTheirPayloads) {
 
     const Bytes odd = MakeRecordFile({}, " -1");
     EXPECT_EQ(std::string(odd.begin(), odd.end()), " -1 ");
+    // All four digits count.
+    for (const std::size_t count : {999u, 1000u, 9999u}) {
+        const Bytes many = MakeRecordFile(std::vector<Record>(count, StageBare(6, c)));
+        EXPECT_EQ(std::string(many.begin(), many.begin() + 4), std::to_string(10000 + count).substr(1));
+    }
 }
 
 // The pictures' letters keep their shapes: every row of an upright stroke

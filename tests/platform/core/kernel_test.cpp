@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/backend.h"
@@ -59,6 +60,21 @@ TEST(KernelEvents, TheLowestSignalledIndexWinsAndOnlyItIsReset) {
     EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, 0), WAIT_OBJECT_0 + 2) << "index 2 stayed set";
     EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, 0), WAIT_TIMEOUT);
     EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, 10), WAIT_TIMEOUT);
+    for (HANDLE e : events) CloseHandle(e);
+}
+
+// A wait takes up to 64 objects, the last of them as any other; no more, and
+// not none.
+TEST(KernelEvents, AWaitTakesUpTo64Objects) {
+    std::vector<HANDLE> events(MAXIMUM_WAIT_OBJECTS + 1);
+    for (HANDLE& e : events) e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    SetEvent(events[MAXIMUM_WAIT_OBJECTS - 1]);
+    EXPECT_EQ(WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS, events.data(), FALSE, 0),
+              WAIT_OBJECT_0 + MAXIMUM_WAIT_OBJECTS - 1);
+    SetEvent(events[0]);
+    EXPECT_EQ(WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS + 1, events.data(), FALSE, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForMultipleObjects(0, events.data(), FALSE, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForSingleObject(events[0], 0), WAIT_OBJECT_0) << "a wait that failed took nothing";
     for (HANDLE e : events) CloseHandle(e);
 }
 
@@ -124,22 +140,27 @@ DWORD WaitThenSayWho(LPVOID param) {
 
 // An auto-reset event set once while two of the game's threads wait for it
 // wakes the one that has waited longer, or of two that began at the same
-// virtual millisecond the one started first: the same one in every run.
+// virtual millisecond the one started first: the same one in every run.  So
+// too when it was set before both began to wait, in the same millisecond,
+// and the threads' settling hands it out.
 TEST(KernelThreaded, AnEventSetOnceWakesTheWaiterThatCameFirst) {
     const struct {
         DWORD waitFrom[2];
+        bool setBefore;
         int woken;
-    } cases[] = {{{0, 0}, 1}, {{5, 0}, 2}, {{0, 5}, 1}};
+    } cases[] = {{{0, 0}, false, 1}, {{5, 0}, false, 2}, {{0, 5}, false, 1}, {{10, 10}, true, 1}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.waitFrom[0]) + " and " + std::to_string(c.waitFrom[1]));
+        SCOPED_TRACE(std::to_string(c.waitFrom[0]) + " and " + std::to_string(c.waitFrom[1]) +
+                     (c.setBefore ? ", set before" : ""));
         hmtest::RunInChild([&c] {
             std::atomic<int> first{0};
             HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
             Waiter waiters[2] = {{event, c.waitFrom[0], 1, &first}, {event, c.waitFrom[1], 2, &first}};
             HANDLE threads[2];
             for (int i = 0; i < 2; ++i) threads[i] = CreateThread(nullptr, 0, WaitThenSayWho, &waiters[i], 0, nullptr);
+            if (c.setBefore) SetEvent(event);
             Sleep(10);  // both wait
-            SetEvent(event);
+            if (!c.setBefore) SetEvent(event);
             EXPECT_EQ(WaitForSingleObject(threads[c.woken - 1], 5000), WAIT_OBJECT_0);
             EXPECT_EQ(first.load(), c.woken);
             EXPECT_EQ(WaitForSingleObject(threads[2 - c.woken], 0), WAIT_TIMEOUT) << "the other still waits";
@@ -284,6 +305,164 @@ TEST(KernelThreaded, AManualResetEventSetAndResetAtOnceEndsEveryWaitItWouldEnd) 
                 }
             });
         }
+}
+
+// ---- A wait begun in the millisecond of a set ------------------------------------
+
+// A manual-reset event set (and reset, or not) by one thread as another
+// begins to wait for it in the same millisecond, both running since the
+// threads last settled.
+struct SameMillisecond {
+    HANDLE event = nullptr;  // manual-reset
+    HANDLE go = nullptr;     // auto-reset: the main thread wakes the worker with it
+    bool reset = true;
+    bool worksBetween = false;  // works a real millisecond between the set and the reset
+    DWORD start = 0;
+    std::string answer;  // the wait's answer and when; read once the threads have ended
+};
+
+void Pulse(SameMillisecond& m) {
+    SetEvent(m.event);
+    if (m.worksBetween) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (m.reset) ResetEvent(m.event);
+}
+
+std::string WaitForTheEvent(SameMillisecond& m) {
+    const DWORD answer = WaitForSingleObject(m.event, 30);
+    return (answer == WAIT_TIMEOUT ? std::string("timeout") : "object " + std::to_string(answer - WAIT_OBJECT_0)) +
+           " at " + std::to_string(timeGetTime() - m.start);
+}
+
+DWORD WaitsFrom20(LPVOID param) {
+    auto* m = static_cast<SameMillisecond*>(param);
+    Sleep(20);
+    m->answer = WaitForTheEvent(*m);
+    return 0;
+}
+
+DWORD PulsesFrom20(LPVOID param) {
+    Sleep(20);
+    Pulse(*static_cast<SameMillisecond*>(param));
+    return 0;
+}
+
+DWORD WaitsOnceWoken(LPVOID param) {
+    auto* m = static_cast<SameMillisecond*>(param);
+    if (WaitForSingleObject(m->go, INFINITE) != WAIT_OBJECT_0) return 1;
+    m->answer = WaitForTheEvent(*m);
+    return 0;
+}
+
+DWORD PulsesOnceWoken(LPVOID param) {
+    auto* m = static_cast<SameMillisecond*>(param);
+    if (WaitForSingleObject(m->go, INFINITE) != WAIT_OBJECT_0) return 1;
+    Pulse(*m);
+    return 0;
+}
+
+// One of the game's threads kept busy on the clock (a millisecond's sleep
+// after a little work, as a refill loop does) until told to stop.
+DWORD TicksUntilStopped(LPVOID param) {
+    auto* stop = static_cast<std::atomic<bool>*>(param);
+    for (int i = 0; i < 100000 && !stop->load(); ++i) {
+        volatile unsigned sum = 0;
+        for (unsigned k = 0; k < 20000; ++k) sum = sum + k;
+        Sleep(1);
+    }
+    return 0;
+}
+
+// A wait a worker begins beside the thread that sets the event, since the
+// threads last settled, takes no set itself: whether it began before the
+// set is real time's choice.  The threads' settling decides it by the event
+// as it then stands: set, it ends the wait in that millisecond; set and
+// reset, it leaves the wait waiting.  So too the main thread's wait begun as
+// a worker sets and resets it, until the threads have settled.  In rounds
+// quiet and beside busy threads (the machine's cores kept busy, a ticking
+// thread of the game's on the clock, every thread slowed down at random).
+TEST(KernelThreaded, AWaitBegunAsAManualResetEventIsSetIsDecidedAsTheThreadsSettle) {
+    enum class Who { kWorkers, kTheMainThreadWakesTheWaiter, kTheMainThreadWaits };
+    const struct {
+        const char* name;
+        Who who;
+        bool reset;
+        bool worksBetween;
+        const char* answer;
+    } cases[] = {
+        {"two workers woken at 20, one sets and resets it", Who::kWorkers, true, false, "timeout at 50"},
+        {"two workers woken at 20, one sets, works and resets it", Who::kWorkers, true, true, "timeout at 50"},
+        {"two workers woken at 20, one sets it", Who::kWorkers, false, false, "object 0 at 20"},
+        {"the main thread wakes the waiter, then sets and resets it", Who::kTheMainThreadWakesTheWaiter, true, false,
+         "timeout at 50"},
+        {"the main thread wakes the waiter, then sets, works and resets it", Who::kTheMainThreadWakesTheWaiter, true,
+         true, "timeout at 50"},
+        {"the main thread wakes the waiter, then sets it", Who::kTheMainThreadWakesTheWaiter, false, false,
+         "object 0 at 20"},
+        {"the main thread waits as the worker it woke sets and resets it", Who::kTheMainThreadWaits, true, false,
+         "timeout at 50"},
+        {"the main thread waits as the worker it woke sets it", Who::kTheMainThreadWaits, false, false,
+         "object 0 at 20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hmtest::RunInChild([&c] {
+            for (const bool busy : {false, true}) {
+                SCOPED_TRACE(busy ? "busy" : "quiet");
+                std::atomic<bool> stop{false};
+                std::vector<std::thread> cores;
+                HANDLE ticker = nullptr;
+                if (busy) {
+                    for (int i = 0; i < 3; ++i)
+                        cores.emplace_back([&stop] {
+                            while (!stop.load()) {
+                            }
+                        });
+                    ticker = CreateThread(nullptr, 0, TicksUntilStopped, &stop, 0, nullptr);
+                    ASSERT_NE(ticker, nullptr);
+                    platform::headless::SetThreadPauses(1, 85);
+                }
+                for (int round = 0; round < 12 && !testing::Test::HasFailure(); ++round) {
+                    SCOPED_TRACE(round);
+                    SameMillisecond m{CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                                      CreateEventA(nullptr, FALSE, FALSE, nullptr), c.reset, c.worksBetween,
+                                      timeGetTime(), {}};
+                    std::vector<HANDLE> threads;
+                    switch (c.who) {
+                    case Who::kWorkers:
+                        threads = {CreateThread(nullptr, 0, WaitsFrom20, &m, 0, nullptr),
+                                   CreateThread(nullptr, 0, PulsesFrom20, &m, 0, nullptr)};
+                        break;
+                    case Who::kTheMainThreadWakesTheWaiter:
+                        threads = {CreateThread(nullptr, 0, WaitsOnceWoken, &m, 0, nullptr)};
+                        Sleep(20);
+                        SetEvent(m.go);
+                        Pulse(m);
+                        break;
+                    case Who::kTheMainThreadWaits:
+                        threads = {CreateThread(nullptr, 0, PulsesOnceWoken, &m, 0, nullptr)};
+                        Sleep(20);
+                        SetEvent(m.go);
+                        m.answer = WaitForTheEvent(m);
+                        break;
+                    }
+                    for (HANDLE t : threads) ASSERT_NE(t, nullptr);
+                    const DWORD count = static_cast<DWORD>(threads.size());
+                    EXPECT_EQ(WaitForMultipleObjects(count, threads.data(), TRUE, 1000), WAIT_OBJECT_0);
+                    EXPECT_EQ(m.answer, c.answer);
+                    for (HANDLE t : threads) CloseHandle(t);
+                    CloseHandle(m.event);
+                    CloseHandle(m.go);
+                }
+                stop.store(true);
+                for (std::thread& t : cores) t.join();
+                if (ticker) {
+                    EXPECT_EQ(WaitForSingleObject(ticker, 1000), WAIT_OBJECT_0);
+                    CloseHandle(ticker);
+                }
+                platform::headless::SetThreadPauses(0, 0);
+            }
+        });
+    }
 }
 
 DWORD SleepsThenReadsTheClock(LPVOID param) {

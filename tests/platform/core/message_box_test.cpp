@@ -9,15 +9,18 @@
 
 namespace {
 
+// Each box is one line on standard error, its line ends (a Windows text's
+// carriage returns too) spaces.
 TEST(MessageBox, MainThreadBoxesAreRecordedAtOnce) {
     hmtest::ResetHeadless();
     testing::internal::CaptureStderr();
     EXPECT_EQ(MessageBoxA(nullptr, "テクスチャ読み込み失敗。\nCharaOpen::GetTex(1)", "ERROR!", MB_OK | MB_ICONERROR),
               IDOK);
+    MessageBoxA(nullptr, "一行目\r\n二行目", "ERROR!\r", MB_OK);
     const std::string logged = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(logged, "ERROR!: テクスチャ読み込み失敗。 CharaOpen::GetTex(1)\n");
+    EXPECT_EQ(logged, "ERROR!: テクスチャ読み込み失敗。 CharaOpen::GetTex(1)\nERROR! : 一行目  二行目\n");
     auto boxes = platform::headless::MessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].caption, "ERROR!");
     EXPECT_EQ(boxes[0].text, "テクスチャ読み込み失敗。\nCharaOpen::GetTex(1)");
     EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONERROR);

@@ -130,6 +130,17 @@ std::vector<Form> EveryForm() {
         Fields(108, 2, 16, {0x0F00, 0x00F0, 0x000F, 0xF000},
             BmpRows(16, 3, {0x8F00, 0xF0F0, 0x000F, 0xFFFF, 0x0000, 0x7888})),
         {0x88FF0000, 0xFF00FF00, 0x000000FF, 0xFFFFFFFF, 0x00000000, 0x77888888});
+    // The headers that end with the masks: a 52-byte one holds red, green
+    // and blue (the pixels follow it at once, where a fourth mask would be),
+    // a 56-byte one the alpha mask too, as image editors write 1-5-5-5.
+    add("V2, 16 bits, 5-6-5 bit fields in the header",
+        Fields(52, 2, 16, {0xF800, 0x07E0, 0x001F},
+            BmpRows(16, 3, {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x8410})),
+        {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF848284});
+    add("V3, 16 bits, 1-5-5-5 with alpha in the header",
+        Fields(56, 2, 16, {0x7C00, 0x03E0, 0x001F, 0x8000},
+            BmpRows(16, 3, {0xFC00, 0x03E0, 0x801F, 0xFFFF, 0x0000, 0x4210})),
+        {0xFFFF0000, 0x0000FF00, 0xFF0000FF, 0xFFFFFFFF, 0x00000000, 0x00848484});
     add("32 bits, bit fields after a 40-byte header, red lowest: no alpha",
         Fields(40, 2, 32, {0x0000FF, 0x00FF00, 0xFF0000},
             BmpRows(32, 3, {0x00332211, 0, 0x00FFFFFF, 0x000000FF, 0x0000FF00, 0x00FF0000})),

@@ -214,8 +214,9 @@ inline std::vector<std::uint8_t> MakeBmp(int bits, int width, int height, const 
 
 // A BMP of any form, laid out field by field as the format gives it: the
 // file header, a header of `headerSize` bytes (12: the OS/2 core header; 40;
-// 108: V4; 124: V5), bit-field masks inside a V4 or V5 header or after a
-// 40-byte one, the palette (0xRRGGBB entries, three bytes each after a core
+// 52: V2, ending with the red, green and blue masks; 56: V3, the alpha mask
+// too; 108: V4; 124: V5), bit-field masks inside a header of 52 bytes or
+// more (as many as it holds) or after a 40-byte one, the palette (0xRRGGBB entries, three bytes each after a core
 // header, else four), then `pixels` exactly as given (padded rows or RLE
 // data), at the offset the file header gives.
 struct BmpBytes {
@@ -247,10 +248,9 @@ struct BmpBytes {
             Put32(b, 30, compression);
             Put32(b, 34, static_cast<std::uint32_t>(pixels.size()));
             Put32(b, 46, coloursUsed);
-            if (headerSize >= 108) {
-                for (std::size_t i = 0; i < masks.size(); ++i) Put32(b, 54 + 4 * i, masks[i]);
-                Put32(b, 70, 0x73524742);  // LCS_sRGB
-            }
+            for (std::size_t i = 0; i < masks.size() && 40 + 4 * (i + 1) <= headerSize; ++i)
+                Put32(b, 54 + 4 * i, masks[i]);
+            if (headerSize >= 108) Put32(b, 70, 0x73524742);  // LCS_sRGB
         }
         auto add = [&b](std::uint32_t v, int bytes) {
             for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));

@@ -102,8 +102,8 @@ TEST_F(DeviceStateTest, PresentKeepsThePictureUnlessAFailureIsArmed) {
 }
 
 // Calls the device refuses rather than read or write what is not there: a
-// vertex stride shorter than its format, a clear of depths on a device made
-// without a depth buffer.
+// vertex stride shorter than its format, a clear of rectangles it is not
+// given, a clear of depths on a device made without a depth buffer.
 TEST_F(DeviceStateTest, CallsOnWhatIsNotThereAreRefused) {
     const std::vector<d3d_test::Vertex> quad = Quad(0, 0, 4, 4, 0.5f, 0xFFFFFFFF);
     device->BeginScene();
@@ -111,6 +111,8 @@ TEST_F(DeviceStateTest, CallsOnWhatIsNotThereAreRefused) {
         EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad.data(), stride), D3DERR_INVALIDCALL) << stride;
     EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad.data(), 28), D3D_OK);
     device->EndScene();
+    for (DWORD count : {1u, 2u})
+        EXPECT_EQ(device->Clear(count, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_INVALIDCALL) << count;
 
     D3DPRESENT_PARAMETERS p = d3d_test::GameParameters();
     p.EnableAutoDepthStencil = FALSE;

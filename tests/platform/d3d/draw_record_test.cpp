@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tests/platform/d3d/d3d_fixture.h"
@@ -140,6 +141,27 @@ TEST_F(DrawRecordTest, ARecolouredPictureKeepsItsEntryNameAndKeptFramesGoOn) {
 // Frame after frame, each draw is only what was drawn then: nothing of a
 // busier frame before it (a texture and its name, states, more vertices or
 // more draws) stays in a plainer one.
+// A picture refused names its entry and pack while the entry is among the
+// last 64 read: the oldest of them still, and no more once one more is read.
+TEST(DrawRecordNames, APictureRefusedNamesItsEntryWhileItIsAmongTheLast64Read) {
+    std::vector<std::vector<std::uint8_t>> entries(65, std::vector<std::uint8_t>(4, 0));
+    const auto said = [&entries](std::size_t i) {
+        testing::internal::CaptureStderr();
+        platform::ReportRefusedPicture(entries[i].data(), entries[i].size(), "a test");
+        return testing::internal::GetCapturedStderr();
+    };
+    const auto named = [](std::size_t i) {
+        return "Harumonaria: the picture \"e" + std::to_string(i) + ".bmp\" of data\\test.vuk is refused: a test.\n";
+    };
+    for (std::size_t i = 0; i < 64; ++i)
+        platform::NameEntryBytes(entries[i].data(), 4, ("e" + std::to_string(i) + ".bmp").c_str(), "data\\test.vuk");
+    EXPECT_EQ(said(0), named(0));
+    platform::NameEntryBytes(entries[64].data(), 4, "e64.bmp", "data\\test.vuk");
+    EXPECT_EQ(said(0), "Harumonaria: a picture is refused: a test.\n");
+    EXPECT_EQ(said(1), named(1));
+    EXPECT_EQ(said(64), named(64));
+}
+
 TEST_F(DrawRecordTest, AFrameKeepsNothingOfTheFramesBeforeIt) {
     IDirect3DTexture9* parts = NamedTexture("parts.bmp");
     ASSERT_NE(parts, nullptr);

@@ -30,11 +30,16 @@ using platform::sdl_host::PresentMessageBox;
 constexpr UINT kError = MB_OK | MB_ICONERROR;
 
 // Runs `body` in a child on SDL's video driver `driver` (X11 on `display`),
-// the box's opened hook counting the boxes that open.
+// the box's opened hook counting the boxes that open.  The child starts
+// with Ctrl+C and SIGTERM at their default, whatever the test program was
+// started with (a program run in the background by a script ignores
+// Ctrl+C), but for `ignored` (0: none), which it ignores from its start.
 std::atomic<int> g_opened{0};
-void WithSdlVideo(const char* driver, const std::function<void()>& body, const std::string& display = "") {
+void WithSdlVideo(const char* driver, const std::function<void()>& body, const std::string& display = "",
+                  int ignored = 0) {
     hmtest::RunInChild(
         [&] {
+            for (const int s : {SIGINT, SIGTERM}) signal(s, s == ignored ? SIG_IGN : SIG_DFL);
             if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
             SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
             ASSERT_TRUE(platform::sdl_host::EnsureVideo()) << SDL_GetError();
@@ -148,6 +153,13 @@ int ChildCount(pid_t tid) {
     return count;
 }
 
+// Waits (at most 5 s) for SDL's simple box, shown by a process the thread
+// `tid` started, to show; whether it did.
+bool BoxShows(pid_t tid) {
+    for (int i = 0; i < 500 && ChildCount(tid) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ChildCount(tid) > 0;
+}
+
 // SDL's simple box (the fallback where the box's own window cannot be
 // made) waits for a process of its own, which no signal reached: Ctrl+C and
 // SIGTERM now end it, and then ask the program to end as without a box.
@@ -161,10 +173,7 @@ TEST(SdlMessageBox, SignalsEndSdlsSimpleBox) {
             const pid_t main = static_cast<pid_t>(syscall(SYS_gettid));
             std::atomic<bool> sawBox{false};
             std::thread user([&] {
-                // Bounded: a box that never shows fails the test below.
-                for (int i = 0; i < 500 && ChildCount(main) == 0; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                sawBox = ChildCount(main) > 0;
+                sawBox = BoxShows(main);  // a box that never shows fails the test below
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 kill(getpid(), signal);
             });
@@ -175,6 +184,43 @@ TEST(SdlMessageBox, SignalsEndSdlsSimpleBox) {
             EXPECT_EQ(QuitsWaiting(), 1);
             EXPECT_EQ(g_opened, 0);
         }, server.display());
+    }
+}
+
+// A program started to ignore Ctrl+C (run in the background) or SIGTERM
+// ignores it while SDL's simple box is up too: the box stays, and no quit
+// comes of it.  The other signal still ends the box, and the ignored one
+// is ignored still once the box has gone.
+TEST(SdlMessageBox, ASignalTheProgramIgnoresLeavesSdlsSimpleBoxUp) {
+    const XServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start (scripts/deps.sh installs it)";
+    const struct {
+        int ignored, ending;
+    } cases[] = {{SIGINT, SIGTERM}, {SIGTERM, SIGINT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ignored);
+        WithSdlVideo("x11", [c] {
+            platform::faults::Arm("MessageBoxWindow", 1);
+            const pid_t main = static_cast<pid_t>(syscall(SYS_gettid));
+            std::atomic<bool> sawBox{false}, upAfterIgnored{false};
+            std::thread user([&] {
+                sawBox = BoxShows(main);
+                kill(getpid(), c.ignored);
+                // The box's watcher looks every 20 ms.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                upAfterIgnored = ChildCount(main) > 0;
+                kill(getpid(), c.ending);
+            });
+            EXPECT_EQ(PresentMessageBox("ERROR!", "テスト", kError), IDOK);
+            user.join();
+            EXPECT_TRUE(sawBox) << "SDL's box did not show";
+            EXPECT_TRUE(upAfterIgnored) << "the ignored signal ended the box";
+            EXPECT_EQ(ChildCount(main), 0) << "the box's process is left";
+            EXPECT_EQ(QuitsWaiting(), 1) << "the other signal's quit, once";
+            struct sigaction now {};
+            sigaction(c.ignored, nullptr, &now);
+            EXPECT_EQ(now.sa_handler, SIG_IGN);
+        }, server.display(), c.ignored);
     }
 }
 

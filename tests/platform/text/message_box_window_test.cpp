@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/backend.h"
 #include "platform/host/sdl_host.h"
@@ -43,6 +44,34 @@ TEST(MessageBoxPictureTest, JapaneseTextIsDrawnBetweenCaptionAndButton) {
     EXPECT_EQ(InkIn(empty, 0, 28, empty.width, empty.button.top), 0);
 }
 
+// The icon of each kind of box: a disc of its colour left of the text, the
+// same for a question and an information box but for their signs, and none
+// for a box of no kind (its text moves left into the icon's place).
+TEST(MessageBoxPictureTest, EachKindOfBoxShowsItsOwnIcon) {
+    const struct {
+        UINT type;
+        std::uint32_t disc;  // 0: no icon
+    } kinds[] = {{MB_ICONERROR, 0xFFD03030}, {MB_ICONQUESTION, 0xFF3060C0}, {MB_ICONWARNING, 0xFFE0A020},
+                 {MB_ICONINFORMATION, 0xFF3060C0}, {0, 0}};
+    // The icon's square: 32 pixels, the padding in from the left and below
+    // the caption bar.
+    constexpr int kLeft = 16, kTop = 28 + 16, kSize = 32;
+    std::vector<std::vector<std::uint32_t>> icons;
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.type);
+        MessageBoxPicture p;
+        ASSERT_TRUE(platform::text::PaintMessageBox("ERROR!", "テスト", MB_OK | k.type, p));
+        std::vector<std::uint32_t> icon;
+        for (int y = kTop; y < kTop + kSize; ++y)
+            for (int x = kLeft; x < kLeft + kSize; ++x) icon.push_back(p.pixels[static_cast<std::size_t>(y) * p.width + x]);
+        EXPECT_EQ(icon[static_cast<std::size_t>(kSize / 2) * kSize + 2], k.disc ? k.disc : 0xFFF0F0F0u)
+            << "the disc's left edge";
+        for (const auto& other : icons) EXPECT_NE(icon, other) << "two kinds show the same icon";
+        if (k.disc) icons.push_back(icon);
+        else EXPECT_GT(InkIn(p, kLeft, kTop, kLeft + kSize, kTop + kSize), 0) << "the text in the icon's place";
+    }
+}
+
 TEST(MessageBoxPictureTest, LongTextsWrapAndStayBounded) {
     std::string line;
     for (int i = 0; i < 300; ++i) line += "テキスト";
@@ -54,6 +83,17 @@ TEST(MessageBoxPictureTest, LongTextsWrapAndStayBounded) {
         EXPECT_LE(picture.width, 640);
         EXPECT_LE(picture.height, 800);
     }
+    // Cut after its thirtieth line: a line more makes the box no taller.
+    const auto height = [](int lines) {
+        std::string text;
+        for (int i = 0; i < lines; ++i) text += "行\n";
+        text.pop_back();
+        MessageBoxPicture picture;
+        EXPECT_TRUE(platform::text::PaintMessageBox(nullptr, text.c_str(), MB_OK, picture));
+        return picture.height;
+    };
+    EXPECT_LT(height(29), height(30));
+    EXPECT_EQ(height(30), height(31));
 }
 
 // Without the stock font the box is painted in the best Japanese font;
