@@ -187,19 +187,19 @@ TEST(BattleCPU, WithNobodyElseInPlayItGivesNoInputAndNeverAimsAtItself) {
 
 // --- Attention ---------------------------------------------------------------
 
-// The mean of the frames a computer player aiming at player 2 plans until
-// it first aims at player 1, over many tries.
-double FramesUntilAimingAtPlayer1(const std::function<void(Fighters&)>& setUp, int tries) {
+// The mean of the frames the computer player of seat `own`, aiming at the
+// seat `first`, plans until it first aims at seat `aim`, over many tries.
+double FramesUntilAiming(int own, int first, int aim, const std::function<void(Fighters&)>& setUp, int tries) {
     hm::srand(31);
     long total = 0;
     for (int t = 0; t < tries; ++t) {
         Fighters f;
         setUp(f);
         BattleCPU cpu;
-        cpu.target = 2;
+        cpu.target = static_cast<std::int16_t>(first);
         int frames = 0;
-        while (cpu.target != 1 && frames < 20000) {
-            cpu.Plan(f.me(), f.players);
+        while (cpu.target != aim && frames < 20000) {
+            cpu.Plan(&f.players[own], f.players);
             ++frames;
         }
         total += frames;
@@ -245,7 +245,21 @@ TEST(BattleCPU, TheLeaderTheWeakAndTheCloseDrawTheEyeAsOftenAsTheyShould) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const double expected = mean(c.chance);
-        EXPECT_NEAR(FramesUntilAimingAtPlayer1(c.setUp, c.chance == 0 ? 600 : 1000), expected, expected * 0.12);
+        EXPECT_NEAR(FramesUntilAiming(0, 2, 1, c.setUp, c.chance == 0 ? 600 : 1000), expected, expected * 0.12);
+    }
+    // The first seat draws the eye of a computer player in another seat as
+    // well: the third's, aiming at the fourth.
+    const struct {
+        const char* name;
+        std::function<void(Fighters&)> setUp;
+    } firstSeat[] = {
+        {"the first seat 21 hit points ahead", [](Fighters& f) { f.at(0).hitPoints = 121.9f; }},
+        {"the first seat with 10 hit points left", [](Fighters& f) { f.at(0).hitPoints = 10; }},
+    };
+    for (const auto& c : firstSeat) {
+        SCOPED_TRACE(c.name);
+        const double expected = mean(1.0 / 30);
+        EXPECT_NEAR(FramesUntilAiming(2, 3, 0, c.setUp, 1000), expected, expected * 0.12);
     }
 }
 
@@ -311,6 +325,35 @@ TEST(BattleCPU, KeepingDistanceStaysInTheArenaAndBacksOffATargetTooClose) {
         EXPECT_GE(maxZ, c.zHigh - 6);
         EXPECT_EQ(cpu.destY, 0.0f);
     }
+}
+
+// Keeping near, a computer goes straight to its target when the distance
+// is no more than 100 and two rolls below 110 together; 210 away that is
+// 6,214 of the 12,100 pairs of rolls, and otherwise it backs off.
+TEST(BattleCPU, KeepingNearGoesStraightToTheTargetAsOftenAsItsRollsSay) {
+    hm::srand(5);
+    Fighters f;
+    f.at(0).x = 300;
+    f.at(0).z = 200;
+    f.at(1).x = 510;
+    f.at(1).z = 200;
+    BattleCPU cpu;
+    cpu.spacingMode = 1;
+    cpu.target = 1;
+    int plans = 0, straight = 0;
+    for (int k = 0; k < 90000; ++k) {
+        cpu.destX = -1;
+        cpu.ChooseDestination(f.me(), f.players);
+        if (cpu.destX == -1) continue;  // no plan this frame
+        ++plans;
+        if (cpu.destX == 510.0f) {
+            ++straight;
+        } else {
+            EXPECT_LE(cpu.destX, 300.0f) << "backs off";
+        }
+    }
+    EXPECT_GT(plans, 2500);
+    EXPECT_NEAR(static_cast<double>(straight) / plans, 6214.0 / 12100.0, 0.03);
 }
 
 // Only the long distance backs off past 219 from the left end.

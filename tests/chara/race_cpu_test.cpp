@@ -204,7 +204,7 @@ TEST(RaceCPUPlan, TargetsBySectionRatingAndChance) {
             hm::tools::CourseTarget({1000, 0, 10}, 1000.5f, 10.5f, 3, 100, 2, 0),  // too hard for rating 4
             hm::tools::CourseTarget({2000, 0, 20}, 2000.5f, 20.5f, 4, 100, 2, 0),
             hm::tools::CourseTarget({3000, 0, 30}, 3000.5f, 30.5f, 10, 100, 1, 0),
-            hm::tools::CourseTarget({4000, 0, 40}, 4010, 50, 10, 100, 5, 0),
+            hm::tools::CourseTarget({4000, 0, 40}, 4100, 42, 10, 100, 5, 0),  // wide, and shallow
             hm::tools::CourseTarget({5000, 0, 50}, 5000, 50, 10, 0, 6, 0),  // chance 0: never
             hm::tools::CourseSection({800, 1500, 0}, 900, 100, 9, 0),  // down in a pit
             hm::tools::CourseTarget({9000, 0, 90}, 9000.5f, 90.5f, 10, 100, 9, 0),
@@ -228,15 +228,20 @@ TEST(RaceCPUPlan, TargetsBySectionRatingAndChance) {
         cpu.targetX = 2000.0f;
         planAt(250);  // a lower number is ignored
         EXPECT_EQ(cpu.targetX, 2000.0f);
+        // The point is drawn inside the area, across its width and its depth.
+        const auto inTheWideArea = [&cpu] {
+            EXPECT_GE(cpu.targetX, 4000.0f);
+            EXPECT_LT(cpu.targetX, 4100.0f);
+            EXPECT_GE(cpu.targetZ, 40.0f);
+            EXPECT_LT(cpu.targetZ, 42.0f);
+        };
         planAt(450);  // 105 re-plans every frame, as section 5
         EXPECT_EQ(cpu.lastSection, 5);
-        EXPECT_GE(cpu.targetX, 4000.0f);
-        EXPECT_LT(cpu.targetX, 4010.0f);
+        inTheWideArea();
         cpu.targetX = -1.0f;  // a marker past 100 plans again though it is no further on
         planAt(450);
         EXPECT_EQ(cpu.lastSection, 5);
-        EXPECT_GE(cpu.targetX, 4000.0f);
-        EXPECT_LT(cpu.targetX, 4010.0f);
+        inTheWideArea();
         // An area nobody can ever take ends the plan with the old target.
         const float keptX = cpu.targetX, keptZ = cpu.targetZ;
         planAt(650);

@@ -647,6 +647,7 @@ TEST(CharaSelect, DrawsEachPlayersCardsPanelAndMasks) {
         kept->spin = 0.5f;
         GetPlayerManager()->teams[0].members[2].keptObject = kept;
         GetPlayerManager()->teams[0].members[2].hitPoints = 57;
+        GetPlayerManager()->teams[3].members[0].hitPoints = 7;
         CharaSelectScene scene;
         Frame(scene);
         for (int f = 0; f <= 30; ++f) Frame(scene);
@@ -719,6 +720,10 @@ TEST(CharaSelect, DrawsEachPlayersCardsPanelAndMasks) {
         EXPECT_TRUE(digitAt(5, 47 + 15));
         EXPECT_TRUE(digitAt(7, 47 + 30));
         EXPECT_FALSE(digitAt(0, 47));
+        // Player 4's member 0 at 7: its one digit in the last place alone.
+        EXPECT_TRUE(digitAt(7, 480 + 47 + 30));
+        EXPECT_FALSE(digitAt(0, 480 + 47 + 15));
+        EXPECT_FALSE(digitAt(0, 480 + 47));
         // Player 4 has not moved: its row low but for member 0.
         int low = 0;
         for (int m = 0; m < 5; ++m)

@@ -146,17 +146,11 @@ TEST(GameSelect, TeamsShowTheirFacesInTheTeamsColoursWhenShared) {
         hmtest::RunInChild([shared] {
             StartGame(0);
             SetProgramme(1, false, shared);
-            for (int p = 0; p < 4; ++p)
-                for (int m = 0; m < 5; ++m) GetPlayerManager()->teams[p].members[m].rosterIndex = static_cast<std::int16_t>(5 * p + m);
+            GiveEveryMemberACharacterOfItsOwn();
             GameSelectScene scene;
             Frame(scene);
             Frame(scene);
-            const auto frame = platform::headless::LastPresentedFrame();
-            for (int p = 0; p < 4; ++p)
-                for (int m = 0; m < 5; ++m)
-                    EXPECT_EQ(frame.At(15 + 160 * p + 30 * m, 420),
-                              hm::tools::CharacterPaletteEntry(hm::tools::kTeamFirst, shared ? p : -1))
-                        << "team " << p << " member " << m;
+            ExpectTheFacesInTheirTeamsColours(shared);
             EXPECT_TRUE(hmtest::BoxTexts().empty()) << hmtest::BoxTexts()[0];
         });
     }

@@ -251,54 +251,60 @@ TEST(Result, TheClosingWaitsForItsPressHoweverLongItIsLeft) {
     });
 }
 
+// Team 2 wins alone, and again tied with team 0, which ranks first: of two
+// teams tied on top the higher-numbered is the winner the closing shows.
 TEST(Result, TheClosingShowsTheWinnersPortraitEmblemAndEveryTotal) {
     DataFolder();
-    hmtest::RunInChild([] {
-        StartGame(0);
-        SetTeams({1234, 7, 2000, 0});
-        ResultScene scene;
-        ToClosing(scene);
-        platform::headless::SetRasterising(true);
-        while (scene.Frame() < 400) ASSERT_EQ(Frame(scene), 0);
-        auto f = platform::headless::LastPresentedFrame();
-        // The portrait of team 2's leader (roster 5) fills the screen (its 408-line cell drawn over the whole).
-        EXPECT_EQ(f.At(320, 20), hm::tools::CharacterColour(5));
-        // Team 2's winner emblem centred on (507, 132).
-        EXPECT_EQ(f.At(507 + 100, 132), hm::tools::CellColour(460 + 17));
-        // Totals: 2000 of team 2 from x 335, four places; 7 of team 1 one
-        // place.  Which digit, from the draws; that it shows, from the
-        // picture: its plate at its top left, clear of its figure, and its
-        // figure's ink within its 20 by 24 (the strip under the digits is
-        // their plate's colour, so a place left empty shows the plate alone).
-        const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
-        const auto digitAt = [&drawn](int team, int digit, float x) {
-            const hm::tools::CellRect cell{773 + 23 * digit, 205 + 27 * team, 20, 24};
-            const auto draws = drawn.Of("resultparts.bmp", static_cast<float>(cell.x), static_cast<float>(cell.y), 20, 24);
-            return std::any_of(draws.begin(), draws.end(), [x](const auto* d) { return d->Left() + 0.5f == x; });
-        };
-        const auto plate = [](int team, int digit) {
-            return hm::tools::CellFillAt("resultparts.bmp", {773 + 23 * digit, 205 + 27 * team, 20, 24});
-        };
-        const auto inked = [&f](std::uint32_t plateColour, int x) {
-            for (int y = 447; y < 447 + 24; ++y)
-                for (int i = x; i < x + 20; ++i)
-                    if (f.At(i, y) != plateColour) return true;
-            return false;
-        };
-        EXPECT_EQ(f.At(335 + 2, 449), plate(2, 2));
-        EXPECT_TRUE(inked(plate(2, 2), 335));
-        EXPECT_TRUE(digitAt(2, 2, 335));
-        EXPECT_EQ(f.At(335 + 23 + 2, 449), plate(2, 0));
-        EXPECT_TRUE(inked(plate(2, 0), 335 + 23));
-        EXPECT_TRUE(digitAt(2, 0, 335 + 23));
-        EXPECT_TRUE(digitAt(2, 0, 335 + 69));
-        EXPECT_EQ(f.At(175 + 69 + 2, 449), plate(1, 7));
-        EXPECT_TRUE(inked(plate(1, 7), 175 + 69));
-        EXPECT_TRUE(digitAt(1, 7, 175 + 69));
-        EXPECT_FALSE(digitAt(1, 0, 175 + 46)) << "no leading zero";
-        EXPECT_FALSE(inked(plate(1, 0), 175 + 46)) << "no leading zero";
-        EXPECT_EQ(f.At(480 + 107 + 41, 452), hm::tools::CellColour(460 + 19 + 3)) << "team 3's label, right of its words";
-    });
+    for (const int first : {1234, 2000}) {
+        SCOPED_TRACE(testing::Message() << "team 0 with " << first);
+        hmtest::RunInChild([first] {
+            StartGame(0);
+            SetTeams({first, 7, 2000, 0});
+            ResultScene scene;
+            ToClosing(scene);
+            platform::headless::SetRasterising(true);
+            while (scene.Frame() < 400) ASSERT_EQ(Frame(scene), 0);
+            auto f = platform::headless::LastPresentedFrame();
+            // The portrait of team 2's leader (roster 5) fills the screen (its 408-line cell drawn over the whole).
+            EXPECT_EQ(f.At(320, 20), hm::tools::CharacterColour(5));
+            // Team 2's winner emblem centred on (507, 132).
+            EXPECT_EQ(f.At(507 + 100, 132), hm::tools::CellColour(460 + 17));
+            // Totals: 2000 of team 2 from x 335, four places; 7 of team 1 one
+            // place.  Which digit, from the draws; that it shows, from the
+            // picture: its plate at its top left, clear of its figure, and its
+            // figure's ink within its 20 by 24 (the strip under the digits is
+            // their plate's colour, so a place left empty shows the plate alone).
+            const platform::headless::DrawnFrame drawn = platform::headless::LastDrawnFrame();
+            EXPECT_EQ(drawn.Of("resultparts.bmp", 2 + 326 * 2, 671, 323, 324).size(), 1u) << "team 2's emblem";
+            const auto digitAt = [&drawn](int team, int digit, float x) {
+                const hm::tools::CellRect cell{773 + 23 * digit, 205 + 27 * team, 20, 24};
+                const auto draws = drawn.Of("resultparts.bmp", static_cast<float>(cell.x), static_cast<float>(cell.y), 20, 24);
+                return std::any_of(draws.begin(), draws.end(), [x](const auto* d) { return d->Left() + 0.5f == x; });
+            };
+            const auto plate = [](int team, int digit) {
+                return hm::tools::CellFillAt("resultparts.bmp", {773 + 23 * digit, 205 + 27 * team, 20, 24});
+            };
+            const auto inked = [&f](std::uint32_t plateColour, int x) {
+                for (int y = 447; y < 447 + 24; ++y)
+                    for (int i = x; i < x + 20; ++i)
+                        if (f.At(i, y) != plateColour) return true;
+                return false;
+            };
+            EXPECT_EQ(f.At(335 + 2, 449), plate(2, 2));
+            EXPECT_TRUE(inked(plate(2, 2), 335));
+            EXPECT_TRUE(digitAt(2, 2, 335));
+            EXPECT_EQ(f.At(335 + 23 + 2, 449), plate(2, 0));
+            EXPECT_TRUE(inked(plate(2, 0), 335 + 23));
+            EXPECT_TRUE(digitAt(2, 0, 335 + 23));
+            EXPECT_TRUE(digitAt(2, 0, 335 + 69));
+            EXPECT_EQ(f.At(175 + 69 + 2, 449), plate(1, 7));
+            EXPECT_TRUE(inked(plate(1, 7), 175 + 69));
+            EXPECT_TRUE(digitAt(1, 7, 175 + 69));
+            EXPECT_FALSE(digitAt(1, 0, 175 + 46)) << "no leading zero";
+            EXPECT_FALSE(inked(plate(1, 0), 175 + 46)) << "no leading zero";
+            EXPECT_EQ(f.At(480 + 107 + 41, 452), hm::tools::CellColour(460 + 19 + 3)) << "team 3's label, right of its words";
+        });
+    }
 }
 
 // A false start's loss can leave a team's total below 0: the closing shows

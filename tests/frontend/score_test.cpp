@@ -235,6 +235,26 @@ TEST(Score, EveryBarCountsToItsOwnTotalWhicheverSeatLeads) {
     }
 }
 
+// The four teams along the bottom: each member's face from its card, in the
+// team's own colours when characters are shared, else in the pictures' own.
+TEST(Score, TeamsShowTheirFacesInTheTeamsColoursWhenShared) {
+    DataFolder();
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared" : "not shared");
+        hmtest::RunInChild([shared] {
+            StartGame(0);
+            SetProgramme(1, false, shared);
+            GiveEveryMemberACharacterOfItsOwn();
+            SetTotals(30, 9, 0, 12);
+            ScoreScene scene;
+            Frame(scene);
+            Frame(scene);
+            ExpectTheFacesInTheirTeamsColours(shared);
+            EXPECT_TRUE(hmtest::BoxTexts().empty());
+        });
+    }
+}
+
 TEST(Score, EscapeReturnsToTheTitle) {
     DataFolder();
     hmtest::RunInChild([] {

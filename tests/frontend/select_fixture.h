@@ -14,6 +14,7 @@
 #include "foundation/sound_effect_bank.h"
 #include "match/player_manager.h"
 #include "platform/d3d/draw_record.h"
+#include "platform/d3d/headless_frame.h"
 #include "platform/sound/headless_audio.h"
 #include "tests/frontend/title_fixture.h"
 
@@ -200,6 +201,25 @@ inline void SetTeams(std::initializer_list<int> totals) {
         GetPlayerManager()->teams[t].members[0].rosterIndex = static_cast<std::int16_t>(3 + t);
         ++t;
     }
+}
+
+// Every member of every team given a character of its own, 5 * team + member.
+inline void GiveEveryMemberACharacterOfItsOwn() {
+    for (int p = 0; p < 4; ++p)
+        for (int m = 0; m < 5; ++m)
+            GetPlayerManager()->teams[p].members[m].rosterIndex = static_cast<std::int16_t>(5 * p + m);
+}
+
+// The faces along the bottom of a team screen in the last picture, each
+// member's card at (160 * team + 7 + 30 * member, 417): in the team's own
+// colours when characters are shared, else in the pictures' own.
+inline void ExpectTheFacesInTheirTeamsColours(bool shared) {
+    const auto frame = platform::headless::LastPresentedFrame();
+    for (int p = 0; p < 4; ++p)
+        for (int m = 0; m < 5; ++m)
+            EXPECT_EQ(frame.At(15 + 160 * p + 30 * m, 420),
+                      hm::tools::CharacterPaletteEntry(hm::tools::kTeamFirst, shared ? p : -1))
+                << "team " << p << " member " << m;
 }
 
 }  // namespace selecttest

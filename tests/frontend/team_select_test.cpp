@@ -334,7 +334,7 @@ struct UndoCase {
     int humans;
     bool freeChoice;
     bool shared;
-    const char* taps;
+    std::string taps;
     int currentPlayer;
     int memberIndex;
     int cursorCell;
@@ -342,20 +342,29 @@ struct UndoCase {
     bool humansDone;
     std::vector<int> team0;
     std::vector<int> team1;
+    std::vector<int> team2;
 };
+
+// Two people pick one by one in their alternating passes (0, 1, 1, 0 ...),
+// then player 1's pad picks cell 10 for the first computer seat.
+const std::string kTwoPeopleThenAComputer = "0A 1R1A 1R1A 0R0A 0R0A 1R1N1A 1R1A 0R0A 0R0A 1R1A 0R0N0A";
 
 const UndoCase kUndoCases[] = {
     {"whole groups: B of a player who did not pick last does nothing", 2, false, false, "0N0N0A 1B", 1, 0, 10, 5, false,
-     {10, 11, 12, 13, 14}, {}},
+     {10, 11, 12, 13, 14}, {}, {}},
     {"whole groups: the last picker's B takes the group back, the cursor to its first slot", 2, false, false,
-     "0N0N0A 1R 0B", 0, 0, 10, 0, false, {}, {}},
+     "0N0N0A 1R 0B", 0, 0, 10, 0, false, {}, {}, {}},
     {"one by one: the last picker's B takes back one pick and the cursor goes to it", 2, true, false,
-     "0A 1R1A 1R1R 1B", 1, 0, 1, 1, false, {0}, {}},
-    {"one by one: B of the other person does nothing", 2, true, false, "0A 1R1A 0B", 1, 1, 1, 2, false, {0}, {1}},
+     "0A 1R1A 1R1R 1B", 1, 0, 1, 1, false, {0}, {}, {}},
+    {"one by one: B of the other person does nothing", 2, true, false, "0A 1R1A 0B", 1, 1, 1, 2, false, {0}, {1}, {}},
     {"shared: B on the next seat's turn takes back the previous seat's last member", 1, true, true,
-     "0A 0R0A 0R0A 0R0A 0R0A 0L 0B", 0, 4, 4, 4, true, {0, 1, 2, 3}, {}},
+     "0A 0R0A 0R0A 0R0A 0R0A 0L 0B", 0, 4, 4, 4, true, {0, 1, 2, 3}, {}, {}},
     {"people done: B hands the last pick back to the last person", 1, true, false,
-     "0A 0R0A 0R0A 0R0A 0R0A 0N 0B", 0, 4, 4, 4, false, {0, 1, 2, 3}, {}},
+     "0A 0R0A 0R0A 0R0A 0R0A 0N 0B", 0, 4, 4, 4, false, {0, 1, 2, 3}, {}, {}},
+    {"two people done: the last person's B does not take back a computer seat's pick", 2, true, false,
+     kTwoPeopleThenAComputer + " 1B", 2, 1, 10, 11, true, {0, 3, 4, 7, 8}, {1, 2, 5, 6, 9}, {10}},
+    {"two people done: player 1's B takes back a computer seat's pick", 2, true, false,
+     kTwoPeopleThenAComputer + " 0B", 2, 0, 10, 10, true, {0, 3, 4, 7, 8}, {1, 2, 5, 6, 9}, {}},
 };
 
 TEST(TeamSelect, UndoTakesBackTheNewestPickOfTheLastPicker) {
@@ -378,9 +387,12 @@ TEST(TeamSelect, UndoTakesBackTheNewestPickOfTheLastPicker) {
             EXPECT_EQ(scene.HumansDone(), c.humansDone);
             EXPECT_EQ(Rosters(0), c.team0);
             EXPECT_EQ(Rosters(1), c.team1);
+            EXPECT_EQ(Rosters(2), c.team2);
+            const std::vector<int> teams[3] = {Rosters(0), Rosters(1), Rosters(2)};
             for (int r = 0; r < 30; ++r) {
-                const std::vector<int> t0 = Rosters(0), t1 = Rosters(1);
-                const int expectedOwner = std::count(t0.begin(), t0.end(), r) ? 0 : std::count(t1.begin(), t1.end(), r) ? 1 : -1;
+                int expectedOwner = -1;
+                for (int t = 0; t < 3; ++t)
+                    if (std::count(teams[t].begin(), teams[t].end(), r)) expectedOwner = t;
                 EXPECT_EQ(scene.Owner(r), expectedOwner) << "roster " << r;
             }
         });
@@ -456,6 +468,26 @@ TEST(TeamSelect, TheGridAndTheCursorCharactersPanelAsDrawn) {
             }
             EXPECT_TRUE(right && left) << "digit " << i;
         }
+    });
+}
+
+// With characters shared the grid darkens only what the picker's own team
+// holds, and no owner's marks are drawn: player 1 takes cells 0 to 4, then
+// player 2 takes cell 4 too.
+TEST(TeamSelect, WithCharactersSharedTheGridDarkensWhatThePickersTeamHolds) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        TeamSelectScene scene;
+        LoadTeamSelect(scene, 2, true, true);
+        ASSERT_EQ(PadTaps(scene, "0A 0R0A 0R0A 0R0A 0R0A 1A"), 0);
+        ASSERT_EQ(scene.CurrentPlayer(), 1);
+        ASSERT_EQ(Rosters(1), std::vector<int>({4}));
+        Frame(scene);
+        const DrawnFrame drawn = Drawn();
+        const auto chips = drawn.Of("tschip.bmp");
+        ASSERT_EQ(chips.size(), 30u) << "no owner's marks";
+        for (std::size_t cell = 0; cell < chips.size(); ++cell)
+            EXPECT_EQ(chips[cell]->Colour(), cell == 4 ? 0xFF606060u : 0xFFFFFFFFu) << "cell " << cell;
     });
 }
 

@@ -188,6 +188,40 @@ TEST(TitleIntro, HiddenSequenceOnPlayerOnesPad) {
     }
 }
 
+// The intro listens to player 1's pad alone: the sequence and the pause on
+// another player's pad, or on the menu keys, do nothing there; on player
+// 1's pad the same taps count.
+TEST(TitleIntro, OnlyPlayerOnesPadEntersTheSequenceOrEndsTheIntro) {
+    DataFolder();
+    hmtest::RunInChild([] {
+        StartTitle(4);  // player k on pad k - 1
+        TitleScene scene;
+        Frame(scene);
+        const auto press = [&scene](int pad, LONG x, LONG y, std::initializer_list<int> buttons) {
+            Pad(pad, x, y, buttons);
+            Frame(scene);
+            PadCentred(pad);
+            Frame(scene);
+        };
+        press(1, 0, -32768, {});
+        press(1, 0, 32768, {});
+        press(1, 0, 0, {0});
+        press(1, 0, 0, {1});
+        for (int code : {0xC8, 0xD0, 0x1C, 0x0E}) {  // the menu keys up, down, A and B
+            Keys({code});
+            Frame(scene);
+            Keys({});
+            Frame(scene);
+        }
+        press(1, 0, 0, {4});
+        EXPECT_EQ(scene.Completions(), 0);
+        EXPECT_EQ(scene.StepReached(), 0);
+        EXPECT_EQ(scene.subState, TitleScene::kIntro);
+        for (char t : {'U', 'D', 'A', 'B'}) PadTap(scene, t);
+        EXPECT_EQ(scene.Completions(), 1);
+    });
+}
+
 struct CounterCase {
     const char* name;
     // Stored before the visit.

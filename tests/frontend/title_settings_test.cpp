@@ -12,8 +12,10 @@
 
 #include "foundation/sound_effect_bank.h"
 #include "foundation/stream_sound.h"
+#include "foundation/text_tex_maker.h"
 #include "platform/d3d/headless_frame.h"
 #include "tests/frontend/title_fixture.h"
+#include "tests/platform/d3d/d3d_fixture.h"
 
 namespace {
 
@@ -39,6 +41,18 @@ void ToKeyConfig(TitleScene& scene) {
     ToMenu(scene);
     ASSERT_EQ(TapAll(scene, "DA"), 0);
     ASSERT_EQ(scene.subState, TitleScene::kKeyConfig);
+}
+
+// The texels of a text's glyphs, one glyph after another: two texts made
+// alike are the same text.
+std::vector<std::uint32_t> TextTexels(const GlyphTex* text) {
+    std::vector<std::uint32_t> texels;
+    for (const GlyphTex* g = text; g; g = g->next.get())
+        if (g->texture) {
+            const std::vector<std::uint32_t> glyph = d3d_test::ReadLevel(g->texture);
+            texels.insert(texels.end(), glyph.begin(), glyph.end());
+        }
+    return texels;
 }
 
 // Each step: the keys down for one frame.
@@ -292,6 +306,12 @@ TEST(TitleKeyConfig, PadCaptureOnAnotherPlayersTab) {
         Frame(scene);
         ASSERT_EQ(scene.CaptureStep(), 1);
         EXPECT_EQ(GetGameInfo()->keys[1].device, 1);
+        // The tab names the pad that took it, pad 1, as player 1's does; player
+        // 3's names the keyboard.
+        const std::vector<std::uint32_t> pad1 = TextTexels(scene.PlayerText(0, 0));
+        ASSERT_FALSE(pad1.empty());
+        EXPECT_EQ(TextTexels(scene.PlayerText(1, 0)), pad1);
+        EXPECT_NE(TextTexels(scene.PlayerText(2, 0)), pad1);
         struct Step {
             LONG x, y;
             std::initializer_list<int> buttons;

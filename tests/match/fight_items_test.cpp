@@ -265,4 +265,48 @@ TEST(FightItems, EachKindSwingsAndIsThrownByItsRow) {
     });
 }
 
+// A wrapped bundle is swung as a heavy object (action 47) by its own row,
+// whatever it wraps: the swing strikes from frame 2 for six frames over
+// x - 5 .. x + 45 facing right (mirrored facing left), y - 90 .. y - 40, and
+// the fighter stands at frame 16.
+TEST(FightItems, AWrappedBundleSwingsByItsOwnRow) {
+    const struct {
+        const char* name;
+        int inner;  // the kind it wraps
+        bool facingRight;
+        float x0, x1;
+    } cases[] = {
+        {"a plain item, facing right", 0, true, -5, 45},
+        {"a ball, facing left", 3, false, -45, 5},
+    };
+    fighters::ForEachCase(cases, [](const auto& c, KakutouChara* behaviours[4]) {
+        PlayerManager* manager = GetPlayerManager();
+        PlayerRecord* own = manager->GetRecord(0);
+        own->state.facingRight = c.facingRight ? 1 : 0;
+        FieldObjectList* list = GetFieldObjectList();
+        list->Clear();
+        own->SetCarried(list->WrapObject(list->CreateItem(c.inner)));
+        behaviours[0]->HeavyItemAttackB(own, 47);
+        std::vector<int> strikes;
+        int f = 0;
+        for (; f < 40 && own->state.action == 47; ++f) {
+            GetAttackList()->DeleteAll();
+            own->PushInput(0, -1);
+            behaviours[0]->RunAction(own, manager->players.get(), -1, 0);
+            if (const AttackBox* b = GetAttackList()->first) {
+                strikes.push_back(own->state.actionFrames);
+                EXPECT_NEAR(b->x0 - own->state.x, c.x0, 1e-3f);
+                EXPECT_NEAR(b->x1 - own->state.x, c.x1, 1e-3f);
+                EXPECT_NEAR(b->y0 - own->state.y, -90.0f, 1e-3f);
+                EXPECT_NEAR(b->y1 - own->state.y, -40.0f, 1e-3f);
+            }
+        }
+        EXPECT_EQ(strikes, (std::vector<int>{2, 3, 4, 5, 6, 7}));
+        EXPECT_EQ(f, 16) << "frames of the swing";
+        EXPECT_EQ(own->state.action, 0);
+        GetAttackList()->DeleteAll();
+        delete own->TakeCarried();
+    });
+}
+
 }  // namespace

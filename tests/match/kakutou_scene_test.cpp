@@ -867,6 +867,8 @@ const CameraCase kCameraCases[] = {
     {"at the centre it rests", 66, {200, 300, 400, 450}, {1, 1, 1, 1}, 66},
     {"half of an excess to the right, less the drift", 66, {200, 300, 400, 600}, {1, 1, 1, 1}, 86},
     {"players out of play do not count", 66, {200, 300, 400, 690}, {1, 1, 1, 0}, 66},
+    {"one out in the first seat neither counts nor stops the count", 66, {690, 300, 400, 600}, {0, 1, 1, 1}, 86},
+    {"one out in a middle seat neither counts nor stops the count", 66, {200, 300, 0, 600}, {1, 1, 0, 1}, 86},
     {"never beyond the right end", 132, {700, 700, 700, 700}, {1, 1, 1, 1}, 132},
     {"never beyond the left end", 0, {0, 0, 0, 0}, {1, 1, 1, 1}, 0},
     {"a player left of 50 counts as at 50", 132, {0, 300, 400, 450}, {1, 1, 1, 1}, 26},
@@ -1601,6 +1603,48 @@ TEST(KakutouScene, ASupplyTimersChanceGrowsWithEveryStepPastItsCountdown) {
                 EXPECT_EQ(hm::rand(), second) << "the step drew its roll alone";
             }
         }
+    });
+}
+
+// What the fight hands its tokens: supply timer A's countdown, cut by 10,
+// 30 or 60 as four, three or two players are in play (the ones out sit in
+// the middle seats), while timer B only counts its frames.  And with A idle,
+// B counts down on its own.
+TEST(KakutouScene, ATokenCutsTimerAsCountdownByThePlayersInPlayAndBRunsAlone) {
+    const struct {
+        int out;
+        int cut;
+    } cases[] = {{0, 10}, {1, 30}, {2, 60}};
+    InAFight([&cases](KakutouScene& scene) {
+        // Nobody strikes, so no token but the test's comes up; the four items
+        // of the intro keep either timer from arming.
+        for (int i = 1; i < kPlayerCount; ++i) GetPlayerManager()->players[i].cpu = std::make_unique<CPUController>();
+        ASSERT_EQ(GetFieldObjectList()->Count(), 4);
+        PickupList* tokens = GetPickupList();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.out << " out");
+            for (int i = 1; i <= c.out; ++i)
+                Change(i, [](MotionState& s) {
+                    s.inPlay = 0;
+                    s.y = -10000;
+                });
+            tokens->Clear();
+            scene.dropTickA = scene.dropTickB = 1;
+            scene.dropDelayA = scene.dropDelayB = 1000;
+            SpawnPickup(0, 400, -40, 200, 0, 0, 0, -1);
+            for (int f = 0; f < 3; ++f) ASSERT_EQ(Frame(scene), 0);
+            ASSERT_FALSE(tokens->Empty());
+            EXPECT_EQ(scene.dropDelayA, 1000 - 3 - c.cut);
+            EXPECT_EQ(scene.dropDelayB, 1000 - 3);
+        }
+        tokens->Clear();
+        scene.dropTickA = 0;
+        scene.dropDelayA = 0;
+        scene.dropTickB = 1;
+        scene.dropDelayB = 5;
+        for (int f = 0; f < 3; ++f) ASSERT_EQ(Frame(scene), 0);
+        EXPECT_EQ(scene.dropDelayB, 2) << "timer B counts while A is idle";
+        EXPECT_EQ(scene.dropTickA, 0);
     });
 }
 

@@ -159,7 +159,8 @@ TEST(PauseMenu, OnlyItsOwnerMovesItAndAQuitIsConfirmedOnce) {
 // closes it, with one sound each; the same press of the others neither opens
 // it again nor takes it over.  Two players on keys of their own pressing pause
 // at once: the lower one opens it, and the other's press in the call that
-// closes it does not open it again.
+// closes it does not open it again, nor does a lower one's keep the higher
+// owner's from closing it.
 TEST(PauseMenu, ThePauseButtonClosesWhatItOpenedWhenPlayersShareIt) {
     titletest::DataFolder();
     hmtest::RunInChild([] {
@@ -190,6 +191,18 @@ TEST(PauseMenu, ThePauseButtonClosesWhatItOpenedWhenPlayersShareIt) {
         Call(own, {});
         Call(own, {{1, Pause}, {3, Pause}});
         EXPECT_EQ(own.paused, 0) << "the owner's press closed it; the other's in the same call does not reopen it";
+
+        // Opened by the higher one, it is closed by that one's press though a
+        // lower seat presses in the same call.
+        PauseMenu higher;
+        higher.Load();
+        Call(higher, {});
+        Call(higher, {{3, Pause}});
+        EXPECT_EQ(higher.paused, 1);
+        Call(higher, {});
+        Call(higher, {{1, Pause}, {3, Pause}});
+        EXPECT_EQ(higher.paused, 0) << "the lower seat's press kept the owner's from closing it";
+        EXPECT_EQ(higher.ownerPlayer, 3);
     });
 }
 

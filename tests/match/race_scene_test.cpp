@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -2618,7 +2619,10 @@ TEST(RaceScene, EverySectionDropsItsSuppliesOnItsOwnTwelvePoints) {
             SCOPED_TRACE(section);
             const std::vector<P>& own = points[section];
             std::vector<bool> used(own.size(), false);
-            for (unsigned seed = 1; seed <= 40 && std::count(used.begin(), used.end(), false) > 0; ++seed) {
+            // Every one of ten entries: some of them draw the first, the
+            // second or the third item's point again before the last item
+            // has its own.
+            for (unsigned seed = 1; seed <= 10; ++seed) {
                 hm::srand(seed);
                 scene.section = static_cast<std::int16_t>(section - 1);
                 scene.subState = RaceScene::kNextSection;
@@ -2930,17 +2934,20 @@ std::vector<Starts> StartsOf(const RaceScene& scene) {
     return starts;
 }
 
-bool InView(const RaceScene& scene, const MotionState& s) {
-    const float x = s.x - scene.camera.x + 8, y = s.y + s.z - scene.camera.y + 24;
-    return x >= 8 && x <= 632 && y >= 24 && y <= 408;
-}
+// How a run from a start ended.
+struct RunEnd {
+    bool finished = false;
+    bool stopped = false;     // no headway for kStill frames
+    bool leftField = false;
+    bool fellOut = false;     // in the air as it first went outside the view
+    MotionState last;         // the last frame on the field
+    Camera view;              // as the last frame on the field left it
+};
 
 // A runner dashes from one of the starts as a new section sends it off,
-// then holds right or nothing, alone on the course (the view follows it);
-// it must pass the goal where the view shows it, or come to a stop inside
-// the view (at the walls the section's ground implies), and never leave
-// the field.
-void RunFromStart(RaceScene& scene, int section, int runner, float x, float y, float z, std::uint16_t held) {
+// then holds right, left or nothing, alone on the course (the view follows
+// it), until it passes the goal, comes to a stop or leaves the field.
+RunEnd RunFromStart(RaceScene& scene, int section, int runner, float x, float y, float z, std::uint16_t held) {
     RaceOn(scene, section);
     scene.sectionTimer = 3600;
     // The view as it has come to rest on the start.
@@ -2966,36 +2973,73 @@ void RunFromStart(RaceScene& scene, int section, int runner, float x, float y, f
     Edit(runner, [](MotionState& s) { s.actionFrames = -1; });
     constexpr int kStill = 150;
     float reach = x;
-    int progress = 0, frame = 0;
-    bool finished = false;
-    MotionState last = State(runner);
-    for (; frame < 3000 && scene.subState == RaceScene::kRace && frame - progress < kStill; ++frame) {
+    int progress = 0;
+    bool outside = false;
+    RunEnd end;
+    end.last = State(runner);
+    end.view = scene.camera;
+    for (int frame = 0; frame < 3000 && scene.subState == RaceScene::kRace; ++frame) {
         titletest::Frame(scene);
         const MotionState s = State(runner);
-        ASSERT_EQ(s.leftField, 0) << "at frame " << frame << ", last at " << last.x << ", " << last.y << ", "
-                                  << last.z << ", camera " << scene.camera.x << ", " << scene.camera.y;
-        last = s;
-        if (s.finished) {
-            EXPECT_TRUE(InView(scene, s)) << "finished at " << s.x << ", " << s.y << ", " << s.z << ", camera "
-                                          << scene.camera.x << ", " << scene.camera.y;
-            finished = true;
-            break;
+        if (s.leftField) {
+            end.leftField = true;
+            return end;
         }
-        if (s.x > reach + 1) {
+        end.last = s;
+        end.view = scene.camera;
+        // The rule by which a runner outside the view leaves the field.
+        const bool behind = s.x < scene.camera.x - 52, below = s.y + s.z > scene.camera.y + 472;
+        if (!outside && (behind || below)) {
+            outside = true;
+            end.fellOut = s.airborne != 0;
+        }
+        if (s.finished) {
+            end.finished = true;
+            return end;
+        }
+        if (std::fabs(s.x - reach) > 1) {
             reach = s.x;
             progress = frame;
         }
+        if (frame - progress >= kStill) {
+            end.stopped = true;
+            return end;
+        }
     }
-    if (finished) return;
-    const MotionState s = State(runner);
-    EXPECT_GE(frame - progress, kStill) << "still running at x " << s.x << " after " << frame;
-    EXPECT_TRUE(InView(scene, s)) << "stopped at " << s.x << ", " << s.y << ", " << s.z << ", camera "
-                                  << scene.camera.x << ", " << scene.camera.y;
+    return end;
+}
+
+bool InView(const Camera& view, const MotionState& s) {
+    const float x = s.x - view.x + 8, y = s.y + s.z - view.y + 24;
+    return x >= 8 && x <= 632 && y >= 24 && y <= 408;
+}
+
+// Where a runner held right comes to rest when it does not finish: against
+// the wall 40 short of the section's picture, or, deeper than the seventh
+// section's goal takes, against the wall at its line.
+float WallAhead(int section, float z) {
+    constexpr float kPictureWidth[13] = {1600, 1600, 1600, 1280, 1600, 1600, 960, 1600, 1600, 640, 1600, 960, 1600};
+    return section == 6 && z > 312 ? 656 : kPictureWidth[section] - 40;
+}
+
+// Where a runner walking back meets a wall: only on the tenth section's top,
+// in front of its climb (which begins at depth 700), at x 460.  Elsewhere it
+// walks out of the view behind it and leaves the field.
+std::optional<float> WallBehind(int section, float x, float z) {
+    if (section == 9 && x > 460 && z - 4 < 696) return 460;
+    return std::nullopt;
 }
 
 class EverySection : public testing::TestWithParam<int> {};
 
-TEST_P(EverySection, RunnersFromItsEntryAndFloorsFinishOrStopInView) {
+// Every runner from every start and depth: held right it finishes where the
+// view shows it, unless its depth is one the goal refuses, when it stops
+// against the wall ahead; left alone it finishes or stops in view; walking
+// back it stops against the wall behind, or walks (never falls) out of the
+// view and leaves the field.  At a refused depth nobody finishes, and one
+// that starts past the line finishes whatever it holds.  A runner is 10
+// wide either side.
+TEST_P(EverySection, RunnersFromItsEntryAndFloorsFinishOrStopAtTheirWalls) {
     const int section = GetParam();
     titletest::DataFolder();
     hmtest::RunInChild(
@@ -3005,13 +3049,50 @@ TEST_P(EverySection, RunnersFromItsEntryAndFloorsFinishOrStopInView) {
             RaceScene scene;
             ASSERT_EQ(scene.Run(), 0);  // the load
             LoadSection(scene, section);
+            D3DXVECTOR3 goal;
+            bool heightFlag, depthFlag;
+            scene.GetGoal(&goal, &heightFlag, &depthFlag);
             for (const Starts& from : StartsOf(scene))
-                for (std::uint16_t held : {std::uint16_t{INPUT_RIGHT}, std::uint16_t{0}}) {
+                for (std::uint16_t held :
+                     {std::uint16_t{INPUT_RIGHT}, std::uint16_t{0}, std::uint16_t{INPUT_LEFT}}) {
                     SCOPED_TRACE(testing::Message() << "from " << from.what << " at x " << from.x << ", y "
-                                                    << from.y << (held ? ", right held" : ", idle"));
+                                                    << from.y
+                                                    << (held == INPUT_RIGHT ? ", right held"
+                                                        : held == 0         ? ", idle"
+                                                                            : ", left held"));
                     for (int i = 0; i < 4; ++i) {
-                        SCOPED_TRACE(testing::Message() << "runner " << i << " at depth " << from.z[i]);
-                        RunFromStart(scene, section, i, from.x, from.y, from.z[i], held);
+                        const float z = from.z[i];
+                        SCOPED_TRACE(testing::Message() << "runner " << i << " at depth " << z);
+                        const RunEnd end = RunFromStart(scene, section, i, from.x, from.y, z, held);
+                        const MotionState& s = end.last;
+                        const auto where = [&] {
+                            return testing::Message() << "at " << s.x << ", " << s.y << ", " << s.z << ", camera "
+                                                      << end.view.x << ", " << end.view.y;
+                        };
+                        const bool refused = depthFlag && z > goal.z;
+                        if (refused || (held == INPUT_LEFT && from.x < goal.x)) {
+                            EXPECT_FALSE(end.finished) << where();
+                        } else if (held == INPUT_RIGHT || from.x > goal.x) {
+                            EXPECT_TRUE(end.finished) << where();
+                        }
+                        if (end.finished) {
+                            EXPECT_TRUE(InView(end.view, s)) << "finished " << where();
+                            continue;
+                        }
+                        if (held == INPUT_LEFT && !WallBehind(section, from.x, z)) {
+                            EXPECT_TRUE(end.leftField) << "still on the field " << where();
+                            EXPECT_FALSE(end.fellOut) << "fell out of the view " << where();
+                            continue;
+                        }
+                        ASSERT_FALSE(end.leftField) << "left the field " << where();
+                        EXPECT_TRUE(end.stopped) << "still running " << where();
+                        EXPECT_TRUE(InView(end.view, s)) << "stopped " << where();
+                        if (held == INPUT_RIGHT) {
+                            EXPECT_NEAR(s.x, WallAhead(section, z) - 10, 1.0f) << where();
+                        }
+                        if (held == INPUT_LEFT) {
+                            EXPECT_NEAR(s.x, *WallBehind(section, from.x, z) + 10, 1.0f) << where();
+                        }
                     }
                 }
         },
