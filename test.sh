@@ -18,8 +18,18 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/test -j"$jobs" --output-on-failure --timeout 900
 
 # Tests whose name contains "Threaded" run once more under ThreadSanitizer.
+# Only the test programs that hold such tests are built there: a folder's program is named after
+# its folder under tests/ (tests/platform/core: platform_core_tests).
+tsan_targets=()
+for dir in tests/*/ tests/*/*/; do
+  compgen -G "$dir*_test.cpp" >/dev/null || continue
+  grep -qs 'Threaded' "$dir"*_test.cpp || continue
+  name=${dir#tests/}
+  name=${name%/}
+  tsan_targets+=("${name//\//_}_tests")
+done
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHM_TSAN=ON -DHM_BENCH=OFF -DHM_WERROR=ON >/dev/null
-cmake --build build/tsan -j"$jobs"
+cmake --build build/tsan -j"$jobs" --target "${tsan_targets[@]}"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 ctest --test-dir build/tsan -j"$jobs" --output-on-failure --timeout 300 -R Threaded --no-tests=ignore
 
