@@ -238,17 +238,14 @@ TEST(CharaTex, PortraitModes) {
 
 // ---- The generated data set --------------------------------------------------
 
-// The placeholder data, made once for these tests; each child links it in
+// The placeholder data, made once per build of this program; each child links it in
 // as its data folder.
 class GeneratedData : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder_ = (std::filesystem::temp_directory_path() / ("hm_chara_data_" + std::to_string(getpid()))).string();
-        std::string error;
-        ok_ = hm::tools::GenerateDataSet(folder_, error);
-        if (!ok_) std::fprintf(stderr, "%s\n", error.c_str());
+        folder_ = hmtest::SharedDataSet();
+        ok_ = !folder_.empty();
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
     void SetUp() override { ASSERT_TRUE(ok_); }
 
     // Inside the child.

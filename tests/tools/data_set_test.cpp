@@ -1,4 +1,4 @@
-// The placeholder data set, generated whole into a temporary folder and read
+// The placeholder data set, generated whole once per build of this program and read
 // back through the game's own pack reader, WAVE reader and texture loader.
 #include <gtest/gtest.h>
 
@@ -49,12 +49,9 @@ const std::map<std::string, int> kLoopStarts = {
 class DataSet : public text_test::DeviceTest {
 protected:
     static void SetUpTestSuite() {
-        folder_ = (std::filesystem::temp_directory_path() / ("hm_data_" + std::to_string(getpid()))).string();
-        std::string error;
-        ok_ = hm::tools::GenerateDataSet(folder_, error);
-        if (!ok_) std::fprintf(stderr, "%s\n", error.c_str());
+        folder_ = hmtest::SharedDataSet();
+        ok_ = !folder_.empty();
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
 
     void SetUp() override {
         DeviceTest::SetUp();

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <numeric>
@@ -2671,8 +2673,10 @@ bool GenerateDataSet(const std::string& folder, std::string& error) {
     }
     for (const auto& [pack, items] : packs) {
         const std::string path = (std::filesystem::path(folder) / pack).string();
+        errno = 0;
         if (!WriteFile(path, MakePack(items))) {
-            error = "cannot write " + path;
+            // A full disk is the common cause; say it when the system did.
+            error = "cannot write " + path + (errno ? std::string(": ") + std::strerror(errno) : std::string());
             return false;
         }
     }
