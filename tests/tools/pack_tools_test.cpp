@@ -120,7 +120,7 @@ TEST(FullDisk, APackTheDiskDidNotTakeWholeIsReported) {
         ASSERT_EQ(symlink("/dev/full", "data/RaceData.vuk"), 0);
         std::string error;
         EXPECT_FALSE(hm::tools::GenerateDataSet("data", error));
-        EXPECT_EQ(error, "cannot write data/RaceData.vuk");
+        EXPECT_EQ(error, "cannot write data/RaceData.vuk: No space left on device");
     });
 }
 
