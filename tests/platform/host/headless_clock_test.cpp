@@ -18,6 +18,9 @@
 #include <string>
 #include <thread>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -912,6 +915,73 @@ TEST(HeadlessClockThreaded, AThreadGivenUpIsWaitedForAgainOnceItWaits) {
         ASSERT_EQ(worker.woke.size(), 6u);
         for (std::size_t i = 1; i < worker.woke.size(); ++i)
             EXPECT_EQ(worker.woke[i] - worker.woke[i - 1], 20u) << "wait " << i;
+        CloseHandle(thread);
+        CloseHandle(worker.never);
+    });
+}
+
+// A thread stopped inside its wait, once the wait's end is decided: a signal
+// whose handler holds it until let go (as a thread the system never runs
+// again, or one stopped in a debugger).
+std::atomic<bool> g_stalled{false};
+std::atomic<bool> g_stallLetGo{false};
+
+void StallsUntilLetGo(int) {
+    g_stalled = true;
+    const timespec step{0, 1000000};
+    while (!g_stallLetGo.load()) nanosleep(&step, nullptr);
+}
+
+struct StalledInItsWait {
+    HANDLE never = nullptr;
+    std::atomic<pthread_t> self{};
+};
+
+DWORD WaitsTwentyOnTheClock(LPVOID param) {
+    auto* w = static_cast<StalledInItsWait*>(param);
+    w->self = pthread_self();
+    WaitForSingleObject(w->never, 20);
+    return 0;
+}
+
+// A thread given up counts no more however it stands: one given up inside a
+// wait that its deadline has ended is not waited for at that deadline again,
+// and the main thread's sleep ends on the clock while the thread is still
+// stopped (else the clock would stand at the deadline until it ran).
+TEST(HeadlessClockThreaded, AThreadGivenUpInsideAWaitItsDeadlineEndedHoldsTheClockNoMore) {
+    hmtest::RunInChild([] {
+        platform::headless::SetThreadRunBound(kRunBoundMs);
+        struct sigaction stall {};
+        stall.sa_handler = StallsUntilLetGo;
+        sigemptyset(&stall.sa_mask);
+        ASSERT_EQ(sigaction(SIGUSR1, &stall, nullptr), 0);
+        StalledInItsWait worker;
+        worker.never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        HANDLE thread = CreateThread(nullptr, 0, WaitsTwentyOnTheClock, &worker, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        // Its start has settled: it waits.  Stopped there, it is let go after
+        // a few seconds whatever happens, so that a clock that waits for it
+        // still ends the test.
+        ASSERT_EQ(pthread_kill(worker.self.load(), SIGUSR1), 0);
+        const auto sent = std::chrono::steady_clock::now();
+        while (!g_stalled.load() && RealMsSince(sent) < 5000) std::this_thread::yield();
+        ASSERT_TRUE(g_stalled.load());
+        std::thread guard([] {
+            const auto from = std::chrono::steady_clock::now();
+            while (!g_stallLetGo.load() && RealMsSince(from) < 5000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            g_stallLetGo = true;
+        });
+        StandardErrorRecord said;
+        const DWORD clock = timeGetTime();
+        Sleep(50);
+        const bool stillStopped = !g_stallLetGo.load();
+        g_stallLetGo = true;
+        guard.join();
+        const std::vector<std::string> lines = said.Stop();
+        EXPECT_TRUE(stillStopped) << "the sleep waited for a thread given up";
+        EXPECT_EQ(timeGetTime() - clock, 50u);
+        EXPECT_EQ(lines.size(), 1u) << "given up once";
+        EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
         CloseHandle(thread);
         CloseHandle(worker.never);
     });
