@@ -811,6 +811,15 @@ TEST(KakutouScene, ThePressThatClosesThePauseMenuStartsNoMove) {
             SCOPED_TRACE(c.name);
             pausetest::CloseAndStand(scene, *scene.pauseMenu, c);
         }
+        // Player 1 on a pad that presses nothing: player 2, alone at the
+        // keyboard, owns the menu, and a seat without a press before the
+        // owner's holds none of its presses back.
+        GetGameInfo()->keys[0].device = 1;
+        for (const pausetest::Closing& c : pausetest::Closings()) {
+            SCOPED_TRACE(std::string("player 2 alone: ") + c.name);
+            pausetest::CloseAndStand(scene, *scene.pauseMenu, c, {1});
+        }
+        GetGameInfo()->keys[0].device = 0;
         // Both people out: player 3 stands, its action frames count the steps.
         for (int i : {0, 1})
             Change(i, [](MotionState& s) {

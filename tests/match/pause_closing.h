@@ -40,20 +40,25 @@ inline int ActionOf(int i) {
     return s.action;
 }
 
-// Frames without a key until players 0 and 1 stand again (at most 200).
-inline void UntilBothStand(Scene& scene) {
+// Frames without a key until the people stand again (at most 200).
+inline void UntilTheyStand(Scene& scene, const std::vector<int>& people) {
     titletest::Keys({});
-    for (int f = 0; f < 200 && (ActionOf(0) != 0 || ActionOf(1) != 0); ++f) titletest::Frame(scene);
-    ASSERT_EQ(ActionOf(0), 0);
-    ASSERT_EQ(ActionOf(1), 0);
+    auto anyMoves = [&people] {
+        for (int i : people)
+            if (ActionOf(i) != 0) return true;
+        return false;
+    };
+    for (int f = 0; f < 200 && anyMoves(); ++f) titletest::Frame(scene);
+    for (int i : people) ASSERT_EQ(ActionOf(i), 0) << "player " << i;
 }
 
-// With players 0 and 1 standing: the pause key opens the menu, the presses
-// close it, and the last one stays down for 20 frames while both stand, the
-// menu closed from that press on; let go and pressed again, the later key
-// starts the move of both.
-inline void CloseAndStand(Scene& scene, const PauseMenu& menu, const Closing& c) {
-    UntilBothStand(scene);
+// With the people at the keyboard standing (players 0 and 1 unless told):
+// the pause key opens the menu, the presses close it, and the last one stays
+// down for 20 frames while they stand, the menu closed from that press on;
+// let go and pressed again, the later key starts the move of each.
+inline void CloseAndStand(Scene& scene, const PauseMenu& menu, const Closing& c,
+                          const std::vector<int>& people = {0, 1}) {
+    UntilTheyStand(scene, people);
     titletest::Keys({DIK_B});
     ASSERT_EQ(titletest::Frame(scene), 0);
     titletest::Keys({});
@@ -66,8 +71,7 @@ inline void CloseAndStand(Scene& scene, const PauseMenu& menu, const Closing& c)
     }
     for (int f = 0; f < 20; ++f) {
         SCOPED_TRACE(testing::Message() << "frame " << f << " after the close");
-        EXPECT_EQ(ActionOf(0), 0);
-        EXPECT_EQ(ActionOf(1), 0);
+        for (int i : people) EXPECT_EQ(ActionOf(i), 0) << "player " << i;
         titletest::Frame(scene);
     }
     EXPECT_FALSE(menu.paused);
@@ -75,8 +79,7 @@ inline void CloseAndStand(Scene& scene, const PauseMenu& menu, const Closing& c)
     titletest::Frame(scene);
     titletest::Keys({c.later});
     titletest::Frame(scene);
-    EXPECT_EQ(ActionOf(0), c.move) << "the later press";
-    EXPECT_EQ(ActionOf(1), c.move) << "the later press";
+    for (int i : people) EXPECT_EQ(ActionOf(i), c.move) << "the later press of player " << i;
 }
 
 }  // namespace pausetest
