@@ -358,10 +358,11 @@ TEST(WholeFileWrite, NothingButAFileIsReplacedOrRead) {
 constexpr uid_t kOther = 65534;
 constexpr uid_t kThird = 12345;
 
-// A folder of `owner` with the bits `mode` (sticky, shared, ...).
-void MakeFolder(const char* path, mode_t mode, uid_t owner) {
+// A folder of `owner` with the bits `mode` (sticky, shared, ...), in the
+// group of the owner's number unless told.
+void MakeFolder(const char* path, mode_t mode, uid_t owner, gid_t group = static_cast<gid_t>(-1)) {
     ASSERT_EQ(mkdir(path, 0700), 0) << path;
-    ASSERT_EQ(chown(path, owner, owner), 0) << path;
+    ASSERT_EQ(chown(path, owner, group == static_cast<gid_t>(-1) ? owner : group), 0) << path;
     ASSERT_EQ(chmod(path, mode), 0) << path;
 }
 
@@ -394,7 +395,8 @@ TEST(WholeFileWrite, ALinkInAStickySharedFolderIsFollowedOnlyWhenTheSaverOrTheFo
     hmtest::RunInChild([] {
         MakeFolder("root", 0755, 0);
         MakeFolder("tmp", 01777, 0);
-        MakeFolder("theirs", 01777, kOther);
+        // Its group has the third user's number: the group is not the owner.
+        MakeFolder("theirs", 01777, kOther, kThird);
         MakeFolder("open", 0777, 0);
         MakeFolder("group", 01775, 0);
         struct Link {
@@ -417,8 +419,8 @@ TEST(WholeFileWrite, ALinkInAStickySharedFolderIsFollowedOnlyWhenTheSaverOrTheFo
              true},
             {"the folder owner's link", "theirs\\Option.dat", {{kOther, "theirs/Option.dat", "../root/c.dat"}},
              "root/c.dat", "root's", true},
-            {"a third user's link in another's folder", "theirs\\Key.dat", {{kThird, "theirs/Key.dat", "../root/d.dat"}},
-             "root/d.dat", "root's", false},
+            {"a third user's link in another's folder of the third's group", "theirs\\Key.dat",
+             {{kThird, "theirs/Key.dat", "../root/d.dat"}}, "root/d.dat", "root's", false},
             {"another's link in a shared folder that is not sticky", "open\\Option.dat",
              {{kOther, "open/Option.dat", "../root/e.dat"}}, "root/e.dat", "root's", true},
             {"another's link in a sticky folder only a group may write", "group\\Option.dat",

@@ -968,7 +968,8 @@ TEST(HeadlessClockThreaded, AThreadGivenUpInsideAWaitItsDeadlineEndedHoldsTheClo
         ASSERT_TRUE(g_stalled.load());
         std::thread guard([] {
             const auto from = std::chrono::steady_clock::now();
-            while (!g_stallLetGo.load() && RealMsSince(from) < 5000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            while (!g_stallLetGo.load() && RealMsSince(from) < 5000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             g_stallLetGo = true;
         });
         StandardErrorRecord said;

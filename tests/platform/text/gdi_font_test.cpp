@@ -96,6 +96,9 @@ TEST(GdiFaceTest, WithoutTheGothicFamilyTheJapaneseFontWithTheGamesCharactersSta
     const std::string droidFirst =
         "  <match target=\"pattern\"><edit name=\"family\" mode=\"prepend\" binding=\"strong\">"
         "<string>Droid Sans Fallback</string></edit></match>\n";
+    const std::string latinFirst =
+        "  <match target=\"pattern\"><edit name=\"family\" mode=\"prepend\" binding=\"strong\">"
+        "<string>DejaVu Sans</string></edit></match>\n";
     const std::string chosen = "fonts: IPAGothic is not installed; Japanese text is set in ";
     struct Case {
         const char* what;
@@ -110,6 +113,8 @@ TEST(GdiFaceTest, WithoutTheGothicFamilyTheJapaneseFontWithTheGamesCharactersSta
         {"another Japanese font", {proportional}, "", "IPAPGothic", chosen + "IPAPGothic (", "", true},
         {"a Japanese font without Latin letters beside a Latin font", {droid, latin}, "", "Droid Sans Fallback",
          chosen + "Droid Sans Fallback (", "", true},
+        {"a Japanese font after a Latin font fontconfig puts first", {droid, latin}, latinFirst,
+         "Droid Sans Fallback", chosen + "Droid Sans Fallback (", "", true},
         {"the Japanese font with more of the game's characters, though fontconfig puts another first",
          {droid, proportional, latin}, droidFirst, "IPAPGothic", chosen + "IPAPGothic (", "", true},
         {"a Japanese font without Latin letters alone", {droid}, "", "Droid Sans Fallback",
