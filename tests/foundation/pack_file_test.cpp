@@ -227,7 +227,8 @@ TEST(PackFileNotFound, SaysThePackTheEntryAndTheEntryOfAnotherLetterCase) {
          MakePack({{"a.bmp", kAlpha}, {"Sys00.wav", kBeta}, {"SYS00.WAV", kBeta}}),
          "Harumonaria: data\\se.vuk has no entry \"sys00.wav\", only \"Sys00.wav\" (entry names match exactly, "
          "case included).\n" + notFound},
-        {"no entry of the name", MakePack({{"sys00.wave", kBeta}, {"ys00.wav", kBeta}}),
+        {"no entry of the name: longer, shorter, another first or last letter",
+         MakePack({{"sys00.wave", kBeta}, {"ys00.wav", kBeta}, {"tys00.wav", kBeta}, {"sys00.wax", kBeta}}),
          "Harumonaria: data\\se.vuk has no entry \"sys00.wav\".\n" + notFound},
         {"no entries", MakePack({}), "Harumonaria: data\\se.vuk has no entry \"sys00.wav\".\n" + notFound},
         {"the exact name after another letter case", MakePack({{"SYS00.WAV", kAlpha}, {"sys00.wav", kBeta}}), ""},

@@ -384,6 +384,41 @@ TEST(SettingsFiles, AFileThatIsThereButCannotBeReadIsLeftAsItIs) {
     }
 }
 
+// An Option.dat that cannot be read back once the defaults were written in
+// its place is the game's own: the title's counters go into it.  One whose
+// defaults were written short (so the old state stands: no file) and that
+// cannot be read is left alone.
+TEST(SettingsFiles, TheTitlesCountersGoIntoAnOptionFileOnlyOnceTheDefaultsWereWrittenWhole) {
+    const struct {
+        const char* what;
+        bool writtenShort;
+        std::vector<std::string> boxes;
+        bool counted;  // the title's counters are written
+    } cases[] = {
+        {"written whole, then unreadable", false, {"オプションデータ読み込み失敗。"}, true},
+        {"written short, then unreadable", true, {"オプションデータ書き込み失敗。", "オプションデータ読み込み失敗。"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hmtest::RunInChild([&] {
+            if (c.writtenShort) platform::faults::Arm("WriteWholeFile(Option.dat)", 100, 1);
+            // The first read finds no file; the read back is refused.
+            platform::faults::Arm("OpenFile(Option.dat,rb)", EACCES, 1, 1);
+            EXPECT_EQ(RunBoot(), 0);
+            EXPECT_EQ(hmtest::BoxTexts(), c.boxes);
+            GameInfo* info = GetGameInfo();
+            info->option.sequenceTotal = 7;
+            info->WriteTitleCounters();
+            if (c.counted) {
+                EXPECT_EQ(hmtest::ReadBytes("Option.dat"), AsBytes(&info->option, sizeof info->option));
+            } else {
+                EXPECT_FALSE(hmtest::FileExists("Option.dat"));
+            }
+        });
+    }
+}
+
 TEST(SettingsFiles, ReadOnlyShortOptionFileIsTriedOnce) {
     hmtest::RunInChild([] {
         hmtest::WriteBytes("Option.dat", "short");
