@@ -115,7 +115,7 @@ TEST(FullDisk, APackTheDiskDidNotTakeWholeIsReported) {
         EXPECT_EQ(hmtest::ReadBytes("said.txt"), "");
         EXPECT_EQ(hmtest::ReadBytes("a.vuk").size(), 2u + 72 + 3);
 
-        // The generator makedata runs, with its first pack on a full disk.
+        // The generator makedata runs, with its first pack on a full disk: it says why.
         ASSERT_EQ(mkdir("data", 0755), 0);
         ASSERT_EQ(symlink("/dev/full", "data/RaceData.vuk"), 0);
         std::string error;
