@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
 
+#include "foundation/game_info.h"
 #include "frontend/key_name.h"
 
 namespace {
@@ -62,6 +64,32 @@ TEST(KeyName, ExactlyTheNamedCodesHaveNames) {
         EXPECT_LE(name.size(), 10u) << code;
     }
     EXPECT_EQ(named, 123);
+}
+
+// A binding's text at the edges of the stick's codes (100 to 103: up, down,
+// left, right): a pad's stick end bound to a direction shows its arrow, a code
+// beside them or one not bound to a direction the button's number from 1; a
+// keyboard record names the key, direction or not.
+TEST(BindingText, APadsStickEndsShowAsArrowsAndEveryOtherCodeAsItsNumber) {
+    const struct {
+        std::uint8_t device;
+        int code;
+        bool direction;
+        const char* text;
+    } cases[] = {
+        {1, 100, true, "↑"},   {1, 101, true, "↓"},   {1, 102, true, "←"},  {1, 103, true, "→"},
+        {1, 99, true, "100"},  {1, 104, true, "105"}, {1, 103, false, "104"}, {1, 100, false, "101"},
+        {1, 0, false, "1"},    {0, 0x2C, true, "Z"},  {0, 0xCD, false, "→"},
+    };
+    for (const auto& c : cases) {
+        KeyRecord record{};
+        record.device = c.device;
+        char text[16];
+        std::memset(text, 'x', sizeof text);
+        BindingText(record, c.code, c.direction, text, sizeof text);
+        EXPECT_EQ(std::string(text), c.text) << "device " << int{c.device} << ", code " << c.code << ", direction "
+                                             << c.direction;
+    }
 }
 
 }  // namespace
