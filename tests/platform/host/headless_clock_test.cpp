@@ -949,6 +949,12 @@ DWORD WaitsTwentyOnTheClock(LPVOID param) {
 // and the main thread's sleep ends on the clock while the thread is still
 // stopped (else the clock would stand at the deadline until it ran).
 TEST(HeadlessClockThreaded, AThreadGivenUpInsideAWaitItsDeadlineEndedHoldsTheClockNoMore) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer runs a signal's handler at a point of its own choosing,
+    // at times with the kernel's lock held: the stopped thread would then
+    // stop the clock itself, which is no case of the game's.
+    GTEST_SKIP() << "a thread is stopped by a signal, which ThreadSanitizer delivers late";
+#endif
     hmtest::RunInChild([] {
         platform::headless::SetThreadRunBound(kRunBoundMs);
         struct sigaction stall {};
