@@ -17,6 +17,7 @@
 #include "foundation/pack_file.h"
 #include "foundation/texture_loader.h"
 #include "foundation/wave_reader.h"
+#include "chara/chara_behaviour.h"
 #include "chara/race_cpu_data.h"
 #include "match/effect_manager.h"
 #include "match/kakutou_scene.h"
@@ -141,6 +142,19 @@ bool UnderTheCourse(const text_test::Texels& t, const Asset& a, const hm::tools:
     return 10 * painted >= 9 * static_cast<long>(c.w) * c.h;
 }
 
+// The box of the race section's sign (in the sign's colour), empty when it
+// has none.
+hm::tools::CellRect SignBox(const text_test::Texels& t, int width, int height) {
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (t.At(x, y) == hm::tools::RaceCourseInk().sign) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    return right < 0 ? hm::tools::CellRect{} : hm::tools::CellRect{left, top, right - left + 1, bottom - top + 1};
+}
+
 template <typename FillOf>
 void CheckPictureCells(IDirect3DDevice9* device, const Asset& a, const std::vector<BYTE>& file, FillOf fillOf) {
     ASSERT_GE(file.size(), 54u);
@@ -256,21 +270,14 @@ TEST_F(DataSet, StageSceneryIsCalm) {
         SCOPED_TRACE(a.name);
         ++scenery;
         const text_test::Texels t = Decode(device, a, Load(a));
-        int left = a.width, top = a.height, right = -1, bottom = -1;  // the sign's box
-        for (int y = 0; y < a.height; ++y)
-            for (int x = 0; x < a.width; ++x)
-                if (t.At(x, y) == ink.sign) {
-                    left = std::min(left, x);
-                    top = std::min(top, y);
-                    right = std::max(right, x);
-                    bottom = std::max(bottom, y);
-                }
-        EXPECT_EQ(right >= 0, a.raceSection >= 0) << "a sign";
+        const hm::tools::CellRect sign = SignBox(t, a.width, a.height);
+        EXPECT_EQ(sign.w > 0, a.raceSection >= 0) << "a sign";
         int lightest = 0, darkest = 2550;
         for (int y = 0; y < a.height; ++y)
             for (int x = 0; x < a.width; ++x) {
                 const std::uint32_t p = t.At(x, y);
-                if (p == ink.goal[0] || p == ink.goal[1] || (x >= left && x <= right && y >= top && y <= bottom))
+                if (p == ink.goal[0] || p == ink.goal[1] ||
+                    (x >= sign.x && x < sign.x + sign.w && y >= sign.y && y < sign.y + sign.h))
                     continue;
                 lightest = std::max(lightest, Lightness(p));
                 darkest = std::min(darkest, Lightness(p));
@@ -1425,17 +1432,11 @@ struct CourseMap {
     std::map<std::pair<int, int>, std::size_t> at;  // (x, z) to its point
 };
 
-// A runner's body at the point, about to move by (vx, vy, vz).
+// A runner's body at the point, about to move by (vx, vy, vz), as the
+// characters query their moves.
 CollisionBody RunnerAt(const CoursePoint& p, float vx, float vy, float vz) {
     CollisionBody body;
-    body.x = p.x;
-    body.y = p.y;
-    body.z = p.z;
-    body.vx = vx;
-    body.vy = vy;
-    body.vz = vz;
-    body.halfWidth = 10;
-    body.height = 72;
+    CharaBehaviour::MakeMoveQuery(body, {p.x, p.y, p.z}, {vx, vy, vz});
     return body;
 }
 
@@ -1452,19 +1453,6 @@ bool FloorUnder(const StageData& stage, float x, float fromY, float z, float& y)
     }
     y = body.y + body.vy;
     return found;
-}
-
-// The box of the race section's sign (in the sign's colour), empty when it
-// has none.
-hm::tools::CellRect SignBox(const text_test::Texels& t, int width, int height) {
-    int left = width, top = height, right = -1, bottom = -1;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (t.At(x, y) == hm::tools::RaceCourseInk().sign) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-    return right < 0 ? hm::tools::CellRect{} : hm::tools::CellRect{left, top, right - left + 1, bottom - top + 1};
 }
 
 // Whether a ledge (a floor above the ground, under a drop point) stands

@@ -2119,7 +2119,8 @@ void PaintRaceCourse(Bmp& bmp, int n) {
         float y, from, to;
         bool face = false, near = true;
     };
-    std::vector<Across> walls, steps, lines;  // lines: crossed from the side
+    std::vector<Across> walls, lines;  // lines: crossed from the side
+    std::vector<int> steps;            // the columns of the marks
     int lineFrom = -1, lineTo = -1, lineRow = 0;  // crossed in depth
     CourseColumn before;
     for (int x = 0; x < bmp.width; ++x) {
@@ -2132,7 +2133,7 @@ void PaintRaceCourse(Bmp& bmp, int n) {
                 bmp.At(x, row) = kCourseInk.lanes[static_cast<int>(std::floor(z / 32)) & 1];
             }
             if (before.ground && std::floor(c.y / 32) != std::floor(before.y / 32))
-                steps.push_back({x, c.y, c.front, c.back});
+                steps.push_back(x);
             PaintWall(bmp, x, top - 16, top - 1);
             PaintWall(bmp, x, bottom + 1, bottom + 4);
             if (before.ground && before.front != c.front)
@@ -2160,11 +2161,11 @@ void PaintRaceCourse(Bmp& bmp, int n) {
         if (from <= to) lines.push_back({x, c.y, from, to});
         before = c;
     }
-    for (const Across& t : steps)
+    for (const int step : steps)
         for (int k = 0; k < 2; ++k) {
-            const CourseColumn c = CourseAt(s, n, static_cast<float>(t.x + k));
+            const CourseColumn c = CourseAt(s, n, static_cast<float>(step + k));
             if (c.ground)
-                bmp.FillRect(t.x + k, CourseRow(n, c.y, c.front), 1, CourseRow(n, c.y, c.back) - CourseRow(n, c.y, c.front) + 1,
+                bmp.FillRect(step + k, CourseRow(n, c.y, c.front), 1, CourseRow(n, c.y, c.back) - CourseRow(n, c.y, c.front) + 1,
                              kCourseInk.step);
         }
     for (const Across& w : walls) PaintCrossWall(bmp, n, w.x, w.y, w.from, w.to, w.face, w.near);
