@@ -89,13 +89,16 @@ private:
 // is nothing of that name.
 Fd OpenItself(int folder, const char* name) { return Fd(openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC)); }
 
-// Whether a save may put a file in the place of the opened `thing`: a
-// regular file the program may write to, and whose bits let somebody write
-// to it (which even root respects).
+// Whether a save may put a file in the place of the opened `thing`, whose
+// status is `st`: a regular file the program may write to, and whose bits
+// let somebody write to it (which even root respects).
+bool MayReplace(int thing, const struct stat& st) {
+    return S_ISREG(st.st_mode) && !MarkedReadOnly(st) && faccessat(thing, "", W_OK, AT_EMPTY_PATH | AT_EACCESS) == 0;
+}
+
 bool MayReplace(int thing) {
     struct stat st;
-    return fstat(thing, &st) == 0 && S_ISREG(st.st_mode) && !MarkedReadOnly(st) &&
-           faccessat(thing, "", W_OK, AT_EMPTY_PATH | AT_EACCESS) == 0;
+    return fstat(thing, &st) == 0 && MayReplace(thing, st);
 }
 
 // The system's rule for links in a folder everybody may write to and whose
@@ -405,7 +408,7 @@ WholeFileWrite WriteWholeFile(const char* gamePath, const void* data, std::size_
     // another's file, unread, wherever the folder lets it.
     struct stat old;
     const bool replacing = place->thing.Open();
-    if (replacing && (fstat(place->thing.Get(), &old) != 0 || !MayReplace(place->thing.Get())))
+    if (replacing && (fstat(place->thing.Get(), &old) != 0 || !MayReplace(place->thing.Get(), old)))
         return WholeFileWrite::NotCreated;
     RemoveStaleTemporaries(folder, place->name);
     // A temporary file of this write's own: another program (or thread)

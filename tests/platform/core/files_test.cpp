@@ -326,6 +326,10 @@ TEST(WholeFileWrite, NothingButAFileIsReplacedOrRead) {
             {"a link to a folder", "Linked.dat", {{"Linked.dat", "Folder.dat"}}, "Folder.dat"},
             {"a loop of links", "Loop.dat", {{"Loop.dat", "Loop2.dat"}, {"Loop2.dat", "Loop.dat"}}, "Loop.dat"},
         };
+        // Each is refused before the save puts anything in its place, even
+        // for a moment to be put back: a save that got so far would meet
+        // this failing rename and be told short.
+        platform::faults::Arm("renameat2", EIO);
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
             for (const auto& [link, to] : c.links) ASSERT_EQ(symlink(to.c_str(), link.c_str()), 0);
