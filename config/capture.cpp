@@ -18,7 +18,7 @@ constexpr int kNoInput = -1;
 constexpr int kEscape = 1;
 
 // Escape, Enter and the function keys stay the window's.
-bool Reserved(int key) { return key == 1 || key == 28 || (key >= 59 && key <= 68) || (key >= 87 && key <= 102); }
+bool Reserved(int key) { return key == kEscape || key == 28 || (key >= 59 && key <= 68) || (key >= 87 && key <= 102); }
 
 // The stick's end as a pad code; lX wins over lY.
 int AxisEnd(const DIJOYSTATE& s) {

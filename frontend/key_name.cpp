@@ -64,8 +64,8 @@ void KeyName(char* buffer, int code) {
 void BindingText(const KeyRecord& record, int code, bool direction, char* out, std::size_t size) {
     if (record.device != 0) {
         static const char* const kArrows[4] = {"↑", "↓", "←", "→"};
-        if (direction && code >= 100 && code <= 103)
-            std::snprintf(out, size, "%s", kArrows[code - 100]);
+        if (direction && code >= kPadStickUp && code <= kPadStickRight)
+            std::snprintf(out, size, "%s", kArrows[code - kPadStickUp]);
         else
             std::snprintf(out, size, "%d", code + 1);
     } else {
