@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "platform/core/files.h"
 #include "platform/d3d/draw_record.h"
@@ -13,23 +15,8 @@ namespace {
 
 constexpr long long kLargestEntry = 64LL << 20;
 
-// An entry's name is compared byte for byte, case included, within its 64
-// bytes.
-bool NameMatches(const PackEntry& entry, const char* name) {
-    const std::size_t length = strnlen(entry.name, sizeof entry.name);
-    return std::strlen(name) == length && std::memcmp(entry.name, name, length) == 0;
-}
-
-char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// The same name in ASCII letters of any case.
-bool NameMatchesIgnoringCase(const PackEntry& entry, const char* name) {
-    const std::size_t length = strnlen(entry.name, sizeof entry.name);
-    if (std::strlen(name) != length) return false;
-    for (std::size_t i = 0; i < length; ++i)
-        if (FoldCase(entry.name[i]) != FoldCase(name[i])) return false;
-    return true;
-}
+// An entry's name, within its 64 bytes.
+std::string_view NameOf(const PackEntry& entry) { return {entry.name, strnlen(entry.name, sizeof entry.name)}; }
 
 // Entry names match exactly: a name missing by its letter case alone is
 // said on standard error, as the box names neither the pack nor the entry.
@@ -85,9 +72,10 @@ bool FindEntry(const char* packPath, const char* name, OpenPack& pack) {
             return false;
         }
         if (!name) continue;
-        if (NameMatches(pack.entry, name)) return true;
-        if (otherCase.empty() && NameMatchesIgnoringCase(pack.entry, name))
-            otherCase.assign(pack.entry.name, strnlen(pack.entry.name, sizeof pack.entry.name));
+        // Compared byte for byte, case included.
+        const std::string_view entryName = NameOf(pack.entry);
+        if (entryName == name) return true;
+        if (otherCase.empty() && platform::SameIgnoringCase(entryName, name)) otherCase = entryName;
     }
     if (name) SayNotFound(packPath, name, otherCase);
     ShowErrorBox("ファイルが異常です。");

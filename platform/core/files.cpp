@@ -16,12 +16,20 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/core/faults.h"
 
 namespace platform {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&fold](char x, char y) { return fold(x) == fold(y); });
+}
+
 namespace {
 
 bool WritesTo(const char* mode) { return std::strpbrk(mode, "wa+") != nullptr; }
@@ -33,15 +41,6 @@ bool MarkedReadOnly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_I
 bool MarkedReadOnly(const std::string& host) {
     struct stat st;
     return stat(host.c_str(), &st) == 0 && MarkedReadOnly(st);
-}
-
-char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(const char* a, const std::string& b) {
-    std::size_t i = 0;
-    for (; a[i] != '\0' && i < b.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-    return a[i] == '\0' && i == b.size();
 }
 
 // The entry of `folder` whose name equals `name` in any letter case; the

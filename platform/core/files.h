@@ -9,8 +9,13 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace platform {
+
+// Whether two names are equal in ASCII letters of any case ("Data",
+// "DATA"), as names are found here.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
 
 // The host path of a game path.  Each component names the entry of that
 // exact name when there is one, otherwise the entry whose name equals it in

@@ -428,11 +428,6 @@ std::unique_ptr<Font> Font::Open(std::string_view faceName, int height, int widt
     return font;
 }
 
-bool Font::HasGlyph(char32_t character) const {
-    std::lock_guard lock(TheFreeType().mutex);
-    return impl_->GlyphOf(character).second != 0;
-}
-
 int Font::Advance(char32_t character) const {
     std::lock_guard lock(TheFreeType().mutex);
     const auto [face, index] = impl_->GlyphOf(character);

@@ -79,9 +79,6 @@ public:
 
     // kNoCharacter stands for a code that maps to no character at all.
     static constexpr char32_t kNoCharacter = 0xFFFFFFFF;
-    // Whether the face, or another installed face standing in for it, draws
-    // the character.
-    bool HasGlyph(char32_t character) const;
     // A character no installed face has renders as no ink with the advance
     // of the face's missing glyph; false only when FreeType fails.
     bool Render(char32_t character, GlyphStyle style, GlyphImage& out) const;
